@@ -1,0 +1,3 @@
+#include "foundation/core/GThreadSafeRefCount.h"
+
+GThreadSafeRefCount::~GThreadSafeRefCount() = default;

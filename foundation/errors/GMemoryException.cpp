@@ -1,0 +1,8 @@
+#include "foundation/errors/GMemoryException.h"
+
+namespace
+{
+constexpr int kOutOfMemoryID = 2451;
+}
+
+GMemoryException::GMemoryException() : GException(kOutOfMemoryID) {}

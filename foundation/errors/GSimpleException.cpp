@@ -1,0 +1,3 @@
+#include "foundation/errors/GSimpleException.h"
+
+GSimpleException::GSimpleException(int messageID) : GException(messageID) {}
