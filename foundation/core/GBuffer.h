@@ -1,0 +1,128 @@
+#pragma once
+
+#include <cstdint>
+
+class GCharCode;
+
+// The foundation's byte string: raw data, 8-bit text or 16-bit text (machine
+// byte order). A buffer either owns a block from GAllocator, borrows bytes it
+// must never write or free (literals, callers' blocks), or has no storage.
+// Owned blocks always keep two spare bytes after the content so that 8-bit and
+// 16-bit text can be terminated in place.
+class GBuffer
+{
+public:
+    GBuffer() noexcept : mData(nullptr), mLength(0), mCapacity(0) {}
+    GBuffer(const char* text);
+    GBuffer(const void* data, int length);
+    GBuffer(const GBuffer& other);
+    GBuffer(GBuffer&& other) noexcept;
+    ~GBuffer();
+
+    // Number text (decimal; doubles as fixed or scientific text).
+    explicit GBuffer(int value);
+    explicit GBuffer(unsigned int value);
+    explicit GBuffer(long value) : GBuffer(static_cast<long long>(value)) {}
+    explicit GBuffer(unsigned long value) : GBuffer(static_cast<unsigned long long>(value)) {}
+    explicit GBuffer(long long value);
+    explicit GBuffer(unsigned long long value);
+    explicit GBuffer(double value);
+    GBuffer(const GBuffer& format, double value);
+
+    // A shared empty buffer, the default of optional buffer arguments.
+    static const GBuffer& GetEmpty();
+
+    GBuffer& operator=(const GBuffer& other);
+    GBuffer& operator=(GBuffer&& other) noexcept;
+    GBuffer& operator=(const char* text);
+    void Swap(GBuffer& other) noexcept;
+
+    void Assign(const void* data, int length);
+    void CopyFrom(const void* data, int length, int copyLength);
+    void AssignStatic(const char* text);
+    void Borrow(const char* data, int length, int capacity = -1);
+
+    void Assign(int value);
+    void Assign(unsigned int value);
+    void Assign(long value) { Assign(static_cast<long long>(value)); }
+    void Assign(long long value);
+    void Assign(int value, int minDigits);
+    void Assign(double value);
+    void Assign(double value, int precision);
+    void Assign(const GBuffer& format, double value);
+
+    void Reserve(int size);
+    void SetLength(int length);
+
+    const char* GetData() const { return mData; }
+    int GetLength() const { return mLength; }
+    int GetCapacity() const;
+    bool IsOwned() const { return (mCapacity & kOwnedBit) != 0; }
+
+    const char* GetCString() const;
+    char* GetWritableCString();
+    void SetWideCharAt(int index, unsigned short unit);
+
+    // Editing. Positions and counts are bytes unless the name says Wide.
+    void Append(const void* data, int length);
+    GBuffer& operator+=(const GBuffer& other);
+    GBuffer& operator+=(const char* text);
+    GBuffer& operator+=(char c);
+    GBuffer& operator+=(const GCharCode& code);
+    void AppendWideChar(unsigned short unit);
+
+    void Replace(int position, int count, const void* data, int length);
+    void Replace(int position, int count, const GBuffer& with);
+    void Erase(int position, int count);
+    bool ReplaceAll(int start, const GBuffer& what, const GBuffer& with);
+    bool ReplaceChar(int start, char from, char to);
+
+    GBuffer Mid(int start, int length = -1) const;
+    void Mid(GBuffer& out, int start, int length = -1) const;
+
+    // Searching; every search gives -1 when nothing is found.
+    int Find(const GBuffer& what, int start = 0, bool wide = false) const;
+    int FindChar(char c, int start = 0) const;
+    int FindWideChar(unsigned short unit, int start = 0) const;
+    int FindFirstOf(const char* set, int setLength, int start = 0) const;
+    int FindFirstOfWide(const unsigned short* set, int count, int start = 0) const;
+    int FindFirstNotOf(const char* set, int setLength, int start = 0) const;
+    int FindFirstNotOfWide(const unsigned short* set, int count, int start = 0) const;
+    int FindLastChar(char c, int end) const;
+    int FindLastWideChar(unsigned short unit, int end) const;
+    bool StartsWith(const GBuffer& prefix) const;
+    bool EndsWith(const GBuffer& suffix) const;
+
+    bool operator==(const GBuffer& other) const;
+    int Compare(const GBuffer& other) const;
+    unsigned int Hash() const;
+
+    // Text to numbers.
+    long ToLong() const;
+    int ToInt() const;
+    long long ToInt64() const;
+    double ToDouble() const;
+
+private:
+    static constexpr std::uint32_t kOwnedBit = 0x80000000u;
+    static constexpr std::uint32_t kSizeMask = 0x7FFFFFFFu;
+
+    std::uint32_t BlockSize() const { return mCapacity & kSizeMask; }
+    void SetOwnedBlock(char* block, std::uint32_t size)
+    {
+        mData = block;
+        mCapacity = size | kOwnedBit;
+    }
+    void FreeOwned();
+    void MakeOwned();
+    void Empty();
+    void GrowForAppend(int extra);
+
+    // Declared const operations may still terminate the text (write the spare
+    // bytes) or replace borrowed storage by an owned copy.
+    mutable char* mData;
+    mutable std::int32_t mLength;
+    mutable std::uint32_t mCapacity; // low 31 bits: size; top bit: owned
+};
+
+GBuffer operator+(const GBuffer& left, const GBuffer& right);

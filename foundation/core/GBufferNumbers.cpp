@@ -1,0 +1,271 @@
+// Number text of GBuffer: decimal text of integers and doubles, printf-style
+// text of a double, and reading numbers back from text.
+
+#include "foundation/core/GBuffer.h"
+
+#include <boost/spirit/include/karma_generate.hpp>
+#include <boost/spirit/include/karma_real.hpp>
+#include <boost/spirit/include/qi_parse.hpp>
+#include <boost/spirit/include/qi_real.hpp>
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <string>
+
+namespace
+{
+
+namespace karma = boost::spirit::karma;
+namespace qi = boost::spirit::qi;
+
+// Karma's real-number policy with the precision and the choice of form per
+// call. Karma lets a mantissa that rounds up to 10 stand as "10"; it is
+// written as 1 and the exponent raised instead.
+class RealPolicy : public karma::real_policies<double>
+{
+public:
+    using Base = karma::real_policies<double>;
+
+    RealPolicy(unsigned precision, bool alwaysFixed) : mPrecision(precision), mAlwaysFixed(alwaysFixed) {}
+
+    int floatfield(double n) const
+    {
+        int flags = mAlwaysFixed ? static_cast<int>(fmtflags::fixed) : Base::floatfield(n);
+        mScientific = flags != fmtflags::fixed;
+        mExponentBump = 0;
+        return flags;
+    }
+
+    unsigned precision(double) const { return mPrecision; }
+
+    template <typename OutputIterator>
+    bool integer_part(OutputIterator& sink, double n, bool sign, bool forceSign) const
+    {
+        if (mScientific && n >= 10)
+        {
+            n /= 10;
+            mExponentBump = 1;
+        }
+        return Base::integer_part(sink, n, sign, forceSign);
+    }
+
+    template <typename CharEncoding, typename Tag, typename OutputIterator>
+    bool exponent(OutputIterator& sink, long n) const
+    {
+        return Base::exponent<CharEncoding, Tag>(sink, n + mExponentBump);
+    }
+
+private:
+    unsigned mPrecision;
+    bool mAlwaysFixed;
+    mutable bool mScientific = false;
+    mutable long mExponentBump = 0;
+};
+
+// Trailing fractional zeros and a trailing point go, unless the text has an
+// exponent, whose digits stay whole.
+void CleanUp(std::string& text)
+{
+    if (text.find('.') == std::string::npos || text.find_first_of("eE") != std::string::npos)
+        return;
+    while (!text.empty() && text.back() == '0')
+        text.pop_back();
+    if (!text.empty() && text.back() == '.')
+        text.pop_back();
+}
+
+std::string RealText(double value, unsigned precision, bool alwaysFixed)
+{
+    std::string text;
+    std::back_insert_iterator<std::string> sink(text);
+    karma::real_generator<double, RealPolicy> generator(RealPolicy(precision, alwaysFixed));
+    if (!karma::generate(sink, generator, value))
+        text.clear();
+    CleanUp(text);
+    return text;
+}
+
+// A printf format that reads at most one double: "%%" anywhere, and at most
+// one conversion made of flags, a width and a precision given as digits and
+// a floating-point conversion letter. Anything else (another conversion, a
+// length modifier, "*" or "$" arguments) would read arguments that were never
+// passed, so such a format gives empty text.
+bool IsDoubleFormat(const char* format)
+{
+    int conversions = 0;
+    for (const char* p = format; *p != 0; ++p)
+    {
+        if (*p != '%')
+            continue;
+        ++p;
+        if (*p == '%')
+            continue;
+        while (*p != 0 && std::strchr("-+ #0'", *p) != nullptr)
+            ++p;
+        while (*p >= '0' && *p <= '9')
+            ++p;
+        if (*p == '.')
+        {
+            ++p;
+            while (*p >= '0' && *p <= '9')
+                ++p;
+        }
+        if (*p == 0 || std::strchr("eEfFgGaA", *p) == nullptr)
+            return false;
+        ++conversions;
+    }
+    return conversions <= 1;
+}
+
+template <typename T>
+void AssignDecimal(GBuffer& out, T value)
+{
+    char text[24];
+    auto result = std::to_chars(text, text + sizeof text, value);
+    out.Assign(text, static_cast<int>(result.ptr - text));
+}
+
+// White space as the text helpers define it: form feed is not included.
+bool IsSpace(unsigned char c)
+{
+    return c == 8 || c == 9 || c == 10 || c == 11 || c == 13 || c == 32;
+}
+
+// Decimal digits after optional white space and sign, wrapping silently.
+template <typename Unsigned>
+Unsigned ParseDecimal(const char* p, int length)
+{
+    int i = 0;
+    while (i < length && IsSpace(static_cast<unsigned char>(p[i])))
+        ++i;
+    bool negative = false;
+    if (i < length && (p[i] == '+' || p[i] == '-'))
+        negative = p[i++] == '-';
+    Unsigned value = 0;
+    for (; i < length && p[i] >= '0' && p[i] <= '9'; ++i)
+        value = static_cast<Unsigned>(value * 10u + static_cast<Unsigned>(p[i] - '0'));
+    return negative ? static_cast<Unsigned>(Unsigned(0) - value) : value;
+}
+
+} // namespace
+
+GBuffer::GBuffer(int value) : GBuffer()
+{
+    Assign(value);
+}
+
+GBuffer::GBuffer(unsigned int value) : GBuffer()
+{
+    Assign(value);
+}
+
+GBuffer::GBuffer(long long value) : GBuffer()
+{
+    Assign(value);
+}
+
+GBuffer::GBuffer(unsigned long long value) : GBuffer()
+{
+    AssignDecimal(*this, value);
+}
+
+GBuffer::GBuffer(double value) : GBuffer()
+{
+    std::string text = RealText(value, 6, true);
+    CopyFrom(text.data(), static_cast<int>(text.size()), static_cast<int>(text.size()));
+}
+
+GBuffer::GBuffer(const GBuffer& format, double value) : GBuffer()
+{
+    Assign(format, value);
+}
+
+void GBuffer::Assign(int value)
+{
+    AssignDecimal(*this, value);
+}
+
+void GBuffer::Assign(unsigned int value)
+{
+    AssignDecimal(*this, value);
+}
+
+void GBuffer::Assign(long long value)
+{
+    AssignDecimal(*this, value);
+}
+
+void GBuffer::Assign(int value, int minDigits)
+{
+    char text[1024];
+    int n = std::snprintf(text, sizeof text, "%.*d", minDigits, value);
+    if (n < 0)
+        n = 0;
+    if (n >= static_cast<int>(sizeof text))
+        n = sizeof text - 1;
+    Assign(text, n);
+}
+
+void GBuffer::Assign(double value)
+{
+    std::string text = RealText(value, 15, false);
+    CopyFrom(text.data(), static_cast<int>(text.size()), static_cast<int>(text.size()));
+}
+
+void GBuffer::Assign(double value, int precision)
+{
+    std::string text = RealText(value, precision < 0 ? 0u : static_cast<unsigned>(precision), true);
+    CopyFrom(text.data(), static_cast<int>(text.size()), static_cast<int>(text.size()));
+}
+
+void GBuffer::Assign(const GBuffer& format, double value)
+{
+    const char* f = format.GetCString();
+    char text[1024];
+    int n = -1;
+    if (IsDoubleFormat(f))
+    {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+        n = std::snprintf(text, sizeof text, f, value);
+#pragma GCC diagnostic pop
+    }
+    if (n < 0)
+    {
+        Assign(nullptr, 0);
+        return;
+    }
+    if (n >= static_cast<int>(sizeof text))
+        n = sizeof text - 1;
+    std::string result(text, static_cast<std::size_t>(n));
+    CleanUp(result);
+    CopyFrom(result.data(), static_cast<int>(result.size()), static_cast<int>(result.size()));
+}
+
+long GBuffer::ToLong() const
+{
+    return std::strtol(GetCString(), nullptr, 10);
+}
+
+int GBuffer::ToInt() const
+{
+    return static_cast<int>(ParseDecimal<unsigned int>(mData, mLength));
+}
+
+long long GBuffer::ToInt64() const
+{
+    return static_cast<long long>(ParseDecimal<unsigned long long>(mData, mLength));
+}
+
+double GBuffer::ToDouble() const
+{
+    double value = 0.0;
+    const char* first = mData;
+    const char* last = mData + mLength;
+    if (mLength <= 0 || !qi::parse(first, last, qi::double_, value))
+        return 0.0;
+    return value;
+}
