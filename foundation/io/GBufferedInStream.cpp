@@ -1,0 +1,3 @@
+#include "foundation/io/GBufferedInStream.h"
+
+GBufferedInStream::~GBufferedInStream() = default;
