@@ -1,5 +1,7 @@
 #include "foundation/core/GAllocator.h"
 
+#include "foundation/core/GEmptyMessage.h"
+#include "foundation/core/GSignal.h"
 #include "foundation/errors/GMemoryException.h"
 
 #include <atomic>
@@ -280,6 +282,8 @@ void GAllocator::NewHandler()
     GAllocator& allocator = GetInstance();
     allocator.GiveBackReserve();
     allocator.SetMemoryReleased(false);
+    // Low-memory receivers may give back memory of their own and say so.
+    GSignal<GEmptyMessage>::GetSignal(kLowMemorySignal).Send(GEmptyMessage());
     allocator.ReleaseCached(-1);
 
     bool retry = false;

@@ -1,5 +1,7 @@
 #include "foundation/core/GAllocator.h"
+#include "foundation/core/GEmptyMessage.h"
 #include "foundation/core/GFastAllocatable.h"
+#include "foundation/core/GReceiver.h"
 #include "foundation/errors/GException.h"
 #include "foundation/errors/GMemoryException.h"
 
@@ -366,6 +368,43 @@ TEST(GAllocatorNewHandler, GivesUpWithMemoryExceptionWhenNothingWasReleased)
         // marked as running: the second round behaves the same.
         EXPECT_FALSE(Alloc().HoldsReserve());
     }
+}
+
+namespace
+{
+// Frees a stash of its own on the low-memory signal and reports it.
+class StashReleaser : public GReceiver<GEmptyMessage>
+{
+public:
+    StashReleaser() { Listen(GAllocator::kLowMemorySignal); }
+    void Receive(int32_t, const GEmptyMessage&) override
+    {
+        ++mCalls;
+        EXPECT_FALSE(Alloc().WasMemoryReleased()) << "the handler clears the flag before the signal";
+        if (mStash != nullptr)
+        {
+            ::operator delete(mStash);
+            mStash = nullptr;
+            Alloc().SetMemoryReleased(true);
+        }
+    }
+    void* mStash = ::operator new(1 << 20);
+    int mCalls = 0;
+};
+} // namespace
+
+TEST(GAllocatorNewHandler, RetriesWhenALowMemoryReceiverReleasedMemory)
+{
+    Alloc();
+    std::new_handler handler = std::get_new_handler();
+    ASSERT_NE(handler, nullptr);
+    StashReleaser releaser;
+    EXPECT_NO_THROW(handler()); // returns: the failed allocation is tried again
+    EXPECT_EQ(releaser.mCalls, 1);
+    EXPECT_TRUE(Alloc().HoldsReserve()) << "a new reserve is taken before the retry";
+    // Nothing left to release: the next round gives up.
+    EXPECT_THROW(handler(), GMemoryException);
+    EXPECT_EQ(releaser.mCalls, 2);
 }
 
 #if !defined(QC_ALLOCATOR_PASSTHROUGH)

@@ -1,0 +1,182 @@
+#include "foundation/core/GBasicFramework.h"
+
+#include "foundation/core/GAllocator.h"
+#include "foundation/core/GAllocatorIdler.h"
+#include "foundation/core/GEmptyMessage.h"
+#include "foundation/core/GIdleTimeManager.h"
+#include "foundation/core/GSignal.h"
+
+#include <cstdint>
+#include <mutex>
+
+void (*gBasicFrameworkStartStepHookForTesting)(const char* stepName) = nullptr;
+
+namespace
+{
+constexpr int32_t kSlowIdleSignal = 100;
+constexpr int32_t kIdleTickSignal = 101;
+constexpr int32_t kUnitsChangedSignal = 105;
+
+// Not recursive: no start or stop step calls Initialize or Terminate.
+std::mutex gStartMutex;
+int32_t gStartCount = 0;
+
+void StartAllocatorIdler()
+{
+    GAllocatorIdler::SetInstance(new GAllocatorIdler);
+}
+
+void StopAllocatorIdler()
+{
+    GAllocatorIdler::SetInstance(nullptr);
+}
+
+void StartIdleTimeManager()
+{
+    GIdleTimeManager::CreateInstance();
+}
+
+void StopIdleTimeManager()
+{
+    GIdleTimeManager::DeleteInstance();
+}
+
+void EmptySignalRegistry()
+{
+    GSignalBase::DeleteAll();
+}
+
+struct StartStep
+{
+    const char* mName;
+    void (*mStart)();
+    void (*mUndo)(); // undoes mStart when a later step fails; may be null
+};
+
+// The start sequence, in order. Where the other services join:
+//   before the allocator idler: platform start (path and extension
+//     separators), platform encoding start, Unicode glyph-name tables;
+//   after it: built-in encodings, default progress centre, trace settings;
+//     string manager, language list, built-in English tables, the two
+//     "English" entries; preference layer; built-in file kinds;
+//   after the idle-time manager: user-message queue.
+const StartStep kStartSequence[] = {
+    {"allocator idler", &StartAllocatorIdler, &StopAllocatorIdler},
+    {"idle-time manager", &StartIdleTimeManager, &StopIdleTimeManager},
+};
+
+// The stop sequence, in order; it is not the mirror image of the start.
+// Where the other services join:
+//   before the idle-time manager: user-message queue, preference layer
+//     (a GException from its flush is ignored);
+//   between it and the allocator idler: file kinds, special folders;
+//   between the idler and the signal registry: string folder;
+//   after the signal registry: language list, string manager, trace
+//     settings, progress centre, glyph-name tables, built-in encodings,
+//     platform encoding stop.
+void (*const kStopSequence[])() = {
+    &StopIdleTimeManager,
+    &StopAllocatorIdler,
+    &EmptySignalRegistry,
+};
+
+void RunStartSequence()
+{
+    constexpr int stepCount = sizeof(kStartSequence) / sizeof(kStartSequence[0]);
+    int done = 0;
+    try
+    {
+        for (; done < stepCount; ++done)
+        {
+            if (gBasicFrameworkStartStepHookForTesting != nullptr)
+                gBasicFrameworkStartStepHookForTesting(kStartSequence[done].mName);
+            kStartSequence[done].mStart();
+        }
+    }
+    catch (...)
+    {
+        // Leave nothing half started: undo what ran, newest first. The
+        // original failure is what the caller needs to see.
+        while (done-- > 0)
+        {
+            try
+            {
+                if (kStartSequence[done].mUndo != nullptr)
+                    kStartSequence[done].mUndo();
+            }
+            catch (...)
+            {
+            }
+        }
+        throw;
+    }
+}
+
+void RunStopSequence()
+{
+    for (auto step : kStopSequence)
+        step();
+}
+} // namespace
+
+GBasicFramework::GBasicFramework()
+{
+    Initialize();
+}
+
+GBasicFramework::~GBasicFramework()
+{
+    Terminate();
+}
+
+bool GBasicFramework::Initialize()
+{
+    std::lock_guard<std::mutex> lock(gStartMutex);
+    if (gStartCount++ == 0)
+    {
+        try
+        {
+            RunStartSequence();
+        }
+        catch (...)
+        {
+            gStartCount = 0;
+            throw;
+        }
+    }
+    return true;
+}
+
+void GBasicFramework::Terminate()
+{
+    {
+        std::lock_guard<std::mutex> lock(gStartMutex);
+        const int32_t before = gStartCount--;
+        if (before == 1)
+            RunStopSequence();
+        if (gStartCount < 0)
+            gStartCount = 0;
+    }
+    GAllocator::GetInstance().ReleaseCached(-1);
+}
+
+int GBasicFramework::GetStartCount()
+{
+    std::lock_guard<std::mutex> lock(gStartMutex);
+    return gStartCount;
+}
+
+void GBasicFramework::SendIdleSignal()
+{
+    GSignal<GEmptyMessage>::GetSignal(kSlowIdleSignal).Send(GEmptyMessage());
+}
+
+void GBasicFramework::SendFastIdleSignal()
+{
+    GSignal<GEmptyMessage>::GetSignal(kIdleTickSignal).Send(GEmptyMessage());
+}
+
+void GBasicFramework::SendUnitsChangedSignal()
+{
+    GSignal<GEmptyMessage>::GetSignal(kUnitsChangedSignal).Send(GEmptyMessage());
+}

@@ -1,0 +1,3 @@
+#include "foundation/core/GDelayedMessageBase.h"
+
+GDelayedMessageBase::~GDelayedMessageBase() = default;

@@ -1,0 +1,3 @@
+#include "foundation/core/GIdleTimeTask.h"
+
+GIdleTimeTask::~GIdleTimeTask() = default;
