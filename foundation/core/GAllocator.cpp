@@ -1,5 +1,6 @@
 #include "foundation/core/GAllocator.h"
 
+#include "foundation/core/GChecks.h"
 #include "foundation/core/GEmptyMessage.h"
 #include "foundation/core/GSignal.h"
 #include "foundation/errors/GMemoryException.h"
@@ -157,6 +158,7 @@ void GAllocator::ReturnToClass(SizeClass& sizeClass, void* block)
             chunk = chunk->mNext;
         }
         // A block that no chunk of the class holds is a caller error.
+        G_CHECK(chunk != nullptr);
         if (chunk == nullptr)
             return;
     }
