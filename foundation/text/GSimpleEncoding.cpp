@@ -1,5 +1,6 @@
 #include "foundation/text/GSimpleEncoding.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "foundation/text/GUnicodeEncoding.h"
@@ -9,10 +10,7 @@ namespace
 template <typename Key, typename Value>
 const Value* LookUp(const GHashTable<Key, Value>& table, const Key& key)
 {
-    typename GHashTable<Key, Value>::Position position;
-    if (!table.Find(key, position))
-        return nullptr;
-    return &table.GetValueAt(position.slot);
+    return table.FindValue(key);
 }
 
 unsigned short SubstitutionUnit()
@@ -23,7 +21,7 @@ unsigned short SubstitutionUnit()
 } // namespace
 
 GSimpleEncoding::GSimpleEncoding(const GBuffer& name)
-    : mName(name), mNameToByte(256), mUnicodeToByte(256), mSingleUnit{}
+    : mName(name), mNameToByte(256), mUnicodeToByte(256), mUnit{}
 {
     mGlyphNames.SetCount(256);
     mNamed.SetCount(256);
@@ -47,7 +45,7 @@ void GSimpleEncoding::DefineCode(unsigned char byte, const GBuffer& glyphName, c
     if (unicode.GetLength() > 0)
     {
         unicode.GetUTF16(mUnicodeOf[byte]);
-        mSingleUnit[byte] = unicode.GetLength() == 2 ? (kSingleUnit | unicode.GetValue()) : 0;
+        mUnit[byte] = unicode.GetLength() == 2 ? static_cast<unsigned short>(unicode.GetValue()) : 0;
         if (LookUp(mUnicodeToByte, unicode) == nullptr)
             mUnicodeToByte.Set(unicode, byte);
     }
@@ -84,29 +82,55 @@ int GSimpleEncoding::ToUnicode(const GBuffer& in, GUnicodeEncoding*, GBuffer& ou
     out.SetLength(0);
     if (n == 0)
         return kStatusComplete;
-    out.Reserve(2 * n);
+    out.SetLength(2 * n);
+    char* dst = out.GetWritableCString();
     const unsigned char* src = reinterpret_cast<const unsigned char*>(in.GetData());
     const unsigned short substitute = SubstitutionUnit();
     int status = kStatusComplete;
     int i = 0;
-    while (i < n)
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Four bytes at a time while all of them are plain single units.
+    for (; i + 4 <= n; i += 4)
     {
-        // Runs of single-unit characters are written straight into the block.
-        int run = i;
-        while (run < n && mSingleUnit[src[run]] != 0)
-            ++run;
-        if (run > i)
+        const std::uint64_t u0 = mUnit[src[i]];
+        const std::uint64_t u1 = mUnit[src[i + 1]];
+        const std::uint64_t u2 = mUnit[src[i + 2]];
+        const std::uint64_t u3 = mUnit[src[i + 3]];
+        if ((u0 == 0) | (u1 == 0) | (u2 == 0) | (u3 == 0))
+            break;
+        const std::uint64_t packed = u0 | (u1 << 16) | (u2 << 32) | (u3 << 48);
+        std::memcpy(dst + 2 * i, &packed, 8);
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        unsigned short unit = mUnit[src[i]];
+        if (unit == 0)
         {
-            const int start = out.GetLength();
-            out.SetLength(start + 2 * (run - i));
-            char* dst = out.GetWritableCString() + start;
-            for (; i < run; ++i, dst += 2)
+            const GBuffer& units = mUnicodeOf[src[i]];
+            if (units.GetLength() == 0)
             {
-                const unsigned short unit = static_cast<unsigned short>(mSingleUnit[src[i]]);
-                std::memcpy(dst, &unit, 2);
+                unit = substitute;
+                status = kStatusPartial;
             }
-            continue;
+            else if (units.GetLength() == 2)
+            {
+                std::memcpy(&unit, units.GetData(), 2);
+            }
+            else
+            {
+                break;  // a character of two units
+            }
         }
+        std::memcpy(dst + 2 * i, &unit, 2);
+    }
+    if (i == n)
+        return status;
+
+    // Characters outside the BMP make the text longer than two bytes a byte.
+    out.SetLength(2 * i);
+    for (; i < n; ++i)
+    {
         const GBuffer& units = mUnicodeOf[src[i]];
         if (units.GetLength() > 0)
         {
@@ -117,7 +141,6 @@ int GSimpleEncoding::ToUnicode(const GBuffer& in, GUnicodeEncoding*, GBuffer& ou
             out.AppendWideChar(substitute);
             status = kStatusPartial;
         }
-        ++i;
     }
     return status;
 }

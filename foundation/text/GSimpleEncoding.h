@@ -39,8 +39,7 @@ private:
     GHashTable<GBuffer, unsigned char> mNameToByte;
     GTable<GBuffer> mUnicodeOf;
     GHashTable<GCharCode, unsigned char> mUnicodeToByte;
-    // The character of each byte when it is a single UTF-16 unit, with
-    // kSingleUnit set; 0 otherwise. Keeps ToUnicode to one load per byte.
-    static constexpr unsigned int kSingleUnit = 0x10000;
-    unsigned int mSingleUnit[256];
+    // The character of each byte when it is a single UTF-16 unit other than
+    // U+0000; 0 otherwise. Keeps ToUnicode to one load per byte.
+    unsigned short mUnit[256];
 };

@@ -49,12 +49,7 @@ const GBuffer& UnicodeName()
 template <typename Key, typename Value>
 Value* LookUp(GHashTable<Key, Value>* table, const Key& key)
 {
-    if (table == nullptr)
-        return nullptr;
-    typename GHashTable<Key, Value>::Position position;
-    if (!table->Find(key, position))
-        return nullptr;
-    return &table->GetValueAt(position.slot);
+    return table == nullptr ? nullptr : table->FindValue(key);
 }
 
 unsigned short ReadUnit(const char* p)
@@ -527,7 +522,7 @@ bool GUnicodeEncoding::GetCompatibilityMapping(const GCharCode& code, GCharCode&
 
 void GUnicodeEncoding::NormalizeComposed(GBuffer& text)
 {
-    GPlatformEncoding* system = GPlatformEncoding::GetSystemEncoding();
+    auto* system = dynamic_cast<GPlatformEncoding*>(GPlatformEncoding::GetSystemEncoding());
     if (system != nullptr)
         system->NormalizeUnicode(text, 0);
 }

@@ -1,0 +1,111 @@
+#pragma once
+
+// Helpers for the encoding tests: building byte and UTF-16 buffers from lists,
+// reading them back, and installing the built-in encodings without the rest
+// of the foundation.
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/core/GBuffer.h"
+#include "foundation/core/GCharCode.h"
+#include "foundation/text/GASCIIEncoding.h"
+#include "foundation/text/GMacExpertEncoding.h"
+#include "foundation/text/GMacRomanEncoding.h"
+#include "foundation/text/GPDFDocEncoding.h"
+#include "foundation/text/GStandardEncoding.h"
+#include "foundation/text/GUnicodeEncoding.h"
+#include "foundation/text/GWinAnsiEncoding.h"
+
+namespace encoding_test
+{
+inline GBuffer Bytes(std::initializer_list<unsigned char> bytes)
+{
+    GBuffer b;
+    for (unsigned char c : bytes)
+        b += static_cast<char>(c);
+    return b;
+}
+
+inline GBuffer Bytes(const std::vector<unsigned char>& bytes)
+{
+    GBuffer b;
+    for (unsigned char c : bytes)
+        b += static_cast<char>(c);
+    return b;
+}
+
+inline GBuffer Units(const std::vector<unsigned short>& units)
+{
+    GBuffer b;
+    for (unsigned short u : units)
+        b.AppendWideChar(u);
+    return b;
+}
+
+inline std::vector<unsigned char> BytesOf(const GBuffer& b)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(b.GetData());
+    return std::vector<unsigned char>(p, p + b.GetLength());
+}
+
+inline std::vector<unsigned short> UnitsOf(const GBuffer& b)
+{
+    std::vector<unsigned short> units;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(b.GetData());
+    for (int i = 0; i + 1 < b.GetLength(); i += 2)
+        units.push_back(static_cast<unsigned short>(p[i] | (p[i + 1] << 8)));
+    return units;
+}
+
+inline std::vector<unsigned char> CodeBytes(const GCharCode& code)
+{
+    return std::vector<unsigned char>(code.GetData(), code.GetData() + code.GetLength());
+}
+
+inline GBuffer Text(const char* s)
+{
+    return GBuffer(s);
+}
+
+inline std::string String(const GBuffer& b)
+{
+    return std::string(b.GetData() == nullptr ? "" : b.GetData(), static_cast<size_t>(b.GetLength()));
+}
+
+// The glyph tables and the built-in byte encodings, in the order foundation
+// start creates them, and their removal in the order it stops them.
+inline void InstallBuiltInEncodings()
+{
+    GUnicodeEncoding::InitGlyphTables();
+    GASCIIEncoding::SetInstance(new GASCIIEncoding);
+    GMacRomanEncoding::SetInstance(new GMacRomanEncoding);
+    GPDFDocEncoding::SetInstance(new GPDFDocEncoding);
+    GUnicodeEncoding::SetInstance(new GUnicodeEncoding);
+    GMacExpertEncoding::SetInstance(new GMacExpertEncoding);
+    GStandardEncoding::SetInstance(new GStandardEncoding);
+    GWinAnsiEncoding::SetInstance(new GWinAnsiEncoding);
+}
+
+inline void RemoveBuiltInEncodings()
+{
+    GUnicodeEncoding::FreeGlyphTables();
+    GWinAnsiEncoding::SetInstance(nullptr);
+    GUnicodeEncoding::SetInstance(nullptr);
+    GStandardEncoding::SetInstance(nullptr);
+    GPDFDocEncoding::SetInstance(nullptr);
+    GMacRomanEncoding::SetInstance(nullptr);
+    GMacExpertEncoding::SetInstance(nullptr);
+    GASCIIEncoding::SetInstance(nullptr);
+}
+
+class BuiltInEncodingsTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { InstallBuiltInEncodings(); }
+    static void TearDownTestSuite() { RemoveBuiltInEncodings(); }
+};
+} // namespace encoding_test
