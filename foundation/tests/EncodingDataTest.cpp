@@ -104,7 +104,9 @@ TEST(EncodingDataTest, GlyphListHasTheAGLThenTheDingbatPairs)
     for (int i = 0; i < kGlyphListAGLCount; ++i)
     {
         if (i > 0)
+        {
             EXPECT_LT(std::strcmp(gGlyphList[i - 1].name, gGlyphList[i].name), 0) << gGlyphList[i].name;
+        }
         packed += gGlyphList[i].code > 0xFFFF;
         ++aglNames[gGlyphList[i].code];
     }
@@ -221,8 +223,12 @@ TEST(EncodingDataTest, WinAnsiUnicodeTable)
     EXPECT_EQ(gWinAnsiUnicode[0xAD], 0x002D);
     EXPECT_EQ(gWinAnsiUnicode[0x9F], 0x0178);
     for (int b = 0xA1; b < 0x100; ++b)
+    {
         if (b != 0xAD)
+        {
             EXPECT_EQ(gWinAnsiUnicode[b], b);
+        }
+    }
 }
 
 TEST(EncodingDataTest, PDFDocUnicodeTable)

@@ -261,10 +261,8 @@ TEST_F(UnicodeEncodingTest, CompatibilityMappings)
         GCharCode mapping(static_cast<unsigned char>(0x7E));
         const bool found = Unicode()->GetCompatibilityMapping(GCharCode(c.key), mapping);
         EXPECT_EQ(found, !c.mapping.empty()) << std::hex << c.key;
-        if (found)
-            EXPECT_EQ(CodeBytes(mapping), c.mapping) << std::hex << c.key;
-        else
-            EXPECT_EQ(CodeBytes(mapping), (std::vector<unsigned char>{0x7E})) << "unchanged";
+        const std::vector<unsigned char> expected = found ? c.mapping : std::vector<unsigned char>{0x7E};
+        EXPECT_EQ(CodeBytes(mapping), expected) << std::hex << c.key;
     }
 }
 

@@ -14,6 +14,7 @@
 #include "foundation/io/ParseHexNumber.h"
 #include "foundation/text/GCustomEncoding.h"
 #include "foundation/text/GPlatformEncoding.h"
+#include "foundation/text/GPlatformEncodingFactory.h"
 #include "foundation/text/generated/GCodeTableData.h"
 #include "foundation/text/generated/GCompatibilityData.h"
 #include "foundation/text/generated/GGlyphListData.h"
@@ -522,6 +523,9 @@ bool GUnicodeEncoding::GetCompatibilityMapping(const GCharCode& code, GCharCode&
 
 void GUnicodeEncoding::NormalizeComposed(GBuffer& text)
 {
+    // Without the platform layer there is nothing to normalise with.
+    if (GPlatformEncodingFactory::GetInstance() == nullptr)
+        return;
     auto* system = dynamic_cast<GPlatformEncoding*>(GPlatformEncoding::GetSystemEncoding());
     if (system != nullptr)
         system->NormalizeUnicode(text, 0);
