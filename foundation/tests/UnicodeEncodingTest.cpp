@@ -294,3 +294,30 @@ TEST(UnicodeGlyphTablesTest, FreedTablesAnswerNothingAndCanBeBuiltAgain)
     unicode->Release();
 }
 } // namespace
+
+namespace
+{
+TEST(UnicodeNormalizeTest, ComposesToFormC)
+{
+    GUnicodeEncoding* unicode = new GUnicodeEncoding;
+    unicode->AddRef();
+    struct Case
+    {
+        std::vector<unsigned short> in, out;
+    };
+    const Case cases[] = {
+        {{0x0065, 0x0301}, {0x00E9}},
+        {{0x0041, 0x030A, 0x0042}, {0x00C5, 0x0042}},
+        {{0x00E9}, {0x00E9}},
+        {{0xFB01}, {0xFB01}},  // form C keeps compatibility characters
+        {{}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        GBuffer text = Units(c.in);
+        unicode->Normalize(text);
+        EXPECT_EQ(UnitsOf(text), c.out) << ::testing::PrintToString(c.in);
+    }
+    unicode->Release();
+}
+} // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <unicode/unorm2.h>
 #include <utf8.h>
 
 #include "foundation/core/GBuffer.h"
@@ -13,8 +14,6 @@
 #include "foundation/core/GTable.h"
 #include "foundation/io/ParseHexNumber.h"
 #include "foundation/text/GCustomEncoding.h"
-#include "foundation/text/GPlatformEncoding.h"
-#include "foundation/text/GPlatformEncodingFactory.h"
 #include "foundation/text/generated/GCodeTableData.h"
 #include "foundation/text/generated/GCompatibilityData.h"
 #include "foundation/text/generated/GGlyphListData.h"
@@ -523,12 +522,33 @@ bool GUnicodeEncoding::GetCompatibilityMapping(const GCharCode& code, GCharCode&
 
 void GUnicodeEncoding::NormalizeComposed(GBuffer& text)
 {
-    // Without the platform layer there is nothing to normalise with.
-    if (GPlatformEncodingFactory::GetInstance() == nullptr)
+    // Form C through ICU, as the platform's encodings normalise.
+    const int units = text.GetLength() / 2;
+    if (units == 0)
         return;
-    auto* system = dynamic_cast<GPlatformEncoding*>(GPlatformEncoding::GetSystemEncoding());
-    if (system != nullptr)
-        system->NormalizeUnicode(text, 0);
+    UErrorCode error = U_ZERO_ERROR;
+    const UNormalizer2* nfc = unorm2_getNFCInstance(&error);
+    if (U_FAILURE(error))
+        return;
+    std::vector<UChar> source(static_cast<size_t>(units));
+    std::memcpy(source.data(), text.GetData(), static_cast<size_t>(units) * 2);
+    if (unorm2_isNormalized(nfc, source.data(), units, &error) && U_SUCCESS(error))
+        return;
+    error = U_ZERO_ERROR;
+    const int32_t needed = unorm2_normalize(nfc, source.data(), units, nullptr, 0, &error);
+    if (error != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(error))
+        return;
+    std::vector<UChar> result(static_cast<size_t>(needed) + 1);
+    error = U_ZERO_ERROR;
+    const int32_t length =
+        unorm2_normalize(nfc, source.data(), units, result.data(), static_cast<int32_t>(result.size()), &error);
+    if (U_FAILURE(error))
+        return;
+    // An odd last byte is not part of any unit; it stays where it was.
+    GBuffer normalized(result.data(), length * 2);
+    if ((text.GetLength() % 2) != 0)
+        normalized += text.GetData()[text.GetLength() - 1];
+    text.Swap(normalized);
 }
 
 void GUnicodeEncoding::InitGlyphTables()
