@@ -5,6 +5,14 @@
 #include "foundation/core/GEmptyMessage.h"
 #include "foundation/core/GIdleTimeManager.h"
 #include "foundation/core/GSignal.h"
+#include "foundation/text/GASCIIEncoding.h"
+#include "foundation/text/GMacExpertEncoding.h"
+#include "foundation/text/GMacRomanEncoding.h"
+#include "foundation/text/GPDFDocEncoding.h"
+#include "foundation/text/GStandardEncoding.h"
+#include "foundation/text/GUTF8Encoding.h"
+#include "foundation/text/GUnicodeEncoding.h"
+#include "foundation/text/GWinAnsiEncoding.h"
 
 #include <cstdint>
 #include <mutex>
@@ -41,6 +49,41 @@ void StopIdleTimeManager()
     GIdleTimeManager::DeleteInstance();
 }
 
+void StartGlyphTables()
+{
+    GUnicodeEncoding::InitGlyphTables();
+}
+
+void StopGlyphTables()
+{
+    GUnicodeEncoding::FreeGlyphTables();
+}
+
+// Standard and MacExpert take their characters from the glyph tables.
+void StartBuiltInEncodings()
+{
+    GASCIIEncoding::SetInstance(new GASCIIEncoding);
+    GMacRomanEncoding::SetInstance(new GMacRomanEncoding);
+    GPDFDocEncoding::SetInstance(new GPDFDocEncoding);
+    GUnicodeEncoding::SetInstance(new GUnicodeEncoding);
+    GMacExpertEncoding::SetInstance(new GMacExpertEncoding);
+    GStandardEncoding::SetInstance(new GStandardEncoding);
+    GUTF8Encoding::SetInstance(new GUTF8Encoding);
+    GWinAnsiEncoding::SetInstance(new GWinAnsiEncoding);
+}
+
+void StopBuiltInEncodings()
+{
+    GWinAnsiEncoding::SetInstance(nullptr);
+    GUTF8Encoding::SetInstance(nullptr);
+    GUnicodeEncoding::SetInstance(nullptr);
+    GStandardEncoding::SetInstance(nullptr);
+    GPDFDocEncoding::SetInstance(nullptr);
+    GMacRomanEncoding::SetInstance(nullptr);
+    GMacExpertEncoding::SetInstance(nullptr);
+    GASCIIEncoding::SetInstance(nullptr);
+}
+
 void EmptySignalRegistry()
 {
     GSignalBase::DeleteAll();
@@ -61,7 +104,9 @@ struct StartStep
 //     "English" entries; preference layer; built-in file kinds;
 //   after the idle-time manager: user-message queue.
 const StartStep kStartSequence[] = {
+    {"glyph-name tables", &StartGlyphTables, &StopGlyphTables},
     {"allocator idler", &StartAllocatorIdler, &StopAllocatorIdler},
+    {"built-in encodings", &StartBuiltInEncodings, &StopBuiltInEncodings},
     {"idle-time manager", &StartIdleTimeManager, &StopIdleTimeManager},
 };
 
@@ -78,6 +123,8 @@ void (*const kStopSequence[])() = {
     &StopIdleTimeManager,
     &StopAllocatorIdler,
     &EmptySignalRegistry,
+    &StopGlyphTables,
+    &StopBuiltInEncodings,
 };
 
 void RunStartSequence()
