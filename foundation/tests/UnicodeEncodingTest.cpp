@@ -290,6 +290,18 @@ TEST(UnicodeGlyphTablesTest, FreedTablesAnswerNothingAndCanBeBuiltAgain)
     GUnicodeEncoding::InitGlyphTables();
     unicode->GetCharCode(GBuffer("Euro"), code);
     EXPECT_EQ(code.GetValue(), 0x20ACu);
+
+    // The ASCII encoding names its bytes from the tables also when no
+    // Unicode encoding is installed.
+    ASSERT_EQ(GUnicodeEncoding::GetInstance(), nullptr);
+    GASCIIEncoding* ascii = new GASCIIEncoding;
+    ascii->AddRef();
+    EXPECT_TRUE(ascii->GetGlyphName(GCharCode(static_cast<unsigned char>(0x41)), name));
+    EXPECT_EQ(String(name), "A");
+    ascii->GetCharCode(GBuffer("uni0042"), code);
+    EXPECT_EQ(CodeBytes(code), (std::vector<unsigned char>{0x42}));
+    ascii->Release();
+
     GUnicodeEncoding::FreeGlyphTables();
     unicode->Release();
 }

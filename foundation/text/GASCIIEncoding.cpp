@@ -75,14 +75,23 @@ bool GASCIIEncoding::GetCharCodes(const GBuffer& in, GTable<GCharCode>& codes)
 
 bool GASCIIEncoding::GetGlyphName(const GCharCode& code, GBuffer& name)
 {
-    GUnicodeEncoding* unicode = GUnicodeEncoding::GetInstance();
-    if (code.GetLength() != 1 || unicode == nullptr)
+    if (code.GetLength() != 1)
     {
         name.SetLength(0);
         return false;
     }
     const GCharCode character(GetCharacter(static_cast<unsigned char>(code.GetByte())));
-    return unicode->GetGlyphName(character, name);
+    if (GUnicodeEncoding* unicode = GUnicodeEncoding::GetInstance())
+        return unicode->GetGlyphName(character, name);
+    GTable<GBuffer> names;
+    GUnicodeEncoding::LookUpGlyphNames(character, names);
+    if (names.GetCount() == 0)
+    {
+        name.SetLength(0);
+        return false;
+    }
+    name = names[0];
+    return true;
 }
 
 void GASCIIEncoding::GetCharCode(const GBuffer& glyphName, GCharCode& code)

@@ -499,6 +499,11 @@ size_t GUnicodeEncoding::GetTextLength(const char* text)
 
 void GUnicodeEncoding::GetGlyphNames(const GCharCode& code, GTable<GBuffer>& names)
 {
+    LookUpGlyphNames(code, names);
+}
+
+void GUnicodeEncoding::LookUpGlyphNames(const GCharCode& code, GTable<GBuffer>& names)
+{
     names.RemoveAll();
     if (code.GetLength() != 1 && code.GetLength() != 2)
         return;

@@ -58,6 +58,8 @@ public:
     // "uniXXXX" or "uXXXX[XX]" name, a ligature of such names joined by "_",
     // any of these followed by a "." suffix. An empty code when none applies.
     static void LookUpGlyphName(const GBuffer& glyphName, GCharCode& code);
+    // The glyph names of a 2-byte UTF-16 code without an instance.
+    static void LookUpGlyphNames(const GCharCode& code, GTable<GBuffer>& names);
     // UTF-16 out into the built-in byte encodings.
     static int ConvertToASCII(const GBuffer& utf16, GBuffer& out);
     static int ConvertToMacRoman(const GBuffer& utf16, GBuffer& out);
