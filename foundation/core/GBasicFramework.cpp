@@ -13,6 +13,7 @@
 #include "foundation/text/GUTF8Encoding.h"
 #include "foundation/text/GUnicodeEncoding.h"
 #include "foundation/text/GWinAnsiEncoding.h"
+#include "foundation/platform/linux/PLinuxPlatformEncodingFactory.h"
 
 #include <cstdint>
 #include <mutex>
@@ -28,6 +29,16 @@ constexpr int32_t kUnitsChangedSignal = 105;
 // Not recursive: no start or stop step calls Initialize or Terminate.
 std::mutex gStartMutex;
 int32_t gStartCount = 0;
+
+void StartPlatformEncoding()
+{
+    PLinuxPlatformEncodingFactory::StartPlatform();
+}
+
+void StopPlatformEncoding()
+{
+    PLinuxPlatformEncodingFactory::StopPlatform();
+}
 
 void StartAllocatorIdler()
 {
@@ -104,6 +115,7 @@ struct StartStep
 //     "English" entries; preference layer; built-in file kinds;
 //   after the idle-time manager: user-message queue.
 const StartStep kStartSequence[] = {
+    {"platform encoding", &StartPlatformEncoding, &StopPlatformEncoding},
     {"glyph-name tables", &StartGlyphTables, &StopGlyphTables},
     {"allocator idler", &StartAllocatorIdler, &StopAllocatorIdler},
     {"built-in encodings", &StartBuiltInEncodings, &StopBuiltInEncodings},
@@ -125,6 +137,7 @@ void (*const kStopSequence[])() = {
     &EmptySignalRegistry,
     &StopGlyphTables,
     &StopBuiltInEncodings,
+    &StopPlatformEncoding,
 };
 
 void RunStartSequence()

@@ -6,6 +6,7 @@
 #include "foundation/core/GBuffer.h"
 #include "foundation/core/GCharCode.h"
 #include "foundation/core/GTable.h"
+#include "foundation/text/GUnicodeEncoding.h"
 
 namespace
 {
@@ -25,11 +26,9 @@ void ReleaseBuiltInsAtExit()
     }
 }
 
-// The Unicode encoding is handed on as the target argument of ToUnicode; the
-// framework only passes the pointer through (single inheritance, same address).
 GUnicodeEncoding* UnicodeTarget()
 {
-    return reinterpret_cast<GUnicodeEncoding*>(GEncoding::GetUnicode());
+    return GUnicodeEncoding::GetInstance();
 }
 
 // Runs the two-step default: ToUnicode into a temporary, then `second` on it.

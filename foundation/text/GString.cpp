@@ -10,6 +10,7 @@
 #include "foundation/core/GChecks.h"
 #include "foundation/core/GTable.h"
 #include "foundation/text/GEncoding.h"
+#include "foundation/text/GUnicodeEncoding.h"
 
 namespace
 {
@@ -25,7 +26,7 @@ GEncoding* ASCII()
 
 GUnicodeEncoding* UnicodeTarget()
 {
-    return reinterpret_cast<GUnicodeEncoding*>(Unicode());
+    return GUnicodeEncoding::GetInstance();
 }
 
 inline unsigned short UnitAt(const char* data, int index)

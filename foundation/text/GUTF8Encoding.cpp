@@ -9,12 +9,13 @@
 #include "foundation/core/GBuffer.h"
 #include "foundation/core/GCharCode.h"
 #include "foundation/core/GTable.h"
+#include "foundation/text/GUnicodeEncoding.h"
 
 namespace
 {
 GUnicodeEncoding* UnicodeTarget()
 {
-    return reinterpret_cast<GUnicodeEncoding*>(GEncoding::GetUnicode());
+    return GUnicodeEncoding::GetInstance();
 }
 
 const GBuffer& Name()

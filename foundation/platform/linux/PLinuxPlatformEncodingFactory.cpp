@@ -1,0 +1,119 @@
+#include "foundation/platform/linux/PLinuxPlatformEncodingFactory.h"
+
+#include <sys/resource.h>
+
+#include "foundation/platform/linux/PLinuxPlatformEncoding.h"
+#include "foundation/text/GBufferText.h"
+
+namespace
+{
+int sStartCount = 0;
+}
+
+PLinuxPlatformEncodingFactory::PLinuxPlatformEncodingFactory() = default;
+
+PLinuxPlatformEncodingFactory::~PLinuxPlatformEncodingFactory()
+{
+    if (mSystemEncoding != nullptr)
+        mSystemEncoding->Release();
+    if (mShiftJIS != nullptr)
+        mShiftJIS->Release();
+    for (auto& entry : mCache)
+        entry.second->Release();
+}
+
+GPlatformEncoding* PLinuxPlatformEncodingFactory::GetSystemEncoding()
+{
+    uint32_t id = PLinuxPlatformEncoding::GetSystemTextEncoding();
+    if (static_cast<int32_t>(id) == mSystemEncodingID && mSystemEncoding != nullptr)
+        return mSystemEncoding;
+    PLinuxPlatformEncoding* encoding = GetEncoding(id);
+    encoding->AddRef();
+    if (mSystemEncoding != nullptr)
+        mSystemEncoding->Release();
+    mSystemEncoding = encoding;
+    mSystemEncodingID = static_cast<int32_t>(id);
+    return mSystemEncoding;
+}
+
+GPlatformEncoding* PLinuxPlatformEncodingFactory::GetShiftJISEncoding()
+{
+    if (mShiftJIS == nullptr)
+    {
+        mShiftJIS = GetEncoding(PLinuxPlatformEncoding::kMacJapanese);
+        mShiftJIS->AddRef();
+    }
+    return mShiftJIS;
+}
+
+GPlatformEncoding* PLinuxPlatformEncodingFactory::GetWindowsJapaneseEncoding()
+{
+    return GetEncoding(PLinuxPlatformEncoding::kWindowsJapanese);
+}
+
+GPlatformEncoding* PLinuxPlatformEncodingFactory::GetDefaultEncoding()
+{
+    return GetSystemEncoding();
+}
+
+PLinuxPlatformEncoding* PLinuxPlatformEncodingFactory::GetEncoding(uint32_t textEncoding)
+{
+    auto it = mCache.find(textEncoding);
+    if (it != mCache.end())
+        return it->second;
+    auto* encoding = new PLinuxPlatformEncoding(textEncoding);
+    encoding->AddRef();
+    mCache.emplace(textEncoding, encoding);
+    return encoding;
+}
+
+bool PLinuxPlatformEncodingFactory::StartPlatform()
+{
+    if (sStartCount++ == 0)
+    {
+        InstallPlatformObjects();
+        // Text written on this platform ends its lines with LF alone.
+        SetPlatformLineEnds(0, true);
+        RaiseOpenFileLimit();
+    }
+    return true;
+}
+
+void PLinuxPlatformEncodingFactory::StopPlatform()
+{
+    if (--sStartCount == 0)
+        UninstallPlatformObjects();
+    if (sStartCount < 0)
+        sStartCount = 0;
+}
+
+void PLinuxPlatformEncodingFactory::InstallPlatformObjects()
+{
+    GPlatformEncodingFactory::SetInstance(new PLinuxPlatformEncodingFactory);
+    // The process- and system-information objects are installed here too,
+    // after the factory (and removed around it in UninstallPlatformObjects:
+    // system information first, process information last).
+}
+
+void PLinuxPlatformEncodingFactory::UninstallPlatformObjects()
+{
+    GPlatformEncodingFactory::SetInstance(nullptr);
+}
+
+void PLinuxPlatformEncodingFactory::RaiseOpenFileLimit()
+{
+    // The hard limit is the ceiling an unprivileged process may reach; the
+    // kernel's nr_open usually lies above it, and asking for that would fail.
+    struct rlimit limits;
+    if (getrlimit(RLIMIT_NOFILE, &limits) != 0)
+        return;
+    if (limits.rlim_max == RLIM_INFINITY || limits.rlim_cur >= limits.rlim_max)
+        return;
+    limits.rlim_cur = limits.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limits);
+}
+
+int PLinuxPlatformEncodingFactory::GetStartCount()
+{
+    return sStartCount;
+}

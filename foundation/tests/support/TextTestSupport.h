@@ -1,0 +1,98 @@
+#pragma once
+
+// Shared by the text and encoding tests: the built-in encodings and the
+// platform encodings installed as foundation start installs them, and small
+// builders for byte and UTF-16 buffers.
+
+#include <initializer_list>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "foundation/core/GBuffer.h"
+#include "foundation/platform/linux/PLinuxPlatformEncodingFactory.h"
+#include "foundation/text/GASCIIEncoding.h"
+#include "foundation/text/GMacExpertEncoding.h"
+#include "foundation/text/GMacRomanEncoding.h"
+#include "foundation/text/GPDFDocEncoding.h"
+#include "foundation/text/GStandardEncoding.h"
+#include "foundation/text/GUTF8Encoding.h"
+#include "foundation/text/GUnicodeEncoding.h"
+#include "foundation/text/GWinAnsiEncoding.h"
+
+namespace texttest
+{
+// Installs the platform encodings and the built-in encodings for the whole
+// test program, and removes them at its end.
+class EncodingsEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        PLinuxPlatformEncodingFactory::StartPlatform();
+        GUnicodeEncoding::InitGlyphTables();
+        GASCIIEncoding::SetInstance(new GASCIIEncoding);
+        GMacRomanEncoding::SetInstance(new GMacRomanEncoding);
+        GPDFDocEncoding::SetInstance(new GPDFDocEncoding);
+        GUnicodeEncoding::SetInstance(new GUnicodeEncoding);
+        GMacExpertEncoding::SetInstance(new GMacExpertEncoding);
+        GStandardEncoding::SetInstance(new GStandardEncoding);
+        GUTF8Encoding::SetInstance(new GUTF8Encoding);
+        GWinAnsiEncoding::SetInstance(new GWinAnsiEncoding);
+    }
+    void TearDown() override
+    {
+        GWinAnsiEncoding::SetInstance(nullptr);
+        GUTF8Encoding::SetInstance(nullptr);
+        GUnicodeEncoding::SetInstance(nullptr);
+        GStandardEncoding::SetInstance(nullptr);
+        GPDFDocEncoding::SetInstance(nullptr);
+        GMacRomanEncoding::SetInstance(nullptr);
+        GMacExpertEncoding::SetInstance(nullptr);
+        GASCIIEncoding::SetInstance(nullptr);
+        GUnicodeEncoding::FreeGlyphTables();
+        PLinuxPlatformEncodingFactory::StopPlatform();
+    }
+};
+
+inline GBuffer Bytes(std::initializer_list<unsigned char> bytes)
+{
+    GBuffer b;
+    for (unsigned char c : bytes)
+        b += static_cast<char>(c);
+    return b;
+}
+
+inline GBuffer Bytes(const char* text)
+{
+    return GBuffer(text);
+}
+
+inline GBuffer Units(std::initializer_list<unsigned short> units)
+{
+    GBuffer b;
+    for (unsigned short u : units)
+        b.AppendWideChar(u);
+    return b;
+}
+
+// Hex text of a buffer's bytes, for readable failure messages.
+inline std::string Hex(const GBuffer& b)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string s;
+    for (int i = 0; i < b.GetLength(); ++i)
+    {
+        unsigned char c = static_cast<unsigned char>(b.GetData()[i]);
+        if (i > 0)
+            s += ' ';
+        s += digits[c >> 4];
+        s += digits[c & 15];
+    }
+    return s;
+}
+} // namespace texttest
+
+// Registers the environment once per test program that includes this header.
+inline const bool kTextEncodingsEnvironmentRegistered =
+    (::testing::AddGlobalTestEnvironment(new texttest::EncodingsEnvironment), true);
