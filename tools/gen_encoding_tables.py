@@ -573,6 +573,8 @@ def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--out", default=os.path.join(root, "foundation", "text", "generated"))
+    parser.add_argument("--force", action="store_true",
+                        help="write the tables even when a count differs from the expected one")
     args = parser.parse_args()
 
     agl = read_agl()
@@ -592,11 +594,6 @@ def main():
     win = build_winansi_unicode(platform_table("windows-1252", "CP1252"))
     pdf = build_pdfdoc_unicode(gs, agl_map)
 
-    os.makedirs(args.out, exist_ok=True)
-    write_glyph_list(args.out, records, stats)
-    write_compatibility(args.out, pairs)
-    write_code_tables(args.out, latin, expert, mac, win, pdf)
-
     print("AGL names left out (more than two code points): %s" % ", ".join(dropped))
     for note in compat_notes:
         print("note: " + note)
@@ -608,9 +605,15 @@ def main():
         print("%-30s %5d%s" % (key, got, flag))
     print("MacRoman/WinAnsi/PDFDoc bytes with a character: %d/%d/%d"
           % tuple(sum(1 for v in t if v) for t in (mac, win, pdf)))
-    if mismatches:
-        fail("%d count(s) differ from the expected ones" % mismatches)
+    if mismatches and not args.force:
+        fail("%d count(s) differ from the expected ones; nothing written (--force writes anyway)"
+             % mismatches)
 
+    os.makedirs(args.out, exist_ok=True)
+    write_glyph_list(args.out, records, stats)
+    write_compatibility(args.out, pairs)
+    write_code_tables(args.out, latin, expert, mac, win, pdf)
+    print("written to " + args.out)
 
 if __name__ == "__main__":
     main()

@@ -301,6 +301,14 @@ TEST_F(SingleByteEncodingTest, ConvertFromWithGlyphNameFallback)
         EXPECT_EQ(status, c.status) << c.label;
         EXPECT_EQ(BytesOf(out), c.out) << c.label;
     }
+    // A byte with a name but no character: substituted, yet still named.
+    GBuffer utf16;
+    EXPECT_EQ(test->ToUnicode(Bytes({0x01}), nullptr, utf16), 2);
+    EXPECT_EQ(UnitsOf(utf16), (std::vector<unsigned short>{0x0040}));
+    GBuffer name;
+    EXPECT_TRUE(test->GetGlyphName(GCharCode(static_cast<unsigned char>(0x01)), name));
+    EXPECT_EQ(String(name), "Delta");
+    EXPECT_FALSE(test->GetGlyphName(GCharCode(static_cast<unsigned char>(0x04)), name));
     test->Release();
 }
 
