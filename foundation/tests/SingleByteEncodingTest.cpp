@@ -325,6 +325,9 @@ TEST_F(SingleByteEncodingTest, TwoStepConversionsNeverReadAsComplete)
     EXPECT_NE(GWinAnsiEncoding::GetInstance()->ConvertFrom(in, ascii, out), 1);
     EXPECT_NE(GUnicodeEncoding::GetInstance()->ConvertFrom(in, ascii, out), 1);
     EXPECT_EQ(GUnicodeEncoding::GetInstance()->ConvertFrom(Bytes({0x41}), ascii, out), 1);
+    EXPECT_EQ(ascii->ToUTF8(in, nullptr, out), 2);
+    EXPECT_EQ(String(out), "A@");
+    EXPECT_EQ(ascii->ToUTF8(Bytes({0x41}), nullptr, out), 1);
 }
 
 TEST_F(SingleByteEncodingTest, ManyThreadsShareTheEncodings)
@@ -356,6 +359,10 @@ TEST_F(SingleByteEncodingTest, ManyThreadsShareTheEncodings)
                 failures[t] += String(name) != "bullet";
                 GWinAnsiEncoding::GetInstance()->GetCharCode(GBuffer("Euro"), code);
                 failures[t] += code.GetByte() != 0x80;
+                GUnicodeEncoding::GetInstance()->GetCharCode(GBuffer("f_i.liga"), code);
+                failures[t] += code.GetValue() != 0xFB01;
+                GUnicodeEncoding::GetInstance()->GetGlyphName(GCharCode(static_cast<unsigned short>(0x2206)), name);
+                failures[t] += String(name) != "Delta";
             }
         });
     for (std::thread& t : threads)
