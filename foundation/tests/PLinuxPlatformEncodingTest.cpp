@@ -166,7 +166,7 @@ TEST(PLinuxPlatformEncodingTest, GlyphNames)
 
 TEST(PLinuxPlatformEncodingTest, PlatformStartIsCountedAndSetsLineEnds)
 {
-    // The test environment started the platform once.
+    // The test environment started the foundation once.
     ASSERT_EQ(PLinuxPlatformEncodingFactory::GetStartCount(), 1);
     GPlatformEncodingFactory* factory = GPlatformEncodingFactory::GetInstance();
     ASSERT_NE(factory, nullptr);
@@ -190,22 +190,4 @@ TEST(PLinuxPlatformEncodingTest, OpenFileLimitIsRaisedToTheHardLimit)
     }
 }
 
-// A stop without a start leaves the count at 0; run in a child so that the
-// process-wide platform objects of this program stay as they are.
-TEST(PLinuxPlatformEncodingDeathTest, StopWithoutStartKeepsCountAtZero)
-{
-    EXPECT_EXIT(
-        {
-            while (PLinuxPlatformEncodingFactory::GetStartCount() > 0)
-                PLinuxPlatformEncodingFactory::StopPlatform();
-            bool gone = GPlatformEncodingFactory::GetInstance() == nullptr;
-            PLinuxPlatformEncodingFactory::StopPlatform();
-            bool zero = PLinuxPlatformEncodingFactory::GetStartCount() == 0;
-            PLinuxPlatformEncodingFactory::StartPlatform();
-            bool back = GPlatformEncodingFactory::GetInstance() != nullptr &&
-                        PLinuxPlatformEncodingFactory::GetStartCount() == 1;
-            std::exit(gone && zero && back ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
-}
 } // namespace

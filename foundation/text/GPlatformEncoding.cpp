@@ -7,14 +7,17 @@
 
 #include <cstring>
 
+// Null outside the platform start and stop.
 GEncoding* GPlatformEncoding::GetSystemEncoding()
 {
-    return GPlatformEncodingFactory::GetInstance()->GetSystemEncoding();
+    GPlatformEncodingFactory* factory = GPlatformEncodingFactory::GetInstance();
+    return factory != nullptr ? factory->GetSystemEncoding() : nullptr;
 }
 
 GEncoding* GPlatformEncoding::GetShiftJISEncoding()
 {
-    return GPlatformEncodingFactory::GetInstance()->GetShiftJISEncoding();
+    GPlatformEncodingFactory* factory = GPlatformEncodingFactory::GetInstance();
+    return factory != nullptr ? factory->GetShiftJISEncoding() : nullptr;
 }
 
 bool GPlatformEncoding::GetGlyphName(const GCharCode& code, GBuffer& name)

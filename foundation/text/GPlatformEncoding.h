@@ -15,7 +15,7 @@ class GPlatformEncoding : public GCustomEncoding
 {
 public:
     // The installed factory's system encoding (UTF-8 on this platform) and
-    // Japanese encoding. An installed factory is required; no reference is
+    // Japanese encoding; null when no factory is installed. No reference is
     // added (the factory keeps the objects alive).
     static GEncoding* GetSystemEncoding();
     static GEncoding* GetShiftJISEncoding();

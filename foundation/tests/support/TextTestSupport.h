@@ -1,14 +1,14 @@
 #pragma once
 
-// Shared by the text and encoding tests: the built-in encodings and the
-// platform encodings installed as foundation start installs them, and small
-// builders for byte and UTF-16 buffers.
+// Shared by the text and encoding tests: the foundation started for the whole
+// test program, and small builders for byte and UTF-16 buffers.
 
 #include <initializer_list>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "foundation/core/GBasicFramework.h"
 #include "foundation/core/GBuffer.h"
 #include "foundation/platform/linux/PLinuxPlatformEncodingFactory.h"
 #include "foundation/text/GASCIIEncoding.h"
@@ -22,37 +22,13 @@
 
 namespace texttest
 {
-// Installs the platform encodings and the built-in encodings for the whole
-// test program, and removes them at its end.
+// Starts the foundation (platform encodings, glyph tables, built-in
+// encodings) for the whole test program and stops it at its end.
 class EncodingsEnvironment : public ::testing::Environment
 {
 public:
-    void SetUp() override
-    {
-        PLinuxPlatformEncodingFactory::StartPlatform();
-        GUnicodeEncoding::InitGlyphTables();
-        GASCIIEncoding::SetInstance(new GASCIIEncoding);
-        GMacRomanEncoding::SetInstance(new GMacRomanEncoding);
-        GPDFDocEncoding::SetInstance(new GPDFDocEncoding);
-        GUnicodeEncoding::SetInstance(new GUnicodeEncoding);
-        GMacExpertEncoding::SetInstance(new GMacExpertEncoding);
-        GStandardEncoding::SetInstance(new GStandardEncoding);
-        GUTF8Encoding::SetInstance(new GUTF8Encoding);
-        GWinAnsiEncoding::SetInstance(new GWinAnsiEncoding);
-    }
-    void TearDown() override
-    {
-        GWinAnsiEncoding::SetInstance(nullptr);
-        GUTF8Encoding::SetInstance(nullptr);
-        GUnicodeEncoding::SetInstance(nullptr);
-        GStandardEncoding::SetInstance(nullptr);
-        GPDFDocEncoding::SetInstance(nullptr);
-        GMacRomanEncoding::SetInstance(nullptr);
-        GMacExpertEncoding::SetInstance(nullptr);
-        GASCIIEncoding::SetInstance(nullptr);
-        GUnicodeEncoding::FreeGlyphTables();
-        PLinuxPlatformEncodingFactory::StopPlatform();
-    }
+    void SetUp() override { GBasicFramework::Initialize(); }
+    void TearDown() override { GBasicFramework::Terminate(); }
 };
 
 inline GBuffer Bytes(std::initializer_list<unsigned char> bytes)
