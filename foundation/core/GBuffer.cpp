@@ -309,20 +309,7 @@ void GBuffer::SetWideCharAt(int index, unsigned short unit)
     std::memcpy(mData + static_cast<std::size_t>(index) * 2, &unit, 2);
 }
 
-void GBuffer::GrowForAppend(int extra)
-{
-    std::int64_t c = static_cast<std::int64_t>(mLength) + extra + 2;
-    if (c > kMaxSize)
-        ThrowTooLong();
-    std::uint32_t blockSize = GrownSize(c);
-    char* block = AllocateBlock(blockSize);
-    if (mLength > 0)
-        std::memcpy(block, mData, static_cast<std::size_t>(mLength));
-    FreeOwned();
-    SetOwnedBlock(block, blockSize);
-}
-
-void GBuffer::Append(const void* data, int length)
+void GBuffer::AppendSlow(const void* data, int length)
 {
     if (data == nullptr || length <= 0)
         return;
@@ -361,7 +348,7 @@ GBuffer& GBuffer::operator+=(const char* text)
     return *this;
 }
 
-GBuffer& GBuffer::operator+=(char c)
+GBuffer& GBuffer::AppendCharSlow(char c)
 {
     if (!IsOwned())
     {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 class GCharCode;
 
@@ -64,10 +66,29 @@ public:
     void SetWideCharAt(int index, unsigned short unit);
 
     // Editing. Positions and counts are bytes unless the name says Wide.
-    void Append(const void* data, int length);
+    void Append(const void* data, int length)
+    {
+        // Fast path: room in an owned block.
+        if (data != nullptr && length > 0 && IsOwned() &&
+            static_cast<std::int64_t>(BlockSize()) - mLength - 2 >= length)
+        {
+            std::memmove(mData + mLength, data, static_cast<std::size_t>(length));
+            mLength += length;
+            return;
+        }
+        AppendSlow(data, length);
+    }
     GBuffer& operator+=(const GBuffer& other);
     GBuffer& operator+=(const char* text);
-    GBuffer& operator+=(char c);
+    GBuffer& operator+=(char c)
+    {
+        if (IsOwned() && static_cast<std::int64_t>(BlockSize()) >= static_cast<std::int64_t>(mLength) + 3)
+        {
+            mData[mLength++] = c;
+            return *this;
+        }
+        return AppendCharSlow(c);
+    }
     GBuffer& operator+=(const GCharCode& code);
     void AppendWideChar(unsigned short unit);
 
@@ -116,7 +137,8 @@ private:
     void FreeOwned();
     void MakeOwned();
     void Empty();
-    void GrowForAppend(int extra);
+    void AppendSlow(const void* data, int length);
+    GBuffer& AppendCharSlow(char c);
 
     // Declared const operations may still terminate the text (write the spare
     // bytes) or replace borrowed storage by an owned copy.

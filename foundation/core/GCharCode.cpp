@@ -317,6 +317,6 @@ unsigned int GCharCode::Hash() const
     if (mLength <= 4)
         return GetValue();
     GBuffer bytes;
-    bytes.Borrow(reinterpret_cast<const char*>(Block()), mLength);
+    bytes.Borrow(reinterpret_cast<const char*>(GetData()), mLength);
     return bytes.Hash();
 }
