@@ -97,7 +97,16 @@ public:
         : mTable(const_cast<GTable*>(&table)), mBackward(backward), mIndex(backward ? table.mCount : -1), mState(kOn),
           mNext(table.mIterators)
     {
+        // The iterator unlinks itself when it is destroyed, so the table never
+        // keeps its address beyond its life.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
         table.mIterators = this;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     }
     ~Iterator();
     Iterator(const Iterator&) = delete;
