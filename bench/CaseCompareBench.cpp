@@ -28,8 +28,12 @@ void EnsureEncodings()
 // pairs differ early, late, or only in case.
 std::vector<std::u16string> Words()
 {
-    const char16_t* stems[] = {u"Preflight Profile", u"ACTION list", u"Output Intent", u"workspace",
-                               u"Caf\u00E9 R\u00E9sum\u00E9", u"\u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC",
+    const char16_t* stems[] = {u"Preflight Profile",
+                               u"ACTION list",
+                               u"Output Intent",
+                               u"workspace",
+                               u"Caf\u00E9 R\u00E9sum\u00E9",
+                               u"\u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC",
                                u"\u0420\u0443\u0441\u0441\u043A\u0438\u0439 \u0422\u0435\u043A\u0441\u0442",
                                u"Global Changes"};
     std::vector<std::u16string> words;
@@ -54,7 +58,8 @@ void CaseInsensitiveCompareOurs(benchmark::State& state)
     EnsureEncodings();
     std::vector<GString> texts;
     for (const std::u16string& w : Words())
-        texts.emplace_back(GBuffer(w.data(), static_cast<int>(w.size() * 2)), GUnicodeEncoding::GetInstance());
+        texts.emplace_back(GBuffer(w.data(), static_cast<int>(w.size() * 2)),
+                           GUnicodeEncoding::GetInstance());
     for (auto _ : state)
     {
         int less = 0;

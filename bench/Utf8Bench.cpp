@@ -25,12 +25,15 @@ void EnsureEncodings()
 
 const std::string& MixedUTF8()
 {
-    static const std::string text = [] {
-        const std::string sample = "The quick brown fox, die Gr\xC3\xBC\xC3\x9F" "e, "
+    static const std::string text = []
+    {
+        const std::string sample = "The quick brown fox, die Gr\xC3\xBC\xC3\x9F"
+                                   "e, "
                                    "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC "
                                    "\xD0\xA0\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9 "
                                    "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\x96\x87 "
-                                   "\xF0\x9F\x98\x80 caf\xC3\xA9 \xE2\x82\xAC" "12.50\n";
+                                   "\xF0\x9F\x98\x80 caf\xC3\xA9 \xE2\x82\xAC"
+                                   "12.50\n";
         std::string s;
         while (s.size() + sample.size() <= (1u << 20))
             s += sample;

@@ -30,10 +30,12 @@ TEST(GRegExpTest, MatchPartialAndSearch)
     };
     for (const Case& c : cases)
     {
-        EXPECT_EQ(GRegExp::Match(GBuffer(c.text), GBuffer(c.pattern)), c.match) << c.text << " ~ " << c.pattern;
+        EXPECT_EQ(GRegExp::Match(GBuffer(c.text), GBuffer(c.pattern)), c.match)
+            << c.text << " ~ " << c.pattern;
         EXPECT_EQ(GRegExp::MatchPartial(GBuffer(c.text), GBuffer(c.pattern)), c.partial)
             << c.text << " ~ " << c.pattern;
-        EXPECT_EQ(GRegExp::Search(GBuffer(c.text), GBuffer(c.pattern)), c.search) << c.text << " ~ " << c.pattern;
+        EXPECT_EQ(GRegExp::Search(GBuffer(c.text), GBuffer(c.pattern)), c.search)
+            << c.text << " ~ " << c.pattern;
     }
 }
 
@@ -54,7 +56,8 @@ TEST(GRegExpTest, Replace)
         {"none", "z", "y", "none"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(GRegExp::Replace(GBuffer(c.text), GBuffer(c.pattern), GBuffer(c.format)), GBuffer(c.expected))
+        EXPECT_EQ(GRegExp::Replace(GBuffer(c.text), GBuffer(c.pattern), GBuffer(c.format)),
+                  GBuffer(c.expected))
             << c.text;
 }
 
@@ -98,9 +101,11 @@ TEST(GRegExpTest, Groups)
     EXPECT_EQ(groups[1], GString("B"));
 
     // Texts are matched as UTF-8 bytes and groups come back as UTF-8 text.
-    ASSERT_TRUE(GRegExp::SearchGroups(GString::FromUTF8("pre \xE2\x82\xAC" "42 post"), "\xE2\x82\xAC([0-9]+)", true,
-                                      groups));
-    EXPECT_EQ(groups[0], GString::FromUTF8("\xE2\x82\xAC" "42"));
+    ASSERT_TRUE(GRegExp::SearchGroups(GString::FromUTF8("pre \xE2\x82\xAC"
+                                                        "42 post"),
+                                      "\xE2\x82\xAC([0-9]+)", true, groups));
+    EXPECT_EQ(groups[0], GString::FromUTF8("\xE2\x82\xAC"
+                                           "42"));
     EXPECT_EQ(groups[1], GString("42"));
     EXPECT_TRUE(GRegExp::MatchGroups(GString::FromUTF8("\xC3\xA9"), "..", groups));
 }

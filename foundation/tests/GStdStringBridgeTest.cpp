@@ -34,8 +34,9 @@ TEST(GStdStringBridgeTest, Texts)
     EXPECT_EQ(assigned, GString::FromUTF8("\xE2\x82\xAC"));
 
     EXPECT_EQ(ToStdString(GString(), GUTF8Encoding::GetInstance()), std::string());
-    EXPECT_EQ(ToStdString(GString(Units({0x20AC}), GUnicodeEncoding::GetInstance()), GUTF8Encoding::GetInstance()),
-              std::string("\xE2\x82\xAC"));
+    EXPECT_EQ(
+        ToStdString(GString(Units({0x20AC}), GUnicodeEncoding::GetInstance()), GUTF8Encoding::GetInstance()),
+        std::string("\xE2\x82\xAC"));
     // Substitutions pass unnoticed.
     EXPECT_EQ(ToStdString(GString::FromUTF8("\xC3\xA9"), GASCIIEncoding::GetInstance()), std::string("@"));
 }

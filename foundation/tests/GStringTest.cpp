@@ -80,7 +80,8 @@ TEST(GStringTest, Constructors)
         {"null literal", GString(static_cast<const char*>(nullptr)), ASCII(), GBuffer()},
         {"text in encoding", GString("h\xC3\xA9", UTF8()), UTF8(), Bytes({'h', 0xC3, 0xA9})},
         {"null in encoding", GString(nullptr, UTF8()), UTF8(), GBuffer()},
-        {"utf16 units", GString(reinterpret_cast<const unsigned short*>(u"hi")), Unicode(), Units({'h', 'i'})},
+        {"utf16 units", GString(reinterpret_cast<const unsigned short*>(u"hi")), Unicode(),
+         Units({'h', 'i'})},
         {"data and length", GString("a\0b", 3, UTF8()), UTF8(), Bytes({'a', 0, 'b'})},
         {"buffer", GString(GBuffer("buf")), ASCII(), Bytes("buf")},
         {"int", GString(-42), ASCII(), Bytes("-42")},
@@ -89,7 +90,10 @@ TEST(GStringTest, Constructors)
         {"unsigned long long", GString(18446744073709551615ULL), ASCII(), Bytes("18446744073709551615")},
         {"double", GString(2.50, 3), ASCII(), Bytes("2.5")},
         {"format", GString(GBuffer("%05.1f"), 3.14159), ASCII(), Bytes("003.1")},
-        {"from utf8", GString::FromUTF8("Gr\xC3\xBC\xC3\x9F" "e"), UTF8(), Bytes({'G', 'r', 0xC3, 0xBC, 0xC3, 0x9F, 'e'})},
+        {"from utf8",
+         GString::FromUTF8("Gr\xC3\xBC\xC3\x9F"
+                           "e"),
+         UTF8(), Bytes({'G', 'r', 0xC3, 0xBC, 0xC3, 0x9F, 'e'})},
         {"from utf8 null", GString::FromUTF8(nullptr), UTF8(), GBuffer()},
     };
     for (const Case& c : cases)
@@ -171,8 +175,10 @@ TEST(GStringTest, GetBytesReportsTheStatus)
         {"own encoding copies", GString("abc"), ASCII(), Bytes("abc"), 1},
         {"ascii to utf16", GString("ab"), Unicode(), Units({'a', 'b'}), 1},
         {"utf8 to ascii substitutes", GString::FromUTF8("\xC3\xA9"), ASCII(), Bytes("@"), 3},
-        {"utf8 to winansi", GString::FromUTF8("\xE2\x82\xAC"), GWinAnsiEncoding::GetInstance(), Bytes({0x80}), 1},
-        {"utf16 to shift-jis", U16({0x3042}), GPlatformEncoding::GetShiftJISEncoding(), Bytes({0x82, 0xA0}), 1},
+        {"utf8 to winansi", GString::FromUTF8("\xE2\x82\xAC"), GWinAnsiEncoding::GetInstance(), Bytes({0x80}),
+         1},
+        {"utf16 to shift-jis", U16({0x3042}), GPlatformEncoding::GetShiftJISEncoding(), Bytes({0x82, 0xA0}),
+         1},
         {"bad utf8 to utf16", GString("\xC3", UTF8()), Unicode(), GBuffer(), 4},
         {"null target", GString("a"), nullptr, GBuffer(), 4},
     };
@@ -232,7 +238,8 @@ TEST(GStringTest, CaseMappingIgnoresTheProcessLocale)
         GBuffer lower;
         GBuffer upper;
     } cases[] = {
-        {"ascii", GString("MiXed 1"), Units({'m', 'i', 'x', 'e', 'd', ' ', '1'}), Units({'M', 'I', 'X', 'E', 'D', ' ', '1'})},
+        {"ascii", GString("MiXed 1"), Units({'m', 'i', 'x', 'e', 'd', ' ', '1'}),
+         Units({'M', 'I', 'X', 'E', 'D', ' ', '1'})},
         // Dotted capital I and dotless i map one-to-one; no Turkish rules.
         {"i", GString("iI"), Units({'i', 'i'}), Units({'I', 'I'})},
         {"latin1", U16({0xC9, 0xE9, 0xDF}), Units({0xE9, 0xE9, 0xDF}), Units({0xC9, 0xC9, 0xDF})},
@@ -434,7 +441,8 @@ TEST(GStringTest, ReplaceAllAndReplaceChar)
 
 TEST(GStringTest, Searching)
 {
-    GString s = GString::FromUTF8("ab\xC3\xA9" "cab");
+    GString s = GString::FromUTF8("ab\xC3\xA9"
+                                  "cab");
     EXPECT_EQ(s.Find(GString("ab")), 0);
     EXPECT_EQ(s.GetEncoding(), Unicode());
     EXPECT_EQ(s.Find(GString("ab"), 1), 4);
@@ -465,7 +473,8 @@ TEST(GStringTest, Searching)
 // The const searching operations give the same answers without converting.
 TEST(GStringTest, ConstSearchesDoNotWrite)
 {
-    const GString s = GString::FromUTF8("ab\xC3\xA9" "cab");
+    const GString s = GString::FromUTF8("ab\xC3\xA9"
+                                        "cab");
     const unsigned short set[] = {'c', 0xE9};
     EXPECT_EQ(s.Find(GString("ab"), 1), 4);
     EXPECT_EQ(s.FindChar('b', 2), 5);
@@ -475,7 +484,8 @@ TEST(GStringTest, ConstSearchesDoNotWrite)
     EXPECT_EQ(s.FindFirstNotOf(set, 2, 2), 4);
     EXPECT_TRUE(s.StartsWith(GString("ab")));
     EXPECT_TRUE(s.EndsWith(GString("cab")));
-    EXPECT_EQ(s.Mid(2, 2), GString::FromUTF8("\xC3\xA9" "c"));
+    EXPECT_EQ(s.Mid(2, 2), GString::FromUTF8("\xC3\xA9"
+                                             "c"));
     EXPECT_EQ(s.GetEncoding(), UTF8());
     EXPECT_EQ(s.GetBuffer(), Bytes({'a', 'b', 0xC3, 0xA9, 'c', 'a', 'b'}));
 }
@@ -494,18 +504,20 @@ TEST(GStringTest, SharedConstantsAreReadWithoutWriting)
     std::atomic<int> failures{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&] {
-            for (int i = 0; i < 200; ++i)
+        threads.emplace_back(
+            [&]
             {
-                for (const GString* s : {&utf8Constant, &unicodeConstant})
+                for (int i = 0; i < 200; ++i)
                 {
-                    if (s->Find(GString("text")) != 9 || !s->StartsWith(GString("shared")) ||
-                        s->FindChar(0x20AC) != 7 || !(s->Mid(0, 6) == GString("shared")) ||
-                        s->Hash() != unicodeConstant.Hash() || !(*s == utf8Constant))
-                        ++failures;
+                    for (const GString* s : {&utf8Constant, &unicodeConstant})
+                    {
+                        if (s->Find(GString("text")) != 9 || !s->StartsWith(GString("shared")) ||
+                            s->FindChar(0x20AC) != 7 || !(s->Mid(0, 6) == GString("shared")) ||
+                            s->Hash() != unicodeConstant.Hash() || !(*s == utf8Constant))
+                            ++failures;
+                    }
                 }
-            }
-        });
+            });
     for (std::thread& t : threads)
         t.join();
     EXPECT_EQ(failures.load(), 0);
@@ -536,18 +548,10 @@ TEST(GStringTest, Format)
         const char* pattern;
         const char* expected;
     } cases[] = {
-        {"%1-%2", "x-y"},
-        {"%2%1", "yx"},
-        {"%s and %s", "x and y"},
-        {"%2 %s", "y x"},
-        {"%3", "%3"},
-        {"%0 %1", "%0 x"},
-        {"%s %s %s", "x y %s"},
-        {"end%", "end%"},
-        {"%%1", "%x"},
-        {"%1%1", "xx"},
-        {"%q", "%q"},
-        {"", ""},
+        {"%1-%2", "x-y"},       {"%2%1", "yx"},   {"%s and %s", "x and y"},
+        {"%2 %s", "y x"},       {"%3", "%3"},     {"%0 %1", "%0 x"},
+        {"%s %s %s", "x y %s"}, {"end%", "end%"}, {"%%1", "%x"},
+        {"%1%1", "xx"},         {"%q", "%q"},     {"", ""},
     };
     for (const Case& c : cases)
     {

@@ -24,16 +24,16 @@ TEST(GUTF8EncodingTest, IsValid)
     } cases[] = {
         {GBuffer(), true},
         {Bytes("plain"), true},
-        {Bytes({0xC3, 0xA9}), true},                  // é
-        {Bytes({0xEF, 0xBB, 0xBF}), true},            // byte-order mark
-        {Bytes({0xF0, 0x9F, 0x98, 0x80}), true},      // U+1F600
-        {Bytes({0xC3, 0x28}), false},                 // bad continuation
-        {Bytes({0x41, 0x00, 0x42}), false},           // zero byte
-        {Bytes({0xED, 0xA0, 0x80}), false},           // encoded surrogate
-        {Bytes({0xF4, 0x90, 0x80, 0x80}), false},     // above U+10FFFF
-        {Bytes({0xC0, 0xAF}), false},                 // overlong
-        {Bytes({0xE2, 0x82}), false},                 // truncated
-        {Bytes({0x80}), false},                       // lone continuation
+        {Bytes({0xC3, 0xA9}), true},              // é
+        {Bytes({0xEF, 0xBB, 0xBF}), true},        // byte-order mark
+        {Bytes({0xF0, 0x9F, 0x98, 0x80}), true},  // U+1F600
+        {Bytes({0xC3, 0x28}), false},             // bad continuation
+        {Bytes({0x41, 0x00, 0x42}), false},       // zero byte
+        {Bytes({0xED, 0xA0, 0x80}), false},       // encoded surrogate
+        {Bytes({0xF4, 0x90, 0x80, 0x80}), false}, // above U+10FFFF
+        {Bytes({0xC0, 0xAF}), false},             // overlong
+        {Bytes({0xE2, 0x82}), false},             // truncated
+        {Bytes({0x80}), false},                   // lone continuation
     };
     for (const Case& c : cases)
         EXPECT_EQ(UTF8()->IsValid(c.bytes), c.valid) << Hex(c.bytes);

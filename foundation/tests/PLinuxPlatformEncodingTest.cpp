@@ -66,7 +66,8 @@ TEST(PLinuxPlatformEncodingTest, ToUnicode)
     for (const Case& c : cases)
     {
         GBuffer out = Bytes("junk");
-        EXPECT_EQ(Encoding(c.number)->ToUnicode(c.in, GUnicodeEncoding::GetInstance(), out), c.status) << c.what;
+        EXPECT_EQ(Encoding(c.number)->ToUnicode(c.in, GUnicodeEncoding::GetInstance(), out), c.status)
+            << c.what;
         EXPECT_EQ(Hex(out), Hex(c.units)) << c.what;
     }
 }
@@ -90,7 +91,8 @@ TEST(PLinuxPlatformEncodingTest, FromUnicodeStopsAtFirstUnmappable)
         {"sjis hangul stops", 1, Units({0x3042, 0xAC00, 0x3042}), Bytes({0x82, 0xA0}), 2},
         {"cp932 circled one", 0x421, Units({0x2460}), Bytes({0x87, 0x40}), 1},
         {"cp932 emoji stops", 0x421, Units({0x41, 0xD83D, 0xDE00}), Bytes({0x41}), 2},
-        {"utf8 lone surrogate stops", PLinuxPlatformEncoding::kUTF8, Units({0x41, 0xD800, 0x42}), Bytes({0x41}), 2},
+        {"utf8 lone surrogate stops", PLinuxPlatformEncoding::kUTF8, Units({0x41, 0xD800, 0x42}),
+         Bytes({0x41}), 2},
         {"utf16 round trip", 0x100, Units({0x41, 0xD83D, 0xDE00}), Units({0x41, 0xD83D, 0xDE00}), 1},
         {"odd last byte ignored", 0, Bytes({0x41, 0x00, 0x42}), Bytes({0x41}), 1},
         {"empty", 0, GBuffer(), GBuffer(), 1},
@@ -111,7 +113,8 @@ TEST(PLinuxPlatformEncodingTest, ConvertFromKeepsTheStopRule)
     GBuffer out;
     EXPECT_EQ(Encoding(0)->ConvertFrom(Units({0x41, 0x416, 0x42}), GUnicodeEncoding::GetInstance(), out), 2);
     EXPECT_EQ(Hex(out), Hex(Bytes({0x41})));
-    EXPECT_EQ(Encoding(1)->ConvertFrom(Bytes({0x41, 0xC3, 0xA9, 0x42}), GUTF8Encoding::GetInstance(), out), 2);
+    EXPECT_EQ(Encoding(1)->ConvertFrom(Bytes({0x41, 0xC3, 0xA9, 0x42}), GUTF8Encoding::GetInstance(), out),
+              2);
     EXPECT_EQ(Hex(out), Hex(Bytes({0x41})));
     EXPECT_EQ(Encoding(1)->ConvertFrom(Bytes({0xC3, 0xA9}), GUTF8Encoding::GetInstance(), out), 4);
     EXPECT_EQ(out.GetLength(), 0);
@@ -151,7 +154,8 @@ TEST(PLinuxPlatformEncodingTest, GlyphNames)
     EXPECT_EQ(name, GBuffer("A"));
     EXPECT_TRUE(Encoding(1)->GetGlyphName(GCharCode(static_cast<unsigned short>(0x8140)), name));
     GBuffer ideographicSpace;
-    GUnicodeEncoding::GetInstance()->GetGlyphName(GCharCode(static_cast<unsigned short>(0x3000)), ideographicSpace);
+    GUnicodeEncoding::GetInstance()->GetGlyphName(GCharCode(static_cast<unsigned short>(0x3000)),
+                                                  ideographicSpace);
     EXPECT_EQ(name, ideographicSpace);
     EXPECT_FALSE(Encoding(0)->GetGlyphName(GCharCode(), name));
     EXPECT_EQ(name.GetLength(), 0);

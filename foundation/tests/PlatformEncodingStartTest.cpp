@@ -44,7 +44,8 @@ TEST(PlatformEncodingStartTest, FoundationStartInstallsAndStopRemovesThePlatform
     ASSERT_NE(sjis, nullptr);
     EXPECT_EQ(sjis, GPlatformEncoding::GetShiftJISEncoding());
     EXPECT_EQ(sjis->GetName(), GBuffer("MacPlatformEncoding_TextEncoding1"));
-    EXPECT_EQ(GPlatformEncoding::GetSystemEncoding()->GetName(), GBuffer("MacPlatformEncoding_TextEncoding134217984"));
+    EXPECT_EQ(GPlatformEncoding::GetSystemEncoding()->GetName(),
+              GBuffer("MacPlatformEncoding_TextEncoding134217984"));
 
     // A nested start changes nothing.
     GBasicFramework::Initialize();

@@ -34,8 +34,7 @@ GUnicodeEncoding* UnicodeTarget()
 // Runs the two-step default: ToUnicode into a temporary, then `second` on it.
 // The statuses are combined by OR; a failed first step gives 4 with out
 // untouched.
-template <typename Step>
-int TwoStep(GEncoding* self, const GBuffer& in, Step second)
+template <typename Step> int TwoStep(GEncoding* self, const GBuffer& in, Step second)
 {
     GBuffer utf16;
     int first = self->ToUnicode(in, UnicodeTarget(), utf16);
@@ -59,8 +58,7 @@ int GEncoding::ToUTF8(const GBuffer& in, GUTF8Encoding* target, GBuffer& out)
 
 int GEncoding::ToMacRoman(const GBuffer& in, GMacRomanEncoding* target, GBuffer& out)
 {
-    return TwoStep(this, in,
-                   [&](const GBuffer& u) { return GetUnicode()->ToMacRoman(u, target, out); });
+    return TwoStep(this, in, [&](const GBuffer& u) { return GetUnicode()->ToMacRoman(u, target, out); });
 }
 
 int GEncoding::ToASCII(const GBuffer& in, GASCIIEncoding* target, GBuffer& out)

@@ -27,8 +27,7 @@
 
 class GBuffer;
 class GCharCode;
-template <typename T>
-class GTable;
+template <typename T> class GTable;
 
 class GUnicodeEncoding;
 class GUTF8Encoding;

@@ -28,7 +28,8 @@ std::string CText(const GBuffer& text)
 
 std::string AllBytes(const GBuffer& text)
 {
-    return std::string(text.GetData() == nullptr ? "" : text.GetData(), static_cast<size_t>(text.GetLength()));
+    return std::string(text.GetData() == nullptr ? "" : text.GetData(),
+                       static_cast<size_t>(text.GetLength()));
 }
 
 std::string UTF8Bytes(const GString& text)
@@ -52,8 +53,7 @@ boost::regex Compile(const char* pattern, bool caseSensitive)
 }
 
 // Runs a Boost operation; any error the library raises becomes 40300.
-template <typename Op>
-auto Run(Op op) -> decltype(op())
+template <typename Op> auto Run(Op op) -> decltype(op())
 {
     try
     {
@@ -68,7 +68,8 @@ auto Run(Op op) -> decltype(op())
 // Appends the whole match and every sub-expression; one that took no part
 // gives an empty entry.
 template <typename Entry>
-void FillGroups(const std::string& subject, const boost::smatch& m, GTable<Entry>& groups, GEncoding* encoding)
+void FillGroups(const std::string& subject, const boost::smatch& m, GTable<Entry>& groups,
+                GEncoding* encoding)
 {
     for (size_t i = 0; i < m.size(); ++i)
     {
@@ -92,10 +93,12 @@ bool StringGroups(const GString& text, const char* pattern, bool caseSensitive, 
     groups.RemoveAll();
     std::string subject = UTF8Bytes(text);
     boost::smatch m;
-    bool found = Run([&] {
-        boost::regex re = Compile(pattern, caseSensitive);
-        return search ? boost::regex_search(subject, m, re) : boost::regex_match(subject, m, re);
-    });
+    bool found = Run(
+        [&]
+        {
+            boost::regex re = Compile(pattern, caseSensitive);
+            return search ? boost::regex_search(subject, m, re) : boost::regex_match(subject, m, re);
+        });
     if (found)
         FillGroups(subject, m, groups, UTF8());
     return found;
@@ -111,10 +114,12 @@ bool GRegExp::Match(const GBuffer& text, const GBuffer& pattern)
 bool GRegExp::MatchPartial(const GBuffer& text, const GBuffer& pattern)
 {
     std::string subject = CText(text);
-    return Run([&] {
-        boost::smatch m;
-        return boost::regex_match(subject, m, Compile(pattern.GetCString(), true), boost::match_partial);
-    });
+    return Run(
+        [&]
+        {
+            boost::smatch m;
+            return boost::regex_match(subject, m, Compile(pattern.GetCString(), true), boost::match_partial);
+        });
 }
 
 bool GRegExp::Search(const GBuffer& text, const GBuffer& pattern)
@@ -127,10 +132,12 @@ GBuffer GRegExp::Replace(const GBuffer& text, const GBuffer& pattern, const GBuf
 {
     std::string subject = CText(text);
     std::string fmt = CText(format);
-    std::string result = Run([&] {
-        return boost::regex_replace(subject, Compile(pattern.GetCString(), true), fmt,
-                                    boost::match_not_null | boost::format_default);
-    });
+    std::string result = Run(
+        [&]
+        {
+            return boost::regex_replace(subject, Compile(pattern.GetCString(), true), fmt,
+                                        boost::match_not_null | boost::format_default);
+        });
     return GBuffer(result.data(), static_cast<int>(result.size()));
 }
 
@@ -144,7 +151,8 @@ bool GRegExp::MatchGroups(const GString& text, const GBuffer& pattern, GTable<GS
     return StringGroups(text, pattern.GetCString(), true, groups, false);
 }
 
-bool GRegExp::MatchGroups(const GString& text, const char* pattern, bool caseSensitive, GTable<GString>& groups)
+bool GRegExp::MatchGroups(const GString& text, const char* pattern, bool caseSensitive,
+                          GTable<GString>& groups)
 {
     return StringGroups(text, pattern, caseSensitive, groups, false);
 }
@@ -177,7 +185,8 @@ bool GRegExp::SearchGroups(const GString& text, const GBuffer& pattern, bool cas
     return StringGroups(text, pattern.GetCString(), caseSensitive, groups, true);
 }
 
-bool GRegExp::SearchGroups(const GBuffer& text, const char* pattern, bool caseSensitive, GTable<GBuffer>& groups)
+bool GRegExp::SearchGroups(const GBuffer& text, const char* pattern, bool caseSensitive,
+                           GTable<GBuffer>& groups)
 {
     groups.RemoveAll();
     std::string subject = AllBytes(text);

@@ -15,8 +15,7 @@
 #include "foundation/core/GBuffer.h"
 
 class GString;
-template <typename T>
-class GTable;
+template <typename T> class GTable;
 
 class GRegExp
 {

@@ -55,8 +55,7 @@ inline bool IsLow(unsigned short u)
 // surrogate pair), written into mapped[]; returns the number of units (1 or
 // 2). A mapping that would change the number of units is not applied, so
 // positions stay where they were.
-template <bool Lower>
-inline int MapCase(const char* data, int count, int i, unsigned short mapped[2])
+template <bool Lower> inline int MapCase(const char* data, int count, int i, unsigned short mapped[2])
 {
     unsigned short u = UnitAt(data, i);
     if (u < 0x80)
@@ -89,8 +88,7 @@ inline int MapCase(const char* data, int count, int i, unsigned short mapped[2])
     return 1;
 }
 
-template <bool Lower>
-void MapCaseInPlace(GBuffer& bytes)
+template <bool Lower> void MapCaseInPlace(GBuffer& bytes)
 {
     int count = bytes.GetLength() / 2;
     if (count == 0)
@@ -164,7 +162,8 @@ int CompareLowered(const GBuffer& a, const GBuffer& b)
 
 const GBuffer& NullName()
 {
-    static const GBuffer name = [] {
+    static const GBuffer name = []
+    {
         GBuffer b;
         b.AssignStatic("nullptr");
         return b;
@@ -779,7 +778,7 @@ void GString::FormatUnits(const GBuffer* const* args, int argCount)
 
     GBuffer out;
     out.Reserve(text.GetLength());
-    int next = 1; // the argument the next "%s" takes
+    int next = 1;   // the argument the next "%s" takes
     int copied = 0; // units of text already in out
     int e = 0;
     while (e < count - 1)

@@ -42,8 +42,7 @@
 
 class GEncoding;
 class GCharCode;
-template <typename T>
-class GTable;
+template <typename T> class GTable;
 
 class GString
 {

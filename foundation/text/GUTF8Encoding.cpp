@@ -20,7 +20,8 @@ GUnicodeEncoding* UnicodeTarget()
 
 const GBuffer& Name()
 {
-    static const GBuffer name = [] {
+    static const GBuffer name = []
+    {
         GBuffer b;
         b.AssignStatic("UTF8Encoding");
         return b;

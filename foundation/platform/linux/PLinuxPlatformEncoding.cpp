@@ -166,8 +166,8 @@ int PLinuxPlatformEncoding::FromUnicode(const GBuffer& utf16, GBuffer& out)
     std::vector<char> bytes(UCNV_GET_MAX_BYTES_FOR_STRING(units.Count(), ucnv_getMaxCharSize(cnv.Get())));
     char* target = bytes.data();
     const UChar* source = units.Data();
-    ucnv_fromUnicode(cnv.Get(), &target, bytes.data() + bytes.size(), &source, source + units.Count(), nullptr,
-                     true, &err);
+    ucnv_fromUnicode(cnv.Get(), &target, bytes.data() + bytes.size(), &source, source + units.Count(),
+                     nullptr, true, &err);
     int written = static_cast<int>(target - bytes.data());
     out.Assign(bytes.data(), written);
     if (U_SUCCESS(err))
