@@ -18,8 +18,8 @@ PLinuxPlatformEncodingFactory::~PLinuxPlatformEncodingFactory()
         mSystemEncoding->Release();
     if (mShiftJIS != nullptr)
         mShiftJIS->Release();
-    for (auto& entry : mCache)
-        entry.second->Release();
+    for (auto& bucket : mCache)
+        bucket.GetValue()->Release();
 }
 
 GPlatformEncoding* PLinuxPlatformEncodingFactory::GetSystemEncoding()
@@ -58,12 +58,11 @@ GPlatformEncoding* PLinuxPlatformEncodingFactory::GetDefaultEncoding()
 
 PLinuxPlatformEncoding* PLinuxPlatformEncodingFactory::GetEncoding(uint32_t textEncoding)
 {
-    auto it = mCache.find(textEncoding);
-    if (it != mCache.end())
-        return it->second;
+    if (PLinuxPlatformEncoding** cached = mCache.FindValue(textEncoding))
+        return *cached;
     auto* encoding = new PLinuxPlatformEncoding(textEncoding);
     encoding->AddRef();
-    mCache.emplace(textEncoding, encoding);
+    mCache.Set(textEncoding, encoding);
     return encoding;
 }
 

@@ -7,8 +7,8 @@
 // It also holds the platform start and stop steps of the foundation start.
 
 #include <cstdint>
-#include <unordered_map>
 
+#include "foundation/core/GHashTable.h"
 #include "foundation/text/GPlatformEncodingFactory.h"
 
 class PLinuxPlatformEncoding;
@@ -45,7 +45,8 @@ public:
     static int GetStartCount();
 
 private:
-    std::unordered_map<uint32_t, PLinuxPlatformEncoding*> mCache;
+    // Every encoding made so far, by number; holds one reference to each.
+    GHashTable<unsigned int, PLinuxPlatformEncoding*> mCache;
     PLinuxPlatformEncoding* mShiftJIS = nullptr;
     int32_t mSystemEncodingID = -1;
     PLinuxPlatformEncoding* mSystemEncoding = nullptr;
