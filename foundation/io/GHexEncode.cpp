@@ -5,8 +5,27 @@
 #include "foundation/io/detail/ReadFully.h"
 
 #include <algorithm>
+#include <cstring>
 
 using GStreamDetail::kLowerHexDigits;
+
+namespace
+{
+	// The two digits of every byte value.
+	struct DigitPairs
+	{
+		char pairs[256][2];
+		constexpr DigitPairs() : pairs()
+		{
+			for (int b = 0; b < 256; ++b)
+			{
+				pairs[b][0] = kLowerHexDigits[b >> 4];
+				pairs[b][1] = kLowerHexDigits[b & 15];
+			}
+		}
+	};
+	constexpr DigitPairs kDigitPairs{};
+}
 
 GHexEncode::GHexEncode(GInStream& source, bool inAddEndMarker)
 	: mSource(&source), mOwnsSource(false), mAddEndMarker(inAddEndMarker)
@@ -67,20 +86,20 @@ int GHexEncode::Read(GBuffer& out, int count)
 		--room;
 	}
 	const unsigned char* in = GStreamDetail::Bytes(mPiece);
-	for (int i = 0; i < bytes && room > 0; ++i)
+	// Whole bytes first, two digits each; a last byte that has room for one
+	// digit only keeps its low digit for the next Read.
+	const int whole = std::min(bytes, room / 2);
+	for (int i = 0; i < whole; ++i)
 	{
-		const unsigned char b = in[i];
+		std::memcpy(w, kDigitPairs.pairs[in[i]], 2);
+		w += 2;
+	}
+	room -= 2 * whole;
+	if (room > 0 && whole < bytes)
+	{
+		const unsigned char b = in[whole];
 		*w++ = static_cast<unsigned char>(kLowerHexDigits[b >> 4]);
-		if (room >= 2)
-		{
-			*w++ = static_cast<unsigned char>(kLowerHexDigits[b & 15]);
-			room -= 2;
-		}
-		else
-		{
-			mPendingDigit = kLowerHexDigits[b & 15];
-			room = 0;
-		}
+		mPendingDigit = kLowerHexDigits[b & 15];
 	}
 
 	if (sourceEnded)
