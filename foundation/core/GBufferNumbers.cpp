@@ -8,7 +8,9 @@
 #include <boost/spirit/include/qi_parse.hpp>
 #include <boost/spirit/include/qi_real.hpp>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,47 +24,72 @@ namespace karma = boost::spirit::karma;
 namespace qi = boost::spirit::qi;
 
 // Karma's real-number policy with the precision and the choice of form per
-// call. Karma lets a mantissa that rounds up to 10 stand as "10"; it is
-// written as 1 and the exponent raised instead.
+// call. Karma scales a value for the scientific form by the truncated log10,
+// which rounds up just below a power of ten and then yields a mantissa below
+// 1 ("0.999999999999999e06"). So this policy scales the value itself, to a
+// mantissa from 1 to below 10 (10 only by rounding, then written as 1 with the
+// exponent raised), lets Karma write the mantissa in fixed form and writes
+// the exponent after it.
 class RealPolicy : public karma::real_policies<double>
 {
 public:
-    using Base = karma::real_policies<double>;
-
     RealPolicy(unsigned precision, bool alwaysFixed) : mPrecision(precision), mAlwaysFixed(alwaysFixed) {}
 
-    int floatfield(double n) const
-    {
-        int flags = mAlwaysFixed ? static_cast<int>(fmtflags::fixed) : Base::floatfield(n);
-        mScientific = flags != fmtflags::fixed;
-        mExponentBump = 0;
-        return flags;
-    }
-
+    static int floatfield(double) { return fmtflags::fixed; }
     unsigned precision(double) const { return mPrecision; }
 
-    template <typename OutputIterator>
-    bool integer_part(OutputIterator& sink, double n, bool sign, bool forceSign) const
+    template <typename Inserter, typename OutputIterator, typename Policies>
+    bool call(OutputIterator& sink, double n, const Policies& p) const
     {
-        if (mScientific && n >= 10)
+        double v = std::fabs(n);
+        if (mAlwaysFixed || v == 0 || (v >= 1e-3 && v < 1e5))
+            return Inserter::call_n(sink, n, p);
+        int exponent = static_cast<int>(std::floor(std::log10(v)));
+        double m = Scale(v, exponent);
+        while (m >= 10)
+            m = Scale(v, ++exponent);
+        while (m < 1)
+            m = Scale(v, --exponent);
+        unsigned digits = std::min(mPrecision, 16u); // Karma's own limit for doubles
+        double whole;
+        double fraction = std::modf(m, &whole);
+        double scale = boost::spirit::traits::pow10<double>(digits);
+        if (whole >= 9 && std::floor(fraction * scale + 0.5) >= scale)
         {
-            n /= 10;
-            mExponentBump = 1;
+            m = 1;
+            ++exponent;
         }
-        return Base::integer_part(sink, n, sign, forceSign);
-    }
-
-    template <typename CharEncoding, typename Tag, typename OutputIterator>
-    bool exponent(OutputIterator& sink, long n) const
-    {
-        return Base::exponent<CharEncoding, Tag>(sink, n + mExponentBump);
+        if (!Inserter::call_n(sink, std::signbit(n) ? -m : m, p))
+            return false;
+        std::string e = "e";
+        if (exponent < 0)
+            e += '-';
+        int magnitude = std::abs(exponent);
+        if (magnitude < 10)
+            e += '0';
+        e += std::to_string(magnitude);
+        for (char c : e)
+        {
+            *sink = c;
+            ++sink;
+        }
+        return true;
     }
 
 private:
+    // v / 10^exponent through the table of powers 10^0 to 10^308.
+    static double Scale(double v, int exponent)
+    {
+        if (exponent >= 0)
+            return v / boost::spirit::traits::pow10<double>(static_cast<unsigned>(exponent));
+        unsigned up = static_cast<unsigned>(-exponent);
+        if (up > 308)
+            return v * boost::spirit::traits::pow10<double>(308) * boost::spirit::traits::pow10<double>(up - 308);
+        return v * boost::spirit::traits::pow10<double>(up);
+    }
+
     unsigned mPrecision;
     bool mAlwaysFixed;
-    mutable bool mScientific = false;
-    mutable long mExponentBump = 0;
 };
 
 // Trailing fractional zeros and a trailing point go, unless the text has an

@@ -118,10 +118,21 @@ TEST(GBufferNumbers, FifteenDigitsWithExponent)
     EXPECT_EQ("inf", Auto15(kInf));
 }
 
-TEST(GBufferNumbers, MantissaRoundingUpRaisesTheExponent)
+TEST(GBufferNumbers, ValuesJustBelowAPowerOfTen)
 {
-    // 9.9999999999999999e5 rounds to a mantissa of 10 at 15 digits.
-    EXPECT_EQ("1.0e06", Auto15(999999.9999999999));
+    // log10 of these rounds up to 6, yet the mantissa stays between 1 and 10.
+    EXPECT_EQ("9.999999999999998e05", Auto15(999999.9999999999));
+    EXPECT_EQ("9.999999999999989e05", Auto15(999999.999999999));
+    EXPECT_EQ("-9.999999999999989e05", Auto15(-999999.999999999));
+    EXPECT_EQ("9.999999999999989e-04", Auto15(0.000999999999999999));
+    EXPECT_EQ("1000000", Fixed6(999999.9999999999));
+    EXPECT_EQ("1.0e06", Auto15(1e6));
+    // The extremes keep their exponents and read back as themselves.
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    const double huge = std::numeric_limits<double>::max();
+    EXPECT_EQ("e-324", Auto15(tiny).substr(Auto15(tiny).size() - 5));
+    EXPECT_EQ(tiny, GBuffer(Auto15(tiny).c_str()).ToDouble());
+    EXPECT_EQ("1.797693134862316e308", Auto15(huge));
 }
 
 TEST(GBufferNumbers, GivenPrecision)
