@@ -5,6 +5,8 @@
 #include "foundation/core/GEmptyMessage.h"
 #include "foundation/core/GIdleTimeManager.h"
 #include "foundation/core/GSignal.h"
+#include "foundation/errors/GException.h"
+#include "foundation/prefs/GStringManager.h"
 #include "foundation/text/GASCIIEncoding.h"
 #include "foundation/text/GMacExpertEncoding.h"
 #include "foundation/text/GMacRomanEncoding.h"
@@ -48,6 +50,20 @@ void StartAllocatorIdler()
 void StopAllocatorIdler()
 {
     GAllocatorIdler::SetInstance(nullptr);
+}
+
+// The string manager with the foundation's built-in English tables.
+void StartStringManager()
+{
+    GStringManager::Initialize();
+    RegisterFoundationMessages();
+    static const GStringTableEntry kLanguageNames[] = {{921032, "English"}, {921033, "English"}};
+    GStringManager::AddBuiltInStrings(GBuffer("enUS"), "WinAnsiEncoding", kLanguageNames, 2, false);
+}
+
+void StopStringManager()
+{
+    GStringManager::Terminate();
 }
 
 void StartIdleTimeManager()
@@ -119,6 +135,7 @@ const StartStep kStartSequence[] = {
     {"glyph-name tables", &StartGlyphTables, &StopGlyphTables},
     {"allocator idler", &StartAllocatorIdler, &StopAllocatorIdler},
     {"built-in encodings", &StartBuiltInEncodings, &StopBuiltInEncodings},
+    {"string manager", &StartStringManager, &StopStringManager},
     {"idle-time manager", &StartIdleTimeManager, &StopIdleTimeManager},
 };
 
@@ -135,6 +152,7 @@ void (*const kStopSequence[])() = {
     &StopIdleTimeManager,
     &StopAllocatorIdler,
     &EmptySignalRegistry,
+    &StopStringManager,
     &StopGlyphTables,
     &StopBuiltInEncodings,
     &StopPlatformEncoding,

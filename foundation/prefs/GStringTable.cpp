@@ -1,0 +1,97 @@
+#include "foundation/prefs/GStringTable.h"
+
+GStringTable::GStringTable() = default;
+
+GStringTable::~GStringTable()
+{
+    for (auto& bucket : mEntries)
+        delete bucket.GetValue();
+}
+
+GStringTable::Entry* GStringTable::FindEntry(int id) const
+{
+    Entry* const* found = mEntries.FindValue(id);
+    return found != nullptr ? *found : nullptr;
+}
+
+void GStringTable::Set(int id, const GString& text, GEncoding* encoding)
+{
+    GEncoding* stored = encoding != nullptr ? encoding : text.GetEncoding();
+    std::lock_guard<std::mutex> guard(mLock);
+    if (Entry* entry = FindEntry(id))
+    {
+        entry->mText = text;
+        entry->mEncoding = stored;
+        return;
+    }
+    auto* entry = new Entry{text, stored};
+    try
+    {
+        mEntries.Set(id, entry);
+    }
+    catch (...)
+    {
+        delete entry;
+        throw;
+    }
+}
+
+void GStringTable::Add(int id, const GString& text, GEncoding* encoding)
+{
+    GEncoding* stored = encoding != nullptr ? encoding : text.GetEncoding();
+    std::lock_guard<std::mutex> guard(mLock);
+    if (FindEntry(id) != nullptr)
+        return;
+    auto* entry = new Entry{text, stored};
+    try
+    {
+        mEntries.Set(id, entry);
+    }
+    catch (...)
+    {
+        delete entry;
+        throw;
+    }
+}
+
+const GString* GStringTable::Find(int id) const
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    const Entry* entry = FindEntry(id);
+    return entry != nullptr ? &entry->mText : nullptr;
+}
+
+GEncoding* GStringTable::FindEncoding(int id) const
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    const Entry* entry = FindEntry(id);
+    return entry != nullptr ? entry->mEncoding : nullptr;
+}
+
+void GStringTable::CopyTo(GHashTable<int, GString>& target) const
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    target.RemoveAll();
+    for (const auto& bucket : mEntries)
+        target.Set(bucket.GetKey(), bucket.GetValue()->mText);
+}
+
+void GStringTable::Reserve(int count)
+{
+    if (count <= 0)
+        return;
+    std::lock_guard<std::mutex> guard(mLock);
+    const long long wanted = static_cast<long long>(mEntries.GetCount()) + count;
+    GHashTable<int, Entry*> grown(static_cast<int>(wanted > 0x3FFFFFFF ? 0x3FFFFFFF : wanted));
+    if (grown.GetCapacity() <= mEntries.GetCapacity())
+        return;
+    for (const auto& bucket : mEntries)
+        grown.Set(bucket.GetKey(), bucket.GetValue());
+    mEntries = std::move(grown);
+}
+
+int GStringTable::GetCount() const
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    return mEntries.GetCount();
+}

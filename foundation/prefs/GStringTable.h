@@ -1,0 +1,49 @@
+#pragma once
+
+// The texts of one language by numeric string ID, each with the encoding
+// named by the table or file that supplied it. Entries keep their address for
+// the life of the table, so a text handed out by reference stays valid while
+// other threads add texts.
+
+#include "foundation/core/GHashTable.h"
+#include "foundation/text/GString.h"
+
+#include <mutex>
+
+class GEncoding;
+
+class GStringTable
+{
+public:
+    GStringTable();
+    ~GStringTable();
+    GStringTable(const GStringTable&) = delete;
+    GStringTable& operator=(const GStringTable&) = delete;
+
+    // Stores the text, replacing an existing entry of that ID (a later string
+    // file wins). A null encoding means the text's own.
+    void Set(int id, const GString& text, GEncoding* encoding);
+    // Stores the text only when the ID is absent (the first definition wins).
+    void Add(int id, const GString& text, GEncoding* encoding);
+    // The stored text, or null.
+    const GString* Find(int id) const;
+    // The encoding stored with the text, or null.
+    GEncoding* FindEncoding(int id) const;
+    // Empties target, then copies every (ID, text) pair into it.
+    void CopyTo(GHashTable<int, GString>& target) const;
+    // Grows the table so that count more entries fit without growing again.
+    void Reserve(int count);
+    int GetCount() const;
+
+private:
+    struct Entry
+    {
+        GString mText;
+        GEncoding* mEncoding;
+    };
+
+    Entry* FindEntry(int id) const;
+
+    mutable std::mutex mLock;
+    GHashTable<int, Entry*> mEntries;
+};
