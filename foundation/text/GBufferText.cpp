@@ -9,8 +9,8 @@ namespace
 {
 
 // Written once during foundation start, read afterwards.
-int gLineEndCR = 1;
-bool gLineEndLF = false;
+int gLineEndCR = 0;
+bool gLineEndLF = true;
 
 GHookObject* gHookObject = nullptr;
 bool gHookObjectSet = false;
