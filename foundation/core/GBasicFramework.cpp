@@ -2,6 +2,7 @@
 
 #include "foundation/core/GAllocator.h"
 #include "foundation/core/GAllocatorIdler.h"
+#include "foundation/core/GDefaultProgressCenter.h"
 #include "foundation/core/GEmptyMessage.h"
 #include "foundation/core/GIdleTimeManager.h"
 #include "foundation/core/GSignal.h"
@@ -64,6 +65,16 @@ void StartStringManager()
 void StopStringManager()
 {
     GStringManager::Terminate();
+}
+
+void StartProgressCenter()
+{
+    delete GProgressCenter::SetInstance(new GDefaultProgressCenter);
+}
+
+void StopProgressCenter()
+{
+    delete GProgressCenter::SetInstance(nullptr);
 }
 
 void StartIdleTimeManager()
@@ -135,6 +146,7 @@ const StartStep kStartSequence[] = {
     {"glyph-name tables", &StartGlyphTables, &StopGlyphTables},
     {"allocator idler", &StartAllocatorIdler, &StopAllocatorIdler},
     {"built-in encodings", &StartBuiltInEncodings, &StopBuiltInEncodings},
+    {"progress centre", &StartProgressCenter, &StopProgressCenter},
     {"string manager", &StartStringManager, &StopStringManager},
     {"idle-time manager", &StartIdleTimeManager, &StopIdleTimeManager},
 };
@@ -153,6 +165,7 @@ void (*const kStopSequence[])() = {
     &StopAllocatorIdler,
     &EmptySignalRegistry,
     &StopStringManager,
+    &StopProgressCenter,
     &StopGlyphTables,
     &StopBuiltInEncodings,
     &StopPlatformEncoding,
