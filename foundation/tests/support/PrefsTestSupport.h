@@ -1,0 +1,77 @@
+#pragma once
+
+// Shared by the preference and localisation tests: the foundation started for
+// the whole test program with the Linux line end, and small helpers to read
+// and write text through memory streams.
+
+#include <initializer_list>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "foundation/core/GBasicFramework.h"
+#include "foundation/core/GBuffer.h"
+#include "foundation/io/GBin2TextStream.h"
+#include "foundation/io/GMemoryInStream.h"
+#include "foundation/io/GMemoryOutStream.h"
+#include "foundation/io/GText2BinStream.h"
+#include "foundation/text/GASCIIEncoding.h"
+#include "foundation/text/GBufferText.h"
+#include "foundation/text/GString.h"
+#include "foundation/text/GUTF8Encoding.h"
+#include "foundation/text/GUnicodeEncoding.h"
+
+namespace prefstest
+{
+class FoundationEnvironment : public ::testing::Environment
+{
+public:
+	void SetUp() override
+	{
+		GBasicFramework::Initialize();
+		SetPlatformLineEnds(0, true);
+	}
+	void TearDown() override { GBasicFramework::Terminate(); }
+};
+
+inline GString U8(const char* text)
+{
+	return GString::FromUTF8(text);
+}
+
+inline std::string ToUTF8(const GString& text)
+{
+	const GBuffer bytes = text.GetBytes(GUTF8Encoding::GetInstance());
+	return std::string(bytes.GetData() ? bytes.GetData() : "", static_cast<size_t>(bytes.GetLength()));
+}
+
+inline std::string ToStd(const GBuffer& bytes)
+{
+	return std::string(bytes.GetData() ? bytes.GetData() : "", static_cast<size_t>(bytes.GetLength()));
+}
+
+// The text as bytes of the encoding (UTF-16 little-endian for Unicode).
+inline GBuffer Encode(const std::string& utf8, GEncoding* encoding)
+{
+	return GString::FromUTF8(utf8.data(), static_cast<int>(utf8.size())).GetBytes(encoding);
+}
+
+inline GBuffer Bytes(std::initializer_list<unsigned char> bytes)
+{
+	GBuffer b;
+	for (unsigned char c : bytes)
+		b += static_cast<char>(c);
+	return b;
+}
+
+// Everything written through a text writer in an encoding.
+template <class Fn>
+GBuffer WriteText(GEncoding* encoding, bool mark, Fn&& fn)
+{
+	GBuffer out;
+	GMemoryOutStream stream(out);
+	GText2BinStream writer(stream, encoding, mark);
+	fn(writer);
+	return out;
+}
+} // namespace prefstest
