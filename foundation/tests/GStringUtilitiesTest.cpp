@@ -1,12 +1,14 @@
 #include "foundation/text/GStringUtilities.h"
 
 #include "foundation/errors/GException.h"
+#include "foundation/text/GBufferText.h"
 #include "foundation/text/GEncoding.h"
 #include "foundation/text/GPlatformEncoding.h"
 #include "support/FoundationTest.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -295,4 +297,17 @@ TEST_F(GStringUtilitiesTest, ScrambledText)
     }
     EXPECT_TRUE(DecryptString(GString("zz")).IsEmpty());
     EXPECT_TRUE(DecryptString(GString("")).IsEmpty());
+}
+
+TEST_F(GStringUtilitiesTest, UnicodeBytesOfEncodedText)
+{
+    const GBuffer fromWinAnsi = ToUnicodeBytes("\x80 x", Encoding(GEncoding::kBuiltInWinAnsi));
+    ASSERT_EQ(fromWinAnsi.GetLength(), 6);
+    unsigned short first = 0;
+    std::memcpy(&first, fromWinAnsi.GetData(), 2);
+    EXPECT_EQ(first, 0x20AC);
+    const GBuffer fromBytes = ToUnicodeBytes(GBuffer("ab"), Encoding(GEncoding::kBuiltInASCII));
+    ASSERT_EQ(fromBytes.GetLength(), 4);
+    EXPECT_EQ(fromBytes.GetData()[2], 'b');
+    EXPECT_EQ(fromBytes.GetData()[3], 0);
 }
