@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/prefs/GStringManager.h"
 #include "foundation/text/GStdStringBridge.h"
 #include "foundation/text/GString.h"
 #include "support/TextTestSupport.h"
@@ -39,5 +40,18 @@ TEST(GStdStringBridgeTest, Texts)
         std::string("\xE2\x82\xAC"));
     // Substitutions pass unnoticed.
     EXPECT_EQ(ToStdString(GString::FromUTF8("\xC3\xA9"), GASCIIEncoding::GetInstance()), std::string("@"));
+}
+TEST(GStdStringBridgeTest, LocalisedStringsInUTF8)
+{
+    // 40300 is in the foundation's built-in English table.
+    EXPECT_EQ(GetStdString(40300), std::string("Invalid regular expression"));
+    EXPECT_EQ(GetStdString(-987654), std::string());
+    GStringManager::GetOrCreateTable(GString("Neutral"))
+        ->Add(-987653,
+              GString::FromUTF8("Stra\xC3\x9F"
+                                "e"),
+              nullptr);
+    EXPECT_EQ(GetStdString(-987653), std::string("Stra\xC3\x9F"
+                                                 "e"));
 }
 } // namespace

@@ -3,6 +3,8 @@
 #include <climits>
 
 #include "foundation/errors/GSimpleException.h"
+#include "foundation/prefs/GStringManager.h"
+#include "foundation/text/GUTF8Encoding.h"
 #include "foundation/text/GString.h"
 
 namespace
@@ -42,4 +44,9 @@ void AssignFromStdString(const std::string& bytes, GEncoding* encoding, GString&
 std::string ToStdString(const GString& text, GEncoding* encoding)
 {
     return ToStdString(text.GetBytes(encoding));
+}
+
+std::string GetStdString(int stringID)
+{
+    return ToStdString(GStringManager::GetString(stringID), GUTF8Encoding::GetInstance());
 }

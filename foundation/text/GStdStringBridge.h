@@ -19,3 +19,5 @@ GString ToGString(const std::string& bytes, GEncoding* encoding);
 void AssignFromStdString(const std::string& bytes, GEncoding* encoding, GString& out);
 // The text converted into the given encoding (status not reported).
 std::string ToStdString(const GString& text, GEncoding* encoding);
+// The localised text of the ID (GStringManager::GetString) in UTF-8.
+std::string GetStdString(int stringID);
