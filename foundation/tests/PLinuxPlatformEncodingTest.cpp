@@ -1,5 +1,8 @@
 #include <sys/resource.h>
 
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "foundation/core/GCharCode.h"
@@ -36,6 +39,29 @@ TEST(PLinuxPlatformEncodingTest, NamesAndCache)
     EXPECT_EQ(Factory()->GetSystemEncoding(), Encoding(PLinuxPlatformEncoding::kUTF8));
     EXPECT_EQ(Factory()->GetDefaultEncoding(), Factory()->GetSystemEncoding());
     EXPECT_EQ(GPlatformEncoding::GetSystemEncoding(), Factory()->GetSystemEncoding());
+}
+
+// Readers on several threads ask for encodings at once; each number still
+// gets exactly one object.
+TEST(PLinuxPlatformEncodingTest, FactoryServesThreadsAtOnce)
+{
+    constexpr int kThreads = 8;
+    std::vector<std::thread> threads;
+    std::vector<std::vector<GEncoding*>> seen(kThreads);
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(
+            [t, &seen]
+            {
+                for (uint32_t number = 0x3000; number < 0x3040; ++number)
+                    seen[t].push_back(Factory()->GetEncoding(number));
+                seen[t].push_back(Factory()->GetSystemEncoding());
+                seen[t].push_back(Factory()->GetShiftJISEncoding());
+            });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 1; t < kThreads; ++t)
+        EXPECT_EQ(seen[t], seen[0]);
+    EXPECT_EQ(seen[0].back(), Encoding(1));
 }
 
 TEST(PLinuxPlatformEncodingTest, ToUnicode)

@@ -24,10 +24,11 @@ PLinuxPlatformEncodingFactory::~PLinuxPlatformEncodingFactory()
 
 GPlatformEncoding* PLinuxPlatformEncodingFactory::GetSystemEncoding()
 {
+    std::lock_guard<std::mutex> guard(mLock);
     uint32_t id = PLinuxPlatformEncoding::GetSystemTextEncoding();
     if (static_cast<int32_t>(id) == mSystemEncodingID && mSystemEncoding != nullptr)
         return mSystemEncoding;
-    PLinuxPlatformEncoding* encoding = GetEncoding(id);
+    PLinuxPlatformEncoding* encoding = GetEncodingLocked(id);
     encoding->AddRef();
     if (mSystemEncoding != nullptr)
         mSystemEncoding->Release();
@@ -38,9 +39,10 @@ GPlatformEncoding* PLinuxPlatformEncodingFactory::GetSystemEncoding()
 
 GPlatformEncoding* PLinuxPlatformEncodingFactory::GetShiftJISEncoding()
 {
+    std::lock_guard<std::mutex> guard(mLock);
     if (mShiftJIS == nullptr)
     {
-        mShiftJIS = GetEncoding(PLinuxPlatformEncoding::kMacJapanese);
+        mShiftJIS = GetEncodingLocked(PLinuxPlatformEncoding::kMacJapanese);
         mShiftJIS->AddRef();
     }
     return mShiftJIS;
@@ -57,6 +59,12 @@ GPlatformEncoding* PLinuxPlatformEncodingFactory::GetDefaultEncoding()
 }
 
 PLinuxPlatformEncoding* PLinuxPlatformEncodingFactory::GetEncoding(uint32_t textEncoding)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    return GetEncodingLocked(textEncoding);
+}
+
+PLinuxPlatformEncoding* PLinuxPlatformEncodingFactory::GetEncodingLocked(uint32_t textEncoding)
 {
     if (PLinuxPlatformEncoding** cached = mCache.FindValue(textEncoding))
         return *cached;

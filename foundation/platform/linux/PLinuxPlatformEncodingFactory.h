@@ -2,11 +2,13 @@
 
 // The platform's encoding factory: one shared PLinuxPlatformEncoding per
 // text-encoding number, made on first request and kept until the factory is
-// deleted. Not locked (see GPlatformEncodingFactory).
+// deleted. The text reader asks it for the system encoding on whatever thread
+// reads a file, so the cache and the remembered encodings are under a lock.
 //
 // It also holds the platform start and stop steps of the foundation start.
 
 #include <cstdint>
+#include <mutex>
 
 #include "foundation/core/GHashTable.h"
 #include "foundation/text/GPlatformEncodingFactory.h"
@@ -45,6 +47,9 @@ public:
     static int GetStartCount();
 
 private:
+    PLinuxPlatformEncoding* GetEncodingLocked(uint32_t textEncoding);
+
+    std::mutex mLock;
     // Every encoding made so far, by number; holds one reference to each.
     GHashTable<unsigned int, PLinuxPlatformEncoding*> mCache;
     PLinuxPlatformEncoding* mShiftJIS = nullptr;
