@@ -2,6 +2,7 @@
 
 #include "foundation/core/GAllocator.h"
 #include "foundation/core/GAllocatorIdler.h"
+#include "foundation/core/GDateTime.h"
 #include "foundation/core/GDefaultProgressCenter.h"
 #include "foundation/core/GEmptyMessage.h"
 #include "foundation/core/GIdleTimeManager.h"
@@ -57,6 +58,7 @@ void StopAllocatorIdler()
 void StartStringManager()
 {
     GStringManager::Initialize();
+    GDateTime::AddBuiltInStrings();
     RegisterFoundationMessages();
     static const GStringTableEntry kLanguageNames[] = {{921032, "English"}, {921033, "English"}};
     GStringManager::AddBuiltInStrings(GBuffer("enUS"), "WinAnsiEncoding", kLanguageNames, 2, false);

@@ -1,5 +1,7 @@
+#include "foundation/core/GBasicFramework.h"
 #include "foundation/core/GBuffer.h"
 #include "foundation/core/GDateTime.h"
+#include "foundation/text/GString.h"
 
 #include <gtest/gtest.h>
 
@@ -368,4 +370,39 @@ TEST(GDateTimeTest, UptimeIsSecondsSinceBoot)
     // The two clocks are read at slightly different moments.
     EXPECT_LE(uptime, static_cast<uint32_t>(proc) + 2);
     EXPECT_GE(uptime + 2, static_cast<uint32_t>(proc));
+}
+
+TEST(GDateTimeTest, DateAndTimeTextsComeFromTheStringTables)
+{
+    GBasicFramework framework;
+    ZoneScope zone("UTC");
+    const GDateTime value(31, 1, 2024, 23, 59, 59, 1, 1, 0); // 22:59:59 UTC
+    GString text;
+    value.GetDateText(text, true, GString(), GString());
+    EXPECT_EQ(text, GString("January 31, 2024"));
+    value.GetTimeText(text, true, GString());
+    EXPECT_EQ(text, GString("22:59:59"));
+    value.GetTimeText(text, false, GString());
+    EXPECT_EQ(text, GString("23:59:59")) << "without the UTC flag, the value's own zone";
+
+    // The own zone can move the date.
+    GDateTime west;
+    ASSERT_EQ(west.SetPDFDate(GBuffer("D:20240229233000-01'00'")), 1);
+    west.GetDateText(text, false, GString(), GString());
+    EXPECT_EQ(text, GString("February 29, 2024"));
+    west.GetDateText(text, true, GString(), GString());
+    EXPECT_EQ(text, GString("March 1, 2024"));
+    west.GetTimeText(text, true, GString());
+    EXPECT_EQ(text, GString("00:30:00"));
+
+    // A format of the caller's, and a language without tables falls back
+    // to English.
+    value.GetDateText(text, true, GString("%1. %2 %3"), GString("deDE"));
+    EXPECT_EQ(text, GString("31. January 2024"));
+    value.GetDateText(text, true, GString(), GString("enUS"));
+    EXPECT_EQ(text, GString("January 31, 2024"));
+    value.GetTimeText(text, true, GString("%3h%2m%1s"));
+    EXPECT_EQ(text, GString("22h59m59s"));
+    GDateTime(5, 6, 2024, 7, 8, 9, true).GetTimeText(text, true, GString());
+    EXPECT_EQ(text, GString("07:08:09"));
 }
