@@ -1,0 +1,997 @@
+#include "foundation/platform/linux/PLinuxFileSystemImp.h"
+
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "foundation/core/GTable.h"
+#include "foundation/errors/GException.h"
+#include "foundation/errors/GExceptionContextScope.h"
+#include "foundation/errors/GSimpleException.h"
+#include "foundation/platform/linux/PLinuxTrash.h"
+#include "foundation/platform/unix/PUNIXSystemException.h"
+
+namespace {
+
+constexpr int16_t kBadName = -37;
+constexpr int16_t kNotFound = -43;
+constexpr int16_t kDuplicate = -48;
+constexpr int16_t kNoAccess = -5000;
+
+constexpr int kNotFoundID = 40010;
+constexpr int kDuplicateID = 40015;
+constexpr int kIsDirectoryID = 40032;
+constexpr int kNotAFolderID = 40044;
+constexpr int kInvalidPathID = 40068;
+constexpr int kMovingContext = 40075;
+constexpr int kCreatingAliasContext = 40078;
+constexpr int kCannotFindID = 40281;
+constexpr int kGeneralID = 2450;
+
+// Resolution follows at most this many links, as the kernel does.
+constexpr int kMaxLinkHops = 40;
+
+struct StatusMessage {
+    int16_t status;
+    int messageID;
+};
+
+const StatusMessage kStatusMessages[] = {
+    {-33, 40000},   {-34, 40001},   {-35, 40002},   {-36, 40003},   {-37, 40004},   {-38, 40005},
+    {-39, 40006},   {-40, 40007},   {-41, 40008},   {-42, 40009},   {-43, 40010},   {-44, 40011},
+    {-45, 40012},   {-46, 40013},   {-47, 40014},   {-48, 40015},   {-49, 40016},   {-50, 40017},
+    {-51, 40018},   {-53, 40019},   {-54, 40020},   {-56, 40021},   {-57, 40022},   {-59, 40023},
+    {-61, 40024},   {-120, 40025},  {-122, 40026},  {-123, 40027},  {-127, 40028},  {-503, 40029},
+    {-1300, 40030}, {-1301, 40031}, {-1302, 40032}, {-1303, 40033}, {-1304, 40034}, {-1306, 40035},
+    {-1309, 40036}, {-1310, 40037}, {-1401, 40038}, {-1402, 40039}, {-1403, 40040}, {-1404, 40041},
+    {-1405, 40042}, {-1406, 40043}, {-1407, 40044}, {-1409, 40045}, {-1410, 40046}, {-1411, 40047},
+    {-1421, 40048}, {-1422, 40049}, {-1423, 40050}, {-1424, 40051}, {-5000, 40064},
+};
+
+// The one mapping from system error numbers to file statuses.
+struct ErrnoStatus {
+    int error;
+    int16_t status;
+};
+
+const ErrnoStatus kErrnoStatuses[] = {
+    {ENOENT, -43},        // not found
+    {EEXIST, -48},        // duplicate name
+    {EACCES, -5000},      // no access
+    {EPERM, -5000},       // no access
+    {ENOSPC, -34},        // disk full
+    {ENOTDIR, -120},      // a folder on the path is missing or a file
+    {EISDIR, -1302},      // a folder where a file was expected
+    {ENOTEMPTY, -47},     // folder not empty
+    {EXDEV, -1303},       // different volumes
+    {ENAMETOOLONG, -1410},// name too long
+    {EROFS, -46},         // volume locked through software
+};
+
+bool Lstat(const std::string& path, struct stat& status)
+{
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
+bool Reachable(const std::string& path)
+{
+    struct stat status;
+    return Lstat(path, status);
+}
+
+std::string JoinNative(const std::string& folder, const std::string& name)
+{
+    if (folder.empty() || folder.back() == '/')
+        return folder + name;
+    return folder + "/" + name;
+}
+
+std::string ParentNative(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+std::deque<std::string> Components(const std::string& path)
+{
+    std::deque<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t at = path.find('/', start);
+        if (at == std::string::npos)
+            at = path.size();
+        if (at > start)
+            parts.push_back(path.substr(start, at - start));
+        start = at + 1;
+    }
+    return parts;
+}
+
+bool ReadLink(const std::string& path, std::string& text)
+{
+    std::vector<char> buffer(512);
+    for (;;) {
+        const ssize_t length = ::readlink(path.c_str(), buffer.data(), buffer.size());
+        if (length < 0)
+            return false;
+        if (static_cast<size_t>(length) < buffer.size()) {
+            text.assign(buffer.data(), static_cast<size_t>(length));
+            return true;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+// rename that never replaces an item already at the destination.
+int RenameNoReplace(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // File systems without RENAME_NOREPLACE: test first, then rename.
+    if (Reachable(to))
+        return EEXIST;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+GPathName Child(const GPathName& folder, const GString& name)
+{
+    GPathName relative;
+    relative.SetNativePath(name);
+    return GPathName(folder, relative);
+}
+
+// True when the folder is the item itself or lies below it, compared on the
+// resolved forms so that links do not hide the nesting.
+bool IsInsideNative(const std::string& folder, const std::string& item)
+{
+    if (folder.size() < item.size())
+        return false;
+    if (folder.compare(0, item.size(), item) != 0)
+        return false;
+    return folder.size() == item.size() || folder[item.size()] == '/' || item == "/";
+}
+
+std::string RealPathOf(const std::string& path)
+{
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr)
+        return path;
+    std::string out(real);
+    ::free(real);
+    return out;
+}
+
+// The resolved form of a path whose last component need not exist yet.
+std::string RealTarget(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return JoinNative(RealPathOf(ParentNative(path)), name);
+}
+
+void CopyData(int from, int to)
+{
+    for (;;) {
+        const ssize_t copied = ::sendfile(to, from, nullptr, 1 << 20);
+        if (copied == 0)
+            return;
+        if (copied > 0)
+            continue;
+        if (errno == EINTR)
+            continue;
+        if (errno != EINVAL && errno != ENOSYS)
+            PLinuxFileSystemImp::ThrowErrno(errno);
+        break;
+    }
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const ssize_t got = ::read(from, buffer.data(), buffer.size());
+        if (got == 0)
+            return;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            PLinuxFileSystemImp::ThrowErrno(errno);
+        }
+        ssize_t written = 0;
+        while (written < got) {
+            const ssize_t put = ::write(to, buffer.data() + written, static_cast<size_t>(got - written));
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                PLinuxFileSystemImp::ThrowErrno(errno);
+            }
+            written += put;
+        }
+    }
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : mFD(fd) {}
+    ~FileDescriptor()
+    {
+        if (mFD >= 0)
+            ::close(mFD);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int Get() const { return mFD; }
+
+private:
+    int mFD;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- statuses
+
+void PLinuxFileSystemImp::ThrowStatusError(int16_t status)
+{
+    if (status == 0)
+        return;
+    for (const StatusMessage& entry : kStatusMessages)
+        if (entry.status == status)
+            throw GSimpleException(entry.messageID);
+    throw GException(kGeneralID);
+}
+
+int16_t PLinuxFileSystemImp::StatusForErrno(int error)
+{
+    for (const ErrnoStatus& entry : kErrnoStatuses)
+        if (entry.error == error)
+            return entry.status;
+    return 0;
+}
+
+void PLinuxFileSystemImp::ThrowErrno(int error)
+{
+    const int16_t status = StatusForErrno(error);
+    if (status != 0)
+        ThrowStatusError(status);
+    throw PUNIXSystemException(error);
+}
+
+std::string PLinuxFileSystemImp::NativeOf(const GPathName& path)
+{
+    std::string native = path.GetNativeBytes();
+    if (native.empty() || native.find('\0') != std::string::npos)
+        ThrowStatusError(kBadName);
+    return native;
+}
+
+// ---------------------------------------------------------------- resolver
+
+int16_t PLinuxFileSystemImp::Resolve(const std::string& path, std::string& resolved, bool& aliasMet, bool& loop)
+{
+    aliasMet = false;
+    loop = false;
+    if (path.empty() || path.find('\0') != std::string::npos)
+        return kBadName;
+    std::string start = path;
+    if (start[0] != '/') {
+        GPathName current;
+        GetCurrentFolder(current);
+        start = JoinNative(current.GetNativeBytes(), start);
+    }
+    std::deque<std::string> pending = Components(start);
+    std::string current = "/";
+    int hops = 0;
+    while (!pending.empty()) {
+        const std::string part = std::move(pending.front());
+        pending.pop_front();
+        if (part == ".")
+            continue;
+        if (part == "..") {
+            current = ParentNative(current);
+            continue;
+        }
+        const std::string candidate = JoinNative(current, part);
+        struct stat status;
+        if (Lstat(candidate, status) && S_ISLNK(status.st_mode)) {
+            aliasMet = true;
+            struct stat targetStatus;
+            if (::stat(candidate.c_str(), &targetStatus) != 0) {
+                // A link whose target is gone, or a loop of links.
+                loop = errno == ELOOP;
+                return kNotFound;
+            }
+            if (++hops > kMaxLinkHops) {
+                loop = true;
+                return kNotFound;
+            }
+            std::string target;
+            if (!ReadLink(candidate, target))
+                return kNotFound;
+            std::deque<std::string> targetParts = Components(target);
+            pending.insert(pending.begin(), targetParts.begin(), targetParts.end());
+            if (!target.empty() && target[0] == '/')
+                current = "/";
+            continue;
+        }
+        current = candidate;
+    }
+    resolved = current;
+    if (Reachable(resolved))
+        return 0;
+    return Reachable(start) ? kNotFound : kNoAccess;
+}
+
+int16_t PLinuxFileSystemImp::ResolvePathStatus(const GPathName& path, GPathName& resolved, bool& aliasMet)
+{
+    const std::string native = path.GetNativeBytes();
+    std::string out;
+    bool met = false;
+    bool loop = false;
+    const int16_t status = Resolve(native, out, met, loop);
+    if (status == kBadName)
+        return status;
+    aliasMet = met;
+    if (!out.empty())
+        resolved = GPathName::FromNativeBytes(out);
+    return status;
+}
+
+GPathName PLinuxFileSystemImp::ResolvePath(const GPathName& path)
+{
+    GExceptionContextScope scope(path);
+    std::string out;
+    bool met = false;
+    bool loop = false;
+    const int16_t status = Resolve(path.GetNativeBytes(), out, met, loop);
+    if (loop)
+        throw PUNIXSystemException(ELOOP);
+    ThrowStatusError(status);
+    return GPathName::FromNativeBytes(out);
+}
+
+bool PLinuxFileSystemImp::ResolveAlias(const GPathName& path, GPathName& resolved)
+{
+    GExceptionContextScope scope(path);
+    std::string out;
+    bool met = false;
+    bool loop = false;
+    const int16_t status = Resolve(path.GetNativeBytes(), out, met, loop);
+    if (loop)
+        throw PUNIXSystemException(ELOOP);
+    if (status == kNotFound)
+        return false;
+    ThrowStatusError(status);
+    resolved = GPathName::FromNativeBytes(out);
+    return met;
+}
+
+bool PLinuxFileSystemImp::FolderExists(const GPathName& path)
+{
+    GExceptionContextScope scope(path);
+    std::string resolved;
+    bool met = false;
+    bool loop = false;
+    const int16_t status = Resolve(path.GetNativeBytes(), resolved, met, loop);
+    if (status == kNoAccess || status == kNotFound || status == -35)
+        return false;
+    ThrowStatusError(status);
+    struct stat info;
+    if (::stat(resolved.c_str(), &info) != 0)
+        throw GSimpleException(kCannotFindID);
+    return S_ISDIR(info.st_mode);
+}
+
+bool PLinuxFileSystemImp::FileExists(const GPathName& path)
+{
+    GExceptionContextScope scope(path);
+    std::string resolved;
+    bool met = false;
+    bool loop = false;
+    const int16_t status = Resolve(path.GetNativeBytes(), resolved, met, loop);
+    if (status == kNoAccess || status == kBadName)
+        return false;
+    // A link whose target is gone is still an item that can be removed.
+    if (status == kNotFound)
+        return true;
+    struct stat info;
+    return ::stat(resolved.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+bool PLinuxFileSystemImp::IsAlias(const GPathName& path)
+{
+    GExceptionContextScope scope(path);
+    const std::string native = NativeOf(path);
+    struct stat status;
+    if (Lstat(native, status))
+        return S_ISLNK(status.st_mode);
+    if (errno == ENOENT || errno == ENOTDIR)
+        return false;
+    ThrowErrno(errno);
+}
+
+// ---------------------------------------------------------------- creation
+
+bool PLinuxFileSystemImp::CreateFile(const GPathName& path)
+{
+    GExceptionContextScope scope(path);
+    GPathName folder = path.GetParent();
+    bool folderExists = false;
+    try {
+        folderExists = FolderExists(folder);
+    } catch (const GException&) {
+        folderExists = false;
+    }
+    if (folderExists)
+        folder = ResolvePath(folder);
+    else
+        CreateFolder(folder);
+    const GPathName target = Child(folder, path.GetName());
+    const std::string native = NativeOf(target);
+
+    int16_t status = 0;
+    bool created = false;
+    if (Reachable(native)) {
+        status = kDuplicate;
+    } else {
+        const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            if (errno != EEXIST)
+                ThrowErrno(errno);
+            status = kDuplicate;
+        } else {
+            // umask can only take bits away; make the mode exactly owner-only.
+            ::fchmod(fd, 0600);
+            ::close(fd);
+            created = true;
+        }
+    }
+    if (status == kDuplicate && FileExists(target))
+        status = 0;
+    ThrowStatusError(status);
+    return created;
+}
+
+bool PLinuxFileSystemImp::CreateFolder(const GPathName& path)
+{
+    GExceptionContextScope scope(path);
+    if (!path.IsAbsolute())
+        throw GSimpleException(kInvalidPathID);
+    GPathName folder = path.GetParent();
+    if (folder != path) {
+        bool folderExists = false;
+        try {
+            folderExists = FolderExists(folder);
+        } catch (const GException&) {
+            folderExists = false;
+        }
+        if (folderExists)
+            folder = ResolvePath(folder);
+        else
+            CreateFolder(folder);
+    }
+    if (path.GetNativeBytes() == "/" || !path.HasName())
+        return false;
+    const GPathName target = Child(folder, path.GetName());
+    const std::string native = NativeOf(target);
+
+    int16_t status = 0;
+    bool created = false;
+    if (::mkdir(native.c_str(), 0700) == 0) {
+        ::chmod(native.c_str(), 0700);
+        created = true;
+    } else if (errno == EEXIST) {
+        status = kDuplicate;
+    } else {
+        ThrowErrno(errno);
+    }
+    if (status == kDuplicate && FolderExists(target))
+        status = 0;
+    ThrowStatusError(status);
+    return created;
+}
+
+bool PLinuxFileSystemImp::EnsureParentFolder(const GPathName& path)
+{
+    const GPathName folder = path.GetParent();
+    try {
+        if (FolderExists(folder))
+            return true;
+    } catch (const GException&) {
+    }
+    return CreateFolder(folder);
+}
+
+// ---------------------------------------------------------------- deletion
+
+void PLinuxFileSystemImp::RemoveItem(const GPathName& path, bool& removed)
+{
+    removed = false;
+    const std::string native = NativeOf(path);
+    const bool locked = ReadLockedFlag(native, false);
+    if (locked)
+        WriteLockedFlag(native, false, false);
+    if (::unlink(native.c_str()) == 0) {
+        removed = true;
+        return;
+    }
+    const int error = errno;
+    if (error == ENOENT)
+        return;
+    if (locked)
+        WriteLockedFlag(native, true, false);
+    ThrowErrno(error);
+}
+
+bool PLinuxFileSystemImp::DeleteFile(const GPathName& path)
+{
+    GExceptionContextScope scope(path);
+    if (FileExists(path)) {
+        bool removed = false;
+        RemoveItem(path, removed);
+        return removed;
+    }
+    if (FolderExists(path))
+        throw GSimpleException(kIsDirectoryID);
+    return false;
+}
+
+void PLinuxFileSystemImp::RemoveTree(const std::string& path)
+{
+    struct stat status;
+    if (!Lstat(path, status))
+        ThrowErrno(errno);
+    if (!S_ISDIR(status.st_mode)) {
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+            ThrowErrno(errno);
+        return;
+    }
+    DIR* folder = ::opendir(path.c_str());
+    if (folder == nullptr)
+        ThrowErrno(errno);
+    std::vector<std::string> names;
+    while (dirent* entry = ::readdir(folder)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        names.emplace_back(entry->d_name);
+    }
+    ::closedir(folder);
+    for (const std::string& name : names)
+        RemoveTree(JoinNative(path, name));
+    if (::rmdir(path.c_str()) != 0 && errno != ENOENT)
+        ThrowErrno(errno);
+}
+
+bool PLinuxFileSystemImp::DeleteFolder(const GPathName& path)
+{
+    GExceptionContextScope scope(path);
+    if (!FolderExists(path)) {
+        if (FileExists(path))
+            throw GSimpleException(kNotAFolderID);
+        return false;
+    }
+    if (IsAlias(path)) {
+        bool removed = false;
+        RemoveItem(path, removed);
+        return removed;
+    }
+    const std::string native = NativeOf(path);
+    const bool locked = ReadLockedFlag(native, false);
+    if (locked)
+        WriteLockedFlag(native, false, false);
+    struct stat status;
+    int16_t result = 0;
+    if (!Lstat(native, status) || !S_ISDIR(status.st_mode)) {
+        result = kNotFound;
+    } else {
+        try {
+            RemoveTree(native);
+        } catch (const GException& e) {
+            const int id = e.GetMessageID();
+            if (id == 40010)
+                result = kNotFound;
+            else if (id == 40064)
+                result = kNoAccess;
+            else {
+                if (locked && Reachable(native))
+                    WriteLockedFlag(native, true, false);
+                throw;
+            }
+        }
+    }
+    if (result == kNotFound || result == kNoAccess) {
+        if (locked && Reachable(native))
+            WriteLockedFlag(native, true, false);
+        return false;
+    }
+    return true;
+}
+
+bool PLinuxFileSystemImp::UnlinkFile(const GPathName& path, GPathName& unlinked)
+{
+    unlinked = path;
+    try {
+        const std::string native = NativeOf(path);
+        if (::unlink(native.c_str()) == 0)
+            return true;
+        if (errno != ENAMETOOLONG)
+            return false;
+        GPathName trashed;
+        MoveToTrash(path, &trashed);
+        unlinked = trashed;
+        return ::unlink(NativeOf(trashed).c_str()) == 0;
+    } catch (const GException&) {
+        return false;
+    }
+}
+
+void PLinuxFileSystemImp::MoveToTrash(const GPathName& path, GPathName* trashedPath)
+{
+    GExceptionContextScope scope(path);
+    const std::string trashed = PLinuxTrash::MoveToTrash(NativeOf(path));
+    if (trashedPath != nullptr)
+        *trashedPath = GPathName::FromNativeBytes(trashed);
+}
+
+// ---------------------------------------------------------------- rename, move
+
+void PLinuxFileSystemImp::RenameFile(GPathName& path, const GString& newName)
+{
+    const GPathName target = Child(path.GetParent(), newName);
+    GExceptionContextScope scope(kMovingContext, path, target);
+    if (!FileExists(path))
+        throw GSimpleException(kNotFoundID);
+    const int error = RenameNoReplace(NativeOf(path), NativeOf(target));
+    if (error != 0)
+        ThrowErrno(error);
+    path = target;
+}
+
+void PLinuxFileSystemImp::RenameFolder(GPathName& path, const GString& newName)
+{
+    const GPathName target = Child(path.GetParent(), newName);
+    GExceptionContextScope scope(kMovingContext, path, target);
+    if (!FolderExists(path))
+        throw GSimpleException(kNotFoundID);
+    const int error = RenameNoReplace(NativeOf(path), NativeOf(target));
+    if (error != 0)
+        ThrowErrno(error);
+    path = target;
+}
+
+void PLinuxFileSystemImp::MoveFile(const GPathName& source, const GPathName& folder, bool overwrite)
+{
+    GPathName destination;
+    MoveFile(source, folder, destination, overwrite);
+}
+
+void PLinuxFileSystemImp::MoveFile(const GPathName& source, const GPathName& folder, GPathName& destination,
+                                   bool overwrite)
+{
+    {
+        GExceptionContextScope scope(source);
+        if (FolderExists(source))
+            throw GSimpleException(kNotFoundID);
+    }
+    GPathName target;
+    if (FolderExists(folder)) {
+        const GPathName realFolder = IsAlias(folder) ? ResolvePath(folder) : folder;
+        target = Child(realFolder, source.GetName());
+        GExceptionContextScope scope(target);
+        if (FileExists(target)) {
+            if (!overwrite)
+                throw GSimpleException(kDuplicateID);
+            DeleteFile(target);
+        } else if (FolderExists(target)) {
+            if (!overwrite)
+                throw GSimpleException(kDuplicateID);
+            RemoveTree(NativeOf(target));
+        }
+    } else {
+        CreateFolder(folder);
+        target = Child(folder, source.GetName());
+    }
+    destination = target;
+
+    GExceptionContextScope scope(kMovingContext, source, target);
+    const std::string from = NativeOf(source);
+    const std::string to = NativeOf(target);
+    const bool locked = ReadLockedFlag(from, false);
+    if (locked)
+        WriteLockedFlag(from, false, false);
+
+    const bool done = RenameNoReplace(from, to) == 0 && !Reachable(from) && Reachable(to);
+    if (!done) {
+        try {
+            GPathName copied;
+            CopyFileToFolder(source, folder, copied, overwrite, false);
+            DeleteFile(source);
+        } catch (const GCustomException& e) {
+            if (locked && Reachable(from))
+                WriteLockedFlag(from, true, false);
+            throw GCustomException(e);
+        } catch (const GException& e) {
+            if (locked && Reachable(from))
+                WriteLockedFlag(from, true, false);
+            throw GException(e);
+        }
+    }
+    if (locked)
+        WriteLockedFlag(to, true, false);
+}
+
+void PLinuxFileSystemImp::MoveFolder(const GPathName& source, const GPathName& folder, GPathName& destination,
+                                     bool overwrite)
+{
+    {
+        GExceptionContextScope scope(source);
+        if (FileExists(source))
+            throw GSimpleException(kNotFoundID);
+    }
+    GPathName target;
+    if (FolderExists(folder)) {
+        const GPathName realFolder = IsAlias(folder) ? ResolvePath(folder) : folder;
+        target = Child(realFolder, source.GetName());
+        GExceptionContextScope scope(target);
+        if (FolderExists(target)) {
+            if (!overwrite)
+                throw GSimpleException(kDuplicateID);
+            RemoveTree(NativeOf(target));
+        } else if (FileExists(target)) {
+            if (!overwrite)
+                throw GSimpleException(kDuplicateID);
+            DeleteFile(target);
+        }
+    } else {
+        CreateFolder(folder);
+        target = Child(folder, source.GetName());
+    }
+    destination = target;
+
+    GExceptionContextScope scope(kMovingContext, source, target);
+    const std::string from = NativeOf(source);
+    const std::string to = NativeOf(target);
+    // A folder cannot go inside itself: the kernel refuses the rename and a
+    // copy would never end.
+    if (IsInsideNative(RealTarget(to), RealPathOf(from)))
+        throw GSimpleException(kInvalidPathID);
+    const bool locked = ReadLockedFlag(from, false);
+    if (locked)
+        WriteLockedFlag(from, false, false);
+
+    if (RenameNoReplace(from, to) != 0) {
+        try {
+            CopyItem(from, to);
+            RemoveTree(from);
+        } catch (const GCustomException& e) {
+            if (locked && Reachable(from))
+                WriteLockedFlag(from, true, false);
+            throw GCustomException(e);
+        } catch (const GException& e) {
+            if (locked && Reachable(from))
+                WriteLockedFlag(from, true, false);
+            throw GException(e);
+        }
+    }
+    if (locked)
+        WriteLockedFlag(to, true, false);
+}
+
+// ---------------------------------------------------------------- copying
+
+void PLinuxFileSystemImp::CopyItem(const std::string& source, const std::string& destination)
+{
+    struct stat status;
+    if (!Lstat(source, status))
+        ThrowErrno(errno);
+    if (S_ISLNK(status.st_mode)) {
+        std::string text;
+        if (!ReadLink(source, text))
+            ThrowErrno(errno);
+        if (::symlink(text.c_str(), destination.c_str()) != 0)
+            ThrowErrno(errno);
+        return;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        if (IsInsideNative(RealTarget(destination), RealPathOf(source)))
+            throw GSimpleException(kInvalidPathID);
+        if (::mkdir(destination.c_str(), 0700) != 0)
+            ThrowErrno(errno);
+        DIR* folder = ::opendir(source.c_str());
+        if (folder == nullptr)
+            ThrowErrno(errno);
+        std::vector<std::string> names;
+        while (dirent* entry = ::readdir(folder)) {
+            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+                continue;
+            names.emplace_back(entry->d_name);
+        }
+        ::closedir(folder);
+        for (const std::string& name : names)
+            CopyItem(JoinNative(source, name), JoinNative(destination, name));
+        ::chmod(destination.c_str(), status.st_mode & 0777);
+        const struct timespec times[2] = {status.st_atim, status.st_mtim};
+        ::utimensat(AT_FDCWD, destination.c_str(), times, AT_SYMLINK_NOFOLLOW);
+        return;
+    }
+    if (!S_ISREG(status.st_mode))
+        throw PUNIXSystemException(ENOTSUP);
+
+    FileDescriptor from(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (from.Get() < 0)
+        ThrowErrno(errno);
+    FileDescriptor to(::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (to.Get() < 0)
+        ThrowErrno(errno);
+    try {
+        CopyData(from.Get(), to.Get());
+        // The copy carries the source's permissions, never more.
+        if (::fchmod(to.Get(), status.st_mode & 0777) != 0)
+            ThrowErrno(errno);
+        const struct timespec times[2] = {status.st_atim, status.st_mtim};
+        ::futimens(to.Get(), times);
+    } catch (...) {
+        ::unlink(destination.c_str());
+        throw;
+    }
+}
+
+void PLinuxFileSystemImp::CopyFileToFolder(const GPathName& source, const GPathName& folder,
+                                           GPathName& destination, bool overwrite, bool resolveSource)
+{
+    const GPathName item = resolveSource ? ResolvePath(source) : source;
+    const GPathName realFolder = IsAlias(folder) ? ResolvePath(folder) : folder;
+    const GPathName target = Child(realFolder, source.GetName());
+    destination = target;
+    {
+        GExceptionContextScope scope(target);
+        if (FileExists(target)) {
+            if (!overwrite)
+                throw GSimpleException(kDuplicateID);
+            DeleteFile(target);
+        }
+    }
+    EnsureParentFolder(target);
+    GExceptionContextScope scope(item);
+    CopyItem(NativeOf(item), NativeOf(target));
+    // The copy starts unlocked whatever the source carried.
+    WriteLockedFlag(NativeOf(target), false, false);
+}
+
+void PLinuxFileSystemImp::CopyFile(const GPathName& source, const GPathName& destination, bool overwrite,
+                                   bool followLinks)
+{
+    GPathName target = destination;
+    if (followLinks && FileExists(target))
+        target = GetLinkTarget(target);
+    {
+        GExceptionContextScope scope(target);
+        if (FileExists(target)) {
+            if (!overwrite)
+                throw GSimpleException(kDuplicateID);
+            DeleteFile(target);
+        }
+    }
+    GPathName from = source;
+    GPathName linkText;
+    if (followLinks)
+        from = GetLinkTarget(from);
+    else if (IsAlias(from))
+        ReadSymbolicLink(from, linkText);
+
+    if (linkText.IsEmpty()) {
+        EnsureParentFolder(target);
+        GExceptionContextScope scope(from);
+        CopyItem(NativeOf(from), NativeOf(target));
+        WriteLockedFlag(NativeOf(target), false, false);
+        SetWritable(target, true);
+    } else {
+        CreateSymbolicLink(target, linkText);
+    }
+}
+
+bool PLinuxFileSystemImp::ReplaceItem(const GPathName& item, const GPathName& replacement)
+{
+    GExceptionContextScope scope(kMovingContext, replacement, item);
+    if (::rename(NativeOf(replacement).c_str(), NativeOf(item).c_str()) != 0)
+        ThrowErrno(errno);
+    return true;
+}
+
+// ---------------------------------------------------------------- links
+
+void PLinuxFileSystemImp::CreateAlias(const GPathName& alias, const GPathName& target)
+{
+    GExceptionContextScope scope(kCreatingAliasContext, alias, target);
+    const std::string link = NativeOf(alias);
+    const std::string text = NativeOf(target);
+    if (Reachable(link))
+        ThrowStatusError(kDuplicate);
+    if (::symlink(text.c_str(), link.c_str()) != 0)
+        ThrowErrno(errno);
+}
+
+void PLinuxFileSystemImp::CreateSymbolicLink(const GPathName& link, const GPathName& target)
+{
+    GExceptionContextScope scope(kCreatingAliasContext, link, target);
+    if (FileExists(link))
+        throw GSimpleException(kDuplicateID);
+    const std::string text = target.GetNativeBytes();
+    if (text.empty() || text.find('\0') != std::string::npos)
+        ThrowStatusError(kBadName);
+    if (::symlink(text.c_str(), NativeOf(link).c_str()) != 0)
+        ThrowErrno(errno);
+}
+
+GPathName PLinuxFileSystemImp::GetLinkTarget(const GPathName& path)
+{
+    GExceptionContextScope scope(path);
+    const std::string native = NativeOf(path);
+    struct stat status;
+    if (!Lstat(native, status))
+        return path;
+    if (!S_ISLNK(status.st_mode))
+        return path;
+    std::string resolved;
+    bool met = false;
+    bool loop = false;
+    if (Resolve(native, resolved, met, loop) == 0)
+        return GPathName::FromNativeBytes(resolved);
+    GPathName text;
+    ReadSymbolicLink(path, text);
+    if (text.IsEmpty())
+        return path;
+    if (text.IsRelative())
+        return GPathName(path.GetParent(), text);
+    return text;
+}
+
+void PLinuxFileSystemImp::ReadSymbolicLink(const GPathName& path, GPathName& target)
+{
+    std::string text;
+    if (!ReadLink(NativeOf(path), text)) {
+        target.Clear();
+        return;
+    }
+    target.SetNativeBytes(text.data(), text.size());
+}
+
+// ---------------------------------------------------------------- listing
+
+bool PLinuxFileSystemImp::ListFolder(const GPathName& folder, GTable<PLinuxListingEntry>& entries)
+{
+    GExceptionContextScope scope(folder);
+    const std::string native = NativeOf(folder);
+    DIR* stream = ::opendir(native.c_str());
+    if (stream == nullptr)
+        return false;
+    std::vector<PLinuxListingEntry> found;
+    while (dirent* entry = ::readdir(stream)) {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        PLinuxListingEntry item;
+        const std::string itemPath = JoinNative(native, name);
+        item.mPath = GPathName::FromNativeBytes(itemPath);
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat status;
+            if (Lstat(itemPath, status))
+                type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISLNK(status.st_mode) ? DT_LNK : DT_REG;
+        }
+        item.mIsFolder = type == DT_DIR;
+        item.mIsAlias = type == DT_LNK;
+        item.mIsHidden = name[0] == '.';
+        found.push_back(std::move(item));
+    }
+    ::closedir(stream);
+    entries.RemoveAll();
+    for (const PLinuxListingEntry& item : found)
+        entries.Append(item);
+    return true;
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+// Shared by the path and file-system tests: the encodings that path texts
+// need, installed for the whole test program, and small helpers that build
+// paths from UTF-8 bytes and read texts back as bytes.
+
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "foundation/files/GPathName.h"
+#include "foundation/text/GASCIIEncoding.h"
+#include "foundation/text/GString.h"
+#include "foundation/text/GUTF8Encoding.h"
+#include "foundation/text/GUnicodeEncoding.h"
+
+namespace pathtest
+{
+
+class EncodingsEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        GASCIIEncoding::SetInstance(new GASCIIEncoding);
+        GUnicodeEncoding::SetInstance(new GUnicodeEncoding);
+        GUTF8Encoding::SetInstance(new GUTF8Encoding);
+    }
+    void TearDown() override
+    {
+        GUTF8Encoding::SetInstance(nullptr);
+        GUnicodeEncoding::SetInstance(nullptr);
+        GASCIIEncoding::SetInstance(nullptr);
+    }
+};
+
+inline ::testing::Environment* const gEncodings = ::testing::AddGlobalTestEnvironment(new EncodingsEnvironment);
+
+// A path from native (UTF-8 or any other) bytes.
+inline GPathName P(const std::string& bytes)
+{
+    return GPathName::FromNativeBytes(bytes);
+}
+
+// A text from UTF-8 bytes.
+inline GString S(const std::string& bytes)
+{
+    return PLinuxPathNameImpBase::FromUnits(PLinuxPathNameImp::DecodeNative(bytes.data(), bytes.size()));
+}
+
+inline std::string Text(const GString& text)
+{
+    return PLinuxPathNameImp::EncodeNative(PLinuxPathNameImpBase::ToUnits(text));
+}
+
+inline std::string Text(const GPathName& path)
+{
+    return path.GetNativeBytes();
+}
+
+// Sets (or, with null, removes) an environment variable for one scope.
+class EnvironmentScope
+{
+public:
+    EnvironmentScope(const char* name, const char* value) : mName(name)
+    {
+        const char* old = std::getenv(name);
+        mHadValue = old != nullptr;
+        if (mHadValue)
+            mOldValue = old;
+        if (value != nullptr)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~EnvironmentScope()
+    {
+        if (mHadValue)
+            ::setenv(mName.c_str(), mOldValue.c_str(), 1);
+        else
+            ::unsetenv(mName.c_str());
+    }
+    EnvironmentScope(const EnvironmentScope&) = delete;
+    EnvironmentScope& operator=(const EnvironmentScope&) = delete;
+
+private:
+    std::string mName;
+    std::string mOldValue;
+    bool mHadValue = false;
+};
+
+} // namespace pathtest
