@@ -37,3 +37,32 @@ public:
 private:
     int mStringID;
 };
+
+class GPathName;
+
+// A path of the caller's; its message is the path in native syntax.
+class GExceptionContextPathName : public GExceptionContext
+{
+public:
+    explicit GExceptionContextPathName(const GPathName* path) : mPath(path) {}
+    GLngString GetMessage() const override;
+
+private:
+    const GPathName* mPath;
+};
+
+// A message by string ID with two paths of the caller's for %1 and %2.
+class GExceptionContextStringID2PathNames : public GExceptionContext
+{
+public:
+    GExceptionContextStringID2PathNames(int stringID, const GPathName* first, const GPathName* second)
+        : mStringID(stringID), mFirst(first), mSecond(second)
+    {
+    }
+    GLngString GetMessage() const override;
+
+private:
+    int mStringID;
+    const GPathName* mFirst;
+    const GPathName* mSecond;
+};

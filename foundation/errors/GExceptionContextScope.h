@@ -4,6 +4,7 @@
 // text given must outlive the scope: the context refers to it, and an
 // exception made inside the block reads its value at that moment.
 
+class GPathName;
 class GString;
 
 class GExceptionContextScope
@@ -11,6 +12,9 @@ class GExceptionContextScope
 public:
     explicit GExceptionContextScope(const GString& text);
     explicit GExceptionContextScope(int stringID);
+    explicit GExceptionContextScope(const GPathName& path);
+    // A message by string ID whose %1 and %2 are the two paths.
+    GExceptionContextScope(int stringID, const GPathName& first, const GPathName& second);
     ~GExceptionContextScope();
 
     GExceptionContextScope(const GExceptionContextScope&) = delete;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/core/GDateTime.h"
 #include "foundation/errors/GException.h"
 #include "foundation/files/GPathName.h"
 #include "foundation/platform/linux/PLinuxFileSystemImp.h"
@@ -224,19 +225,25 @@ TEST(PLinuxFileAttributes, HiddenDatesAndFinderInformation)
     EXPECT_EQ(ThrownID([&] { FS::IsHidden(P(scratch / "missing")); }), 40010);
 
     const GPathName plain = P(scratch / "plain");
-    struct timespec when = {1234567890, 0};
-    FS::SetModificationTime(plain, when);
-    struct timespec got = {};
-    FS::GetModificationTime(plain, got);
-    EXPECT_EQ(got.tv_sec, 1234567890);
-    struct timespec created = {};
-    FS::GetCreationTime(plain, created);
-    struct timespec before = created;
-    FS::SetCreationTime(plain, when);
-    FS::GetCreationTime(plain, created);
-    EXPECT_EQ(created.tv_sec, before.tv_sec);
-    EXPECT_NE(created.tv_sec, 0);
-    EXPECT_EQ(ThrownID([&] { FS::GetCreationTime(P(scratch / "missing"), created); }), 40278);
+    const GDateTime when(13, 2, 2009, 23, 31, 30, true);
+    FS::SetModificationDate(plain, when);
+    struct stat status;
+    ASSERT_EQ(::stat((scratch / "plain").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mtim.tv_sec, 1234567890);
+    GDateTime got;
+    FS::GetModificationDate(plain, got);
+    EXPECT_EQ(got, when);
+
+    // Creation dates come from the birth time and cannot be set.
+    GDateTime created;
+    FS::GetCreationDate(plain, created);
+    const GDateTime before = created;
+    FS::SetCreationDate(plain, when);
+    FS::GetCreationDate(plain, created);
+    EXPECT_EQ(created, before);
+    EXPECT_GE(created.GetYear(), 2020);
+    EXPECT_EQ(ThrownID([&] { FS::GetCreationDate(P(scratch / "missing"), created); }), 40278);
+    EXPECT_EQ(ThrownID([&] { FS::GetModificationDate(P(scratch / "missing"), created); }), 40278);
 
     uint32_t creator = 1, type = 1;
     FS::SetHFSCodes(plain, 0x4D414353, 0x62726F6B);

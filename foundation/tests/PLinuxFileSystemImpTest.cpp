@@ -504,3 +504,33 @@ TEST(PLinuxFileSystemImp, MoveToTrashFollowsTheFreedesktopLayout)
 
     EXPECT_EQ(ThrownID([&] { FS::MoveToTrash(P(scratch / "missing")); }), 40010);
 }
+
+TEST(PLinuxFileSystemImp, ErrorsNameThePathsTheyConcern)
+{
+    ScratchFolder scratch;
+    WriteFile(scratch / "a", "x");
+    WriteFile(scratch / "b", "y");
+    GPathName path = P(scratch / "a");
+    try {
+        FS::RenameFile(path, GString("b"));
+        ADD_FAILURE() << "no error";
+    } catch (const GException& e) {
+        EXPECT_EQ(Text(e.GetMessageWithContextText()),
+                  "Moving " + scratch / "a" + " to " + scratch / "b" +
+                      ": Duplicate file name and version / Destination file already exists / File found instead of folder");
+    }
+    try {
+        FS::GetItemLockState(P(scratch / "missing"));
+        ADD_FAILURE() << "no error";
+    } catch (const GException& e) {
+        EXPECT_EQ(Text(e.GetMessageWithContextText()),
+                  scratch / "missing" + ": File or directory not found or incomplete path name");
+    }
+    try {
+        FS::CopyFile(P(scratch / "a"), P(scratch / "b"), false, false);
+        ADD_FAILURE() << "no error";
+    } catch (const GException& e) {
+        EXPECT_EQ(e.GetMessageID(), 40015);
+        EXPECT_EQ(Text(e.GetMessageWithContextText()).rfind(scratch / "b" + ": ", 0), 0u);
+    }
+}

@@ -7,6 +7,7 @@
 #include "foundation/files/GPathName.h"
 #include "foundation/platform/linux/PLinuxListingEntry.h"
 
+class GDateTime;
 template <class T>
 class GTable;
 
@@ -85,12 +86,13 @@ public:
     static bool IsOwnedByCurrentUserNoResolve(const GPathName& path);
     static bool IsHidden(const GPathName& path);
     static void SetHidden(const GPathName& path, bool hidden);
-    // Birth time where the file system records one, else the modification
-    // time; seconds and nanoseconds since 1970 in UTC.
-    static void GetCreationTime(const GPathName& path, struct timespec& time);
-    static void GetModificationTime(const GPathName& path, struct timespec& time);
-    static void SetCreationTime(const GPathName& path, const struct timespec& time);
-    static void SetModificationTime(const GPathName& path, const struct timespec& time);
+    // The birth time where the file system records one, else the
+    // modification time; 40278 for an item that is not there. Linux keeps
+    // the birth time itself, so setting it does nothing.
+    static void GetCreationDate(const GPathName& path, GDateTime& date);
+    static void GetModificationDate(const GPathName& path, GDateTime& date);
+    static void SetCreationDate(const GPathName& path, const GDateTime& date);
+    static void SetModificationDate(const GPathName& path, const GDateTime& date);
     static void GetHFSCodes(const GPathName& path, uint32_t& creator, uint32_t& type);
     static void SetHFSCodes(const GPathName& path, uint32_t creator, uint32_t type);
     static bool IsBeingCopied(const GPathName& path);

@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "foundation/core/GDateTime.h"
 #include "foundation/errors/GException.h"
 #include "foundation/errors/GExceptionContextScope.h"
 #include "foundation/errors/GSimpleException.h"
@@ -434,7 +435,18 @@ std::string ReachableResolvedOrThrow(const GPathName& path)
 
 } // namespace
 
-void PLinuxFileSystemImp::GetCreationTime(const GPathName& path, struct timespec& time)
+namespace {
+
+GDateTime DateFromSeconds(time_t seconds)
+{
+    tm record = {};
+    ::gmtime_r(&seconds, &record);
+    return GDateTime(record, true);
+}
+
+} // namespace
+
+void PLinuxFileSystemImp::GetCreationDate(const GPathName& path, GDateTime& date)
 {
     GExceptionContextScope scope(path);
     const std::string native = ReachableResolvedOrThrow(path);
@@ -442,29 +454,30 @@ void PLinuxFileSystemImp::GetCreationTime(const GPathName& path, struct timespec
     if (::statx(AT_FDCWD, native.c_str(), 0, STATX_BTIME | STATX_MTIME, &info) != 0)
         ThrowErrno(errno);
     const struct statx_timestamp& stamp = (info.stx_mask & STATX_BTIME) ? info.stx_btime : info.stx_mtime;
-    time.tv_sec = stamp.tv_sec;
-    time.tv_nsec = stamp.tv_nsec;
+    date = DateFromSeconds(static_cast<time_t>(stamp.tv_sec));
 }
 
-void PLinuxFileSystemImp::GetModificationTime(const GPathName& path, struct timespec& time)
+void PLinuxFileSystemImp::GetModificationDate(const GPathName& path, GDateTime& date)
 {
     GExceptionContextScope scope(path);
     const struct stat status = StatOrThrow(ReachableResolvedOrThrow(path), true);
-    time = status.st_mtim;
+    date = DateFromSeconds(status.st_mtim.tv_sec);
 }
 
-void PLinuxFileSystemImp::SetCreationTime(const GPathName& path, const struct timespec&)
+void PLinuxFileSystemImp::SetCreationDate(const GPathName& path, const GDateTime&)
 {
-    // Linux keeps the birth time itself; it cannot be set.
     GExceptionContextScope scope(path);
     ReachableResolvedOrThrow(path);
 }
 
-void PLinuxFileSystemImp::SetModificationTime(const GPathName& path, const struct timespec& time)
+void PLinuxFileSystemImp::SetModificationDate(const GPathName& path, const GDateTime& date)
 {
     GExceptionContextScope scope(path);
     const std::string native = ReachableResolvedOrThrow(path);
-    const struct timespec times[2] = {{0, UTIME_OMIT}, time};
+    // The value's calendar fields are UTC; its zone is only for display.
+    tm record = {};
+    date.ToTm(record);
+    struct timespec times[2] = {{0, UTIME_OMIT}, {::timegm(&record), 0}};
     if (::utimensat(AT_FDCWD, native.c_str(), times, 0) != 0)
         ThrowErrno(errno);
 }

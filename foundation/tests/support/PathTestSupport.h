@@ -1,41 +1,30 @@
 #pragma once
 
-// Shared by the path and file-system tests: the encodings that path texts
-// need, installed for the whole test program, and small helpers that build
-// paths from UTF-8 bytes and read texts back as bytes.
+// Shared by the path and file-system tests: the foundation started for the
+// whole test program (encodings for path texts, message tables for error
+// texts), and small helpers that build paths from UTF-8 bytes and read texts
+// back as bytes.
 
 #include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "foundation/core/GBasicFramework.h"
 #include "foundation/files/GPathName.h"
-#include "foundation/text/GASCIIEncoding.h"
 #include "foundation/text/GString.h"
-#include "foundation/text/GUTF8Encoding.h"
-#include "foundation/text/GUnicodeEncoding.h"
 
 namespace pathtest
 {
 
-class EncodingsEnvironment : public ::testing::Environment
+class FoundationEnvironment : public ::testing::Environment
 {
 public:
-    void SetUp() override
-    {
-        GASCIIEncoding::SetInstance(new GASCIIEncoding);
-        GUnicodeEncoding::SetInstance(new GUnicodeEncoding);
-        GUTF8Encoding::SetInstance(new GUTF8Encoding);
-    }
-    void TearDown() override
-    {
-        GUTF8Encoding::SetInstance(nullptr);
-        GUnicodeEncoding::SetInstance(nullptr);
-        GASCIIEncoding::SetInstance(nullptr);
-    }
+    void SetUp() override { ASSERT_TRUE(GBasicFramework::Initialize()); }
+    void TearDown() override { GBasicFramework::Terminate(); }
 };
 
-inline ::testing::Environment* const gEncodings = ::testing::AddGlobalTestEnvironment(new EncodingsEnvironment);
+inline ::testing::Environment* const gFoundation = ::testing::AddGlobalTestEnvironment(new FoundationEnvironment);
 
 // A path from native (UTF-8 or any other) bytes.
 inline GPathName P(const std::string& bytes)
