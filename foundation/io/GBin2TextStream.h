@@ -14,7 +14,8 @@ class GString;
 // (FF FE and FE FF: UTF-16; EF BB BF: UTF-8; none: the system encoding).
 // Line ends are CR, LF or CR LF. Quoted tokens use the escapes \t, \n, \",
 // \' and \\. The reader looks ahead and puts back what it did not use, so it
-// works on a buffered stream.
+// works on a buffered stream that can put back at least 512 bytes: a memory
+// stream, or a decorator whose chunks hold 512 bytes or more.
 class GBin2TextStream : public GInStream
 {
 public:
