@@ -2,6 +2,7 @@
 
 #include "foundation/io/StreamUtilities.h"
 #include "foundation/io/detail/ReadFully.h"
+#include "foundation/prefs/GStringManager.h"
 
 #include <cstdint>
 #include <memory>
@@ -280,4 +281,12 @@ bool GStreamSniffer::IsOfKind(GInStream& stream, int kind)
 	if (KindNeedsLength(kind))
 		s.length = GetStreamLength(*clone);
 	return ApplyTest(kind, s, *clone);
+}
+
+const GString& GStreamSniffer::GetKindName(int kind)
+{
+	static constexpr int kMessageIDs[] = {7201, 7202, 7203, 7204, 7205, 7206, 7207, 7208, 7209, 7224, 7210, 7211,
+		7212, 7213, 7214, 7215, 7216, 7217, 7218, 7219, 7221, 7222, 7223};
+	const int id = kind >= 0 && kind <= kXML ? kMessageIDs[kind] : 7100;
+	return GStringManager::GetString(id);
 }

@@ -42,4 +42,8 @@ public:
 
 	// Applies the test of one kind; 0, 1 and kinds outside 2..22 give false.
 	static bool IsOfKind(GInStream& stream, int kind);
+
+	// The localised display text of the kind (messages 7201 to 7224; kinds
+	// outside 0..22 have the text of message 7100).
+	static const GString& GetKindName(int kind);
 };

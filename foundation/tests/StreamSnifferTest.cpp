@@ -1,6 +1,9 @@
+#include "foundation/core/GBasicFramework.h"
 #include "foundation/io/GBufferedInStreamDecorator.h"
 #include "foundation/io/GMemoryInStream.h"
 #include "foundation/io/GStreamSniffer.h"
+#include "foundation/prefs/GStringManager.h"
+#include "foundation/text/GString.h"
 
 #include <gtest/gtest.h>
 
@@ -160,4 +163,20 @@ TEST(StreamSniffer, LeavesTheCallersStreamWhereItWas)
 	EXPECT_TRUE(GStreamSniffer::IsOfKind(decorator, 2));
 	ASSERT_EQ(decorator.Read(out, 5), 5);
 	EXPECT_EQ(std::string(out.GetData(), 5), pdf.substr(3000, 5));
+}
+
+TEST(StreamSniffer, KindNamesComeFromTheStringManager)
+{
+	GBasicFramework foundation;
+	GStringTable* english = GStringManager::GetOrCreateTable(GString("enUS"));
+	ASSERT_NE(english, nullptr);
+	// The file kinds register these texts; register them here when they are
+	// not there yet (the first text registered under an ID stays).
+	english->Add(7203, GString("Portable Document Format (PDF)"), nullptr);
+	english->Add(7224, GString("PNG"), nullptr);
+	EXPECT_EQ(GStreamSniffer::GetKindName(GStreamSniffer::kPDF), GString("Portable Document Format (PDF)"));
+	EXPECT_EQ(GStreamSniffer::GetKindName(GStreamSniffer::kPNG), GString("PNG"));
+	EXPECT_EQ(&GStreamSniffer::GetKindName(9), &GStringManager::GetString(7224));
+	EXPECT_EQ(&GStreamSniffer::GetKindName(23), &GStringManager::GetString(7100));
+	EXPECT_EQ(&GStreamSniffer::GetKindName(-1), &GStringManager::GetString(7100));
 }
