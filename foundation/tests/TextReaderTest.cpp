@@ -431,3 +431,23 @@ TEST_F(TextWriter, WhatTheWriterWritesTheReaderReadsBack)
 		EXPECT_FALSE(reader.ReadLine(none));
 	}
 }
+
+TEST(TextWriterAfterStart, WritesLFAsTheLineEnd)
+{
+	GBasicFramework foundation;
+	GBuffer target;
+	GMemoryOutStream out(target);
+	GText2BinStream writer(out, GUTF8Encoding::GetInstance(), true);
+	writer.WriteString("a");
+	writer.WriteLineEnd();
+	writer.WriteQuotedString(GString("x\ry"));
+	EXPECT_EQ(Raw(target), "a\n\"x\\ny\"");
+
+	// Read back, the escaped line end is the platform's too.
+	GMemoryInStream memory(target);
+	GBin2TextStream reader(memory, nullptr);
+	GString text;
+	ASSERT_TRUE(reader.ReadLine(text));
+	ASSERT_TRUE(reader.ReadQuotedString(text));
+	EXPECT_EQ(Utf8(text), "x\ny");
+}
