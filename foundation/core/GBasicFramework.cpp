@@ -8,6 +8,7 @@
 #include "foundation/core/GIdleTimeManager.h"
 #include "foundation/core/GSignal.h"
 #include "foundation/errors/GException.h"
+#include "foundation/files/GFileType.h"
 #include "foundation/prefs/GStringManager.h"
 #include "foundation/text/GASCIIEncoding.h"
 #include "foundation/text/GMacExpertEncoding.h"
@@ -150,6 +151,7 @@ const StartStep kStartSequence[] = {
     {"built-in encodings", &StartBuiltInEncodings, &StopBuiltInEncodings},
     {"progress centre", &StartProgressCenter, &StopProgressCenter},
     {"string manager", &StartStringManager, &StopStringManager},
+    {"file kinds", &GFileType::RegisterBuiltInTypes, &GFileType::UnregisterAll},
     {"idle-time manager", &StartIdleTimeManager, &StopIdleTimeManager},
 };
 
@@ -164,6 +166,7 @@ const StartStep kStartSequence[] = {
 //     platform encoding stop.
 void (*const kStopSequence[])() = {
     &StopIdleTimeManager,
+    &GFileType::UnregisterAll,
     &StopAllocatorIdler,
     &EmptySignalRegistry,
     &StopStringManager,
