@@ -7,9 +7,11 @@
 #include "foundation/core/GEmptyMessage.h"
 #include "foundation/core/GIdleTimeManager.h"
 #include "foundation/core/GSignal.h"
+#include "foundation/core/GUserMessageHandler.h"
 #include "foundation/errors/GException.h"
 #include "foundation/files/GFileType.h"
 #include "foundation/prefs/GStringManager.h"
+#include "foundation/system/GDumpStream.h"
 #include "foundation/text/GASCIIEncoding.h"
 #include "foundation/text/GMacExpertEncoding.h"
 #include "foundation/text/GMacRomanEncoding.h"
@@ -78,6 +80,17 @@ void StartProgressCenter()
 void StopProgressCenter()
 {
     delete GProgressCenter::SetInstance(nullptr);
+}
+
+// Commands still queued at stop are deleted without being run.
+void StartUserMessageQueue()
+{
+    GUserMessageHandler::CreateInstance();
+}
+
+void StopUserMessageQueue()
+{
+    GUserMessageHandler::DeleteInstance();
 }
 
 void StartIdleTimeManager()
@@ -153,6 +166,7 @@ const StartStep kStartSequence[] = {
     {"string manager", &StartStringManager, &StopStringManager},
     {"file kinds", &GFileType::RegisterBuiltInTypes, &GFileType::UnregisterAll},
     {"idle-time manager", &StartIdleTimeManager, &StopIdleTimeManager},
+    {"user-message queue", &StartUserMessageQueue, &StopUserMessageQueue},
 };
 
 // The stop sequence, in order; it is not the mirror image of the start.
@@ -165,6 +179,7 @@ const StartStep kStartSequence[] = {
 //     settings, progress centre, glyph-name tables, built-in encodings,
 //     platform encoding stop.
 void (*const kStopSequence[])() = {
+    &StopUserMessageQueue,
     &StopIdleTimeManager,
     &GFileType::UnregisterAll,
     &StopAllocatorIdler,
@@ -262,14 +277,31 @@ int GBasicFramework::GetStartCount()
     return gStartCount;
 }
 
+// The idle signals are fired from the run loop's or a Qt timer's callback:
+// an exception of a receiver ends here, logged, and the next tick fires
+// again.
 void GBasicFramework::SendIdleSignal()
 {
-    GSignal<GEmptyMessage>::GetSignal(kSlowIdleSignal).Send(GEmptyMessage());
+    try
+    {
+        GSignal<GEmptyMessage>::GetSignal(kSlowIdleSignal).Send(GEmptyMessage());
+    }
+    catch (...)
+    {
+        GDump::LogCurrentException("signal 100");
+    }
 }
 
 void GBasicFramework::SendFastIdleSignal()
 {
-    GSignal<GEmptyMessage>::GetSignal(kIdleTickSignal).Send(GEmptyMessage());
+    try
+    {
+        GSignal<GEmptyMessage>::GetSignal(kIdleTickSignal).Send(GEmptyMessage());
+    }
+    catch (...)
+    {
+        GDump::LogCurrentException("signal 101");
+    }
 }
 
 void GBasicFramework::SendUnitsChangedSignal()

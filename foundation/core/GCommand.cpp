@@ -1,0 +1,3 @@
+#include "foundation/core/GCommand.h"
+
+GCommand::~GCommand() = default;

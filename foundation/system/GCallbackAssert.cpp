@@ -1,0 +1,3 @@
+#include "foundation/system/GCallbackAssert.h"
+
+GCallbackAssert::~GCallbackAssert() = default;

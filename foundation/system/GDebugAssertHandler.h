@@ -1,0 +1,11 @@
+#pragma once
+
+#include "foundation/system/GCallbackAssert.h"
+
+// Reports failed assertions to the dump log, when it writes at the current
+// message level.
+class GDebugAssertHandler : public GCallbackAssert
+{
+public:
+    void Assert(const char* condition, const char* fileName, int32_t line) override;
+};
