@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include "foundation/platform/linux/PLinuxPlatformEncoding.h"
+#include "foundation/platform/linux/PLinuxProcessInfo.h"
 #include "foundation/text/GBufferText.h"
 
 namespace
@@ -97,14 +98,16 @@ void PLinuxPlatformEncodingFactory::StopPlatform()
 void PLinuxPlatformEncodingFactory::InstallPlatformObjects()
 {
     GPlatformEncodingFactory::SetInstance(new PLinuxPlatformEncodingFactory);
-    // The process- and system-information objects are installed here too,
-    // after the factory (and removed around it in UninstallPlatformObjects:
-    // system information first, process information last).
+    // The process- and system-information objects come after the factory and
+    // are removed around it: system information first, process information
+    // last.
+    GProcessInfo::SetInstance(new PLinuxProcessInfo);
 }
 
 void PLinuxPlatformEncodingFactory::UninstallPlatformObjects()
 {
     GPlatformEncodingFactory::SetInstance(nullptr);
+    GProcessInfo::SetInstance(nullptr);
 }
 
 void PLinuxPlatformEncodingFactory::RaiseOpenFileLimit()
