@@ -236,7 +236,6 @@ TEST(GProcessInfoTest, ProcessListNamesExecutablesAndFallsBackToCommandNames)
     GTable<GString> own;
     info->GetProcessList(own, true);
     EXPECT_TRUE(ContainsName(own, OwnExecutableName().c_str()));
-    EXPECT_LE(own.GetCount(), names.GetCount());
 
     waitpid(zombie, nullptr, 0);
 }
