@@ -1,0 +1,36 @@
+#pragma once
+
+#include "foundation/files/GPathName.h"
+#include "foundation/io/GOutStream.h"
+
+// Rewrites a whole file so that a crash leaves either the old or the new file,
+// never a mix: the bytes go to a temporary file in the target's folder, and
+// Commit flushes it to disk and renames it over the target. Without Commit
+// the temporary file is removed and the target stays as it was.
+//
+// A new target gets mode 0600; an existing one keeps its mode.
+class GAtomicFileOutStream : public GOutStream
+{
+public:
+	// Creates the target's folder when it is missing.
+	explicit GAtomicFileOutStream(const GPathName& inTarget);
+	~GAtomicFileOutStream() override;
+
+	int Write(const GBuffer& data) override;
+
+	// fsync, rename over the target, fsync the folder. Writing afterwards
+	// is an error.
+	void Commit();
+
+	const GPathName& GetTarget() const { return mTarget; }
+
+	// Replaces the file's content with inData in one step.
+	static void WriteFile(const GPathName& inTarget, const GBuffer& inData);
+
+private:
+	void Discard();
+
+	GPathName mTarget;
+	GPathName mTemporary;
+	int mDescriptor;
+};

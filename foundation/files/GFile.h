@@ -1,0 +1,66 @@
+#pragma once
+
+#include <mutex>
+
+#include "foundation/core/GBuffer.h"
+#include "foundation/files/GPathName.h"
+#include "foundation/platform/unix/PUNIXFileImp.h"
+
+// One file, opened once with a set of access and lock flags, with a cached
+// position and size. Flags: 1 read, 2 write, 4 create (mode 0600, missing
+// parent folder created), 8 truncate, 16 shared read, 32 shared write; other
+// bits are ignored.
+//
+// Record locks belong to the process: a file open for writing cannot be opened
+// by another process, a file open for reading cannot be opened for writing by
+// another process, unless the shared flags are used. A file opened for reading
+// and writing (without create, truncate or shared write) stays read-only with
+// a shared lock until its first write.
+class GFile : public PUNIXFileImp
+{
+public:
+	explicit GFile(const GPathName& inPath, bool inDeleteOnClose = false);
+	~GFile();
+
+	GFile(const GFile&) = delete;
+	GFile& operator=(const GFile&) = delete;
+
+	// Does nothing when Open ran before, also after Close.
+	void Open(int inFlags);
+	void Close();
+
+	long long GetSize();
+	long long GetPosition();
+	// Only remembered; the descriptor moves on the next read or write.
+	void SetPosition(long long inPosition);
+
+	// Returns the count read, 0 at the end of the file.
+	int Read(GBuffer& outData, int inCount);
+	int Write(const GBuffer& inData);
+	void SetSize(long long inSize);
+
+	void Reopen(int inFlags);
+	void EnsureWriteAccess();
+	bool ReleaseWriteAccess();
+	void SetPath(const GPathName& inPath);
+	void Lock(long long inStart, long long inLength, bool inLock);
+
+	const GPathName& GetPath() const { return mPath; }
+	std::mutex& GetMutex() { return mMutex; }
+
+private:
+	void OpenDescriptor(int inFlags);
+	void AfterReopen();
+	void ApplyPendingSeek();
+	void AdvancePosition(int inCount);
+
+	GPathName mPath;
+	bool mWriteDeferred = false;
+	int mFlags = 0;
+	bool mDeleteOnClose;
+	bool mOpened = false;
+	bool mSeekPending = false;
+	long long mPosition = 0;
+	long long mSize = -1;
+	std::mutex mMutex;
+};

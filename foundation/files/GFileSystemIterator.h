@@ -1,0 +1,34 @@
+#pragma once
+
+#include "foundation/files/GPathName.h"
+#include "foundation/platform/linux/PLinuxFileSystemIteratorImp.h"
+
+// Walks the items of a folder depth-first, a folder before its contents, in
+// the system's listing order. The report mask chooses what is reported, the
+// descend mask what is entered: 1 files, 2 folders, 4 aliases (symbolic
+// links), 8 hidden items (names starting with '.'); -1 everything. A folder
+// that does not exist or cannot be listed is an empty walk.
+//
+//     for (GFileSystemIterator it(folder, 1, 2); it != GFileSystemIterator::GetEnd(); ++it)
+//         Use(*it.GetCurrent());
+class GFileSystemIterator : public PLinuxFileSystemIteratorImp
+{
+public:
+	// The end iterator.
+	GFileSystemIterator();
+	GFileSystemIterator(const GPathName& inFolder, int inReportMask, int inDescendMask);
+	~GFileSystemIterator() override;
+
+	GFileSystemIterator& operator++();
+	// Null at the end.
+	const GPathName* GetCurrent() const { return mCurrent; }
+	bool IsValid() const { return mCurrent != nullptr; }
+
+	bool operator==(const GFileSystemIterator& inOther) const;
+	bool operator!=(const GFileSystemIterator& inOther) const { return !(*this == inOther); }
+
+	static const GFileSystemIterator& GetEnd();
+
+private:
+	GPathName* mCurrent;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "foundation/core/GTable.h"
+#include "foundation/files/GPathName.h"
+#include "foundation/platform/linux/PLinuxListingEntry.h"
+
+// The walking state of a folder iteration: the folder's listing, taken when
+// the folder is entered, and the sub-iteration of the folder being walked.
+class PLinuxFileSystemIteratorImp
+{
+public:
+	PLinuxFileSystemIteratorImp();
+	PLinuxFileSystemIteratorImp(const GPathName& inFolder, int inReportMask, int inDescendMask);
+	virtual ~PLinuxFileSystemIteratorImp();
+
+	PLinuxFileSystemIteratorImp(const PLinuxFileSystemIteratorImp&) = delete;
+	PLinuxFileSystemIteratorImp& operator=(const PLinuxFileSystemIteratorImp&) = delete;
+
+	// The next reportable item; false at the end.
+	bool Next(GPathName& outPath);
+	// Lists inFolder again and starts over.
+	void Restart(const GPathName& inFolder);
+
+protected:
+	enum State
+	{
+		kListing = 0,
+		kInSubFolder = 1,
+		kAliasPending = 2,
+		kEnded = 3
+	};
+
+	int GetState() const { return mState; }
+	void End() { mState = kEnded; }
+
+private:
+	bool Decide(const GPathName& inPath, bool inIsFolder, bool inIsHidden, bool inIsAlias);
+
+	int mState;
+	int mReportMask;
+	int mDescendMask;
+	GPathName mPendingAlias;
+	PLinuxFileSystemIteratorImp* mSubIterator;
+	GTable<PLinuxListingEntry> mListing;
+	int mIndex;
+};
