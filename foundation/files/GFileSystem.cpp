@@ -976,15 +976,15 @@ GPathName GFileSystem::ResolveSpecialFolder(int inID)
 GPathName GFileSystem::GetSpecialFolder(int inID)
 {
 	GHashTable<int, GPathName>& folders = SpecialFolders();
-	GHashTable<int, GPathName>::Position position;
-	if (folders.Find(inID, position))
-		return folders.GetValue(position);
+	if (const GPathName* cached = folders.FindValue(inID))
+		return *cached;
 	// A rule that throws leaves nothing cached.
 	const GPathName resolved = ResolveSpecialFolder(inID);
 	folders.Set(inID, resolved);
-	if (!folders.Find(inID, position))
+	const GPathName* stored = folders.FindValue(inID);
+	if (stored == nullptr)
 		throw GSimpleException(40010);
-	return folders.GetValue(position);
+	return *stored;
 }
 
 void GFileSystem::SetSpecialFolder(int inID, const GPathName& inPath)

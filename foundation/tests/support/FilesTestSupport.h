@@ -1,0 +1,117 @@
+#pragma once
+
+// Helpers for tests that work on real files: a fresh temporary folder per
+// test, removed afterwards, and small POSIX helpers to set up and inspect
+// files without going through the code under test.
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "foundation/core/GBasicFramework.h"
+#include "foundation/files/GPathName.h"
+
+namespace files_test {
+
+inline int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
+{
+	::chmod(path, 0700);
+	return ::remove(path);
+}
+
+inline void RemoveTree(const std::string& path)
+{
+	::nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+inline void WriteBytes(const std::string& path, const std::string& bytes)
+{
+	std::ofstream out(path, std::ios::binary | std::ios::trunc);
+	out << bytes;
+}
+
+inline std::string ReadBytes(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline bool Exists(const std::string& path)
+{
+	struct stat info;
+	return ::lstat(path.c_str(), &info) == 0;
+}
+
+inline mode_t ModeOf(const std::string& path)
+{
+	struct stat info;
+	if (::lstat(path.c_str(), &info) != 0)
+		return 0;
+	return info.st_mode & 07777;
+}
+
+// Runs inChild in a forked process and returns its exit code (or 255 when it
+// died of a signal). The child never returns into the test framework.
+inline int RunInChild(const std::function<int()>& inChild)
+{
+	const pid_t pid = ::fork();
+	if (pid == 0)
+	{
+		int code = 254;
+		try
+		{
+			code = inChild();
+		}
+		catch (...)
+		{
+			code = 253;
+		}
+		::_exit(code);
+	}
+	int status = 0;
+	::waitpid(pid, &status, 0);
+	return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
+
+// Waits up to inMilliseconds for one byte on inDescriptor; -1 when none came.
+inline int ReadByteWithin(int inDescriptor, int inMilliseconds)
+{
+	struct pollfd poller = {inDescriptor, POLLIN, 0};
+	if (::poll(&poller, 1, inMilliseconds) <= 0)
+		return -1;
+	char byte = 0;
+	return ::read(inDescriptor, &byte, 1) == 1 ? static_cast<unsigned char>(byte) : -1;
+}
+
+class TempFolderTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		std::string pattern = ::testing::TempDir() + "qcfilesXXXXXX";
+		ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+		mRoot = pattern;
+	}
+
+	void TearDown() override { RemoveTree(mRoot); }
+
+	std::string Native(const std::string& inRelative) const { return mRoot + "/" + inRelative; }
+	GPathName Path(const std::string& inRelative) const { return GPathName::FromNativeBytes(Native(inRelative)); }
+	GPathName RootPath() const { return GPathName::FromNativeBytes(mRoot); }
+
+	GBasicFramework mFramework;
+	std::string mRoot;
+};
+
+} // namespace files_test
