@@ -1,5 +1,6 @@
 #include "foundation/files/GFile.h"
 
+#include "foundation/errors/GException.h"
 #include "foundation/errors/GExceptionContextScope.h"
 #include "foundation/files/GFileSystem.h"
 

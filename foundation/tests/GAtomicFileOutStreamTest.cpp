@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/files/GAtomicFileOutStream.h"
+#include "foundation/errors/GException.h"
 #include "foundation/files/GFileSystemIterator.h"
 #include "support/FilesTestSupport.h"
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/errors/GException.h"
 #include "foundation/files/GFileSystemIterator.h"
 #include "support/FilesTestSupport.h"
 
