@@ -19,8 +19,8 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/core/GBasicFramework.h"
 #include "foundation/files/GPathName.h"
+#include "support/FilesFoundationScope.h"
 
 namespace files_test {
 
@@ -110,7 +110,7 @@ protected:
 	GPathName Path(const std::string& inRelative) const { return GPathName::FromNativeBytes(Native(inRelative)); }
 	GPathName RootPath() const { return GPathName::FromNativeBytes(mRoot); }
 
-	GBasicFramework mFramework;
+	FoundationScope mFoundation;
 	std::string mRoot;
 };
 
