@@ -9,6 +9,7 @@
 #include "foundation/core/GSignal.h"
 #include "foundation/core/GUserMessageHandler.h"
 #include "foundation/errors/GException.h"
+#include "foundation/files/GFileSystem.h"
 #include "foundation/files/GFileType.h"
 #include "foundation/prefs/GStringManager.h"
 #include "foundation/system/GDumpStream.h"
@@ -182,6 +183,7 @@ void (*const kStopSequence[])() = {
     &StopUserMessageQueue,
     &StopIdleTimeManager,
     &GFileType::UnregisterAll,
+    &GFileSystem::ClearSpecialFolders,
     &StopAllocatorIdler,
     &EmptySignalRegistry,
     &StopStringManager,

@@ -1,11 +1,10 @@
 #include "foundation/files/GFileSystem.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <ctime>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include "foundation/core/GDateTime.h"
 #include "foundation/core/GHashTable.h"
 #include "foundation/core/GTable.h"
 #include "foundation/errors/GExceptionContextScope.h"
@@ -13,8 +12,6 @@
 #include "foundation/files/GFileSystemIterator.h"
 #include "foundation/files/GFileType.h"
 #include "foundation/platform/linux/PLinuxFileSystemImp.h"
-#include "foundation/platform/unix/PUNIXFileImp.h"
-#include <string>
 
 using Imp = PLinuxFileSystemImp;
 
@@ -48,16 +45,6 @@ bool IsEmptyFolder(const GPathName& inFolder)
 	GFileSystemIterator end;
 	GFileSystemIterator it(inFolder, -1, 0);
 	return it == end;
-}
-
-// The private per-user temporary folder must be a real folder of this user:
-// anything else could let another user read or plant files in it.
-bool IsPrivateFolder(const std::string& inPath)
-{
-	struct stat info;
-	if (::lstat(inPath.c_str(), &info) == -1)
-		return false;
-	return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
 }
 
 } // namespace
@@ -547,39 +534,39 @@ bool GFileSystem::ReplaceItem(const GPathName& inItem, const GPathName& inReplac
 
 // ---- Dates, permissions, ownership, flags ----
 
-void GFileSystem::GetCreationDate(const GPathName& inPath, struct timespec& outDate)
+void GFileSystem::GetCreationDate(const GPathName& inPath, GDateTime& outDate)
 {
 	CheckPath(inPath);
-	Imp::GetCreationTime(inPath, outDate);
+	Imp::GetCreationDate(inPath, outDate);
 }
 
-void GFileSystem::SetCreationDate(const GPathName& inPath, const struct timespec& inDate)
+void GFileSystem::SetCreationDate(const GPathName& inPath, const GDateTime& inDate)
 {
 	CheckPath(inPath);
-	Imp::SetCreationTime(inPath, inDate);
+	Imp::SetCreationDate(inPath, inDate);
 }
 
-void GFileSystem::GetModificationDate(const GPathName& inPath, struct timespec& outDate)
+void GFileSystem::GetModificationDate(const GPathName& inPath, GDateTime& outDate)
 {
 	CheckPath(inPath);
-	Imp::GetModificationTime(inPath, outDate);
+	Imp::GetModificationDate(inPath, outDate);
 }
 
-void GFileSystem::SetModificationDate(const GPathName& inPath, const struct timespec& inDate)
+void GFileSystem::SetModificationDate(const GPathName& inPath, const GDateTime& inDate)
 {
 	CheckPath(inPath);
-	Imp::SetModificationTime(inPath, inDate);
+	Imp::SetModificationDate(inPath, inDate);
 }
 
 void GFileSystem::CopyDates(const GPathName& inFrom, const GPathName& inTo)
 {
 	CheckPath(inFrom);
 	CheckPath(inTo);
-	struct timespec date;
-	Imp::GetCreationTime(inFrom, date);
-	Imp::SetCreationTime(inTo, date);
-	Imp::GetModificationTime(inFrom, date);
-	Imp::SetModificationTime(inTo, date);
+	GDateTime date;
+	Imp::GetCreationDate(inFrom, date);
+	Imp::SetCreationDate(inTo, date);
+	Imp::GetModificationDate(inFrom, date);
+	Imp::SetModificationDate(inTo, date);
 }
 
 void GFileSystem::CopyDatesRecursive(const GPathName& inFrom, const GPathName& inTo)
@@ -874,29 +861,8 @@ GPathName GFileSystem::GetOperatingSystemFolder()
 
 GPathName GFileSystem::GetTemporaryFolder()
 {
-	std::string native;
-	const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-	if (runtime != nullptr && runtime[0] == '/')
-	{
-		native = runtime;
-	}
-	else
-	{
-		native = "/tmp/velmora-" + std::to_string(::geteuid());
-		if (::mkdir(native.c_str(), 0700) == -1 && errno != EEXIST)
-		{
-			const int error = errno;
-			const GPathName path = GPathName::FromNativeBytes(native);
-			GExceptionContextScope scope(path);
-			PUNIXFileImp::ThrowError(error);
-		}
-	}
-	const GPathName path = GPathName::FromNativeBytes(native);
-	if (!IsPrivateFolder(native))
-	{
-		GExceptionContextScope scope(path);
-		throw GSimpleException(40064);
-	}
+	GPathName path;
+	Imp::GetTemporaryFolder(path);
 	return path;
 }
 
@@ -916,12 +882,9 @@ GPathName GFileSystem::GetLocalPreferencesFolder()
 
 GPathName GFileSystem::GetDebugFolder()
 {
-	GPathName folder = GetTemporaryFolder();
-	if (FileExists(folder))
-		folder.SetName(GString("VelmoraDebug"));
-	else
-		folder.Append(GPathName("VelmoraDebug"));
-	return folder;
+	GPathName path;
+	Imp::GetDebugFolder(path);
+	return path;
 }
 
 GPathName GFileSystem::GetResourcesFolder()

@@ -3,7 +3,7 @@
 #include "foundation/files/GPathName.h"
 #include "foundation/text/GString.h"
 
-struct timespec;
+class GDateTime;
 class GFileType;
 
 // The one entry point to files and folders. Every operation takes absolute
@@ -68,13 +68,13 @@ public:
 	static bool ReplaceItem(const GPathName& inItem, const GPathName& inReplacement);
 
 	// Dates, permissions, ownership, flags
-	// Dates are UTC times since 1970. The creation date is the birth time
-	// where the file system records one, else the modification time; it
-	// cannot be set (the call does nothing).
-	static void GetCreationDate(const GPathName& inPath, struct timespec& outDate);
-	static void SetCreationDate(const GPathName& inPath, const struct timespec& inDate);
-	static void GetModificationDate(const GPathName& inPath, struct timespec& outDate);
-	static void SetModificationDate(const GPathName& inPath, const struct timespec& inDate);
+	// The creation date is the birth time where the file system records
+	// one, else the modification time; it cannot be set (the call does
+	// nothing). Reading a missing item throws 40278.
+	static void GetCreationDate(const GPathName& inPath, GDateTime& outDate);
+	static void SetCreationDate(const GPathName& inPath, const GDateTime& inDate);
+	static void GetModificationDate(const GPathName& inPath, GDateTime& outDate);
+	static void SetModificationDate(const GPathName& inPath, const GDateTime& inDate);
 	static void CopyDates(const GPathName& inFrom, const GPathName& inTo);
 	static void CopyDatesRecursive(const GPathName& inFrom, const GPathName& inTo);
 	static void GetPermissions(const GPathName& inPath, int inWho, bool* outRead, bool* outWrite, bool* outExecute);

@@ -298,7 +298,9 @@ TEST_F(GFileTest, RangeLocksExcludeOtherProcesses)
 	WriteBytes(Native("ranges"), "0123456789");
 	const GPathName path = Path("ranges");
 	GFile file(path);
-	file.Open(1 + 16);
+	// An exclusive range lock needs write access; the shared flags keep the
+	// whole-file locks out of the way.
+	file.Open(1 + 2 + 16 + 32);
 	file.Lock(2, 3, true);
 	auto lockInChild = [&](long long inStart, long long inLength) {
 		return RunInChild([&]() {

@@ -35,10 +35,14 @@ inline void RemoveTree(const std::string& path)
 	::nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
+// Creates the missing folders above path too.
 inline void WriteBytes(const std::string& path, const std::string& bytes)
 {
+	for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+		::mkdir(path.substr(0, slash).c_str(), 0700);
 	std::ofstream out(path, std::ios::binary | std::ios::trunc);
 	out << bytes;
+	ASSERT_TRUE(out.good()) << path;
 }
 
 inline std::string ReadBytes(const std::string& path)
