@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -533,4 +534,53 @@ TEST(PLinuxFileSystemImp, ErrorsNameThePathsTheyConcern)
         EXPECT_EQ(e.GetMessageID(), 40015);
         EXPECT_EQ(Text(e.GetMessageWithContextText()).rfind(scratch / "b" + ": ", 0), 0u);
     }
+}
+
+namespace {
+
+// A scratch folder on another volume than the default one, or none.
+bool OtherVolume(const ScratchFolder& here, const char* candidate)
+{
+    struct stat a;
+    struct stat b;
+    return ::stat(here.Path().c_str(), &a) == 0 && ::stat(candidate, &b) == 0 && S_ISDIR(b.st_mode) &&
+           ::access(candidate, W_OK) == 0 && a.st_dev != b.st_dev;
+}
+
+} // namespace
+
+TEST(PLinuxFileSystemImp, MovesAcrossVolumesCopyAndDelete)
+{
+    ScratchFolder scratch;
+    if (!OtherVolume(scratch, "/dev/shm"))
+        GTEST_SKIP() << "no second writable volume at /dev/shm";
+    ScratchFolder other("/dev/shm");
+
+    WriteFile(scratch / "file", "content");
+    const GPathName file = P(scratch / "file");
+    FS::SetLocked(file, true);
+    const bool lockable = FS::GetLockState(file) == 2;
+    GPathName destination;
+    FS::MoveFile(file, P(other.Path()), destination, false);
+    EXPECT_EQ(destination.GetNativeBytes(), other / "file");
+    EXPECT_EQ(ReadFile(other / "file"), "content");
+    EXPECT_FALSE(Exists(scratch / "file"));
+    // The moved item stays locked where both volumes keep user attributes.
+    WriteFile(other / "probe", "");
+    const bool otherLockable = ::setxattr((other / "probe").c_str(), "user.qc.probe", "1", 1, 0) == 0;
+    if (lockable && otherLockable) {
+        EXPECT_EQ(FS::GetLockState(destination), 2);
+    }
+
+    ASSERT_EQ(::mkdir((scratch / "tree").c_str(), 0750), 0);
+    ASSERT_EQ(::mkdir((scratch / "tree/sub").c_str(), 0700), 0);
+    WriteFile(scratch / "tree/sub/f", "deep");
+    ASSERT_EQ(::symlink("sub/f", (scratch / "tree/link").c_str()), 0);
+    ASSERT_EQ(::symlink("nowhere", (scratch / "tree/dangling").c_str()), 0);
+    FS::MoveFolder(P(scratch / "tree"), P(other.Path()), destination, false);
+    EXPECT_FALSE(Exists(scratch / "tree"));
+    EXPECT_EQ(ReadFile(other / "tree/sub/f"), "deep");
+    EXPECT_EQ(ReadFile(other / "tree/link"), "deep");
+    EXPECT_TRUE(FS::IsAlias(P(other / "tree/dangling")));
+    EXPECT_EQ(ModeOf(other / "tree"), 0750);
 }

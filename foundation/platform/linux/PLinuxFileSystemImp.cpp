@@ -664,6 +664,26 @@ void PLinuxFileSystemImp::RenameFolder(GPathName& path, const GString& newName)
     path = target;
 }
 
+// Called inside a catch block of a move's fallback: the source gets its
+// locked flag back, and the error is raised again as a copy made inside the
+// move's context, so that it names both paths.
+void PLinuxFileSystemImp::RethrowAfterFailedMove(bool locked, const std::string& source)
+{
+    try {
+        throw;
+    } catch (const GException& e) {
+        if (locked && Reachable(source)) {
+            try {
+                WriteLockedFlag(source, true, false);
+            } catch (const GException&) {
+            }
+        }
+        if (const GCustomException* custom = dynamic_cast<const GCustomException*>(&e))
+            throw GCustomException(*custom);
+        throw GException(e);
+    }
+}
+
 void PLinuxFileSystemImp::MoveFile(const GPathName& source, const GPathName& folder, bool overwrite)
 {
     GPathName destination;
@@ -707,18 +727,17 @@ void PLinuxFileSystemImp::MoveFile(const GPathName& source, const GPathName& fol
 
     const bool done = RenameNoReplace(from, to) == 0 && !Reachable(from) && Reachable(to);
     if (!done) {
+        bool copied = false;
         try {
-            GPathName copied;
-            CopyFileToFolder(source, folder, copied, overwrite, false);
+            GPathName copy;
+            CopyFileToFolder(source, folder, copy, overwrite, false);
+            copied = true;
             DeleteFile(source);
-        } catch (const GCustomException& e) {
-            if (locked && Reachable(from))
-                WriteLockedFlag(from, true, false);
-            throw GCustomException(e);
-        } catch (const GException& e) {
-            if (locked && Reachable(from))
-                WriteLockedFlag(from, true, false);
-            throw GException(e);
+        } catch (const GException&) {
+            // A failed removal leaves the source whole, so the copy goes.
+            if (copied)
+                ::unlink(to.c_str());
+            RethrowAfterFailedMove(locked, from);
         }
     }
     if (locked)
@@ -765,17 +784,21 @@ void PLinuxFileSystemImp::MoveFolder(const GPathName& source, const GPathName& f
         WriteLockedFlag(from, false, false);
 
     if (RenameNoReplace(from, to) != 0) {
+        bool copied = false;
         try {
             CopyItem(from, to);
+            copied = true;
             RemoveTree(from);
-        } catch (const GCustomException& e) {
-            if (locked && Reachable(from))
-                WriteLockedFlag(from, true, false);
-            throw GCustomException(e);
-        } catch (const GException& e) {
-            if (locked && Reachable(from))
-                WriteLockedFlag(from, true, false);
-            throw GException(e);
+        } catch (const GException&) {
+            // A half-made copy goes; once the source is partly removed, the
+            // complete copy is all that holds those items and stays.
+            if (!copied && Reachable(to)) {
+                try {
+                    RemoveTree(to);
+                } catch (const GException&) {
+                }
+            }
+            RethrowAfterFailedMove(locked, from);
         }
     }
     if (locked)

@@ -139,4 +139,5 @@ private:
     static void RemoveItem(const GPathName& path, bool& removed);
     static void CopyItem(const std::string& source, const std::string& destination);
     static void RemoveTree(const std::string& path);
+    [[noreturn]] static void RethrowAfterFailedMove(bool locked, const std::string& source);
 };

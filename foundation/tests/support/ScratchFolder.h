@@ -14,9 +14,10 @@
 class ScratchFolder
 {
 public:
-    ScratchFolder()
+    // In $TMPDIR (default /tmp), or in the given folder.
+    explicit ScratchFolder(const char* folder = nullptr)
     {
-        const char* base = std::getenv("TMPDIR");
+        const char* base = folder != nullptr ? folder : std::getenv("TMPDIR");
         std::string pattern = std::string(base != nullptr && base[0] == '/' ? base : "/tmp") + "/qc-test-XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr)
             ADD_FAILURE() << "mkdtemp failed";
