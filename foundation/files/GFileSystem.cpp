@@ -469,6 +469,12 @@ void GFileSystem::CopyFolder(const GPathName& inSource, const GPathName& inParen
 	CheckPath(inSource);
 	CheckPath(inParent);
 	outFolder = GPathName(inParent, GPathName(inSource.GetName()));
+	// A folder copied into itself would never end.
+	if (Imp::IsInsideItem(outFolder, inSource))
+	{
+		GExceptionContextScope scope(40076, inSource, outFolder); // "Copying %1 to %2"
+		throw GSimpleException(40068);
+	}
 	if (!CreateFolder(outFolder) && !inOverwrite)
 	{
 		GExceptionContextScope scope(outFolder);

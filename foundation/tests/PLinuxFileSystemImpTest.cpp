@@ -13,6 +13,7 @@
 
 #include "foundation/core/GTable.h"
 #include "foundation/errors/GSimpleException.h"
+#include "foundation/files/GFileSystem.h"
 #include "foundation/files/GPathName.h"
 #include "foundation/platform/linux/PLinuxFileSystemImp.h"
 #include "foundation/platform/unix/PUNIXSystemException.h"
@@ -583,4 +584,33 @@ TEST(PLinuxFileSystemImp, MovesAcrossVolumesCopyAndDelete)
     EXPECT_EQ(ReadFile(other / "tree/link"), "deep");
     EXPECT_TRUE(FS::IsAlias(P(other / "tree/dangling")));
     EXPECT_EQ(ModeOf(other / "tree"), 0750);
+}
+
+TEST(PLinuxFileSystemImp, FolderCopiesNeverGoInsideTheirSource)
+{
+    ScratchFolder scratch;
+    ASSERT_EQ(::mkdir((scratch / "tree").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((scratch / "tree/sub").c_str(), 0700), 0);
+    WriteFile(scratch / "tree/f", "x");
+    ASSERT_EQ(::symlink("tree/sub", (scratch / "viaLink").c_str()), 0);
+
+    EXPECT_TRUE(FS::IsInsideItem(P(scratch / "tree/sub/tree"), P(scratch / "tree")));
+    EXPECT_TRUE(FS::IsInsideItem(P(scratch / "viaLink/new"), P(scratch / "tree")));
+    EXPECT_TRUE(FS::IsInsideItem(P(scratch / "tree"), P(scratch / "tree")));
+    EXPECT_FALSE(FS::IsInsideItem(P(scratch / "treehouse"), P(scratch / "tree")));
+
+    GPathName copied;
+    for (const char* parent : {"tree/sub", "viaLink", "tree"}) {
+        try {
+            GFileSystem::CopyFolder(P(scratch / "tree"), P(scratch / parent), copied, true);
+            ADD_FAILURE() << "copied into " << parent;
+        } catch (const GException& e) {
+            EXPECT_EQ(e.GetMessageID(), 40068) << parent;
+            EXPECT_EQ(Text(e.GetMessageWithContextText()).rfind("Copying " + scratch / "tree" + " to ", 0), 0u);
+        }
+    }
+    EXPECT_FALSE(Exists(scratch / "tree/sub/tree"));
+    ASSERT_EQ(::mkdir((scratch / "beside").c_str(), 0700), 0);
+    GFileSystem::CopyFolder(P(scratch / "tree"), P(scratch / "beside"), copied, false);
+    EXPECT_EQ(ReadFile(scratch / "beside/tree/f"), "x");
 }

@@ -984,6 +984,11 @@ void PLinuxFileSystemImp::ReadSymbolicLink(const GPathName& path, GPathName& tar
     target.SetNativeBytes(text.data(), text.size());
 }
 
+bool PLinuxFileSystemImp::IsInsideItem(const GPathName& path, const GPathName& folder)
+{
+    return IsInsideNative(RealTarget(NativeOf(path)), RealPathOf(NativeOf(folder)));
+}
+
 // ---------------------------------------------------------------- listing
 
 bool PLinuxFileSystemImp::ListFolder(const GPathName& folder, GTable<PLinuxListingEntry>& entries)

@@ -64,6 +64,10 @@ public:
     static GPathName GetLinkTarget(const GPathName& path);
     static void ReadSymbolicLink(const GPathName& path, GPathName& target);
     static bool ListFolder(const GPathName& folder, GTable<PLinuxListingEntry>& entries);
+    // True when the path, links resolved, is the folder itself or lies below
+    // it; the path's last component need not exist yet. Copies and moves use
+    // it to refuse putting a folder inside itself.
+    static bool IsInsideItem(const GPathName& path, const GPathName& folder);
 
     // --- Attributes
     static int GetLockState(const GPathName& path);
