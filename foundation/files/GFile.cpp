@@ -169,7 +169,17 @@ void GFile::EnsureWriteAccess()
 	}
 	catch (...)
 	{
+		// Another process still reads the file. Go back to reading with a
+		// shared lock, so that the file stays usable, and report the failure.
 		mWriteDeferred = true;
+		try
+		{
+			OpenDescriptor(1);
+			AfterReopen();
+		}
+		catch (...)
+		{
+		}
 		throw;
 	}
 	AfterReopen();
