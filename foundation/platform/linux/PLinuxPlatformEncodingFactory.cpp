@@ -4,6 +4,7 @@
 
 #include "foundation/platform/linux/PLinuxPlatformEncoding.h"
 #include "foundation/platform/linux/PLinuxProcessInfo.h"
+#include "foundation/platform/linux/PLinuxSystemInfo.h"
 #include "foundation/text/GBufferText.h"
 
 namespace
@@ -102,10 +103,12 @@ void PLinuxPlatformEncodingFactory::InstallPlatformObjects()
     // are removed around it: system information first, process information
     // last.
     GProcessInfo::SetInstance(new PLinuxProcessInfo);
+    GSystemInfo::SetInstance(new PLinuxSystemInfo);
 }
 
 void PLinuxPlatformEncodingFactory::UninstallPlatformObjects()
 {
+    GSystemInfo::SetInstance(nullptr);
     GPlatformEncodingFactory::SetInstance(nullptr);
     GProcessInfo::SetInstance(nullptr);
 }
