@@ -1,0 +1,3 @@
+#include "foundation/platform/linux/PLinuxLaunchSupportDelegate.h"
+
+PLinuxLaunchSupportDelegate::~PLinuxLaunchSupportDelegate() = default;
