@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/core/GBuffer.h"
+#include "foundation/errors/GException.h"
 #include "foundation/files/GFile.h"
 #include "foundation/files/GFileInStream.h"
 #include "foundation/files/GFileOutStream.h"
@@ -108,6 +109,23 @@ TEST_F(GFileTest, AMissingFileThrows40074WithThePath)
 	}
 	GFile closed(missing);
 	EXPECT_EQ(closed.GetSize(), -1);
+}
+
+TEST_F(GFileTest, AnOutputStreamNeedsAnAbsolutePath)
+{
+	for (const char* bad : {"", "relative/out.txt"})
+	{
+		try
+		{
+			GFileOutStream out{GPathName(bad), true};
+			FAIL() << "opened " << bad;
+		}
+		catch (const GException& e)
+		{
+			EXPECT_EQ(e.GetMessageID(), 40068) << bad;
+		}
+	}
+	EXPECT_FALSE(Exists("relative"));
 }
 
 TEST_F(GFileTest, EmptyFileReadsAsEnd)
