@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 
@@ -324,4 +325,55 @@ TEST_F(GRangeListTest, CopyAssignCompareAndClasses)
     EXPECT_TRUE(GRangeList(1).Contains(0x4E00));
     EXPECT_EQ(Text(GRangeList(2)), "0-65535");
     EXPECT_EQ(GRangeList(7).GetRangeCount(), 0);
+}
+
+TEST_F(GRangeListTest, AddingAgreesWithASetOfValues)
+{
+    // Ranges added in many orders must describe exactly the values added,
+    // ordered, with neither overlaps nor adjacent neighbours.
+    unsigned seed = 12345;
+    auto next = [&seed](int span)
+    {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % static_cast<unsigned>(span));
+    };
+    for (int round = 0; round < 300; ++round)
+    {
+        GRangeList list;
+        bool values[41] = {};
+        for (int step = 0; step < 8; ++step)
+        {
+            const int a = next(41) - 20;
+            const int b = std::min(20, a + next(6));
+            const int result = (step % 2 == 0) ? list.AddRange(a, b) : list.AddRange(b, a);
+            bool changed = false;
+            for (int v = a; v <= b; ++v)
+            {
+                changed = changed || !values[v + 20];
+                values[v + 20] = true;
+            }
+            EXPECT_EQ(result != 0, changed);
+        }
+        int count = 0;
+        for (int v = -20; v <= 20; ++v)
+        {
+            EXPECT_EQ(list.Contains(v), values[v + 20]) << v;
+            count += values[v + 20] ? 1 : 0;
+        }
+        EXPECT_EQ(list.GetCount(), count);
+        EXPECT_TRUE(list.IsValid());
+        for (int i = 1; i < list.GetRangeCount(); ++i)
+        {
+            GRangeBound previousStart, previousEnd, start, end;
+            list.GetRangeBounds(i - 1, previousStart, previousEnd);
+            list.GetRangeBounds(i, start, end);
+            EXPECT_GT(start.mValue, previousEnd.mValue + 1); // not adjacent
+        }
+        GString text;
+        list.ToText(text, 0, GString(","), GString("-"));
+        GRangeList reread;
+        if (list.GetRangeCount() > 0)
+            EXPECT_EQ(reread.Parse(text), 0);
+        EXPECT_TRUE(reread == list);
+    }
 }
