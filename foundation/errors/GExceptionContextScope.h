@@ -17,6 +17,12 @@ public:
     GExceptionContextScope(int stringID, const GPathName& first, const GPathName& second);
     ~GExceptionContextScope();
 
+    // A temporary would be gone before an exception reads it.
+    GExceptionContextScope(GString&&) = delete;
+    GExceptionContextScope(GPathName&&) = delete;
+    GExceptionContextScope(int, GPathName&&, const GPathName&) = delete;
+    GExceptionContextScope(int, const GPathName&, GPathName&&) = delete;
+
     GExceptionContextScope(const GExceptionContextScope&) = delete;
     GExceptionContextScope& operator=(const GExceptionContextScope&) = delete;
 };

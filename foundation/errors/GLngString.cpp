@@ -1,6 +1,7 @@
 #include "foundation/errors/GLngString.h"
 
 #include "foundation/errors/GSimpleException.h"
+#include "foundation/files/GPathName.h"
 #include "foundation/prefs/GStringManager.h"
 #include "foundation/text/GEncoding.h"
 
@@ -254,11 +255,17 @@ std::unique_ptr<GLngString> ReadTextForm(const GBuffer& utf16, int depth)
             message->AddIntArgument(reader.ReadInt());
             break;
         case GLngString::kKindText:
-        case GLngString::kKindPath:
         {
-            // Path arguments keep their stored text.
             GBuffer text = reader.ReadCountedText();
             message->AddArgument(GString(std::move(text), Unicode()));
+            break;
+        }
+        case GLngString::kKindPath:
+        {
+            GBuffer text = reader.ReadCountedText();
+            GPathName path;
+            path.SetString(GString(std::move(text), Unicode()));
+            message->AddArgument(std::move(path));
             break;
         }
         case GLngString::kKindMessage:
@@ -289,7 +296,8 @@ std::unique_ptr<GLngString> ReadTextForm(const GBuffer& utf16, int depth)
 
 GLngString::Argument::Argument(const Argument& other)
     : mKind(other.mKind), mInt(other.mInt), mDouble(other.mDouble), mText(other.mText),
-      mMessage(other.mMessage ? std::make_unique<GLngString>(*other.mMessage) : nullptr)
+      mMessage(other.mMessage ? std::make_unique<GLngString>(*other.mMessage) : nullptr),
+      mPath(other.mPath ? std::make_unique<GPathName>(*other.mPath) : nullptr)
 {
 }
 
@@ -303,6 +311,8 @@ GLngString::Argument& GLngString::Argument::operator=(const Argument& other)
     return *this;
 }
 
+GLngString::Argument::Argument(Argument&& other) noexcept = default;
+GLngString::Argument& GLngString::Argument::operator=(Argument&& other) noexcept = default;
 GLngString::Argument::~Argument() = default;
 
 GLngString::Argument GLngString::Argument::MakeInt(int kind, int value)
@@ -318,6 +328,14 @@ GLngString::Argument GLngString::Argument::MakeText(GString&& text)
     Argument argument;
     argument.mKind = kKindText;
     argument.mText = std::move(text);
+    return argument;
+}
+
+GLngString::Argument GLngString::Argument::MakePath(GPathName&& path)
+{
+    Argument argument;
+    argument.mKind = kKindPath;
+    argument.mPath = std::make_unique<GPathName>(std::move(path));
     return argument;
 }
 
@@ -348,6 +366,8 @@ bool GLngString::Argument::operator==(const Argument& other) const
         return mInt == other.mInt;
     case kKindText:
         return mText == other.mText;
+    case kKindPath:
+        return mPath && other.mPath && *mPath == *other.mPath;
     case kKindMessage:
         return mMessage && other.mMessage && *mMessage == *other.mMessage;
     case kKindMeasure:
@@ -366,6 +386,8 @@ unsigned int GLngString::Argument::Hash() const
         return static_cast<unsigned int>(mInt);
     case kKindText:
         return mText.Hash();
+    case kKindPath:
+        return mPath ? mPath->Hash() : 0;
     case kKindMessage:
         return mMessage ? mMessage->Hash() : 0;
     case kKindMeasure:
@@ -480,6 +502,11 @@ void GLngString::AddArgument(GString&& text)
     mArguments.Append(Argument::MakeText(std::move(text)));
 }
 
+void GLngString::AddArgument(GPathName&& path)
+{
+    mArguments.Append(Argument::MakePath(std::move(path)));
+}
+
 void GLngString::AddArgument(GLngString&& message)
 {
     mArguments.Append(Argument::MakeMessage(std::move(message)));
@@ -535,6 +562,9 @@ bool GLngString::GetText(const GString& language, GString& out) const
             break;
         case kKindText:
             texts[i] = argument.GetText();
+            break;
+        case kKindPath:
+            texts[i] = argument.GetPath()->GetString();
             break;
         case kKindMessage:
             if (!argument.GetMessage()->GetText(language, texts[i]))
@@ -598,6 +628,9 @@ void GLngString::WriteText(GBuffer& out) const
             break;
         case kKindText:
             AppendCountedText(out, UTF16Of(argument.GetText()));
+            break;
+        case kKindPath:
+            AppendCountedText(out, UTF16Of(argument.GetPath()->GetString()));
             break;
         case kKindMessage:
         {

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+class GPathName;
+
 class GLngString
 {
 public:
@@ -34,13 +36,14 @@ public:
     public:
         Argument() = default;
         Argument(const Argument& other);
-        Argument(Argument&& other) noexcept = default;
+        Argument(Argument&& other) noexcept;
         Argument& operator=(const Argument& other);
-        Argument& operator=(Argument&& other) noexcept = default;
+        Argument& operator=(Argument&& other) noexcept;
         ~Argument();
 
         static Argument MakeInt(int kind, int value);
         static Argument MakeText(GString&& text);
+        static Argument MakePath(GPathName&& path);
         static Argument MakeMessage(GLngString&& message);
         static Argument MakeMeasure(double points);
 
@@ -49,6 +52,7 @@ public:
         double GetDouble() const { return mDouble; }
         const GString& GetText() const { return mText; }
         const GLngString* GetMessage() const { return mMessage.get(); }
+        const GPathName* GetPath() const { return mPath.get(); }
 
         bool operator==(const Argument& other) const;
         unsigned int Hash() const;
@@ -59,6 +63,7 @@ public:
         double mDouble = 0;
         GString mText;
         std::unique_ptr<GLngString> mMessage;
+        std::unique_ptr<GPathName> mPath;
     };
 
     GLngString();
@@ -85,6 +90,7 @@ public:
     void AddStringIDArgument(int stringID);
     void AddIntArgument(int value);
     void AddArgument(GString&& text);
+    void AddArgument(GPathName&& path);
     void AddArgument(GLngString&& message);
     void AddMeasureArgument(double points);
 
