@@ -3,6 +3,7 @@
 #include "foundation/core/GUserMessage.h"
 #include "foundation/core/GUserMessageHandler.h"
 #include "foundation/errors/GSimpleException.h"
+#include "foundation/files/GFileType.h"
 #include "foundation/files/GPathName.h"
 #include "foundation/system/GDumpStream.h"
 #include "foundation/text/GUTF8Encoding.h"
@@ -102,6 +103,47 @@ protected:
     dumptest::DumpScope mDump;
 };
 } // namespace
+
+TEST_F(GUserMessageTest, DefaultHandlerGivesTheNegativeAnswers)
+{
+    GUserMessage* handler = GUserMessage::GetInstance();
+    ASSERT_NE(handler, nullptr);
+    EXPECT_TRUE(GUserMessage::UsesDefaultHandler());
+    const GString title("Title"), text("Text");
+    const GPathName start("/tmp");
+    GPathName chosen("/keep");
+    GTable<GPathName> files;
+    files.Append(GPathName("/a"));
+    const GFileType kind(GString("Settings"), GString("prefs"), 7001);
+    GTable<GFileType> kinds;
+    kinds.Append(kind);
+
+    EXPECT_TRUE(handler->Alert(title, text));
+    handler->Inform(title, text);
+    handler->Error(title, text);
+    EXPECT_TRUE(handler->Warn(title, text));
+    EXPECT_TRUE(handler->Ask(title, text)) << "not Yes";
+    EXPECT_TRUE(handler->ChooseFile(title, kind, start, chosen)) << "cancelled";
+    EXPECT_TRUE(handler->ChooseFile(title, kinds, start, chosen));
+    EXPECT_TRUE(handler->ChooseFiles(title, kind, start, files));
+    EXPECT_EQ(files.GetCount(), 0);
+    files.Append(GPathName("/b"));
+    EXPECT_TRUE(handler->ChooseFiles(title, kinds, start, files));
+    EXPECT_EQ(files.GetCount(), 0);
+    EXPECT_FALSE(handler->ChooseFolder(title, start, chosen));
+    EXPECT_FALSE(handler->ChooseFolder2(title, start, chosen));
+    EXPECT_FALSE(handler->ChooseSaveFile(title, GString("name"), kind, start, chosen));
+    bool dontShow = false;
+    EXPECT_FALSE(handler->AlertWithDontShowAgain(title, text, dontShow, 1));
+    EXPECT_FALSE(dontShow);
+    GBuffer password("secret");
+    EXPECT_FALSE(handler->AskPassword(title, text, password));
+    EXPECT_EQ(password.GetLength(), 0);
+    GString newPassword("secret");
+    EXPECT_FALSE(handler->CreatePassword(title, text, newPassword));
+    EXPECT_TRUE(newPassword.IsEmpty());
+    EXPECT_EQ(chosen, GPathName("/keep"));
+}
 
 TEST_F(GUserMessageTest, InstallingAndRemovingAHandler)
 {
