@@ -27,6 +27,7 @@
 #include <mutex>
 
 void (*gBasicFrameworkStartStepHookForTesting)(const char* stepName) = nullptr;
+void (*gBasicFrameworkStopStepHookForTesting)(const char* stepName) = nullptr;
 
 namespace
 {
@@ -179,18 +180,24 @@ const StartStep kStartSequence[] = {
 //   after the signal registry: language list, string manager, trace
 //     settings, progress centre, glyph-name tables, built-in encodings,
 //     platform encoding stop.
-void (*const kStopSequence[])() = {
-    &StopUserMessageQueue,
-    &StopIdleTimeManager,
-    &GFileType::UnregisterAll,
-    &GFileSystem::ClearSpecialFolders,
-    &StopAllocatorIdler,
-    &EmptySignalRegistry,
-    &StopStringManager,
-    &StopProgressCenter,
-    &StopGlyphTables,
-    &StopBuiltInEncodings,
-    &StopPlatformEncoding,
+struct StopStep
+{
+    const char* mName;
+    void (*mStop)();
+};
+
+const StopStep kStopSequence[] = {
+    {"user-message queue", &StopUserMessageQueue},
+    {"idle-time manager", &StopIdleTimeManager},
+    {"file kinds", &GFileType::UnregisterAll},
+    {"special folders", &GFileSystem::ClearSpecialFolders},
+    {"allocator idler", &StopAllocatorIdler},
+    {"signal registry", &EmptySignalRegistry},
+    {"string manager", &StopStringManager},
+    {"progress centre", &StopProgressCenter},
+    {"glyph-name tables", &StopGlyphTables},
+    {"built-in encodings", &StopBuiltInEncodings},
+    {"platform encoding", &StopPlatformEncoding},
 };
 
 void RunStartSequence()
@@ -227,8 +234,12 @@ void RunStartSequence()
 
 void RunStopSequence()
 {
-    for (auto step : kStopSequence)
-        step();
+    for (const StopStep& step : kStopSequence)
+    {
+        if (gBasicFrameworkStopStepHookForTesting != nullptr)
+            gBasicFrameworkStopStepHookForTesting(step.mName);
+        step.mStop();
+    }
 }
 } // namespace
 

@@ -33,3 +33,5 @@ public:
 // Test-only: when set, called with each start step's name just before the
 // step runs, so that a test can make a step fail. Null in every program.
 extern void (*gBasicFrameworkStartStepHookForTesting)(const char* stepName);
+// Test-only: when set, called with each stop step's name just before it runs.
+extern void (*gBasicFrameworkStopStepHookForTesting)(const char* stepName);

@@ -1,6 +1,17 @@
+#include "foundation/core/GAllocatorIdler.h"
 #include "foundation/core/GBasicFramework.h"
+#include "foundation/core/GBuffer.h"
 #include "foundation/core/GEmptyMessage.h"
+#include "foundation/core/GIdleTimeManager.h"
+#include "foundation/core/GProgressCenter.h"
 #include "foundation/core/GReceiver.h"
+#include "foundation/core/GUserMessageHandler.h"
+#include "foundation/files/GFileType.h"
+#include "foundation/prefs/GStringManager.h"
+#include "foundation/text/GASCIIEncoding.h"
+#include "foundation/text/GUTF8Encoding.h"
+#include "foundation/text/GUnicodeEncoding.h"
+#include "foundation/text/GWinAnsiEncoding.h"
 #include "foundation/errors/GSimpleException.h"
 #include "foundation/system/GDumpStream.h"
 #include "support/DumpTestSupport.h"
@@ -44,4 +55,183 @@ TEST(GBasicFrameworkSignalTest, TimerSignalsKeepReceiverExceptionsAndLogThem)
     EXPECT_EQ(receiver.mCalls, 3) << "every tick fires again";
     EXPECT_NE(output.find("signal 100: exception 40068"), std::string::npos) << output;
     EXPECT_NE(output.find("signal 101: tick failed"), std::string::npos) << output;
+}
+
+namespace
+{
+std::vector<std::string> gStartSteps;
+std::vector<std::string> gStopSteps;
+
+void RecordStart(const char* name)
+{
+    gStartSteps.push_back(name);
+}
+
+void RecordStop(const char* name)
+{
+    gStopSteps.push_back(name);
+}
+
+class Counter : public GReceiver<GEmptyMessage>
+{
+public:
+    void Receive(int32_t, const GEmptyMessage&) override { ++mCalls; }
+    int mCalls = 0;
+};
+
+class GBasicFrameworkCycleTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(GBasicFramework::GetStartCount(), 0);
+        gStartSteps.clear();
+        gStopSteps.clear();
+        gBasicFrameworkStartStepHookForTesting = &RecordStart;
+        gBasicFrameworkStopStepHookForTesting = &RecordStop;
+    }
+    void TearDown() override
+    {
+        gBasicFrameworkStartStepHookForTesting = nullptr;
+        gBasicFrameworkStopStepHookForTesting = nullptr;
+        while (GBasicFramework::GetStartCount() > 0)
+            GBasicFramework::Terminate();
+    }
+};
+
+// The services that foundation start installs, as far as they can be seen
+// from outside.
+struct Services
+{
+    GEncoding* mASCII;
+    GEncoding* mUnicode;
+    GEncoding* mWinAnsi;
+    GProgressCenter* mProgress;
+    GUserMessageHandler* mQueue;
+    GIdleTimeManager* mIdle;
+    GAllocatorIdler* mIdler;
+    GFileType* mPDFKind;
+
+    static Services Now()
+    {
+        return Services{GASCIIEncoding::GetInstance(), GUnicodeEncoding::GetInstance(),
+                        GWinAnsiEncoding::GetInstance(), GProgressCenter::GetInstance(),
+                        GUserMessageHandler::GetInstance(), GIdleTimeManager::GetInstance(),
+                        GAllocatorIdler::GetInstance(), GFileType::FindByID(1)};
+    }
+    bool AllThere() const
+    {
+        return mASCII && mUnicode && mWinAnsi && mProgress && mQueue && mIdle && mIdler && mPDFKind;
+    }
+    bool NoneThere() const
+    {
+        return !mASCII && !mUnicode && !mWinAnsi && !mProgress && !mQueue && !mIdle && !mIdler && !mPDFKind;
+    }
+    bool operator==(const Services& o) const
+    {
+        return mASCII == o.mASCII && mUnicode == o.mUnicode && mWinAnsi == o.mWinAnsi && mProgress == o.mProgress &&
+               mQueue == o.mQueue && mIdle == o.mIdle && mIdler == o.mIdler && mPDFKind == o.mPDFKind;
+    }
+};
+
+std::string UTF8(const GString& text)
+{
+    GBuffer bytes;
+    text.GetBytes(bytes, GUTF8Encoding::GetInstance());
+    return std::string(bytes.GetData(), static_cast<size_t>(bytes.GetLength()));
+}
+
+const std::vector<std::string> kStartOrder = {
+    "platform encoding", "glyph-name tables", "allocator idler", "built-in encodings", "progress centre",
+    "string manager",    "file kinds",        "idle-time manager", "user-message queue",
+};
+
+const std::vector<std::string> kStopOrder = {
+    "user-message queue", "idle-time manager", "file kinds",        "special folders",    "allocator idler",
+    "signal registry",
+    "string manager",     "progress centre",   "glyph-name tables", "built-in encodings", "platform encoding",
+};
+} // namespace
+
+TEST_F(GBasicFrameworkCycleTest, StepsRunInOrderOnceForThreeNestedStartsAndStops)
+{
+    EXPECT_TRUE(Services::Now().NoneThere());
+    for (int depth = 1; depth <= 3; ++depth)
+    {
+        EXPECT_TRUE(GBasicFramework::Initialize());
+        EXPECT_EQ(GBasicFramework::GetStartCount(), depth);
+    }
+    EXPECT_EQ(gStartSteps, kStartOrder) << "the start sequence runs once, in order";
+    const Services started = Services::Now();
+    EXPECT_TRUE(started.AllThere());
+
+    for (int depth = 2; depth >= 1; --depth)
+    {
+        GBasicFramework::Terminate();
+        EXPECT_EQ(GBasicFramework::GetStartCount(), depth);
+        EXPECT_TRUE(gStopSteps.empty()) << "only the last stop stops";
+        EXPECT_TRUE(Services::Now() == started);
+    }
+    GBasicFramework::Terminate();
+    EXPECT_EQ(GBasicFramework::GetStartCount(), 0);
+    EXPECT_EQ(gStopSteps, kStopOrder) << "the stop sequence runs once, in order";
+    EXPECT_TRUE(Services::Now().NoneThere());
+    EXPECT_TRUE(GStringManager::GetString(2401).IsEmpty()) << "no string tables after stop";
+
+    // A stop too many changes nothing.
+    GBasicFramework::Terminate();
+    EXPECT_EQ(GBasicFramework::GetStartCount(), 0);
+    EXPECT_EQ(gStopSteps.size(), kStopOrder.size());
+    EXPECT_EQ(gStartSteps.size(), kStartOrder.size());
+}
+
+TEST_F(GBasicFrameworkCycleTest, FullStopAndNewStartRebuildEveryRegistry)
+{
+    for (int cycle = 0; cycle < 3; ++cycle)
+    {
+        SCOPED_TRACE("cycle " + std::to_string(cycle));
+        GBasicFramework::Initialize();
+        GBasicFramework::Initialize();
+        ASSERT_TRUE(Services::Now().AllThere());
+
+        // The built-in string tables are there, and a program's own table
+        // joins them.
+        EXPECT_EQ(UTF8(GStringManager::GetString(2401)), "January");
+        EXPECT_EQ(UTF8(GStringManager::GetString(2413)), "%2 %1, %3");
+        EXPECT_EQ(UTF8(GStringManager::GetString(921032)), "English");
+        EXPECT_EQ(UTF8(GStringManager::GetString(7000)), "PDF Files");
+        EXPECT_FALSE(GStringManager::GetString(40068).IsEmpty());
+        EXPECT_TRUE(GStringManager::GetString(880001).IsEmpty()) << "the program's text of the last run is gone";
+        static const GStringTableEntry kOwn[] = {{880001, "Own text"}};
+        GStringManager::AddBuiltInStrings(GBuffer("enUS"), "WinAnsiEncoding", kOwn, 1, false);
+        EXPECT_EQ(UTF8(GStringManager::GetString(880001)), "Own text");
+
+        // File kinds: the built-in ones, and a program's own kind lasts until stop.
+        EXPECT_EQ(GFileType::FindByID(880002), nullptr) << "the program's kind of the last run is gone";
+        GFileType::CreateType(GString("Own kind"), GString("own"), 880002);
+        EXPECT_NE(GFileType::FindByID(880002), nullptr);
+        EXPECT_EQ(GFileType::FindByID(1)->GetExtensionRef(), GString("pdf"));
+
+        // Encodings work.
+        GString text("abc", GWinAnsiEncoding::GetInstance());
+        EXPECT_EQ(UTF8(text), "abc");
+
+        // Signals start without receivers.
+        Counter counter;
+        GBasicFramework::SendUnitsChangedSignal();
+        EXPECT_EQ(counter.mCalls, 0);
+        counter.Listen(105);
+        GBasicFramework::SendUnitsChangedSignal();
+        EXPECT_EQ(counter.mCalls, 1);
+
+        GBasicFramework::Terminate();
+        GBasicFramework::Terminate();
+        EXPECT_TRUE(Services::Now().NoneThere());
+
+        GBasicFramework::Initialize();
+        GBasicFramework::SendUnitsChangedSignal();
+        EXPECT_EQ(counter.mCalls, 1) << "a receiver of the last run is not called after a restart";
+        counter.StopListening(105);
+        GBasicFramework::Terminate();
+    }
 }
