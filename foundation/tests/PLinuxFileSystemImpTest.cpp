@@ -586,6 +586,31 @@ TEST(PLinuxFileSystemImp, MovesAcrossVolumesCopyAndDelete)
     EXPECT_EQ(ModeOf(other / "tree"), 0750);
 }
 
+TEST(PLinuxFileSystemImp, FailedMoveAcrossVolumesPassesTheOriginalErrorOn)
+{
+    ScratchFolder scratch;
+    if (!OtherVolume(scratch, "/dev/shm"))
+        GTEST_SKIP() << "no second writable volume at /dev/shm";
+    ScratchFolder other("/dev/shm");
+
+    // A named pipe cannot be copied, so the copy-and-delete fallback fails.
+    ASSERT_EQ(::mkdir((scratch / "tree").c_str(), 0700), 0);
+    ASSERT_EQ(::mkfifo((scratch / "tree/pipe").c_str(), 0600), 0);
+    GPathName destination;
+    try {
+        FS::MoveFolder(P(scratch / "tree"), P(other.Path()), destination, false);
+        ADD_FAILURE() << "no error";
+    } catch (const PUNIXSystemException& e) {
+        EXPECT_EQ(e.GetErrorNumber(), ENOTSUP);
+        EXPECT_EQ(e.GetMessageID(), 40074);
+        EXPECT_EQ(Text(e.GetMessageWithContextText()).rfind("Moving " + scratch / "tree" + " to ", 0), 0u);
+    } catch (const GException& e) {
+        ADD_FAILURE() << "the system error lost its type: " << e.GetMessageID();
+    }
+    EXPECT_TRUE(Exists(scratch / "tree/pipe"));
+    EXPECT_FALSE(Exists(other / "tree"));
+}
+
 TEST(PLinuxFileSystemImp, FolderCopiesNeverGoInsideTheirSource)
 {
     ScratchFolder scratch;

@@ -665,23 +665,17 @@ void PLinuxFileSystemImp::RenameFolder(GPathName& path, const GString& newName)
 }
 
 // Called inside a catch block of a move's fallback: the source gets its
-// locked flag back, and the error is raised again as a copy made inside the
-// move's context, so that it names both paths.
+// locked flag back, and the original error goes on with its own type and the
+// context it was raised in.
 void PLinuxFileSystemImp::RethrowAfterFailedMove(bool locked, const std::string& source)
 {
-    try {
-        throw;
-    } catch (const GException& e) {
-        if (locked && Reachable(source)) {
-            try {
-                WriteLockedFlag(source, true, false);
-            } catch (const GException&) {
-            }
+    if (locked && Reachable(source)) {
+        try {
+            WriteLockedFlag(source, true, false);
+        } catch (const GException&) {
         }
-        if (const GCustomException* custom = dynamic_cast<const GCustomException*>(&e))
-            throw GCustomException(*custom);
-        throw GException(e);
     }
+    throw;
 }
 
 void PLinuxFileSystemImp::MoveFile(const GPathName& source, const GPathName& folder, bool overwrite)
