@@ -5,6 +5,7 @@
 #include "foundation/errors/GExceptionContextScope.h"
 #include "foundation/errors/GMemoryException.h"
 #include "foundation/errors/GSimpleException.h"
+#include "foundation/files/GPathName.h"
 #include "foundation/prefs/GStringManager.h"
 #include "foundation/text/GEncoding.h"
 #include "support/FoundationTest.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -199,4 +201,76 @@ TEST_F(GExceptionContextTest, FoundationMessageTable)
     };
     for (const auto& s : samples)
         EXPECT_EQ(Utf8(GStringManager::GetString(s.id)), s.text) << s.id;
+}
+
+TEST_F(GExceptionContextTest, TextsWithContextsInTheCurrentLanguage)
+{
+    // A German table that knows the move context but none of the failures.
+    static const GStringTableEntry kGerman[] = {{40075, "Verschiebe %1 nach %2"}};
+    GStringManager::AddBuiltInStrings(GBuffer("deDE"), "WinAnsiEncoding", kGerman, 1, false);
+
+    GPathName from("/a");
+    GPathName to("/b");
+    GString text("the text");
+    enum Context
+    {
+        kNone,
+        kText,
+        kStringID,
+        kPath,
+        kTwoPaths
+    };
+    const struct
+    {
+        Context context;
+        bool custom;
+        const char* language;
+        const char* expected;
+    } cases[] = {
+        {kNone, false, "enUS", "File is locked"},
+        {kText, false, "enUS", "the text: File is locked"},
+        {kStringID, false, "enUS", "Disk or volume full: File is locked"},
+        {kPath, false, "enUS", "/a: File is locked"},
+        {kTwoPaths, false, "enUS", "Moving /a to /b: File is locked"},
+        {kTwoPaths, true, "enUS", "Moving /a to /b: No such file or directory"},
+        // Every ID has a German text: the whole message is German.
+        {kTwoPaths, true, "deDE", "Verschiebe /a nach /b: No such file or directory"},
+        // The failure has no German text: the whole message falls back to English.
+        {kTwoPaths, false, "deDE", "Moving /a to /b: File is locked"},
+        {kPath, false, "deDE", "/a: File is locked"},
+        // A language without any table selects English.
+        {kTwoPaths, false, "frFR", "Moving /a to /b: File is locked"},
+    };
+    for (const auto& c : cases)
+    {
+        std::unique_ptr<GExceptionContextScope> scope;
+        switch (c.context)
+        {
+        case kNone:
+            break;
+        case kText:
+            scope = std::make_unique<GExceptionContextScope>(text);
+            break;
+        case kStringID:
+            scope = std::make_unique<GExceptionContextScope>(40001);
+            break;
+        case kPath:
+            scope = std::make_unique<GExceptionContextScope>(from);
+            break;
+        case kTwoPaths:
+            scope = std::make_unique<GExceptionContextScope>(40075, from, to);
+            break;
+        }
+        std::unique_ptr<GException> e;
+        if (c.custom)
+            e = std::make_unique<GCustomException>(40074, "No such file or directory");
+        else
+            e = std::make_unique<GSimpleException>(40012);
+        scope.reset();
+
+        GStringManager::LanguageScope language{GString(c.language)};
+        EXPECT_EQ(Utf8(e->GetMessageWithContextText()), c.expected) << c.language << " " << c.expected;
+        EXPECT_EQ(e->GetMessageID(), c.custom ? 40074 : 40012);
+    }
+    EXPECT_EQ(Utf8(GStringManager::GetCurrentLanguage()), "enUS");
 }
