@@ -1,0 +1,109 @@
+#include "foundation/prefs/GPrefSharedFileModule.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "foundation/errors/GException.h"
+#include "foundation/errors/GExceptionContextScope.h"
+#include "foundation/errors/GSimpleException.h"
+#include "foundation/files/GAtomicFileOutStream.h"
+#include "foundation/files/GFileSystem.h"
+#include "foundation/files/GLockFile.h"
+#include "foundation/io/GMemoryOutStream.h"
+
+namespace
+{
+constexpr int kRetryMilliseconds = 150;
+constexpr int kNoLockError = 40092;
+
+std::atomic<int> gLockWaitLimit{10000};
+
+// A lock that another process never releases must not hang this one: wait
+// in steps, then give up with an error that names the lock file.
+std::unique_ptr<GLockFile> TakeLock(const GPathName& inLockPath, int inMode)
+{
+	GExceptionContextScope scope(inLockPath);
+	const auto deadline =
+		std::chrono::steady_clock::now() + std::chrono::milliseconds(gLockWaitLimit.load());
+	for (;;)
+	{
+		auto lock = std::make_unique<GLockFile>(inLockPath, inMode, false);
+		if (lock->IsLocked())
+			return lock;
+		lock.reset();
+		const auto now = std::chrono::steady_clock::now();
+		if (now >= deadline)
+			throw GSimpleException(kNoLockError);
+		std::this_thread::sleep_for(
+			std::min<std::chrono::steady_clock::duration>(deadline - now, std::chrono::milliseconds(kRetryMilliseconds)));
+	}
+}
+} // namespace
+
+GPrefSharedFileModule::GPrefSharedFileModule(const GPathName& inPath, GEncoding* inEncoding)
+	: GPrefModule(inEncoding), mPath(inPath)
+{
+	try
+	{
+		GPrefSharedFileModule::Read();
+	}
+	catch (const GException&)
+	{
+		GetSections().RemoveAll();
+		SetDirty(false);
+	}
+}
+
+GPrefSharedFileModule::~GPrefSharedFileModule() = default;
+
+void GPrefSharedFileModule::GetLockPath(GPathName& outPath) const
+{
+	outPath = mPath;
+	outPath.SetExtension(mPath.GetExtension() + GString("lock"));
+}
+
+void GPrefSharedFileModule::Read()
+{
+	if (!GFileSystem::FileExistsNoThrow(mPath))
+	{
+		SetDirty(false);
+		GetSections().RemoveAll();
+		return;
+	}
+	// A lock that cannot be had leaves the sections as they were.
+	GPathName lockPath;
+	GetLockPath(lockPath);
+	const std::unique_ptr<GLockFile> lock = TakeLock(lockPath, 1);
+	SetDirty(false);
+	GetSections().RemoveAll();
+	ReadPrefsFile(mPath, nullptr, GetSections());
+}
+
+void GPrefSharedFileModule::Write()
+{
+	if (!IsDirty())
+		return;
+	GBuffer text;
+	{
+		GMemoryOutStream stream(text);
+		WriteTo(stream, GetEncoding());
+	}
+	GPathName lockPath;
+	GetLockPath(lockPath);
+	const std::unique_ptr<GLockFile> lock = TakeLock(lockPath, 2);
+	GAtomicFileOutStream::WriteFile(mPath, text);
+	SetDirty(false);
+}
+
+void GPrefSharedFileModule::SetLockWaitLimit(int inMilliseconds)
+{
+	gLockWaitLimit.store(inMilliseconds < 0 ? 0 : inMilliseconds);
+}
+
+int GPrefSharedFileModule::GetLockWaitLimit()
+{
+	return gLockWaitLimit.load();
+}
