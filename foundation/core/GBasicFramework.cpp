@@ -11,6 +11,7 @@
 #include "foundation/errors/GException.h"
 #include "foundation/files/GFileSystem.h"
 #include "foundation/files/GFileType.h"
+#include "foundation/prefs/GPreferences.h"
 #include "foundation/prefs/GStringManager.h"
 #include "foundation/system/GDumpStream.h"
 #include "foundation/text/GASCIIEncoding.h"
@@ -72,6 +73,19 @@ void StartStringManager()
 void StopStringManager()
 {
     GStringManager::Terminate();
+}
+
+// The modules' files are written here; a file that cannot be written must
+// not keep the rest of the foundation from stopping.
+void StopPreferences()
+{
+    try
+    {
+        GPreferences::Terminate();
+    }
+    catch (const GException&)
+    {
+    }
 }
 
 void StartProgressCenter()
@@ -166,6 +180,7 @@ const StartStep kStartSequence[] = {
     {"built-in encodings", &StartBuiltInEncodings, &StopBuiltInEncodings},
     {"progress centre", &StartProgressCenter, &StopProgressCenter},
     {"string manager", &StartStringManager, &StopStringManager},
+    {"preference layer", &GPreferences::Initialize, &StopPreferences},
     {"file kinds", &GFileType::RegisterBuiltInTypes, &GFileType::UnregisterAll},
     {"idle-time manager", &StartIdleTimeManager, &StopIdleTimeManager},
     {"user-message queue", &StartUserMessageQueue, &StopUserMessageQueue},
@@ -188,6 +203,7 @@ struct StopStep
 
 const StopStep kStopSequence[] = {
     {"user-message queue", &StopUserMessageQueue},
+    {"preference layer", &StopPreferences},
     {"idle-time manager", &StopIdleTimeManager},
     {"file kinds", &GFileType::UnregisterAll},
     {"special folders", &GFileSystem::ClearSpecialFolders},

@@ -143,11 +143,12 @@ std::string UTF8(const GString& text)
 
 const std::vector<std::string> kStartOrder = {
     "platform encoding", "glyph-name tables", "allocator idler", "built-in encodings", "progress centre",
-    "string manager",    "file kinds",        "idle-time manager", "user-message queue",
+    "string manager",    "preference layer",  "file kinds",        "idle-time manager", "user-message queue",
 };
 
 const std::vector<std::string> kStopOrder = {
-    "user-message queue", "idle-time manager", "file kinds",        "special folders",    "allocator idler",
+    "user-message queue", "preference layer",  "idle-time manager", "file kinds",         "special folders",
+    "allocator idler",
     "signal registry",
     "string manager",     "progress centre",   "glyph-name tables", "built-in encodings", "platform encoding",
 };
