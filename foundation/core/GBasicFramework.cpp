@@ -7,6 +7,7 @@
 #include "foundation/core/GEmptyMessage.h"
 #include "foundation/core/GIdleTimeManager.h"
 #include "foundation/core/GSignal.h"
+#include "foundation/core/GUnits.h"
 #include "foundation/core/GUserMessageHandler.h"
 #include "foundation/errors/GException.h"
 #include "foundation/files/GFileSystem.h"
@@ -65,6 +66,7 @@ void StartStringManager()
 {
     GStringManager::Initialize();
     GDateTime::AddBuiltInStrings();
+    GUnits::AddBuiltInStrings();
     RegisterFoundationMessages();
     static const GStringTableEntry kLanguageNames[] = {{921032, "English"}, {921033, "English"}};
     GStringManager::AddBuiltInStrings(GBuffer("enUS"), "WinAnsiEncoding", kLanguageNames, 2, false);
