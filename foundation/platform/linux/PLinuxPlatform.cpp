@@ -141,6 +141,11 @@ GBuffer LowerASCII(const GBuffer& text)
 
 namespace PLinuxPlatform
 {
+int GetOperatingSystemKind()
+{
+    return 1;
+}
+
 bool Initialize()
 {
     gFolderSeparator = '/';

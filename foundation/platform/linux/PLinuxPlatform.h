@@ -25,6 +25,10 @@ unsigned short GetExtensionSeparator(); // '.'
 // 1 for the folder separator, 2 for the path separator, else 0.
 int GetSeparatorKind(unsigned short unit);
 
+// The operating-system kind of the platform layer: 0 macOS, 1 Linux,
+// 2 Windows. Always 1 here.
+int GetOperatingSystemKind();
+
 // The 6-byte hardware addresses of the physical Ethernet interfaces (those
 // with a device link under /sys/class/net), in order of the interface names,
 // so the first is the primary one. Cleared first; true when one was found.
