@@ -12,6 +12,7 @@
 #include "foundation/errors/GException.h"
 #include "foundation/files/GFileSystem.h"
 #include "foundation/files/GFileType.h"
+#include "foundation/prefs/GLanguageList.h"
 #include "foundation/prefs/GPreferences.h"
 #include "foundation/prefs/GStringManager.h"
 #include "foundation/system/GDumpStream.h"
@@ -61,10 +62,12 @@ void StopAllocatorIdler()
     GAllocatorIdler::SetInstance(nullptr);
 }
 
-// The string manager with the foundation's built-in English tables.
+// The string manager, the language list and the foundation's built-in
+// English tables.
 void StartStringManager()
 {
     GStringManager::Initialize();
+    GLanguageList::SetInstance(new GLanguageList);
     GDateTime::AddBuiltInStrings();
     GUnits::AddBuiltInStrings();
     RegisterFoundationMessages();
@@ -88,6 +91,18 @@ void StopPreferences()
     catch (const GException&)
     {
     }
+}
+
+// Its destructor writes the list's cache file.
+void StopLanguageList()
+{
+    GLanguageList::SetInstance(nullptr);
+}
+
+void UndoStringManager()
+{
+    StopLanguageList();
+    StopStringManager();
 }
 
 void StartProgressCenter()
@@ -172,8 +187,8 @@ struct StartStep
 //   before the allocator idler: platform start (path and extension
 //     separators), platform encoding start, Unicode glyph-name tables;
 //   after it: built-in encodings, default progress centre, trace settings;
-//     string manager, language list, built-in English tables, the two
-//     "English" entries; preference layer; built-in file kinds;
+//     string manager (with the language list, the built-in English tables
+//     and the two "English" entries); preference layer; built-in file kinds;
 //   after the idle-time manager: user-message queue.
 const StartStep kStartSequence[] = {
     {"platform encoding", &StartPlatformEncoding, &StopPlatformEncoding},
@@ -181,7 +196,7 @@ const StartStep kStartSequence[] = {
     {"allocator idler", &StartAllocatorIdler, &StopAllocatorIdler},
     {"built-in encodings", &StartBuiltInEncodings, &StopBuiltInEncodings},
     {"progress centre", &StartProgressCenter, &StopProgressCenter},
-    {"string manager", &StartStringManager, &StopStringManager},
+    {"string manager", &StartStringManager, &UndoStringManager},
     {"preference layer", &GPreferences::Initialize, &StopPreferences},
     {"file kinds", &GFileType::RegisterBuiltInTypes, &GFileType::UnregisterAll},
     {"idle-time manager", &StartIdleTimeManager, &StopIdleTimeManager},
@@ -193,10 +208,8 @@ const StartStep kStartSequence[] = {
 //   before the idle-time manager: user-message queue, preference layer
 //     (a GException from its flush is ignored);
 //   between it and the allocator idler: file kinds, special folders;
-//   between the idler and the signal registry: string folder;
-//   after the signal registry: language list, string manager, trace
-//     settings, progress centre, glyph-name tables, built-in encodings,
-//     platform encoding stop.
+//   after the string manager: trace settings, progress centre, glyph-name
+//     tables, built-in encodings, platform encoding stop.
 struct StopStep
 {
     const char* mName;
@@ -210,7 +223,9 @@ const StopStep kStopSequence[] = {
     {"file kinds", &GFileType::UnregisterAll},
     {"special folders", &GFileSystem::ClearSpecialFolders},
     {"allocator idler", &StopAllocatorIdler},
+    {"string folder", &GStringManager::ClearStringFolder},
     {"signal registry", &EmptySignalRegistry},
+    {"language list", &StopLanguageList},
     {"string manager", &StopStringManager},
     {"progress centre", &StopProgressCenter},
     {"glyph-name tables", &StopGlyphTables},

@@ -4,12 +4,15 @@
 // code, lookups by numeric string ID with a fixed fallback order, the current
 // language, and the built-in message tables that every subsystem compiles in.
 //
-// Worker threads resolve messages while the main thread may register tables,
-// so every operation runs under one process-wide lock. Texts handed out by
-// reference stay valid until Terminate.
+// Worker threads resolve messages while the main thread may register tables
+// and a language's string files load on its first request, so every
+// operation, loading included, runs under one process-wide lock. Texts and
+// codes handed out by reference stay valid until Terminate, even when a later
+// file replaces a text or a language is removed.
 
 #include "foundation/core/GBuffer.h"
 #include "foundation/core/GTable.h"
+#include "foundation/files/GPathName.h"
 #include "foundation/prefs/GStringTable.h"
 #include "foundation/prefs/GStringTableEntry.h"
 #include "foundation/text/GString.h"
@@ -51,6 +54,67 @@ public:
     static bool SetCurrentLanguage(const GString& language);
     static bool DiffersFromCurrentLanguage(const GString& language);
 
+    // Removes a language's table ("enUS" is never removed); true when it had
+    // one. The current language falls back to "enUS".
+    static bool RemoveLanguage(const GString& language);
+
+    // The registered languages in their order, then the string folder's
+    // installed languages not yet among them; computed on the first call.
+    static const GTable<GString>& GetLanguages();
+    static int GetLanguageCount();
+    // The available code that serves the user's preferred languages best
+    // (same first two letters); "enUS" when none does.
+    static void ChooseSystemLanguage(const GTable<GString>& available, GString& out);
+    // The installed language (with "enUS") that best matches a list of
+    // system language codes such as "de-DE" or "zh-Hans": an exact match of
+    // a code wins over one of its first two letters; earlier codes win.
+    // False, out unchanged, when none matches.
+    static bool MatchPreferredLanguage(const GTable<GString>& preferred, GString& out);
+    // "zhCN" gives "zh-Hans", "zhTW" "zh-Hant", "jaJA" "ja-JP"; other codes
+    // get a "-" after their second character ("deDE" gives "de-DE").
+    static GString ToSystemLanguageCode(const GString& code);
+
+    // Remembers the string folder; its files are read one language at a
+    // time when a language is first asked for.
+    static void SetStringFolder(const GPathName& folder, const GString& prefix, int lowestVersion,
+                                int highestVersion, int versionDigits);
+    // With a file named "zq..." in the folder, reads every string file of
+    // the prefix and of "ZQ" now and remembers no folder; otherwise as
+    // SetStringFolder.
+    static void LoadStringFolder(const GPathName& folder, const GString& prefix, int lowestVersion,
+                                 int highestVersion, int versionDigits);
+    // Marks the folder as not set; languages first asked for later still
+    // load from the remembered folder.
+    static void ClearStringFolder();
+    static bool GetStringFolder(GPathName& folder, GString& prefix, int& lowestVersion, int& highestVersion,
+                                int& versionDigits);
+
+    // Whether a file belongs to a string folder: extension "lng" in any
+    // case; the upper-cased name begins with the prefix (taken as it is),
+    // holds the upper-cased language code (an empty code matches all), and
+    // the version-digits characters after the prefix give a version in the
+    // range.
+    static bool MatchesStringFile(const GPathName& path, const GString& prefix, int lowestVersion,
+                                  int highestVersion, int versionDigits, const GString& language);
+    // Reads the folder's matching files (not its subfolders) into the
+    // tables; a file that was read already is not read again. Returns the
+    // number of files read; 0 when the folder is empty or missing.
+    static int LoadMatchingFiles(const GPathName& folder, const GString& prefix, int lowestVersion,
+                                 int highestVersion, int versionDigits, const GString& language);
+
+    // How many languages are remembered as tried without a table. Bounded:
+    // codes asked for by peers must not grow the manager without end.
+    static int GetTriedLanguageCount();
+
+    // Runs fn while holding the manager's lock (the language list reads
+    // string files under it).
+    template <class Fn>
+    static auto WithLock(Fn&& fn) -> decltype(fn())
+    {
+        LockGuard guard;
+        return fn();
+    }
+
     // Selects a language for the life of the object, then the previous one.
     class LanguageScope
     {
@@ -65,8 +129,16 @@ public:
     };
 
 private:
-    // Reads the string files of a language from the string folder. Loading
-    // string files on demand comes with the string-file reader; until then no
-    // string folder is known and no file is read (returns the number read).
+    class LockGuard
+    {
+    public:
+        LockGuard();
+        ~LockGuard();
+        LockGuard(const LockGuard&) = delete;
+        LockGuard& operator=(const LockGuard&) = delete;
+    };
+
+    // Reads the string files of a language from the remembered string
+    // folder (returns the number read).
     static int LoadLanguageFiles(const GString& language);
 };

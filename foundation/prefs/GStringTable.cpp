@@ -6,6 +6,8 @@ GStringTable::~GStringTable()
 {
     for (auto& bucket : mEntries)
         delete bucket.GetValue();
+    for (Entry* entry : mReplaced)
+        delete entry;
 }
 
 GStringTable::Entry* GStringTable::FindEntry(int id) const
@@ -18,12 +20,14 @@ void GStringTable::Set(int id, const GString& text, GEncoding* encoding)
 {
     GEncoding* stored = encoding != nullptr ? encoding : text.GetEncoding();
     std::lock_guard<std::mutex> guard(mLock);
-    if (Entry* entry = FindEntry(id))
-    {
-        entry->mText = text;
-        entry->mEncoding = stored;
+    Entry* old = FindEntry(id);
+    if (old != nullptr && old->mEncoding == stored && old->mText.GetEncoding() == text.GetEncoding() &&
+        old->mText.GetBuffer() == text.GetBuffer())
         return;
-    }
+    // Another thread may still read the old text through a reference: the
+    // new text gets an entry of its own and the old one stays alive.
+    if (old != nullptr && mReplaced.GetCount() == mReplaced.GetCapacity())
+        mReplaced.SetCapacity(mReplaced.GetCount() < 8 ? 8 : 2 * mReplaced.GetCount());
     auto* entry = new Entry{text, stored};
     try
     {
@@ -34,6 +38,8 @@ void GStringTable::Set(int id, const GString& text, GEncoding* encoding)
         delete entry;
         throw;
     }
+    if (old != nullptr)
+        mReplaced.Append(old);
 }
 
 void GStringTable::Add(int id, const GString& text, GEncoding* encoding)

@@ -3,9 +3,10 @@
 // The texts of one language by numeric string ID, each with the encoding
 // named by the table or file that supplied it. Entries keep their address for
 // the life of the table, so a text handed out by reference stays valid while
-// other threads add texts.
+// other threads add texts; a replaced text is kept until the table goes.
 
 #include "foundation/core/GHashTable.h"
+#include "foundation/core/GTable.h"
 #include "foundation/text/GString.h"
 
 #include <mutex>
@@ -46,4 +47,5 @@ private:
 
     mutable std::mutex mLock;
     GHashTable<int, Entry*> mEntries;
+    GTable<Entry*> mReplaced;
 };

@@ -147,10 +147,9 @@ const std::vector<std::string> kStartOrder = {
 };
 
 const std::vector<std::string> kStopOrder = {
-    "user-message queue", "preference layer",  "idle-time manager", "file kinds",         "special folders",
-    "allocator idler",
-    "signal registry",
-    "string manager",     "progress centre",   "glyph-name tables", "built-in encodings", "platform encoding",
+    "user-message queue", "preference layer", "idle-time manager", "file kinds",     "special folders",
+    "allocator idler",    "string folder",    "signal registry",   "language list",  "string manager",
+    "progress centre",    "glyph-name tables", "built-in encodings", "platform encoding",
 };
 } // namespace
 
