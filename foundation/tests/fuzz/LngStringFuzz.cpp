@@ -1,11 +1,13 @@
 // Reads arbitrary text as the text form of a localisable message, the way a
 // peer's answer arrives. Malformed text may only raise GException; whatever
 // is read must write a text form that reads back to the same message
-// (measures within the precision of their decimal text).
+// (measures within the precision of their decimal text, paths normalised
+// once more).
 
 #include "foundation/core/GBasicFramework.h"
 #include "foundation/errors/GException.h"
 #include "foundation/errors/GLngString.h"
+#include "foundation/files/GPathName.h"
 #include "foundation/text/GEncoding.h"
 
 #include <cmath>
@@ -37,6 +39,15 @@ bool SameMessage(const GLngString& a, const GLngString& b)
         else if (x.GetKind() == GLngString::kKindMessage)
         {
             if (!SameMessage(*x.GetMessage(), *y.GetMessage()))
+                return false;
+        }
+        else if (x.GetKind() == GLngString::kKindPath)
+        {
+            // Reading normalises a path again, and normalising removes one
+            // trailing separator at a time: "a//" reads back as "a/".
+            GPathName again;
+            again.SetString(x.GetPath()->GetString());
+            if (!(again.GetString() == y.GetPath()->GetString()))
                 return false;
         }
         else if (!(x == y))
