@@ -1,5 +1,6 @@
 #include "foundation/errors/GLngString.h"
 
+#include "foundation/core/GUnits.h"
 #include "foundation/errors/GSimpleException.h"
 #include "foundation/files/GPathName.h"
 #include "foundation/prefs/GStringManager.h"
@@ -83,12 +84,10 @@ unsigned int HashDouble(double value)
     return static_cast<unsigned int>(hash ^ (hash >> 32));
 }
 
+// In the unit current when the message is resolved.
 GString FormatMeasure(double points)
 {
-    // Measures are written in points, the unit every process starts with.
-    GString number(points, 4);
-    number += GString(" pt");
-    return number;
+    return GUnits::FormatWithUnit(4, points);
 }
 
 void ThrowMalformed()

@@ -1,6 +1,9 @@
 #include "foundation/errors/GLngString.h"
 
+#include "foundation/core/GUnits.h"
 #include "foundation/errors/GException.h"
+#include "foundation/prefs/GPrefMemoryModule.h"
+#include "foundation/prefs/GPreferences.h"
 #include "foundation/prefs/GStringManager.h"
 #include "foundation/text/GEncoding.h"
 #include "support/FoundationTest.h"
@@ -267,4 +270,30 @@ TEST_F(GLngStringTest, AppendAndQueries)
     GLngString idKind(1);
     idKind.AddStringIDArgument(3);
     EXPECT_FALSE(intKind == idKind); // same value, other kind
+}
+
+TEST_F(GLngStringTest, MeasuresInTheUnitCurrentWhenResolved)
+{
+    GPreferences::AddModule(-3, new GPrefMemoryModule, true);
+    GLngString message(GString("width %1"));
+    message.AddMeasureArgument(72.0 / 2.54);
+    const struct
+    {
+        int unit;
+        const char* text;
+    } cases[] = {
+        {0, "width 28.3465 pt"},
+        {3, "width 1 cm"},
+        {2, "width 0.3937 in"},
+        {4, "width 10 mm"},
+    };
+    for (const auto& c : cases)
+    {
+        GUnits::SetUnit(c.unit);
+        EXPECT_EQ(Utf8(message.GetText()), c.text);
+    }
+    // The text form keeps points, whatever the unit.
+    EXPECT_EQ(TextForm(message), "S 8 width %1 1 m 28.346456693");
+    GUnits::SetUnit(0);
+    GPreferences::RemoveModule(-3);
 }
