@@ -15,7 +15,9 @@
 #include <initializer_list>
 #include <regex>
 #include <string>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -277,6 +279,66 @@ TEST_F(GDebugOptionsTest, AProgramLogsWithStdoutAndLevelFive)
     const std::string output = testing::internal::GetCapturedStdout();
     const std::regex expected(R"(D:\d{14}(Z|[+-]\d\d'\d\d') normal\nD:\d{14}(Z|[+-]\d\d'\d\d') detail\n)");
     EXPECT_TRUE(std::regex_match(output, expected)) << output;
+}
+
+namespace
+{
+// Runs the logging program with the arguments; its standard output, or a
+// text starting with "failed" when it could not be run or did not end well.
+std::string RunLogger(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    std::string program = QC_TEST_LOGGER_PATH;
+    argv.push_back(program.data());
+    std::vector<std::string> copies(arguments);
+    for (std::string& argument : copies)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    int output[2];
+    if (::pipe(output) != 0)
+        return "failed: pipe";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+    posix_spawn_file_actions_addclose(&actions, output[0]);
+    pid_t child = 0;
+    const int spawned = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(output[1]);
+    std::string text;
+    char chunk[512];
+    for (ssize_t got; (got = ::read(output[0], chunk, sizeof(chunk))) > 0;)
+        text.append(chunk, static_cast<size_t>(got));
+    ::close(output[0]);
+    if (spawned != 0)
+        return "failed: spawn";
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "failed: exit " + std::to_string(status);
+    return text;
+}
+} // namespace
+
+TEST_F(GDebugOptionsTest, AProgramRunWithStdoutAndLevelFiveLogsItsDetailLines)
+{
+    const std::string stamp = R"(D:\d{14}(Z|[+-]\d\d'\d\d'))";
+    const std::string output = RunLogger({"-ds", "-dl", "5", "-service"});
+    const std::regex expected(stamp + " started with 1 other arguments\n" + stamp + " detail\n");
+    EXPECT_TRUE(std::regex_match(output, expected)) << output;
+
+    EXPECT_EQ(RunLogger({"-service"}), "") << "without debug options nothing is logged";
+
+    const std::string normal = RunLogger({"-ds"});
+    EXPECT_TRUE(std::regex_match(normal, std::regex(stamp + " started with 0 other arguments\n"))) << normal;
+
+    ScratchFolder folder;
+    const std::string file = folder / "logs/run.log";
+    EXPECT_EQ(RunLogger({"-dl", "6", "-df", file}), "");
+    const std::string logged = ReadFile(file);
+    const std::regex all(stamp + " started with 0 other arguments\n" + stamp + " detail\n" + stamp +
+                         " more detail\n");
+    EXPECT_TRUE(std::regex_match(logged, all)) << logged;
 }
 
 TEST_F(GDebugOptionsTest, AssertReportGoesToTheDumpWhenItWrites)
