@@ -15,6 +15,7 @@
 #include "foundation/prefs/GLanguageList.h"
 #include "foundation/prefs/GPreferences.h"
 #include "foundation/prefs/GStringManager.h"
+#include "foundation/prefs/GTrace.h"
 #include "foundation/system/GDumpStream.h"
 #include "foundation/text/GASCIIEncoding.h"
 #include "foundation/text/GMacExpertEncoding.h"
@@ -115,6 +116,17 @@ void StopProgressCenter()
     delete GProgressCenter::SetInstance(nullptr);
 }
 
+// Reads the program's trace settings file when there is one.
+void StartTrace()
+{
+    GTrace::SetInstance(new GTrace);
+}
+
+void StopTrace()
+{
+    GTrace::SetInstance(nullptr);
+}
+
 // Commands still queued at stop are deleted without being run.
 void StartUserMessageQueue()
 {
@@ -186,7 +198,7 @@ struct StartStep
 // The start sequence, in order. Where the other services join:
 //   before the allocator idler: platform start (path and extension
 //     separators), platform encoding start, Unicode glyph-name tables;
-//   after it: built-in encodings, default progress centre, trace settings;
+//   after it: built-in encodings, default progress centre, trace settings,
 //     string manager (with the language list, the built-in English tables
 //     and the two "English" entries); preference layer; built-in file kinds;
 //   after the idle-time manager: user-message queue.
@@ -196,6 +208,7 @@ const StartStep kStartSequence[] = {
     {"allocator idler", &StartAllocatorIdler, &StopAllocatorIdler},
     {"built-in encodings", &StartBuiltInEncodings, &StopBuiltInEncodings},
     {"progress centre", &StartProgressCenter, &StopProgressCenter},
+    {"trace settings", &StartTrace, &StopTrace},
     {"string manager", &StartStringManager, &UndoStringManager},
     {"preference layer", &GPreferences::Initialize, &StopPreferences},
     {"file kinds", &GFileType::RegisterBuiltInTypes, &GFileType::UnregisterAll},
@@ -227,6 +240,7 @@ const StopStep kStopSequence[] = {
     {"signal registry", &EmptySignalRegistry},
     {"language list", &StopLanguageList},
     {"string manager", &StopStringManager},
+    {"trace settings", &StopTrace},
     {"progress centre", &StopProgressCenter},
     {"glyph-name tables", &StopGlyphTables},
     {"built-in encodings", &StopBuiltInEncodings},

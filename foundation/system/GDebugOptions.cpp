@@ -3,6 +3,7 @@
 #include "foundation/errors/GException.h"
 #include "foundation/files/GFileSystem.h"
 #include "foundation/files/GPathName.h"
+#include "foundation/prefs/GTrace.h"
 #include "foundation/system/GDebugAssertHandler.h"
 #include "foundation/system/GDumpStream.h"
 #include "foundation/text/GUTF8Encoding.h"
@@ -49,9 +50,12 @@ long ToNumber(const GString& text)
     return std::strtol(ToUTF8(text).c_str(), nullptr, 10);
 }
 
-// "-dt" installs the assertion reporter in the trace settings, which come
-// with the preference layer.
-void InstallAssertHandler() {}
+// "-dt": the trace settings own the reporter; without them nothing happens.
+void InstallAssertHandler()
+{
+    if (GTrace* trace = GTrace::GetInstance())
+        trace->SetAssertHandler(new GDebugAssertHandler);
+}
 
 // The file that "-df" names, or the default "Dump/QXDumpfile.log" in the
 // private temporary folder. A folder that cannot be made switches the file

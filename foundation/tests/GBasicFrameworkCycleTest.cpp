@@ -8,6 +8,7 @@
 #include "foundation/core/GUserMessageHandler.h"
 #include "foundation/files/GFileType.h"
 #include "foundation/prefs/GStringManager.h"
+#include "foundation/prefs/GTrace.h"
 #include "foundation/text/GASCIIEncoding.h"
 #include "foundation/text/GUTF8Encoding.h"
 #include "foundation/text/GUnicodeEncoding.h"
@@ -111,26 +112,28 @@ struct Services
     GIdleTimeManager* mIdle;
     GAllocatorIdler* mIdler;
     GFileType* mPDFKind;
+    GTrace* mTrace;
 
     static Services Now()
     {
         return Services{GASCIIEncoding::GetInstance(), GUnicodeEncoding::GetInstance(),
                         GWinAnsiEncoding::GetInstance(), GProgressCenter::GetInstance(),
                         GUserMessageHandler::GetInstance(), GIdleTimeManager::GetInstance(),
-                        GAllocatorIdler::GetInstance(), GFileType::FindByID(1)};
+                        GAllocatorIdler::GetInstance(), GFileType::FindByID(1), GTrace::GetInstance()};
     }
     bool AllThere() const
     {
-        return mASCII && mUnicode && mWinAnsi && mProgress && mQueue && mIdle && mIdler && mPDFKind;
+        return mASCII && mUnicode && mWinAnsi && mProgress && mQueue && mIdle && mIdler && mPDFKind && mTrace;
     }
     bool NoneThere() const
     {
-        return !mASCII && !mUnicode && !mWinAnsi && !mProgress && !mQueue && !mIdle && !mIdler && !mPDFKind;
+        return !mASCII && !mUnicode && !mWinAnsi && !mProgress && !mQueue && !mIdle && !mIdler && !mPDFKind && !mTrace;
     }
     bool operator==(const Services& o) const
     {
         return mASCII == o.mASCII && mUnicode == o.mUnicode && mWinAnsi == o.mWinAnsi && mProgress == o.mProgress &&
-               mQueue == o.mQueue && mIdle == o.mIdle && mIdler == o.mIdler && mPDFKind == o.mPDFKind;
+               mQueue == o.mQueue && mIdle == o.mIdle && mIdler == o.mIdler && mPDFKind == o.mPDFKind &&
+               mTrace == o.mTrace;
     }
 };
 
@@ -143,13 +146,14 @@ std::string UTF8(const GString& text)
 
 const std::vector<std::string> kStartOrder = {
     "platform encoding", "glyph-name tables", "allocator idler", "built-in encodings", "progress centre",
-    "string manager",    "preference layer",  "file kinds",        "idle-time manager", "user-message queue",
+    "trace settings",    "string manager",    "preference layer",  "file kinds",        "idle-time manager",
+    "user-message queue",
 };
 
 const std::vector<std::string> kStopOrder = {
     "user-message queue", "preference layer", "idle-time manager", "file kinds",     "special folders",
     "allocator idler",    "string folder",    "signal registry",   "language list",  "string manager",
-    "progress centre",    "glyph-name tables", "built-in encodings", "platform encoding",
+    "trace settings",     "progress centre",  "glyph-name tables", "built-in encodings", "platform encoding",
 };
 } // namespace
 
