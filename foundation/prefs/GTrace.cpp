@@ -4,16 +4,13 @@
 #include "foundation/errors/GException.h"
 #include "foundation/errors/GExceptionContextScope.h"
 #include "foundation/files/GFileSystem.h"
-#include "foundation/io/GBin2TextStream.h"
-#include "foundation/io/GBufferedInStreamDecorator.h"
 #include "foundation/io/GInStream.h"
 #include "foundation/io/GMemoryInStream.h"
 #include "foundation/io/GOutStream.h"
 #include "foundation/platform/linux/PLinuxPlatform.h"
 #include "foundation/platform/unix/PUNIXSystemException.h"
-#include "foundation/prefs/DictionaryText.h"
+#include "foundation/prefs/GDictBufferReader.h"
 #include "foundation/system/GCallbackAssert.h"
-#include "foundation/text/GASCIIEncoding.h"
 #include "foundation/text/GPlatformEncoding.h"
 
 #include <cerrno>
@@ -86,40 +83,6 @@ bool ReadWholeFile(const GPathName& path, GBuffer& content)
     }
     ::close(descriptor);
     return true;
-}
-
-bool IsMarker(const GString& word, const char* marker)
-{
-    return word == GString(marker);
-}
-
-// A section list between "#BEGINPREFS" and "#ENDPREFS" with text-key
-// dictionaries. A broken block drops its section and ends the list; the
-// sections before it stay.
-void ReadSectionList(GBin2TextStream& reader, SectionList& sections)
-{
-    sections.RemoveAll();
-    GString word;
-    if (!reader.ReadWord(word) || !IsMarker(word, "#BEGINPREFS"))
-        return;
-    for (;;)
-    {
-        reader.SkipWhitespace(true);
-        GString name;
-        if (reader.ReadQuotedString(name))
-        {
-            const GBuffer key = name.GetBytes(GASCIIEncoding::GetInstance());
-            sections.Set(key, Dictionary());
-            if (!ReadDictionary(*sections.FindValue(key), reader))
-            {
-                sections.Remove(key);
-                return;
-            }
-            continue;
-        }
-        // The end marker, the end of the input or damage: all end the list.
-        return;
-    }
 }
 
 void ReadFlag(const Dictionary& section, const char* key, bool& field)
@@ -307,13 +270,16 @@ void GTrace::ReadSettings(const GPathName& path)
     GBuffer content;
     if (!ReadWholeFile(path, content))
         return;
+    // Read from the bytes taken through the no-follow open; a damaged file
+    // gives the sections read before the damage.
     GMemoryInStream memory(content);
-    GBufferedInStreamDecorator buffered(memory, 1024);
-    GBin2TextStream reader(buffered, nullptr);
     SectionList sections;
+    GDictBufferReader<GString, GString> reader(sections);
+    reader.SetBeginMarker(GString("#BEGINPREFS"));
+    reader.SetEndMarker(GString("#ENDPREFS"));
     {
         GExceptionContextScope context(path);
-        ReadSectionList(reader, sections);
+        reader.Read(memory, nullptr);
     }
 
     const GBuffer defaultsName("Defaults");
