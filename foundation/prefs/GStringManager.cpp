@@ -2,7 +2,16 @@
 
 #include "foundation/core/GHashTable.h"
 #include "foundation/files/GFileSystem.h"
+#include "foundation/files/GFileOutStream.h"
 #include "foundation/files/GFileSystemIterator.h"
+#include "foundation/io/GText2BinStream.h"
+#include "foundation/prefs/GPrefFileModule.h"
+#include "foundation/prefs/GStringDumpEntry.h"
+#include "foundation/system/GProcessInfo.h"
+#include "foundation/core/GDateTime.h"
+#include "foundation/errors/GException.h"
+#include "foundation/text/GPlatformEncoding.h"
+#include "foundation/text/GUnicodeEncoding.h"
 #include "foundation/io/HexEscapedText.h"
 #include "foundation/platform/linux/PLinuxPlatform.h"
 #include "foundation/prefs/GLanguageList.h"
@@ -11,6 +20,8 @@
 #include "foundation/text/GBufferText.h"
 #include "foundation/text/GEncoding.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -57,6 +68,7 @@ struct State
     int mLowest = 0;
     int mHighest = 0;
     int mDigits = 0;
+    GString mDumpPrefix;
     // Files read from string folders; none is read twice.
     GHashTable<GPathName, bool> mReadFiles;
 };
@@ -624,4 +636,135 @@ GStringManager::LanguageScope::LanguageScope(const GString& language)
 GStringManager::LanguageScope::~LanguageScope()
 {
     SetCurrentLanguage(mPrevious);
+}
+
+void GStringManager::SetDumpFilePrefix(const GString& prefix)
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.mLock);
+    state.mDumpPrefix = prefix;
+}
+
+bool GStringManager::FindDumpSettingsFile(GPathName& settings)
+{
+    GPathName folder = GFileSystem::GetSpecialFolder(-5).GetParent();
+    // A program inside another bundle: the settings lie beside the outer one.
+    const GString text = folder.GetString();
+    const int inner = text.Find(GString(".app/"));
+    if (inner >= 0)
+        folder = GPathName(text.Mid(0, inner + 4)).GetParent();
+    settings = GPathName(folder, GPathName("VelmoraStringFiles.prefs"));
+    return GFileSystem::FileExistsNoThrow(settings);
+}
+
+void GStringManager::DumpUsedStrings(const GString& name)
+{
+    GPathName settings;
+    if (!FindDumpSettingsFile(settings))
+        return;
+    // Called while the program shuts down, often from a destructor: no
+    // failure of this developer aid may leave it.
+    try
+    {
+        GPrefFileModule module(settings, GUnicodeEncoding::GetInstance());
+        const GBuffer section("General");
+        const GBuffer key("OutputFolder");
+        const GString value = module.Get(section, key);
+        GPathName output;
+        if (value.IsEmpty())
+        {
+            output = settings.GetParent();
+            module.Set(section, key, output.GetString());
+            try
+            {
+                module.Flush();
+            }
+            catch (const GException&)
+            {
+            }
+        }
+        else
+        {
+            output = GPathName(value);
+        }
+        output.Append(GPathName("StringFiles"));
+
+        const GDateTime now(true);
+        char stamp[64];
+        std::snprintf(stamp, sizeof stamp, " UTC_%02d%02d%04d_%02d%02d_%d", now.GetDay(), now.GetMonth(),
+                      now.GetYear(), now.GetHour(), now.GetMinute(), GProcessInfo::GetInstance()->GetCurrentProcessID());
+        output.Append(GPathName(GString("strings from run ") + name + GString(stamp)));
+        WriteAllTables(output);
+    }
+    catch (const GException&)
+    {
+    }
+}
+
+namespace
+{
+// A language code names a file here; keep it from naming another folder.
+GString FileNamePart(const GString& code)
+{
+    GString part(code);
+    part.ReplaceChar(0, '/', '_');
+    return part;
+}
+
+void WriteRun(const GPathName& folder, const GString& prefix, const GString& code, int number,
+              const GStringDumpEntry* entries, int count)
+{
+    GEncoding* encoding = entries[0].mEncoding;
+    GEncoding* const unicode = GUnicodeEncoding::GetInstance();
+    GEncoding* writing = encoding;
+    if (encoding == nullptr || encoding == unicode || encoding == GPlatformEncoding::GetShiftJISEncoding())
+        writing = unicode;
+    const GPathName path(folder, GPathName(prefix + GString("__StringFile_") + FileNamePart(code) + GString("_") +
+                                           GString(number) + GString(".lng")));
+    GFileOutStream file(path, true);
+    GText2BinStream writer(file, writing, writing == unicode);
+    writer.WriteString("StringTable ");
+    writer.WriteString(code);
+    writer.WriteString(" ");
+    if (encoding != nullptr)
+        writer.WriteString(GString(encoding->GetName()));
+    else
+        writer.WriteString("Unknown");
+    writer.WriteLineEnd();
+    for (int i = 0; i < count; ++i)
+    {
+        writer.WriteString("\tString\t");
+        writer.WriteString(GString(entries[i].mID));
+        writer.WriteString(",\t");
+        writer.WriteQuotedString(entries[i].mText);
+        writer.WriteLineEnd();
+    }
+    writer.WriteString("EndStringTable");
+    writer.WriteLineEnd();
+    writer.Flush();
+}
+} // namespace
+
+void GStringManager::WriteAllTables(const GPathName& folder)
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> guard(state.mLock);
+    for (LanguageRecord* record : state.mTables)
+    {
+        GTable<GStringDumpEntry> entries;
+        record->mTable->CollectEntries(entries);
+        if (entries.IsEmpty())
+            continue;
+        GStringDumpEntry* first = entries.GetData();
+        std::sort(first, first + entries.GetCount());
+        int number = 0;
+        for (int start = 0; start < entries.GetCount();)
+        {
+            int end = start + 1;
+            while (end < entries.GetCount() && entries[end].mEncoding == entries[start].mEncoding)
+                ++end;
+            WriteRun(folder, state.mDumpPrefix, record->mCode, number++, first + start, end - start);
+            start = end;
+        }
+    }
 }

@@ -106,6 +106,20 @@ public:
     // codes asked for by peers must not grow the manager without end.
     static int GetTriedLanguageCount();
 
+    // The text put in front of "__StringFile_" in the names of dumped files.
+    static void SetDumpFilePrefix(const GString& prefix);
+    // A developer aid: when "VelmoraStringFiles.prefs" lies beside the
+    // program, writes every table as string files into a new folder named
+    // after the run (name, UTC date and time, process ID) below the folder
+    // that the settings file names. Otherwise does nothing. Failures of its
+    // own file work end the dump quietly.
+    static void DumpUsedStrings(const GString& name);
+    // Where the dump settings file must lie, and whether it is there.
+    static bool FindDumpSettingsFile(GPathName& settings);
+    // Every language's texts as string files in the folder, one file per
+    // language and encoding.
+    static void WriteAllTables(const GPathName& folder);
+
     // Runs fn while holding the manager's lock (the language list reads
     // string files under it).
     template <class Fn>

@@ -1,5 +1,7 @@
 #include "foundation/prefs/GStringTable.h"
 
+#include "foundation/prefs/GStringDumpEntry.h"
+
 GStringTable::GStringTable() = default;
 
 GStringTable::~GStringTable()
@@ -80,6 +82,13 @@ void GStringTable::CopyTo(GHashTable<int, GString>& target) const
     target.RemoveAll();
     for (const auto& bucket : mEntries)
         target.Set(bucket.GetKey(), bucket.GetValue()->mText);
+}
+
+void GStringTable::CollectEntries(GTable<GStringDumpEntry>& out) const
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    for (const auto& bucket : mEntries)
+        out.Append(GStringDumpEntry{bucket.GetValue()->mEncoding, bucket.GetKey(), bucket.GetValue()->mText});
 }
 
 void GStringTable::Reserve(int count)

@@ -12,6 +12,7 @@
 #include <mutex>
 
 class GEncoding;
+struct GStringDumpEntry;
 
 class GStringTable
 {
@@ -32,6 +33,8 @@ public:
     GEncoding* FindEncoding(int id) const;
     // Empties target, then copies every (ID, text) pair into it.
     void CopyTo(GHashTable<int, GString>& target) const;
+    // Appends every entry with its encoding to out, in no particular order.
+    void CollectEntries(GTable<GStringDumpEntry>& out) const;
     // Grows the table so that count more entries fit without growing again.
     void Reserve(int count);
     int GetCount() const;
