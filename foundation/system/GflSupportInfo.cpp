@@ -63,14 +63,6 @@ GString PaddedSize(long long size)
     text += digits;
     return text;
 }
-
-// The languages the string manager knows.
-GTable<GString> KnownLanguages()
-{
-    GTable<GString> languages;
-    languages.Append(GStringManager::GetCurrentLanguage());
-    return languages;
-}
 } // namespace
 
 GflSupportInfo::GflSupportInfo()
@@ -179,7 +171,7 @@ void GflSupportInfo::AppendEnvironmentSection(GString& out)
         encodingName = GString(encoding->GetName());
     AppendLine(out, GString("Encoding:"), encodingName);
 
-    GTable<GString> languages = KnownLanguages();
+    const GTable<GString> languages = GStringManager::GetLanguages();
     out += GString("Installed Languages:");
     out += GString(languages.GetCount());
     for (int i = 0; i < languages.GetCount(); ++i)

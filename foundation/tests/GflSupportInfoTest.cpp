@@ -21,6 +21,7 @@
 #include "foundation/files/GFileSystem.h"
 #include "foundation/files/GPathName.h"
 #include "foundation/platform/linux/PLinuxPlatform.h"
+#include "foundation/prefs/GStringManager.h"
 #include "foundation/platform/linux/PLinuxProcessInfo.h"
 #include "foundation/platform/linux/PLinuxSystemInfo.h"
 #include "foundation/system/GProcessInfo.h"
@@ -435,7 +436,12 @@ TEST_F(SupportInfoTest, FullReportOfItself)
 
     expectNext("\n\nLanguage:\tenUS\n");
     expectNext("Encoding:\t");
-    expectNext("Installed Languages:");
+    const GTable<GString>& languages = GStringManager::GetLanguages();
+    ASSERT_GT(languages.GetCount(), 0);
+    std::string languageLine = "Installed Languages:" + std::to_string(languages.GetCount());
+    for (int i = 0; i < languages.GetCount(); ++i)
+        languageLine += " " + Utf8(languages[i]) + (i + 1 < languages.GetCount() ? "," : "");
+    expectNext(languageLine);
     const char* labels[] = {"GlobalSystemFolder:", "GlobalTempFolder:", "GlobalPreferences:", "UserPreferences:",
                             "AppPath:",            "DllPath:",          "ResourcePath:"};
     for (const char* label : labels)
