@@ -1,6 +1,7 @@
 #include "foundation/system/GflApplicationInfo.h"
 
 #include "foundation/core/GDateTime.h"
+#include "foundation/errors/GException.h"
 #include "foundation/files/GFileSystem.h"
 #include "foundation/files/GPathName.h"
 #include "foundation/prefs/GStringManager.h"
@@ -34,7 +35,18 @@ GflApplicationInfo::GflApplicationInfo(GBuffer&& fullProductName, GBuffer&& prod
     RegisterNameStrings();
 }
 
-GflApplicationInfo::~GflApplicationInfo() = default;
+GflApplicationInfo::~GflApplicationInfo()
+{
+    // A developer aid that does nothing without its settings file; it must
+    // never stop the program from ending.
+    try
+    {
+        GStringManager::DumpUsedStrings(AsciiText(mFullProductName));
+    }
+    catch (const GException&)
+    {
+    }
+}
 
 GflApplicationInfo* GflApplicationInfo::GetInstance()
 {
@@ -64,6 +76,7 @@ void GflApplicationInfo::RegisterNameStrings()
     GetVersionText(version);
     neutral->Add(kVersionTextID, version, nullptr);
     neutral->Add(kExtraTextID, mExtraText, nullptr);
+    GStringManager::SetDumpFilePrefix(AsciiText(mAbbreviation));
 }
 
 void GflApplicationInfo::SetAbbreviation(GBuffer& abbreviation)

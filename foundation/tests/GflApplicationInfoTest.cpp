@@ -7,11 +7,13 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "foundation/core/GDateTime.h"
 #include "foundation/files/GFileSystem.h"
+#include "foundation/files/GFileSystemIterator.h"
 #include "foundation/files/GPathName.h"
 #include "foundation/prefs/GStringManager.h"
 #include "foundation/system/GflApplicationInfo.h"
@@ -239,4 +241,41 @@ TEST_F(ApplicationInfoTest, ModuleDateIsTheLaterOfModificationAndCreation)
     GflApplicationInfo::GetModuleDate(date);
     GFileSystem::RemoveSpecialFolder(-6);
     EXPECT_EQ(date.Compare(later), 0);
+}
+
+TEST_F(ApplicationInfoTest, DestroyingTheRecordDumpsTheStringsUnderItsAbbreviation)
+{
+    // The dump settings file beside the program switches the dump on.
+    ScratchFolder folder;
+    const std::string program = folder / "program";
+    int fd = ::open(program.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0700);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const std::string settings = folder / "VelmoraStringFiles.prefs";
+    fd = ::open(settings.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    GFileSystem::SetSpecialFolder(-5, GPathName::FromNativeBytes(program));
+
+    GflApplicationInfo::SetInstance(MakeApplicationRecord());
+    GflApplicationInfo::SetInstance(nullptr);
+    GFileSystem::RemoveSpecialFolder(-5);
+
+    // One run folder named after the full product name, with string files
+    // named after the abbreviation.
+    std::vector<std::string> runs;
+    for (GFileSystemIterator it(GPathName::FromNativeBytes(folder / "StringFiles"), 2, 0);
+         it != GFileSystemIterator::GetEnd(); ++it)
+        runs.push_back(Utf8(it.GetCurrent()->GetName()));
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].rfind("strings from run Velmora Quarlex Corvane ", 0), 0u) << runs[0];
+    int files = 0;
+    for (GFileSystemIterator it(GPathName::FromNativeBytes(folder / "StringFiles/" + runs[0]), 1, 0);
+         it != GFileSystemIterator::GetEnd(); ++it)
+    {
+        EXPECT_EQ(Utf8(it.GetCurrent()->GetName()).rfind("QCV__StringFile_", 0), 0u)
+            << Utf8(it.GetCurrent()->GetName());
+        ++files;
+    }
+    EXPECT_GT(files, 0);
 }
