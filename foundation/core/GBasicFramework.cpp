@@ -25,6 +25,7 @@
 #include "foundation/text/GUTF8Encoding.h"
 #include "foundation/text/GUnicodeEncoding.h"
 #include "foundation/text/GWinAnsiEncoding.h"
+#include "foundation/platform/linux/PLinuxPlatform.h"
 #include "foundation/platform/linux/PLinuxPlatformEncodingFactory.h"
 
 #include <cstdint>
@@ -42,6 +43,12 @@ constexpr int32_t kUnitsChangedSignal = 105;
 // Not recursive: no start or stop step calls Initialize or Terminate.
 std::mutex gStartMutex;
 int32_t gStartCount = 0;
+
+// The path and extension separator characters.
+void StartPlatform()
+{
+    PLinuxPlatform::Initialize();
+}
 
 void StartPlatformEncoding()
 {
@@ -195,14 +202,10 @@ struct StartStep
     void (*mUndo)(); // undoes mStart when a later step fails; may be null
 };
 
-// The start sequence, in order. Where the other services join:
-//   before the allocator idler: platform start (path and extension
-//     separators), platform encoding start, Unicode glyph-name tables;
-//   after it: built-in encodings, default progress centre, trace settings,
-//     string manager (with the language list, the built-in English tables
-//     and the two "English" entries); preference layer; built-in file kinds;
-//   after the idle-time manager: user-message queue.
+// The start sequence, in order. The string manager step also installs the
+// language list and registers the built-in English tables.
 const StartStep kStartSequence[] = {
+    {"platform", &StartPlatform, nullptr},
     {"platform encoding", &StartPlatformEncoding, &StopPlatformEncoding},
     {"glyph-name tables", &StartGlyphTables, &StopGlyphTables},
     {"allocator idler", &StartAllocatorIdler, &StopAllocatorIdler},
@@ -216,13 +219,8 @@ const StartStep kStartSequence[] = {
     {"user-message queue", &StartUserMessageQueue, &StopUserMessageQueue},
 };
 
-// The stop sequence, in order; it is not the mirror image of the start.
-// Where the other services join:
-//   before the idle-time manager: user-message queue, preference layer
-//     (a GException from its flush is ignored);
-//   between it and the allocator idler: file kinds, special folders;
-//   after the string manager: trace settings, progress centre, glyph-name
-//     tables, built-in encodings, platform encoding stop.
+// The stop sequence, in order; it is not the mirror image of the start. The
+// special folders are forgotten here although no start step fills them.
 struct StopStep
 {
     const char* mName;

@@ -7,6 +7,9 @@
 #include "foundation/core/GReceiver.h"
 #include "foundation/core/GUserMessageHandler.h"
 #include "foundation/files/GFileType.h"
+#include "foundation/prefs/GLanguageList.h"
+#include "foundation/prefs/GPrefMemoryModule.h"
+#include "foundation/prefs/GPreferences.h"
 #include "foundation/prefs/GStringManager.h"
 #include "foundation/prefs/GTrace.h"
 #include "foundation/text/GASCIIEncoding.h"
@@ -80,6 +83,16 @@ public:
     int mCalls = 0;
 };
 
+class CountingCommand : public GCommand
+{
+public:
+    explicit CountingCommand(int& runs) : mRuns(runs) {}
+    void Execute() override { ++mRuns; }
+
+private:
+    int& mRuns;
+};
+
 class GBasicFrameworkCycleTest : public ::testing::Test
 {
 protected:
@@ -113,27 +126,30 @@ struct Services
     GAllocatorIdler* mIdler;
     GFileType* mPDFKind;
     GTrace* mTrace;
+    GLanguageList* mLanguages;
 
     static Services Now()
     {
         return Services{GASCIIEncoding::GetInstance(), GUnicodeEncoding::GetInstance(),
                         GWinAnsiEncoding::GetInstance(), GProgressCenter::GetInstance(),
                         GUserMessageHandler::GetInstance(), GIdleTimeManager::GetInstance(),
-                        GAllocatorIdler::GetInstance(), GFileType::FindByID(1), GTrace::GetInstance()};
+                        GAllocatorIdler::GetInstance(), GFileType::FindByID(1), GTrace::GetInstance(),
+                        GLanguageList::GetInstance()};
     }
     bool AllThere() const
     {
-        return mASCII && mUnicode && mWinAnsi && mProgress && mQueue && mIdle && mIdler && mPDFKind && mTrace;
+        return mASCII && mUnicode && mWinAnsi && mProgress && mQueue && mIdle && mIdler && mPDFKind && mTrace && mLanguages;
     }
     bool NoneThere() const
     {
-        return !mASCII && !mUnicode && !mWinAnsi && !mProgress && !mQueue && !mIdle && !mIdler && !mPDFKind && !mTrace;
+        return !mASCII && !mUnicode && !mWinAnsi && !mProgress && !mQueue && !mIdle && !mIdler && !mPDFKind && !mTrace &&
+               !mLanguages;
     }
     bool operator==(const Services& o) const
     {
         return mASCII == o.mASCII && mUnicode == o.mUnicode && mWinAnsi == o.mWinAnsi && mProgress == o.mProgress &&
                mQueue == o.mQueue && mIdle == o.mIdle && mIdler == o.mIdler && mPDFKind == o.mPDFKind &&
-               mTrace == o.mTrace;
+               mTrace == o.mTrace && mLanguages == o.mLanguages;
     }
 };
 
@@ -145,7 +161,7 @@ std::string UTF8(const GString& text)
 }
 
 const std::vector<std::string> kStartOrder = {
-    "platform encoding", "glyph-name tables", "allocator idler", "built-in encodings", "progress centre",
+    "platform",          "platform encoding", "glyph-name tables", "allocator idler", "built-in encodings", "progress centre",
     "trace settings",    "string manager",    "preference layer",  "file kinds",        "idle-time manager",
     "user-message queue",
 };
@@ -219,6 +235,21 @@ TEST_F(GBasicFrameworkCycleTest, FullStopAndNewStartRebuildEveryRegistry)
         // Encodings work.
         GString text("abc", GWinAnsiEncoding::GetInstance());
         EXPECT_EQ(UTF8(text), "abc");
+        EXPECT_EQ(UTF8(GStringManager::GetString(1300)), "Points") << "the unit texts";
+
+        // The preference layer starts without modules; one of this run lasts
+        // until stop.
+        EXPECT_EQ(GPreferences::GetEncoding(), GUnicodeEncoding::GetInstance());
+        EXPECT_EQ(GPreferences::GetModule(-5), nullptr) << "the module of the last run is gone";
+        GPreferences::AddModule(-5, new GPrefMemoryModule, true);
+        EXPECT_NE(GPreferences::GetModule(-5), nullptr);
+
+        // The queue and the idle-time manager start empty; a command still
+        // queued at stop never runs.
+        EXPECT_EQ(GUserMessageHandler::GetInstance()->GetQueuedCount(), 0);
+        EXPECT_FALSE(GIdleTimeManager::GetInstance()->HasTasks());
+        int runs = 0;
+        GUserMessageHandler::GetInstance()->Post(std::make_unique<CountingCommand>(runs));
 
         // Signals start without receivers.
         Counter counter;
@@ -235,6 +266,8 @@ TEST_F(GBasicFrameworkCycleTest, FullStopAndNewStartRebuildEveryRegistry)
         GBasicFramework::Initialize();
         GBasicFramework::SendUnitsChangedSignal();
         EXPECT_EQ(counter.mCalls, 1) << "a receiver of the last run is not called after a restart";
+        GBasicFramework::SendIdleSignal();
+        EXPECT_EQ(runs, 0) << "the queued command was deleted at stop";
         counter.StopListening(105);
         GBasicFramework::Terminate();
     }
