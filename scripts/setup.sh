@@ -7,6 +7,8 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev libboost-regex-dev libicu-dev libutfcpp-dev zlib1g-dev
+  # the date tests run in zones with daylight saving
+  tzdata
 )
 
 missing=()
