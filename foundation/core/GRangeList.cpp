@@ -366,7 +366,17 @@ void GRangeList::ToText(GString& out, int offset, const GString& itemSeparator,
     {
         if (i > 0)
             out += itemSeparator;
-        AppendBound(out, mStarts[i], offset, true);
+        const GRangeBound& start = mStarts[i];
+        const GRangeBound& end = mEnds[i];
+        // An open start followed by "-" and a plain number or an "R" bound
+        // would read back as a negative value or as malformed text, so the
+        // open start is written as its number there.
+        const bool ambiguous = !start.mFromEnd && start.mValue == kOpenStart && !(start == end) &&
+                               (end.mFromEnd || (end.mValue != kOpenEnd && end.mValue >= 0));
+        if (ambiguous)
+            AppendDecimal(out, static_cast<long long>(start.mValue) + offset);
+        else
+            AppendBound(out, start, offset, true);
         if (!(mStarts[i] == mEnds[i]))
         {
             out += rangeSeparator;

@@ -33,6 +33,9 @@ public:
     int Parse(const GString& text);
     int Parse(const GBuffer& text);
 
+    // Open bounds are left out ("5-", "--3", "-"), except an open start before
+    // a bound that is not a negative number: that one is written as its number,
+    // so that the text reads back as the same list.
     void ToText(GString& out, int offset, const GString& itemSeparator, const GString& rangeSeparator) const;
     void ToShortText(GString& out, int maxRanges, const GString& spanSeparator, int offset,
                      const GString& itemSeparator, const GString& rangeSeparator) const;

@@ -289,7 +289,9 @@ TEST_F(GRangeListTest, IntersectionOffsetAndResolve)
     EXPECT_EQ(Text(moved), "15-18,R2");
     GRangeList open("--3,9-");
     open.Offset(100);
-    EXPECT_EQ(Text(open), "-97,109-"); // open bounds stay open
+    // Open bounds stay open; an open start before a value that is not
+    // negative is written as its number, so that "-97" is not read as -97.
+    EXPECT_EQ(Text(open), "-2147483647-97,109-");
 
     GRangeList fromEnd("R3-R1");
     fromEnd.ResolveFromEnd(10);
@@ -375,5 +377,40 @@ TEST_F(GRangeListTest, AddingAgreesWithASetOfValues)
         if (list.GetRangeCount() > 0)
             EXPECT_EQ(reread.Parse(text), 0);
         EXPECT_TRUE(reread == list);
+    }
+}
+
+TEST_F(GRangeListTest, WrittenTextReadsBackAsTheSameList)
+{
+    const int open = GRangeBound::kOpenStart;
+    const int openEnd = GRangeBound::kOpenEnd;
+    const struct
+    {
+        int start;
+        bool startFromEnd;
+        int end;
+        bool endFromEnd;
+        const char* text;
+    } cases[] = {
+        {open, false, openEnd, false, "-"},
+        {5, false, openEnd, false, "5-"},
+        {open, false, -5, false, "--5"},
+        {-9, false, -5, false, "-9--5"},
+        {-3, false, 5, false, "-3-5"},
+        // "-5" and "-R2" would read back as the value -5 and as malformed text.
+        {open, false, 5, false, "-2147483647-5"},
+        {open, false, 0, false, "-2147483647-0"},
+        {open, false, 2, true, "-2147483647-R2"},
+        {3, true, 1, true, "R1-R3"},
+        {7, false, 7, false, "7"},
+    };
+    for (const auto& c : cases)
+    {
+        GRangeList list;
+        list.AddBounds(c.start, c.startFromEnd, c.end, c.endFromEnd);
+        EXPECT_EQ(Text(list), c.text);
+        GRangeList back;
+        EXPECT_EQ(back.Parse(GString(c.text)), 0) << c.text;
+        EXPECT_TRUE(back == list) << c.text;
     }
 }
