@@ -456,7 +456,34 @@ int GRangeList::AddBounds(int start, bool startFromEnd, int end, bool endFromEnd
     GRangeBound last = Bound(end, endFromEnd);
     if (last.mValue < first.mValue)
         std::swap(first, last);
+    if (!first.mFromEnd && !last.mFromEnd && !HasFromEndBounds())
+        return Merge(first, last);
 
+    // Bounds of the two kinds are placed independently, and their places can
+    // disagree: merging could then leave a range that ends before it starts,
+    // or ranges out of order. Such a range is kept as one of its own, or,
+    // when even that breaks the order, left out.
+    GRangeList merged(*this);
+    const int result = merged.Merge(first, last);
+    if (merged.IsValid())
+    {
+        *this = std::move(merged);
+        return result;
+    }
+    GRangeList alone(*this);
+    const int at = Locate(first).index;
+    alone.mStarts.Insert(at, first);
+    alone.mEnds.Insert(at, last);
+    if (alone.IsValid())
+    {
+        *this = std::move(alone);
+        return 1;
+    }
+    return 0;
+}
+
+int GRangeList::Merge(const GRangeBound& first, const GRangeBound& last)
+{
     const Place s = Locate(first);
     const Place e = (first == last) ? s : Locate(last);
     const int l = s.index;

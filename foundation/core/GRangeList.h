@@ -81,6 +81,8 @@ private:
     };
 
     Place Locate(const GRangeBound& bound) const;
+    // Adds first to last (first not above last when both are of one kind).
+    int Merge(const GRangeBound& first, const GRangeBound& last);
     long long SumOfCounts() const;
     void RemoveRanges(int index, int number);
     bool JoinWithNext(int index, int next);

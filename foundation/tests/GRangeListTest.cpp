@@ -414,3 +414,28 @@ TEST_F(GRangeListTest, WrittenTextReadsBackAsTheSameList)
         EXPECT_TRUE(back == list) << c.text;
     }
 }
+
+TEST_F(GRangeListTest, RangesOfMixedKindsNeverEndBeforeTheyStart)
+{
+    // Bounds of the two kinds are placed independently; where their places
+    // disagree the new range stays one of its own instead of turning an
+    // existing range around (87-3 and 7-5 before).
+    const struct
+    {
+        const char* in;
+        const char* text;
+        const char* resolved; // with a count of 400
+    } cases[] = {
+        {"12-8,7,R311-87,R3,R1-3", "7-12,R1-3,87-R311", "3-400"},
+        {"7-R213,5-R1", "R1-5,7-R213", "5-400"},
+    };
+    for (const auto& c : cases)
+    {
+        GRangeList list(c.in);
+        EXPECT_TRUE(list.IsValid()) << c.in;
+        EXPECT_EQ(Text(list), c.text) << c.in;
+        list.ResolveFromEnd(400);
+        EXPECT_TRUE(list.IsValid()) << c.in;
+        EXPECT_EQ(Text(list), c.resolved) << c.in;
+    }
+}
