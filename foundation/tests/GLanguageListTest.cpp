@@ -19,19 +19,6 @@ namespace
 {
 ::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new FoundationEnvironment);
 
-GPathName PathOf(const std::string& native)
-{
-    return GPathName(GString::FromUTF8(native.c_str()));
-}
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
 // UTF-16 little-endian bytes of a UTF-8 text, with the byte-order mark.
 std::string Utf16(const std::string& utf8)
 {

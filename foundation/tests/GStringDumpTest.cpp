@@ -27,19 +27,6 @@ namespace
 {
 ::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new FoundationEnvironment);
 
-GPathName PathOf(const std::string& native)
-{
-    return GPathName(GString::FromUTF8(native.c_str()));
-}
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
 std::vector<std::string> Names(const std::string& folder)
 {
     std::set<std::string> names;

@@ -30,11 +30,6 @@ namespace
 {
 ::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new FoundationEnvironment);
 
-GPathName PathOf(const std::string& native)
-{
-    return GPathName(GString::FromUTF8(native.c_str()));
-}
-
 GTable<GString> Codes(std::initializer_list<const char*> codes)
 {
     GTable<GString> table;

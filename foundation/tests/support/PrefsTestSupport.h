@@ -4,13 +4,16 @@
 // the whole test program with the Linux line end, and small helpers to read
 // and write text through memory streams.
 
+#include <fstream>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "foundation/core/GBasicFramework.h"
 #include "foundation/core/GBuffer.h"
+#include "foundation/files/GPathName.h"
 #include "foundation/io/GBin2TextStream.h"
 #include "foundation/io/GMemoryInStream.h"
 #include "foundation/io/GMemoryOutStream.h"
@@ -37,6 +40,20 @@ public:
 inline GString U8(const char* text)
 {
 	return GString::FromUTF8(text);
+}
+
+inline GPathName PathOf(const std::string& native)
+{
+	return GPathName(GString::FromUTF8(native.c_str()));
+}
+
+// The whole file as bytes; empty when it cannot be read.
+inline std::string ReadAll(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	std::stringstream all;
+	all << in.rdbuf();
+	return all.str();
 }
 
 inline std::string ToUTF8(const GString& text)
