@@ -54,6 +54,7 @@ GPrefSharedFileModule::GPrefSharedFileModule(const GPathName& inPath, GEncoding*
 	{
 		GetSections().RemoveAll();
 		SetDirty(false);
+		mNeverRead = true;
 	}
 }
 
@@ -79,6 +80,7 @@ void GPrefSharedFileModule::Read()
 	const std::unique_ptr<GLockFile> lock = TakeLock(lockPath, 1);
 	SetDirty(false);
 	GetSections().RemoveAll();
+	mNeverRead = false;
 	ReadPrefsFile(mPath, nullptr, GetSections());
 }
 
@@ -86,14 +88,27 @@ void GPrefSharedFileModule::Write()
 {
 	if (!IsDirty())
 		return;
+	GPathName lockPath;
+	GetLockPath(lockPath);
+	const std::unique_ptr<GLockFile> lock = TakeLock(lockPath, 2);
+	if (mNeverRead && GFileSystem::FileExistsNoThrow(mPath))
+	{
+		// Our values win; the entries we never saw stay. A read that throws
+		// leaves our sections as they are.
+		SectionList theirs;
+		ReadPrefsFile(mPath, nullptr, theirs);
+		const SectionList ours = GetSections();
+		GetSections() = theirs;
+		for (const auto& section : ours)
+			for (const auto& entry : section.GetValue())
+				Set(section.GetKey(), entry.GetKey(), entry.GetValue());
+	}
+	mNeverRead = false;
 	GBuffer text;
 	{
 		GMemoryOutStream stream(text);
 		WriteTo(stream, GetEncoding());
 	}
-	GPathName lockPath;
-	GetLockPath(lockPath);
-	const std::unique_ptr<GLockFile> lock = TakeLock(lockPath, 2);
 	GAtomicFileOutStream::WriteFile(mPath, text);
 	SetDirty(false);
 }

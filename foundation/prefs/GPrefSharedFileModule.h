@@ -3,7 +3,10 @@
 // Preferences in a file that several processes share, guarded by a lock file
 // beside it ("Velmora.uprefs" -> "Velmora.uprefslock"): readers share the
 // lock, a writer holds it alone, and only for one Read or Write. There is no
-// merging: a Write replaces the file with this process's sections.
+// merging: a Write replaces the file with this process's sections. The one
+// exception is a module whose first read failed (say the lock was held too
+// long): it never saw the file, so its first Write lays its sections over
+// the file's instead of dropping everybody else's entries.
 //
 // The encoding is detected from the byte-order mark when reading; writing
 // uses the module's encoding.
@@ -33,4 +36,5 @@ public:
 
 private:
 	GPathName mPath;
+	bool mNeverRead = false;
 };

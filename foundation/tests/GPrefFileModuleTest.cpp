@@ -2,6 +2,7 @@
 // between real processes.
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -329,6 +330,50 @@ TEST_F(GPrefFileModuleTest, ALockNeverReleasedEndsTheWaitWithAnError)
 	EXPECT_FALSE(module.IsDirty());
 	GPrefSharedFileModule back(path, GUnicodeEncoding::GetInstance());
 	EXPECT_EQ(Value(back, "S", "k"), "new");
+}
+
+// A module that could not read the file at its start never saw the others'
+// entries: its first write keeps them, and its own values win.
+TEST_F(GPrefFileModuleTest, AModuleThatNeverReadTheFileKeepsTheOthersEntries)
+{
+	const GPathName path = Path("Velmora.uprefs");
+	{
+		GPrefSharedFileModule first(path, GUnicodeEncoding::GetInstance());
+		first.Set(GBuffer("S"), GBuffer("theirs"), U8("kept"));
+		first.Set(GBuffer("S"), GBuffer("both"), U8("old"));
+		first.Set(GBuffer("T"), GBuffer("other"), U8("section"));
+		first.Flush();
+	}
+	GPathName lockPath;
+	GPrefSharedFileModule(path, GUnicodeEncoding::GetInstance()).GetLockPath(lockPath);
+	GPrefSharedFileModule::SetLockWaitLimit(300);
+
+	std::unique_ptr<GPrefSharedFileModule> late;
+	{
+		LockHolder holder(lockPath, 2);
+		ASSERT_TRUE(holder.IsLocked());
+		late = std::make_unique<GPrefSharedFileModule>(path, GUnicodeEncoding::GetInstance());
+		EXPECT_FALSE(late->Contains(GBuffer("S"), GBuffer("theirs")));
+	}
+	late->Set(GBuffer("S"), GBuffer("both"), U8("new"));
+	late->Set(GBuffer("U"), GBuffer("mine"), U8("added"));
+	late->Flush();
+
+	GPrefSharedFileModule back(path, GUnicodeEncoding::GetInstance());
+	EXPECT_EQ(Value(back, "S", "theirs"), "kept");
+	EXPECT_EQ(Value(back, "S", "both"), "new");
+	EXPECT_EQ(Value(back, "T", "other"), "section");
+	EXPECT_EQ(Value(back, "U", "mine"), "added");
+
+	// From then on the module writes as it always does: its sections replace
+	// the file's.
+	back.Set(GBuffer("S"), GBuffer("theirs"), U8("changed"));
+	back.Flush();
+	late->Set(GBuffer("U"), GBuffer("mine"), U8("again"));
+	late->Flush();
+	GPrefSharedFileModule last(path, GUnicodeEncoding::GetInstance());
+	EXPECT_EQ(Value(last, "S", "theirs"), "kept");
+	EXPECT_EQ(Value(last, "U", "mine"), "again");
 }
 
 // A writer waits while the lock is held and goes on once it is released.
