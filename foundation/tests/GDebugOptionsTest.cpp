@@ -6,6 +6,7 @@
 #include "foundation/system/GDumpStream.h"
 #include "foundation/text/GUTF8Encoding.h"
 #include "support/DumpTestSupport.h"
+#include "support/EnvironmentScope.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -39,32 +40,6 @@ bool IsProgramOption(const GString& text)
 {
     return text == GString("-service") || text == GString("-port");
 }
-
-// Keeps an environment variable changed for the life of the object.
-class EnvironmentScope
-{
-public:
-    EnvironmentScope(const char* name, const std::string& value) : mName(name)
-    {
-        const char* previous = std::getenv(name);
-        mHad = previous != nullptr;
-        if (mHad)
-            mPrevious = previous;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~EnvironmentScope()
-    {
-        if (mHad)
-            ::setenv(mName, mPrevious.c_str(), 1);
-        else
-            ::unsetenv(mName);
-    }
-
-private:
-    const char* mName;
-    bool mHad;
-    std::string mPrevious;
-};
 
 class GDebugOptionsTest : public ::testing::Test
 {

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -28,32 +27,11 @@
 #include "foundation/system/GLaunchSupport.h"
 #include "foundation/text/GString.h"
 #include "foundation/text/GUTF8Encoding.h"
+#include "support/EnvironmentScope.h"
 #include "support/ScratchFolder.h"
 
 namespace
 {
-class ScopedVariable
-{
-public:
-    ScopedVariable(const char* name, const std::string& value) : mName(name)
-    {
-        if (const char* old = std::getenv(name))
-            mOld = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedVariable()
-    {
-        if (mOld)
-            setenv(mName.c_str(), mOld->c_str(), 1);
-        else
-            unsetenv(mName.c_str());
-    }
-
-private:
-    std::string mName;
-    std::optional<std::string> mOld;
-};
-
 void WriteFile(const std::string& path, const std::string& content, mode_t mode = 0600)
 {
     {
@@ -141,9 +119,9 @@ protected:
     ScratchFolder mCalls;
     ScratchFolder mData;
     ScratchFolder mFiles;
-    ScopedVariable mPath;
-    ScopedVariable mLog;
-    ScopedVariable mDataHome;
+    EnvironmentScope mPath;
+    EnvironmentScope mLog;
+    EnvironmentScope mDataHome;
 };
 
 int MessageIDOf(const std::function<void()>& action)
@@ -179,7 +157,7 @@ TEST_F(LaunchTest, OpenHandsTheResolvedFileToXdgOpen)
 TEST_F(LaunchTest, OpenOfANonexistentPathStartsNothing)
 {
     // With no xdg-open to be found, any attempt to start one would throw.
-    ScopedVariable emptyPath("PATH", mFiles.Path());
+    EnvironmentScope emptyPath("PATH", mFiles.Path());
     EXPECT_NO_THROW(GLaunchSupport::Open(Path(mFiles / "missing.pdf")));
 }
 
@@ -241,7 +219,7 @@ TEST_F(LaunchTest, RevealWithNothingToShowFails)
     EXPECT_FALSE(GLaunchSupport::RevealInFinderNoThrow(none));
     EXPECT_FALSE(GLaunchSupport::RevealInFinderNoThrow(GPathName("relative")));
     // No xdg-open at all: the foundation's error, not a crash.
-    ScopedVariable emptyPath("PATH", mFiles.Path());
+    EnvironmentScope emptyPath("PATH", mFiles.Path());
     EXPECT_FALSE(GLaunchSupport::RevealInFinderNoThrow(Path(mFiles / "a.txt")));
 }
 

@@ -1,7 +1,5 @@
 // Proxies from the environment, the architecture and the OS version text.
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -9,34 +7,10 @@
 #include "foundation/platform/linux/PLinuxPlatform.h"
 #include "foundation/platform/linux/PLinuxssNetworkSettings.h"
 #include "foundation/system/GssNetworkSettings.h"
+#include "support/EnvironmentScope.h"
 
 namespace
 {
-class ScopedVariable
-{
-public:
-    ScopedVariable(const char* name, const char* value) : mName(name)
-    {
-        if (const char* old = std::getenv(name))
-            mOld = old;
-        if (value != nullptr)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedVariable()
-    {
-        if (mOld)
-            setenv(mName.c_str(), mOld->c_str(), 1);
-        else
-            unsetenv(mName.c_str());
-    }
-
-private:
-    std::string mName;
-    std::optional<std::string> mOld;
-};
-
 struct ProxyVariables
 {
     const char* mHttp;
@@ -54,7 +28,7 @@ public:
     }
 
 private:
-    ScopedVariable mHttp, mHttps, mHttpsUpper, mNoProxy, mNoProxyUpper;
+    EnvironmentScope mHttp, mHttps, mHttpsUpper, mNoProxy, mNoProxyUpper;
 };
 } // namespace
 

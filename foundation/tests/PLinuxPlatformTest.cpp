@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -15,6 +14,7 @@
 #include "foundation/platform/linux/PLinuxPlatform.h"
 #include "foundation/text/GString.h"
 #include "foundation/text/GUTF8Encoding.h"
+#include "support/EnvironmentScope.h"
 #include "support/ScratchFolder.h"
 
 namespace
@@ -47,32 +47,6 @@ void AddInterface(const ScratchFolder& net, const std::string& name, bool device
         WriteFile(folder + "/address", std::string(address) + "\n");
 }
 
-// Sets (or unsets, for null) an environment variable for one scope.
-class ScopedVariable
-{
-public:
-    ScopedVariable(const char* name, const char* value) : mName(name)
-    {
-        if (const char* old = std::getenv(name))
-            mOld = old;
-        if (value != nullptr)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedVariable()
-    {
-        if (mOld)
-            setenv(mName.c_str(), mOld->c_str(), 1);
-        else
-            unsetenv(mName.c_str());
-    }
-
-private:
-    std::string mName;
-    std::optional<std::string> mOld;
-};
-
 struct LocaleVariables
 {
     const char* mLanguage;
@@ -92,7 +66,7 @@ public:
     }
 
 private:
-    ScopedVariable mLanguage, mAll, mMessages, mLang;
+    EnvironmentScope mLanguage, mAll, mMessages, mLang;
 };
 
 GTable<GBuffer> Codes(std::initializer_list<const char*> codes)

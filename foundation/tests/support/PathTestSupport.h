@@ -13,6 +13,7 @@
 #include "foundation/core/GBasicFramework.h"
 #include "foundation/files/GPathName.h"
 #include "foundation/text/GString.h"
+#include "support/EnvironmentScope.h"
 
 namespace pathtest
 {
@@ -48,35 +49,6 @@ inline std::string Text(const GPathName& path)
     return path.GetNativeBytes();
 }
 
-// Sets (or, with null, removes) an environment variable for one scope.
-class EnvironmentScope
-{
-public:
-    EnvironmentScope(const char* name, const char* value) : mName(name)
-    {
-        const char* old = std::getenv(name);
-        mHadValue = old != nullptr;
-        if (mHadValue)
-            mOldValue = old;
-        if (value != nullptr)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~EnvironmentScope()
-    {
-        if (mHadValue)
-            ::setenv(mName.c_str(), mOldValue.c_str(), 1);
-        else
-            ::unsetenv(mName.c_str());
-    }
-    EnvironmentScope(const EnvironmentScope&) = delete;
-    EnvironmentScope& operator=(const EnvironmentScope&) = delete;
-
-private:
-    std::string mName;
-    std::string mOldValue;
-    bool mHadValue = false;
-};
+using ::EnvironmentScope;
 
 } // namespace pathtest
