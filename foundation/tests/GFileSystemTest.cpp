@@ -7,24 +7,12 @@
 #include "foundation/errors/GSimpleException.h"
 #include "foundation/files/GFileSystem.h"
 #include "foundation/files/GFileType.h"
+#include "support/ExceptionTestSupport.h"
 #include "support/FilesTestSupport.h"
 
 using namespace files_test;
 
 namespace {
-
-int MessageOf(const std::function<void()>& inAction)
-{
-	try
-	{
-		inAction();
-	}
-	catch (const GException& e)
-	{
-		return e.GetMessageID();
-	}
-	return 0;
-}
 
 bool IsDigits(const std::string& inText)
 {
@@ -45,10 +33,10 @@ TEST_F(GFileSystemTest, RelativeAndEmptyPathsAreRefused)
 {
 	for (const GPathName& bad : {GPathName(), GPathName("relative/file.txt")})
 	{
-		EXPECT_EQ(MessageOf([&] { GFileSystem::FileExists(bad); }), 40068);
-		EXPECT_EQ(MessageOf([&] { GFileSystem::CreateFolder(bad); }), 40068);
-		EXPECT_EQ(MessageOf([&] { GFileSystem::DeleteFile(bad); }), 40068);
-		EXPECT_EQ(MessageOf([&] { GFileSystem::CopyFile(bad, Path("x"), false, false); }), 40068);
+		EXPECT_EQ(ThrownMessageID([&] { GFileSystem::FileExists(bad); }), 40068);
+		EXPECT_EQ(ThrownMessageID([&] { GFileSystem::CreateFolder(bad); }), 40068);
+		EXPECT_EQ(ThrownMessageID([&] { GFileSystem::DeleteFile(bad); }), 40068);
+		EXPECT_EQ(ThrownMessageID([&] { GFileSystem::CopyFile(bad, Path("x"), false, false); }), 40068);
 		EXPECT_FALSE(GFileSystem::FileExistsNoThrow(bad));
 		EXPECT_FALSE(GFileSystem::FolderExistsNoThrow(bad));
 		EXPECT_FALSE(GFileSystem::DeleteFileNoThrow(bad));
@@ -62,7 +50,7 @@ TEST_F(GFileSystemTest, CreatingExistingItemsIsNoError)
 	EXPECT_FALSE(GFileSystem::CreateFile(Path("f/new.txt")));
 	EXPECT_TRUE(GFileSystem::CreateFolder(Path("d/e")));
 	EXPECT_FALSE(GFileSystem::CreateFolder(Path("d/e")));
-	EXPECT_EQ(MessageOf([&] { GFileSystem::CreateFile(Path("d/e")); }), 40015);
+	EXPECT_EQ(ThrownMessageID([&] { GFileSystem::CreateFile(Path("d/e")); }), 40015);
 	EXPECT_TRUE(GFileSystem::FileExists(Path("f/new.txt")));
 	EXPECT_TRUE(GFileSystem::FolderExists(Path("d/e")));
 
@@ -120,7 +108,7 @@ TEST_F(GFileSystemTest, UniqueNamesRunOut)
 	for (int i = 0; i < 10; ++i)
 		WriteBytes(Native("full/a" + std::to_string(i) + ".txt"), "");
 	GPathName out = Path("placeholder");
-	EXPECT_EQ(MessageOf([&] { GFileSystem::CreateUniqueFile(Path("full/aX.txt"), out, nullptr, false); }), 40063);
+	EXPECT_EQ(ThrownMessageID([&] { GFileSystem::CreateUniqueFile(Path("full/aX.txt"), out, nullptr, false); }), 40063);
 	EXPECT_TRUE(out.IsEmpty());
 }
 
@@ -161,7 +149,7 @@ TEST_F(GFileSystemTest, CopyFolderRefusesAnExistingFolderWithoutOverwrite)
 	EXPECT_TRUE(copied == Path("dst/src"));
 	EXPECT_EQ(ReadBytes(Native("dst/src/one.txt")), "1");
 	EXPECT_EQ(ReadBytes(Native("dst/src/inner/two.txt")), "2");
-	EXPECT_EQ(MessageOf([&] { GFileSystem::CopyFolder(Path("src"), Path("dst"), copied, false); }), 40065);
+	EXPECT_EQ(ThrownMessageID([&] { GFileSystem::CopyFolder(Path("src"), Path("dst"), copied, false); }), 40065);
 }
 
 TEST_F(GFileSystemTest, CopyFolderContentsKeepsExistingFiles)
@@ -186,7 +174,7 @@ TEST_F(GFileSystemTest, FileKindOfAPath)
 	EXPECT_TRUE(Exists(Native("doc.pdf")));
 	EXPECT_FALSE(Exists(Native("doc.txt")));
 	GPathName folder = RootPath();
-	EXPECT_EQ(MessageOf([&] { GFileSystem::SetFileType(folder, GFileType::FindByID(1), false); }), 40032);
+	EXPECT_EQ(ThrownMessageID([&] { GFileSystem::SetFileType(folder, GFileType::FindByID(1), false); }), 40032);
 }
 
 // ---- Special folders ----
@@ -277,8 +265,8 @@ TEST_F(GFileSystemTest, TemporaryFolderIsPrivate)
 	// A link is refused, and a failed rule caches nothing.
 	ASSERT_EQ(::symlink(Native("run").c_str(), Native("runlink").c_str()), 0);
 	::setenv("XDG_RUNTIME_DIR", Native("runlink").c_str(), 1);
-	EXPECT_EQ(MessageOf([] { GFileSystem::GetSpecialFolder(-2); }), 40064);
-	EXPECT_EQ(MessageOf([] { GFileSystem::GetSpecialFolder(-2); }), 40064);
+	EXPECT_EQ(ThrownMessageID([] { GFileSystem::GetSpecialFolder(-2); }), 40064);
+	EXPECT_EQ(ThrownMessageID([] { GFileSystem::GetSpecialFolder(-2); }), 40064);
 
 	::unsetenv("XDG_RUNTIME_DIR");
 	const GPathName fallback = GFileSystem::GetTemporaryFolder();

@@ -28,6 +28,7 @@
 #include "foundation/text/GString.h"
 #include "foundation/text/GUTF8Encoding.h"
 #include "support/EnvironmentScope.h"
+#include "support/ExceptionTestSupport.h"
 #include "support/ScratchFolder.h"
 
 namespace
@@ -124,19 +125,6 @@ protected:
     EnvironmentScope mDataHome;
 };
 
-int MessageIDOf(const std::function<void()>& action)
-{
-    try
-    {
-        action();
-    }
-    catch (const GException& e)
-    {
-        return e.GetMessageID();
-    }
-    return 0;
-}
-
 std::string Text(const GString& text)
 {
     GBuffer bytes = text.GetBytes(GUTF8Encoding::GetInstance());
@@ -163,10 +151,10 @@ TEST_F(LaunchTest, OpenOfANonexistentPathStartsNothing)
 
 TEST_F(LaunchTest, RelativeOrEmptyPathsAreInvalid)
 {
-    EXPECT_EQ(MessageIDOf([] { GLaunchSupport::Open(GPathName("relative/file.pdf")); }), 40068);
-    EXPECT_EQ(MessageIDOf([] { GLaunchSupport::Launch(GPathName()); }), 40068);
-    EXPECT_EQ(MessageIDOf([] { GLaunchSupport::RevealInFinder(GPathName("x")); }), 40068);
-    EXPECT_EQ(MessageIDOf([this] { GLaunchSupport::OpenWithApplication(Path(mFiles / "a"), GPathName("app")); }),
+    EXPECT_EQ(ThrownMessageID([] { GLaunchSupport::Open(GPathName("relative/file.pdf")); }), 40068);
+    EXPECT_EQ(ThrownMessageID([] { GLaunchSupport::Launch(GPathName()); }), 40068);
+    EXPECT_EQ(ThrownMessageID([] { GLaunchSupport::RevealInFinder(GPathName("x")); }), 40068);
+    EXPECT_EQ(ThrownMessageID([this] { GLaunchSupport::OpenWithApplication(Path(mFiles / "a"), GPathName("app")); }),
               40068);
 }
 
@@ -215,7 +203,7 @@ TEST_F(LaunchTest, RevealOpensTheFoldersThatHoldTheItems)
 TEST_F(LaunchTest, RevealWithNothingToShowFails)
 {
     GTable<GPathName> none;
-    EXPECT_EQ(MessageIDOf([&] { GLaunchSupport::RevealInFinder(none); }), 40052);
+    EXPECT_EQ(ThrownMessageID([&] { GLaunchSupport::RevealInFinder(none); }), 40052);
     EXPECT_FALSE(GLaunchSupport::RevealInFinderNoThrow(none));
     EXPECT_FALSE(GLaunchSupport::RevealInFinderNoThrow(GPathName("relative")));
     // No xdg-open at all: the foundation's error, not a crash.
@@ -251,7 +239,7 @@ TEST_F(LaunchTest, ANonApplicationIsRefusedInTheOpeningContext)
         EXPECT_NE(text.find("doc.txt"), std::string::npos) << text;
         EXPECT_NE(text.find("plain"), std::string::npos) << text;
     }
-    EXPECT_EQ(MessageIDOf([this] { GLaunchSupport::LaunchApplication(Path(mFiles / "plain")); }), 40053);
+    EXPECT_EQ(ThrownMessageID([this] { GLaunchSupport::LaunchApplication(Path(mFiles / "plain")); }), 40053);
 }
 
 TEST_F(LaunchTest, DefaultApplicationFromXdgMime)
@@ -266,7 +254,7 @@ TEST_F(LaunchTest, DefaultApplicationFromXdgMime)
     EXPECT_EQ(application.GetNativeBytes(), mData / "applications/qctest-viewer.desktop");
 
     application = Path(mFiles / "stale");
-    EXPECT_EQ(MessageIDOf([&] { GLaunchSupport::GetDefaultApplication(Path(mFiles / "doc.unclaimed"), application); }),
+    EXPECT_EQ(ThrownMessageID([&] { GLaunchSupport::GetDefaultApplication(Path(mFiles / "doc.unclaimed"), application); }),
               40055);
     EXPECT_TRUE(application.IsEmpty());
 }
@@ -286,7 +274,7 @@ TEST(GLaunchSupportTest, LaunchStatusesMapToMessages)
         {-10822, 40058}, {-10823, 40059}, {-10829, 40104}, {-43, 40010},    {-99999, 2450},
     };
     for (const auto& [status, id] : cases)
-        EXPECT_EQ(MessageIDOf([status = status] { PLinuxLaunchSupport::ThrowLaunchError(status); }), id) << status;
+        EXPECT_EQ(ThrownMessageID([status = status] { PLinuxLaunchSupport::ThrowLaunchError(status); }), id) << status;
     EXPECT_NO_THROW(PLinuxLaunchSupport::ThrowLaunchError(0));
 }
 

@@ -14,6 +14,7 @@
 #include "foundation/prefs/GPrefSharedFileModule.h"
 #include "foundation/text/GUTF8Encoding.h"
 #include "foundation/text/GUnicodeEncoding.h"
+#include "support/ExceptionTestSupport.h"
 #include "support/FilesTestSupport.h"
 
 using namespace files_test;
@@ -29,19 +30,6 @@ std::string Value(const GPrefModule& module, const char* section, const char* ke
 GString U8(const char* text)
 {
 	return GString::FromUTF8(text);
-}
-
-int MessageOf(const std::function<void()>& action)
-{
-	try
-	{
-		action();
-	}
-	catch (const GException& e)
-	{
-		return e.GetMessageID();
-	}
-	return 0;
 }
 
 // Holds a lock on a lock file in a child process until told to let go.
@@ -166,7 +154,7 @@ TEST_F(GPrefFileModuleTest, ReloadReplacesTheSectionsAndReportsBadPaths)
 	// Construction swallows the error; Reload reports it.
 	GPrefFileModule relative(GPathName("relative/App.uprefs"), GUTF8Encoding::GetInstance());
 	EXPECT_FALSE(relative.IsDirty());
-	EXPECT_EQ(MessageOf([&] { relative.Reload(); }), 40068);
+	EXPECT_EQ(ThrownMessageID([&] { relative.Reload(); }), 40068);
 }
 
 TEST_F(GPrefFileModuleTest, SetPathWritesTheNewFileAndLeavesTheOld)
@@ -307,10 +295,10 @@ TEST_F(GPrefFileModuleTest, ALockNeverReleasedEndsTheWaitWithAnError)
 	{
 		LockHolder holder(lockPath, 2);
 		ASSERT_TRUE(holder.IsLocked());
-		EXPECT_EQ(MessageOf([&] { module.Flush(); }), 40092);
+		EXPECT_EQ(ThrownMessageID([&] { module.Flush(); }), 40092);
 		EXPECT_TRUE(module.IsDirty());
 		// A failed Reload keeps what the module had.
-		EXPECT_EQ(MessageOf([&] { module.Reload(); }), 40092);
+		EXPECT_EQ(ThrownMessageID([&] { module.Reload(); }), 40092);
 		EXPECT_EQ(Value(module, "S", "k"), "new");
 		EXPECT_TRUE(module.IsDirty());
 		// A module made meanwhile starts empty.
@@ -323,7 +311,7 @@ TEST_F(GPrefFileModuleTest, ALockNeverReleasedEndsTheWaitWithAnError)
 		ASSERT_TRUE(reader.IsLocked());
 		GPrefSharedFileModule other(path, GUnicodeEncoding::GetInstance());
 		EXPECT_EQ(Value(other, "S", "k"), "v");
-		EXPECT_EQ(MessageOf([&] { module.Flush(); }), 40092);
+		EXPECT_EQ(ThrownMessageID([&] { module.Flush(); }), 40092);
 	}
 	module.Set(GBuffer("S"), GBuffer("k"), U8("new"));
 	module.Flush();
@@ -389,7 +377,7 @@ TEST_F(GPrefFileModuleTest, AWriterWaitsForTheLock)
 	LockHolder holder(lockPath, 1);
 	ASSERT_TRUE(holder.IsLocked());
 	int result = -1;
-	std::thread writer([&] { result = MessageOf([&] { module.Flush(); }); });
+	std::thread writer([&] { result = ThrownMessageID([&] { module.Flush(); }); });
 	holder.Release();
 	writer.join();
 	EXPECT_EQ(result, 0);

@@ -14,6 +14,7 @@
 #include "foundation/errors/GException.h"
 #include "foundation/files/GPathName.h"
 #include "foundation/platform/linux/PLinuxFileSystemImp.h"
+#include "support/ExceptionTestSupport.h"
 #include "support/PathTestSupport.h"
 #include "support/ScratchFolder.h"
 
@@ -21,16 +22,6 @@ using FS = PLinuxFileSystemImp;
 using pathtest::P;
 
 namespace {
-
-int ThrownID(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const GException& e) {
-        return e.GetMessageID();
-    }
-    return 0;
-}
 
 void WriteFile(const std::string& path, const std::string& content)
 {
@@ -140,8 +131,8 @@ TEST(PLinuxFileAttributes, LockedFlagRoundTrip)
     FS::SetItemLocked(P(scratch / "link"), true);
     EXPECT_EQ(FS::GetItemLockState(P(scratch / "link")), 1);
 
-    EXPECT_EQ(ThrownID([&] { FS::GetLockState(P(scratch / "missing")); }), 40064);
-    EXPECT_EQ(ThrownID([&] { FS::GetItemLockState(P(scratch / "missing")); }), 40010);
+    EXPECT_EQ(ThrownMessageID([&] { FS::GetLockState(P(scratch / "missing")); }), 40064);
+    EXPECT_EQ(ThrownMessageID([&] { FS::GetItemLockState(P(scratch / "missing")); }), 40010);
 }
 
 TEST(PLinuxFileAttributes, WritableFollowsLockAndOwnerBits)
@@ -222,7 +213,7 @@ TEST(PLinuxFileAttributes, HiddenDatesAndFinderInformation)
     EXPECT_FALSE(FS::IsHidden(P(scratch / "plain")));
     FS::SetHidden(P(scratch / "plain"), true);
     EXPECT_FALSE(FS::IsHidden(P(scratch / "plain")));
-    EXPECT_EQ(ThrownID([&] { FS::IsHidden(P(scratch / "missing")); }), 40010);
+    EXPECT_EQ(ThrownMessageID([&] { FS::IsHidden(P(scratch / "missing")); }), 40010);
 
     const GPathName plain = P(scratch / "plain");
     const GDateTime when(13, 2, 2009, 23, 31, 30, true);
@@ -242,8 +233,8 @@ TEST(PLinuxFileAttributes, HiddenDatesAndFinderInformation)
     FS::GetCreationDate(plain, created);
     EXPECT_EQ(created, before);
     EXPECT_GE(created.GetYear(), 2020);
-    EXPECT_EQ(ThrownID([&] { FS::GetCreationDate(P(scratch / "missing"), created); }), 40278);
-    EXPECT_EQ(ThrownID([&] { FS::GetModificationDate(P(scratch / "missing"), created); }), 40278);
+    EXPECT_EQ(ThrownMessageID([&] { FS::GetCreationDate(P(scratch / "missing"), created); }), 40278);
+    EXPECT_EQ(ThrownMessageID([&] { FS::GetModificationDate(P(scratch / "missing"), created); }), 40278);
 
     uint32_t creator = 1, type = 1;
     FS::SetHFSCodes(plain, 0x4D414353, 0x62726F6B);

@@ -17,6 +17,7 @@
 #include "foundation/files/GPathName.h"
 #include "foundation/platform/linux/PLinuxFileSystemImp.h"
 #include "foundation/platform/unix/PUNIXSystemException.h"
+#include "support/ExceptionTestSupport.h"
 #include "support/PathTestSupport.h"
 #include "support/ScratchFolder.h"
 
@@ -25,16 +26,6 @@ using pathtest::P;
 using pathtest::Text;
 
 namespace {
-
-int ThrownID(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const GException& e) {
-        return e.GetMessageID();
-    }
-    return 0;
-}
 
 void WriteFile(const std::string& path, const std::string& content)
 {
@@ -113,8 +104,8 @@ TEST(PLinuxFileSystemImp, StatusErrors)
         int messageID;
     } cases[] = {{-33, 40000}, {-43, 40010}, {-48, 40015}, {-1302, 40032}, {-1424, 40051}, {-5000, 40064}};
     for (const auto& c : cases)
-        EXPECT_EQ(ThrownID([&] { FS::ThrowStatusError(c.status); }), c.messageID) << c.status;
-    EXPECT_EQ(ThrownID([] { FS::ThrowStatusError(-1); }), 2450);
+        EXPECT_EQ(ThrownMessageID([&] { FS::ThrowStatusError(c.status); }), c.messageID) << c.status;
+    EXPECT_EQ(ThrownMessageID([] { FS::ThrowStatusError(-1); }), 2450);
 }
 
 TEST(PLinuxFileSystemImp, CreatedItemsAreOwnerOnlyAndExistingModesStay)
@@ -143,8 +134,8 @@ TEST(PLinuxFileSystemImp, CreatedItemsAreOwnerOnlyAndExistingModesStay)
     EXPECT_EQ(ModeOf(scratch / "a/b/c"), 0700);
     EXPECT_FALSE(FS::CreateFolder(GPathName("/")));
 
-    EXPECT_EQ(ThrownID([&] { FS::CreateFile(P(scratch / "a/b")); }), 40015);
-    EXPECT_EQ(ThrownID([&] { FS::CreateFolder(file); }), 40015);
+    EXPECT_EQ(ThrownMessageID([&] { FS::CreateFile(P(scratch / "a/b")); }), 40015);
+    EXPECT_EQ(ThrownMessageID([&] { FS::CreateFolder(file); }), 40015);
 }
 
 TEST(PLinuxFileSystemImp, DecomposedAndNonUTF8NamesStayReachable)
@@ -228,7 +219,7 @@ TEST(PLinuxFileSystemImp, LinksResolveComponentByComponent)
     // Nothing there at all.
     EXPECT_FALSE(FS::FileExists(P(scratch / "nothing")));
     EXPECT_FALSE(FS::FolderExists(P(scratch / "nothing")));
-    EXPECT_EQ(ThrownID([&] { FS::ResolvePath(P(scratch / "nothing")); }), 40064);
+    EXPECT_EQ(ThrownMessageID([&] { FS::ResolvePath(P(scratch / "nothing")); }), 40064);
 
     EXPECT_EQ(FS::GetLinkTarget(P(scratch / "rel")).GetNativeBytes(), scratch / "real");
     EXPECT_EQ(FS::GetLinkTarget(P(scratch / "dangling")).GetNativeBytes(), scratch / "gone");
@@ -295,8 +286,8 @@ TEST(PLinuxFileSystemImp, DeletingFilesAndFolders)
     ASSERT_EQ(::symlink("kept", (scratch / "alias").c_str()), 0);
 
     EXPECT_FALSE(FS::DeleteFile(P(scratch / "missing")));
-    EXPECT_EQ(ThrownID([&] { FS::DeleteFile(P(scratch / "folder")); }), 40032);
-    EXPECT_EQ(ThrownID([&] { FS::DeleteFolder(P(scratch / "file")); }), 40044);
+    EXPECT_EQ(ThrownMessageID([&] { FS::DeleteFile(P(scratch / "folder")); }), 40032);
+    EXPECT_EQ(ThrownMessageID([&] { FS::DeleteFolder(P(scratch / "file")); }), 40044);
     EXPECT_FALSE(FS::DeleteFolder(P(scratch / "missing")));
 
     // An alias to a folder goes alone; its target stays.
@@ -336,7 +327,7 @@ TEST(PLinuxFileSystemImp, RenamingNeverReplaces)
     ASSERT_EQ(::mkdir((scratch / "dir").c_str(), 0700), 0);
 
     GPathName path = P(scratch / "a.txt");
-    EXPECT_EQ(ThrownID([&] { FS::RenameFile(path, GString("b.txt")); }), 40015);
+    EXPECT_EQ(ThrownMessageID([&] { FS::RenameFile(path, GString("b.txt")); }), 40015);
     EXPECT_EQ(ReadFile(scratch / "b.txt"), "b");
     EXPECT_EQ(path.GetNativeBytes(), scratch / "a.txt");
 
@@ -345,11 +336,11 @@ TEST(PLinuxFileSystemImp, RenamingNeverReplaces)
     EXPECT_EQ(ReadFile(scratch / "c.txt"), "a");
 
     GPathName folder = P(scratch / "dir");
-    EXPECT_EQ(ThrownID([&] { FS::RenameFile(folder, GString("x")); }), 40010);
+    EXPECT_EQ(ThrownMessageID([&] { FS::RenameFile(folder, GString("x")); }), 40010);
     FS::RenameFolder(folder, GString("renamed"));
     EXPECT_TRUE(Exists(scratch / "renamed"));
     GPathName missing = P(scratch / "missing");
-    EXPECT_EQ(ThrownID([&] { FS::RenameFolder(missing, GString("x")); }), 40010);
+    EXPECT_EQ(ThrownMessageID([&] { FS::RenameFolder(missing, GString("x")); }), 40010);
 }
 
 TEST(PLinuxFileSystemImp, MovingFiles)
@@ -360,7 +351,7 @@ TEST(PLinuxFileSystemImp, MovingFiles)
     WriteFile(scratch / "to/source", "old");
 
     GPathName destination;
-    EXPECT_EQ(ThrownID([&] { FS::MoveFile(P(scratch / "source"), P(scratch / "to"), destination, false); }), 40015);
+    EXPECT_EQ(ThrownMessageID([&] { FS::MoveFile(P(scratch / "source"), P(scratch / "to"), destination, false); }), 40015);
     EXPECT_EQ(ReadFile(scratch / "source"), "new");
     EXPECT_EQ(ReadFile(scratch / "to/source"), "old");
 
@@ -374,7 +365,7 @@ TEST(PLinuxFileSystemImp, MovingFiles)
     EXPECT_EQ(ReadFile(scratch / "new/folder/source"), "new");
     EXPECT_EQ(ModeOf(scratch / "new"), 0700);
 
-    EXPECT_EQ(ThrownID([&] { FS::MoveFile(P(scratch / "to"), P(scratch / "new"), destination, false); }), 40010);
+    EXPECT_EQ(ThrownMessageID([&] { FS::MoveFile(P(scratch / "to"), P(scratch / "new"), destination, false); }), 40010);
 }
 
 TEST(PLinuxFileSystemImp, MovingFolders)
@@ -391,13 +382,13 @@ TEST(PLinuxFileSystemImp, MovingFolders)
     EXPECT_EQ(ReadFile(scratch / "place/tree/sub/f"), "x");
 
     // Into itself: refused, and nothing is lost.
-    EXPECT_EQ(ThrownID([&] { FS::MoveFolder(P(scratch / "place/tree"), P(scratch / "place/tree/sub"), destination, false); }),
+    EXPECT_EQ(ThrownMessageID([&] { FS::MoveFolder(P(scratch / "place/tree"), P(scratch / "place/tree/sub"), destination, false); }),
               40068);
     EXPECT_EQ(ReadFile(scratch / "place/tree/sub/f"), "x");
     EXPECT_FALSE(Exists(scratch / "place/tree/sub/tree"));
 
     WriteFile(scratch / "file", "x");
-    EXPECT_EQ(ThrownID([&] { FS::MoveFolder(P(scratch / "file"), P(scratch / "place"), destination, false); }), 40010);
+    EXPECT_EQ(ThrownMessageID([&] { FS::MoveFolder(P(scratch / "file"), P(scratch / "place"), destination, false); }), 40010);
 }
 
 TEST(PLinuxFileSystemImp, CopyingFiles)
@@ -416,7 +407,7 @@ TEST(PLinuxFileSystemImp, CopyingFiles)
     ASSERT_EQ(::stat((scratch / "out/copy").c_str(), &status), 0);
     EXPECT_EQ(status.st_mtim.tv_sec, 1000000000);
 
-    EXPECT_EQ(ThrownID([&] { FS::CopyFile(P(scratch / "source"), P(scratch / "out/copy"), false, false); }), 40015);
+    EXPECT_EQ(ThrownMessageID([&] { FS::CopyFile(P(scratch / "source"), P(scratch / "out/copy"), false, false); }), 40015);
     WriteFile(scratch / "source", "changed");
     FS::CopyFile(P(scratch / "source"), P(scratch / "out/copy"), true, false);
     EXPECT_EQ(ReadFile(scratch / "out/copy"), "changed");
@@ -448,9 +439,9 @@ TEST(PLinuxFileSystemImp, CopyingAFolderIntoItselfIsRefused)
     ASSERT_EQ(::symlink("tree/sub", (scratch / "viaLink").c_str()), 0);
 
     GPathName destination;
-    EXPECT_EQ(ThrownID([&] { FS::CopyFileToFolder(P(scratch / "tree"), P(scratch / "tree/sub"), destination, false, true); }),
+    EXPECT_EQ(ThrownMessageID([&] { FS::CopyFileToFolder(P(scratch / "tree"), P(scratch / "tree/sub"), destination, false, true); }),
               40068);
-    EXPECT_EQ(ThrownID([&] { FS::CopyFileToFolder(P(scratch / "tree"), P(scratch / "viaLink"), destination, false, true); }),
+    EXPECT_EQ(ThrownMessageID([&] { FS::CopyFileToFolder(P(scratch / "tree"), P(scratch / "viaLink"), destination, false, true); }),
               40068);
     EXPECT_FALSE(Exists(scratch / "tree/sub/tree"));
 
@@ -467,7 +458,7 @@ TEST(PLinuxFileSystemImp, AliasesAndSymbolicLinks)
     FS::CreateAlias(P(scratch / "alias"), P(scratch / "target"));
     EXPECT_TRUE(FS::IsAlias(P(scratch / "alias")));
     EXPECT_EQ(ReadFile(scratch / "alias"), "x");
-    EXPECT_EQ(ThrownID([&] { FS::CreateAlias(P(scratch / "alias"), P(scratch / "target")); }), 40015);
+    EXPECT_EQ(ThrownMessageID([&] { FS::CreateAlias(P(scratch / "alias"), P(scratch / "target")); }), 40015);
 
     // A missing target still gives a link.
     FS::CreateAlias(P(scratch / "toMissing"), P(scratch / "missing"));
@@ -475,7 +466,7 @@ TEST(PLinuxFileSystemImp, AliasesAndSymbolicLinks)
 
     FS::CreateSymbolicLink(P(scratch / "relative"), GPathName("target"));
     EXPECT_EQ(ReadFile(scratch / "relative"), "x");
-    EXPECT_EQ(ThrownID([&] { FS::CreateSymbolicLink(P(scratch / "relative"), GPathName("target")); }), 40015);
+    EXPECT_EQ(ThrownMessageID([&] { FS::CreateSymbolicLink(P(scratch / "relative"), GPathName("target")); }), 40015);
 }
 
 TEST(PLinuxFileSystemImp, MoveToTrashFollowsTheFreedesktopLayout)
@@ -504,7 +495,7 @@ TEST(PLinuxFileSystemImp, MoveToTrashFollowsTheFreedesktopLayout)
     EXPECT_EQ(ReadFile(data / "Trash/files/my file"), "one");
     EXPECT_TRUE(Exists(data / "Trash/info/my file.2.trashinfo"));
 
-    EXPECT_EQ(ThrownID([&] { FS::MoveToTrash(P(scratch / "missing")); }), 40010);
+    EXPECT_EQ(ThrownMessageID([&] { FS::MoveToTrash(P(scratch / "missing")); }), 40010);
 }
 
 TEST(PLinuxFileSystemImp, ErrorsNameThePathsTheyConcern)

@@ -12,6 +12,7 @@
 #include "foundation/files/GPathName.h"
 #include "foundation/platform/linux/PLinuxFileSystemImp.h"
 #include "foundation/platform/linux/PLinuxMountTable.h"
+#include "support/ExceptionTestSupport.h"
 #include "support/PathTestSupport.h"
 #include "support/ScratchFolder.h"
 
@@ -21,16 +22,6 @@ using pathtest::P;
 using pathtest::Text;
 
 namespace {
-
-int ThrownID(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const GException& e) {
-        return e.GetMessageID();
-    }
-    return 0;
-}
 
 std::string Folder(int domain, int kind, bool create = false)
 {
@@ -76,8 +67,8 @@ TEST(PLinuxSystemFolders, XDGFolders)
     ASSERT_EQ(::stat((other / "data").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0700u);
 
-    EXPECT_EQ(ThrownID([] { Folder(3, 1); }), 40276);
-    EXPECT_EQ(ThrownID([] { Folder(1, 42); }), 40277);
+    EXPECT_EQ(ThrownMessageID([] { Folder(3, 1); }), 40276);
+    EXPECT_EQ(ThrownMessageID([] { Folder(1, 42); }), 40277);
 }
 
 TEST(PLinuxSystemFolders, TemporaryFolderIsPrivate)
@@ -94,7 +85,7 @@ TEST(PLinuxSystemFolders, TemporaryFolderIsPrivate)
         // A link planted in place of the folder is refused.
         ASSERT_EQ(::symlink(runtime.Path().c_str(), (runtime / "planted").c_str()), 0);
         EnvironmentScope variable("XDG_RUNTIME_DIR", (runtime / "planted").c_str());
-        EXPECT_EQ(ThrownID([] { Folder(2, 7); }), 40064);
+        EXPECT_EQ(ThrownMessageID([] { Folder(2, 7); }), 40064);
     }
     {
         EnvironmentScope variable("XDG_RUNTIME_DIR", nullptr);
@@ -147,13 +138,13 @@ TEST(PLinuxSystemFolders, PackagesAndRoots)
     EXPECT_FALSE(FS::IsPackage(P(scratch / "file.app")));
     EXPECT_FALSE(FS::IsPackage(P(scratch / "Upper.APP")));
     EXPECT_TRUE(FS::IsPackage(P(scratch / "Marked.APP")));
-    EXPECT_EQ(ThrownID([&] { FS::IsPackage(P(scratch / "missing.app")); }), 40064);
+    EXPECT_EQ(ThrownMessageID([&] { FS::IsPackage(P(scratch / "missing.app")); }), 40064);
 
     GPathName root;
     FS::GetPackageRoot(P(scratch / "Tool.app/Contents/file"), root);
     EXPECT_EQ(root.GetNativeBytes(), scratch / "Tool.app");
-    EXPECT_EQ(ThrownID([&] { FS::GetPackageRoot(P(scratch / "file.app"), root); }), 40061);
-    EXPECT_EQ(ThrownID([&] { FS::GetFrameworkRoot(P(scratch / "file.app"), root); }), 40062);
+    EXPECT_EQ(ThrownMessageID([&] { FS::GetPackageRoot(P(scratch / "file.app"), root); }), 40061);
+    EXPECT_EQ(ThrownMessageID([&] { FS::GetFrameworkRoot(P(scratch / "file.app"), root); }), 40062);
 }
 
 TEST(PLinuxSystemFolders, MountTableAndVolumes)
