@@ -12,6 +12,7 @@
 #include "foundation/text/GStandardEncoding.h"
 #include "foundation/text/GUnicodeEncoding.h"
 #include "foundation/text/GWinAnsiEncoding.h"
+#include "foundation/tests/support/BuiltInEncodings.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,22 +20,6 @@
 
 namespace
 {
-void InstallOnce()
-{
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    GUnicodeEncoding::InitGlyphTables();
-    GASCIIEncoding::SetInstance(new GASCIIEncoding);
-    GMacRomanEncoding::SetInstance(new GMacRomanEncoding);
-    GPDFDocEncoding::SetInstance(new GPDFDocEncoding);
-    GUnicodeEncoding::SetInstance(new GUnicodeEncoding);
-    GMacExpertEncoding::SetInstance(new GMacExpertEncoding);
-    GStandardEncoding::SetInstance(new GStandardEncoding);
-    GWinAnsiEncoding::SetInstance(new GWinAnsiEncoding);
-}
-
 void Check(bool condition)
 {
     if (!condition)
@@ -44,7 +29,8 @@ void Check(bool condition)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    InstallOnce();
+    static const bool installed = (encoding_test::InstallBuiltInEncodings(), true);
+    (void)installed;
     if (size < 1)
         return 0;
     GBuffer input(data + 1, static_cast<int>(size - 1));

@@ -12,13 +12,7 @@
 
 #include "foundation/core/GBuffer.h"
 #include "foundation/core/GCharCode.h"
-#include "foundation/text/GASCIIEncoding.h"
-#include "foundation/text/GMacExpertEncoding.h"
-#include "foundation/text/GMacRomanEncoding.h"
-#include "foundation/text/GPDFDocEncoding.h"
-#include "foundation/text/GStandardEncoding.h"
-#include "foundation/text/GUnicodeEncoding.h"
-#include "foundation/text/GWinAnsiEncoding.h"
+#include "support/BuiltInEncodings.h"
 
 namespace encoding_test
 {
@@ -74,32 +68,6 @@ inline GBuffer Text(const char* s)
 inline std::string String(const GBuffer& b)
 {
     return std::string(b.GetData() == nullptr ? "" : b.GetData(), static_cast<size_t>(b.GetLength()));
-}
-
-// The glyph tables and the built-in byte encodings, in the order foundation
-// start creates them, and their removal in the order it stops them.
-inline void InstallBuiltInEncodings()
-{
-    GUnicodeEncoding::InitGlyphTables();
-    GASCIIEncoding::SetInstance(new GASCIIEncoding);
-    GMacRomanEncoding::SetInstance(new GMacRomanEncoding);
-    GPDFDocEncoding::SetInstance(new GPDFDocEncoding);
-    GUnicodeEncoding::SetInstance(new GUnicodeEncoding);
-    GMacExpertEncoding::SetInstance(new GMacExpertEncoding);
-    GStandardEncoding::SetInstance(new GStandardEncoding);
-    GWinAnsiEncoding::SetInstance(new GWinAnsiEncoding);
-}
-
-inline void RemoveBuiltInEncodings()
-{
-    GUnicodeEncoding::FreeGlyphTables();
-    GWinAnsiEncoding::SetInstance(nullptr);
-    GUnicodeEncoding::SetInstance(nullptr);
-    GStandardEncoding::SetInstance(nullptr);
-    GPDFDocEncoding::SetInstance(nullptr);
-    GMacRomanEncoding::SetInstance(nullptr);
-    GMacExpertEncoding::SetInstance(nullptr);
-    GASCIIEncoding::SetInstance(nullptr);
 }
 
 class BuiltInEncodingsTest : public ::testing::Test
