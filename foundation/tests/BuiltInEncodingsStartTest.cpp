@@ -18,6 +18,7 @@
 #include "foundation/text/GUTF8Encoding.h"
 #include "foundation/text/GUnicodeEncoding.h"
 #include "foundation/text/GWinAnsiEncoding.h"
+#include "support/FrameworkStartTestSupport.h"
 
 namespace
 {
@@ -29,24 +30,11 @@ int InstalledCount()
            (GUTF8Encoding::GetInstance() != nullptr) + (GWinAnsiEncoding::GetInstance() != nullptr);
 }
 
-const char* gFailingStep = nullptr;
+using framework_test::FailNamedStep;
+using framework_test::gFailingStep;
 
-void FailNamedStep(const char* name)
+class BuiltInEncodingsStartTest : public framework_test::StartStopTest
 {
-    if (gFailingStep != nullptr && std::strcmp(name, gFailingStep) == 0)
-        throw GSimpleException(2450);
-}
-
-class BuiltInEncodingsStartTest : public ::testing::Test
-{
-protected:
-    void TearDown() override
-    {
-        gBasicFrameworkStartStepHookForTesting = nullptr;
-        gFailingStep = nullptr;
-        while (GBasicFramework::GetStartCount() > 0)
-            GBasicFramework::Terminate();
-    }
 };
 
 TEST_F(BuiltInEncodingsStartTest, StartInstallsAndStopRemovesThem)

@@ -5,6 +5,7 @@
 #include "foundation/core/GIdleTimeManager.h"
 #include "foundation/core/GReceiver.h"
 #include "foundation/errors/GSimpleException.h"
+#include "support/FrameworkStartTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -43,24 +44,11 @@ void CacheOneBlock()
     return GAllocator::GetInstance().GetCachedBlockCount(700);
 }
 
-const char* gFailingStep = nullptr;
+using framework_test::FailNamedStep;
+using framework_test::gFailingStep;
 
-void FailNamedStep(const char* name)
+class GBasicFrameworkTest : public framework_test::StartStopTest
 {
-    if (gFailingStep != nullptr && std::strcmp(name, gFailingStep) == 0)
-        throw GSimpleException(2450);
-}
-
-class GBasicFrameworkTest : public ::testing::Test
-{
-protected:
-    void TearDown() override
-    {
-        gBasicFrameworkStartStepHookForTesting = nullptr;
-        gFailingStep = nullptr;
-        while (GBasicFramework::GetStartCount() > 0)
-            GBasicFramework::Terminate();
-    }
 };
 } // namespace
 
