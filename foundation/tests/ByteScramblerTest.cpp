@@ -2,6 +2,7 @@
 #include "foundation/io/GEncryptOutStream.h"
 #include "foundation/io/GMemoryInStream.h"
 #include "foundation/io/GMemoryOutStream.h"
+#include "support/BufferTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +11,8 @@
 
 namespace
 {
-	std::string Text(const GBuffer& b)
-	{
-		return std::string(b.GetData() ? b.GetData() : "", static_cast<size_t>(b.GetLength()));
-	}
-
-	GBuffer Bytes(const std::string& s)
-	{
-		return GBuffer(s.data(), static_cast<int>(s.size()));
-	}
+	using buffer_test::Text;
+	using buffer_test::Bytes;
 
 	std::string AllBytes()
 	{

@@ -2,6 +2,7 @@
 #include "foundation/io/GFlateDecode.h"
 #include "foundation/io/GFlateEncode.h"
 #include "foundation/io/GMemoryInStream.h"
+#include "support/BufferTestSupport.h"
 #include "support/ShortReadInStream.h"
 
 #include <gtest/gtest.h>
@@ -16,15 +17,8 @@
 
 namespace
 {
-	std::string Text(const GBuffer& b)
-	{
-		return std::string(b.GetData() ? b.GetData() : "", static_cast<size_t>(b.GetLength()));
-	}
-
-	GBuffer Bytes(const std::string& s)
-	{
-		return GBuffer(s.data(), static_cast<int>(s.size()));
-	}
+	using buffer_test::Text;
+	using buffer_test::Bytes;
 
 	// Text-like data that compresses, with some noise so it is not trivial.
 	std::string SampleData(size_t n)

@@ -1,4 +1,5 @@
 #include "foundation/core/GBuffer.h"
+#include "support/BufferTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +11,7 @@
 
 namespace
 {
-
-std::string Text(const GBuffer& b)
-{
-    return std::string(b.GetData() == nullptr ? "" : b.GetData(), static_cast<std::size_t>(b.GetLength()));
-}
+using buffer_test::Text;
 
 std::string Fixed6(double v)
 {

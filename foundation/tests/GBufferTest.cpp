@@ -1,6 +1,7 @@
 #include "foundation/core/GBuffer.h"
 #include "foundation/core/GCharCode.h"
 #include "foundation/errors/GSimpleException.h"
+#include "support/BufferTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +11,7 @@
 
 namespace
 {
-
-std::string Text(const GBuffer& b)
-{
-    return std::string(b.GetData() == nullptr ? "" : b.GetData(), static_cast<std::size_t>(b.GetLength()));
-}
+using buffer_test::Text;
 
 GBuffer Borrowed(const char* literal)
 {

@@ -1,6 +1,7 @@
 #include "foundation/core/GBuffer.h"
 #include "foundation/core/GCharCode.h"
 #include "foundation/core/GHashTable.h"
+#include "support/BufferTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,7 @@
 
 namespace
 {
-
-std::string Text(const GBuffer& b)
-{
-    return std::string(b.GetData() == nullptr ? "" : b.GetData(), static_cast<std::size_t>(b.GetLength()));
-}
+using buffer_test::Text;
 
 template <class K, class V>
 std::vector<std::pair<int, K>> Order(const GHashTable<K, V>& t)

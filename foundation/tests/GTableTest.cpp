@@ -1,5 +1,6 @@
 #include "foundation/core/GBuffer.h"
 #include "foundation/core/GTable.h"
+#include "support/BufferTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 namespace
 {
+using buffer_test::Text;
 
 GTable<int> Numbers(std::initializer_list<int> values)
 {
@@ -21,11 +23,6 @@ GTable<int> Numbers(std::initializer_list<int> values)
 std::vector<int> Contents(const GTable<int>& t)
 {
     return std::vector<int>(t.begin(), t.end());
-}
-
-std::string Text(const GBuffer& b)
-{
-    return std::string(b.GetData() == nullptr ? "" : b.GetData(), static_cast<std::size_t>(b.GetLength()));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "foundation/system/GDebugAssertHandler.h"
 #include "foundation/system/GDebugOptions.h"
 #include "foundation/text/GUTF8Encoding.h"
+#include "support/BufferTestSupport.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,8 @@
 
 namespace
 {
+using buffer_test::Text;
+
 std::string ReadText(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -49,11 +52,6 @@ std::string ExecutableName()
     const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
     std::string path(buffer, length > 0 ? static_cast<size_t>(length) : 0);
     return path.substr(path.rfind('/') + 1);
-}
-
-std::string Text(const GBuffer& bytes)
-{
-    return std::string(bytes.GetData(), static_cast<size_t>(bytes.GetLength()));
 }
 
 // A settings file with a "Defaults" section and further sections.

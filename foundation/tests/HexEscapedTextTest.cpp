@@ -1,6 +1,7 @@
 #include "foundation/errors/GSimpleException.h"
 #include "foundation/io/HexEscapedText.h"
 #include "foundation/text/GBufferText.h"
+#include "support/BufferTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +9,7 @@
 
 namespace
 {
-	std::string Text(const GBuffer& b)
-	{
-		return std::string(b.GetData() ? b.GetData() : "", static_cast<size_t>(b.GetLength()));
-	}
+	using buffer_test::Text;
 
 	std::string Decode(const std::string& hex)
 	{

@@ -3,6 +3,7 @@
 #include "foundation/io/GHexEncode.h"
 #include "foundation/io/GMemoryInStream.h"
 #include "foundation/io/HexBuffers.h"
+#include "support/BufferTestSupport.h"
 #include "support/ShortReadInStream.h"
 
 #include <gtest/gtest.h>
@@ -13,15 +14,8 @@
 
 namespace
 {
-	std::string Text(const GBuffer& b)
-	{
-		return std::string(b.GetData() ? b.GetData() : "", static_cast<size_t>(b.GetLength()));
-	}
-
-	GBuffer Bytes(const std::string& s)
-	{
-		return GBuffer(s.data(), static_cast<int>(s.size()));
-	}
+	using buffer_test::Text;
+	using buffer_test::Bytes;
 
 	// Reads with a repeating list of counts; records each result and text.
 	std::vector<std::pair<int, std::string>> ReadAll(GInStream& stream, std::vector<int> counts, int maxReads = 100000)

@@ -1,4 +1,5 @@
 #include "foundation/io/GInternedName.h"
+#include "support/BufferTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +9,7 @@
 
 namespace
 {
-	GBuffer Bytes(const std::string& s)
-	{
-		return GBuffer(s.data(), static_cast<int>(s.size()));
-	}
+	using buffer_test::Bytes;
 }
 
 TEST(InternedName, EqualTextsShareOneEntryAcrossThreads)

@@ -14,11 +14,14 @@
 #include "foundation/platform/linux/PLinuxPlatform.h"
 #include "foundation/text/GString.h"
 #include "foundation/text/GUTF8Encoding.h"
+#include "support/BufferTestSupport.h"
 #include "support/EnvironmentScope.h"
 #include "support/ScratchFolder.h"
 
 namespace
 {
+using buffer_test::Text;
+
 class FoundationEnvironment : public ::testing::Environment
 {
 public:
@@ -75,11 +78,6 @@ GTable<GBuffer> Codes(std::initializer_list<const char*> codes)
     for (const char* code : codes)
         table.Append(GBuffer(code));
     return table;
-}
-
-std::string Text(const GBuffer& bytes)
-{
-    return std::string(bytes.GetData() != nullptr ? bytes.GetData() : "", static_cast<size_t>(bytes.GetLength()));
 }
 
 std::string Text(const GString& text)

@@ -4,6 +4,7 @@
 #include "foundation/io/GStreamSniffer.h"
 #include "foundation/prefs/GStringManager.h"
 #include "foundation/text/GString.h"
+#include "support/BufferTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,7 @@
 
 namespace
 {
-	GBuffer Bytes(const std::string& s)
-	{
-		return GBuffer(s.data(), static_cast<int>(s.size()));
-	}
+	using buffer_test::Bytes;
 
 	int Detect(const std::string& content)
 	{

@@ -8,6 +8,7 @@
 #include "foundation/text/GString.h"
 #include "foundation/text/GUTF8Encoding.h"
 #include "foundation/text/GUnicodeEncoding.h"
+#include "support/BufferTestSupport.h"
 #include "support/TextStreamFixture.h"
 
 #include <gtest/gtest.h>
@@ -18,10 +19,7 @@
 
 namespace
 {
-	GBuffer Bytes(const std::string& s)
-	{
-		return GBuffer(s.data(), static_cast<int>(s.size()));
-	}
+	using buffer_test::Bytes;
 
 	std::string Raw(const GBuffer& b)
 	{
