@@ -5,33 +5,17 @@
 #include "foundation/text/GPlatformEncoding.h"
 #include "support/TextTestSupport.h"
 
+using texttest::ASCII;
 using texttest::Bytes;
 using texttest::Hex;
+using texttest::MacRoman;
+using texttest::Unicode;
 using texttest::Units;
+using texttest::UTF8;
+using texttest::WinAnsi;
 
 namespace
 {
-GEncoding* ASCII()
-{
-    return GASCIIEncoding::GetInstance();
-}
-GEncoding* Unicode()
-{
-    return GUnicodeEncoding::GetInstance();
-}
-GEncoding* UTF8()
-{
-    return GUTF8Encoding::GetInstance();
-}
-GEncoding* MacRoman()
-{
-    return GMacRomanEncoding::GetInstance();
-}
-GEncoding* WinAnsi()
-{
-    return GWinAnsiEncoding::GetInstance();
-}
-
 // Conversions between encodings through ConvertFrom, the way GString does
 // them, with the statuses callers see.
 TEST(GEncodingTest, ConversionStatusesBetweenEncodings)

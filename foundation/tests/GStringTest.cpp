@@ -10,25 +10,15 @@
 #include "foundation/text/GString.h"
 #include "support/TextTestSupport.h"
 
+using texttest::ASCII;
 using texttest::Bytes;
 using texttest::Hex;
+using texttest::Unicode;
 using texttest::Units;
+using texttest::UTF8;
 
 namespace
 {
-GEncoding* ASCII()
-{
-    return GASCIIEncoding::GetInstance();
-}
-GEncoding* Unicode()
-{
-    return GUnicodeEncoding::GetInstance();
-}
-GEncoding* UTF8()
-{
-    return GUTF8Encoding::GetInstance();
-}
-
 GString U16(std::initializer_list<unsigned short> units)
 {
     return GString(Units(units), Unicode());

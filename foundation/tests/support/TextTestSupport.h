@@ -52,6 +52,28 @@ inline GBuffer Units(std::initializer_list<unsigned short> units)
     return b;
 }
 
+// The installed built-in encodings, as the tests pass them around.
+inline GEncoding* ASCII()
+{
+    return GASCIIEncoding::GetInstance();
+}
+inline GEncoding* Unicode()
+{
+    return GUnicodeEncoding::GetInstance();
+}
+inline GEncoding* UTF8()
+{
+    return GUTF8Encoding::GetInstance();
+}
+inline GEncoding* MacRoman()
+{
+    return GMacRomanEncoding::GetInstance();
+}
+inline GEncoding* WinAnsi()
+{
+    return GWinAnsiEncoding::GetInstance();
+}
+
 // Hex text of a buffer's bytes, for readable failure messages.
 inline std::string Hex(const GBuffer& b)
 {
