@@ -9,6 +9,7 @@
 #include "foundation/prefs/GStringManager.h"
 #include "foundation/text/GEncoding.h"
 #include "support/FoundationTest.h"
+#include "support/StringTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +21,7 @@
 
 namespace
 {
-std::string Utf8(const GString& text)
-{
-    const GBuffer bytes = text.GetBytes(GEncoding::GetBuiltIn(GEncoding::kBuiltInUTF8));
-    return std::string(bytes.GetData() ? bytes.GetData() : "", static_cast<size_t>(bytes.GetLength()));
-}
+using string_test::Utf8;
 
 std::string ContextOf(const GException& e)
 {

@@ -6,6 +6,7 @@
 #include "foundation/files/GPathName.h"
 #include "foundation/text/GEncoding.h"
 #include "support/FoundationTest.h"
+#include "support/StringTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +14,7 @@
 
 namespace
 {
-std::string Utf8(const GString& text)
-{
-    const GBuffer bytes = text.GetBytes(GEncoding::GetBuiltIn(GEncoding::kBuiltInUTF8));
-    return std::string(bytes.GetData() ? bytes.GetData() : "", static_cast<size_t>(bytes.GetLength()));
-}
+using string_test::Utf8;
 
 std::string WithContext(const GException& e)
 {

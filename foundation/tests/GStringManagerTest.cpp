@@ -4,6 +4,7 @@
 #include "foundation/text/GBufferText.h"
 #include "foundation/text/GEncoding.h"
 #include "support/FoundationTest.h"
+#include "support/StringTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +15,8 @@
 
 namespace
 {
-std::string Utf8(const GString& text)
-{
-    const GBuffer bytes = text.GetBytes(GEncoding::GetBuiltIn(GEncoding::kBuiltInUTF8));
-    return std::string(bytes.GetData() ? bytes.GetData() : "", static_cast<size_t>(bytes.GetLength()));
-}
-
-GString FromUtf8(const std::string& text)
-{
-    return GString(text.data(), static_cast<int>(text.size()),
-                   GEncoding::GetBuiltIn(GEncoding::kBuiltInUTF8));
-}
+using string_test::FromUtf8;
+using string_test::Utf8;
 
 // Each test starts from a fresh manager holding only the foundation's table.
 class GStringManagerTest : public FoundationTest

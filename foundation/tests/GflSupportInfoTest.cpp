@@ -32,14 +32,11 @@
 #include "foundation/text/GUTF8Encoding.h"
 #include "support/FoundationTest.h"
 #include "support/ScratchFolder.h"
+#include "support/StringTestSupport.h"
 
 namespace
 {
-std::string Utf8(const GString& text)
-{
-    GBuffer bytes = text.GetBytes(GUTF8Encoding::GetInstance());
-    return std::string(bytes.GetData() != nullptr ? bytes.GetData() : "", static_cast<size_t>(bytes.GetLength()));
-}
+using string_test::Utf8;
 
 GPathName Path(const std::string& native)
 {

@@ -13,16 +13,13 @@
 #include "foundation/text/GString.h"
 #include "foundation/text/GUTF8Encoding.h"
 #include "support/FoundationTest.h"
+#include "support/StringTestSupport.h"
 
 namespace
 {
-using Parameters = GflWebLinks::Parameters;
+using string_test::Utf8;
 
-std::string Utf8(const GString& text)
-{
-    GBuffer bytes = text.GetBytes(GUTF8Encoding::GetInstance());
-    return std::string(bytes.GetData() != nullptr ? bytes.GetData() : "", static_cast<size_t>(bytes.GetLength()));
-}
+using Parameters = GflWebLinks::Parameters;
 
 std::string Std(const GBuffer& bytes)
 {
