@@ -14,16 +14,10 @@
 #include "foundation/text/GUTF8Encoding.h"
 #include "foundation/text/GUnicodeEncoding.h"
 
+#include "BenchEncodings.h"
+
 namespace
 {
-void EnsureEncodings()
-{
-    if (GUnicodeEncoding::GetInstance() == nullptr)
-        GUnicodeEncoding::SetInstance(new GUnicodeEncoding);
-    if (GUTF8Encoding::GetInstance() == nullptr)
-        GUTF8Encoding::SetInstance(new GUTF8Encoding);
-}
-
 // 1024 words: stems in several scripts, varied in case and suffix, so that
 // pairs differ early, late, or only in case.
 std::vector<std::u16string> Words()

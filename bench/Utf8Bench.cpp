@@ -13,16 +13,10 @@
 #include "foundation/text/GUTF8Encoding.h"
 #include "foundation/text/GUnicodeEncoding.h"
 
+#include "BenchEncodings.h"
+
 namespace
 {
-void EnsureEncodings()
-{
-    if (GUnicodeEncoding::GetInstance() == nullptr)
-        GUnicodeEncoding::SetInstance(new GUnicodeEncoding);
-    if (GUTF8Encoding::GetInstance() == nullptr)
-        GUTF8Encoding::SetInstance(new GUTF8Encoding);
-}
-
 const std::string& MixedUTF8()
 {
     static const std::string text = []
