@@ -56,114 +56,85 @@ namespace
 	}
 
 	constexpr int kReadSize = 65536;
+
+	// Reads a filter made over the source to its end in 64 KiB pieces.
+	template <class Filter, class... Args>
+	void ReadFilterToEnd(benchmark::State& state, const std::string& source, Args... args)
+	{
+		GBuffer input(source.data(), static_cast<int>(source.size()));
+		GBuffer out;
+		for (auto _ : state)
+		{
+			GMemoryInStream memory(input);
+			Filter filter(memory, args...);
+			long long total = 0;
+			int got;
+			while ((got = filter.Read(out, kReadSize)) > 0)
+				total += got;
+			benchmark::DoNotOptimize(total);
+		}
+		state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kTextSize));
+	}
+
+	// Runs a zlib stream over the source to its end, output in 64 KiB pieces;
+	// step is inflate or deflate with its flush mode.
+	template <class Init, class Step, class End>
+	void RunZlibToEnd(benchmark::State& state, const std::string& source, Init init, Step step, End end)
+	{
+		std::vector<unsigned char> out(kReadSize);
+		for (auto _ : state)
+		{
+			z_stream zs{};
+			init(zs);
+			zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(source.data()));
+			zs.avail_in = static_cast<uInt>(source.size());
+			long long total = 0;
+			int r;
+			do
+			{
+				zs.next_out = out.data();
+				zs.avail_out = kReadSize;
+				r = step(zs);
+				total += kReadSize - zs.avail_out;
+			} while (r == Z_OK);
+			end(zs);
+			benchmark::DoNotOptimize(total);
+		}
+		state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kTextSize));
+	}
 }
 
 static void Inflate_ours(benchmark::State& state)
 {
-	const std::string& compressed = CompressedText();
-	GBuffer input(compressed.data(), static_cast<int>(compressed.size()));
-	GBuffer out;
-	for (auto _ : state)
-	{
-		GMemoryInStream memory(input);
-		GFlateDecode decoder(memory);
-		long long total = 0;
-		int got;
-		while ((got = decoder.Read(out, kReadSize)) > 0)
-			total += got;
-		benchmark::DoNotOptimize(total);
-	}
-	state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kTextSize));
+	ReadFilterToEnd<GFlateDecode>(state, CompressedText());
 }
 BENCHMARK(Inflate_ours)->Name("Inflate/ours")->Unit(benchmark::kMillisecond);
 
 static void Inflate_reference(benchmark::State& state)
 {
-	const std::string& compressed = CompressedText();
-	std::vector<unsigned char> out(kReadSize);
-	for (auto _ : state)
-	{
-		z_stream zs{};
-		inflateInit(&zs);
-		zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
-		zs.avail_in = static_cast<uInt>(compressed.size());
-		long long total = 0;
-		int r;
-		do
-		{
-			zs.next_out = out.data();
-			zs.avail_out = kReadSize;
-			r = inflate(&zs, Z_SYNC_FLUSH);
-			total += kReadSize - zs.avail_out;
-		} while (r == Z_OK);
-		inflateEnd(&zs);
-		benchmark::DoNotOptimize(total);
-	}
-	state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kTextSize));
+	RunZlibToEnd(
+		state, CompressedText(), [](z_stream& zs) { inflateInit(&zs); },
+		[](z_stream& zs) { return inflate(&zs, Z_SYNC_FLUSH); }, [](z_stream& zs) { inflateEnd(&zs); });
 }
 BENCHMARK(Inflate_reference)->Name("Inflate/reference")->Unit(benchmark::kMillisecond);
 
 static void Deflate_ours(benchmark::State& state)
 {
-	const std::string& raw = SampleText();
-	GBuffer input(raw.data(), static_cast<int>(raw.size()));
-	GBuffer out;
-	for (auto _ : state)
-	{
-		GMemoryInStream memory(input);
-		GFlateEncode encoder(memory, 6);
-		long long total = 0;
-		int got;
-		while ((got = encoder.Read(out, kReadSize)) > 0)
-			total += got;
-		benchmark::DoNotOptimize(total);
-	}
-	state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kTextSize));
+	ReadFilterToEnd<GFlateEncode>(state, SampleText(), 6);
 }
 BENCHMARK(Deflate_ours)->Name("Deflate/ours")->Unit(benchmark::kMillisecond);
 
 static void Deflate_reference(benchmark::State& state)
 {
-	const std::string& raw = SampleText();
-	std::vector<unsigned char> out(kReadSize);
-	for (auto _ : state)
-	{
-		z_stream zs{};
-		deflateInit(&zs, 6);
-		zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.data()));
-		zs.avail_in = static_cast<uInt>(raw.size());
-		long long total = 0;
-		int r;
-		do
-		{
-			zs.next_out = out.data();
-			zs.avail_out = kReadSize;
-			r = deflate(&zs, Z_FINISH);
-			total += kReadSize - zs.avail_out;
-		} while (r == Z_OK);
-		deflateEnd(&zs);
-		benchmark::DoNotOptimize(total);
-	}
-	state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kTextSize));
+	RunZlibToEnd(
+		state, SampleText(), [](z_stream& zs) { deflateInit(&zs, 6); },
+		[](z_stream& zs) { return deflate(&zs, Z_FINISH); }, [](z_stream& zs) { deflateEnd(&zs); });
 }
 BENCHMARK(Deflate_reference)->Name("Deflate/reference")->Unit(benchmark::kMillisecond);
 
 static void HexEncode_ours(benchmark::State& state)
 {
-	const std::string& raw = SampleText();
-	GBuffer input(raw.data(), static_cast<int>(raw.size()));
-	GBuffer out;
-	for (auto _ : state)
-	{
-		GMemoryInStream memory(input);
-		GHexEncode encoder(memory, true);
-		long long total = 0;
-		int got;
-		while ((got = encoder.Read(out, kReadSize)) > 0)
-			total += got;
-		benchmark::DoNotOptimize(total);
-	}
-	state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kTextSize));
+	ReadFilterToEnd<GHexEncode>(state, SampleText(), true);
 }
 BENCHMARK(HexEncode_ours)->Name("HexEncode/ours")->Unit(benchmark::kMillisecond);
 
