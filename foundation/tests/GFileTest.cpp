@@ -264,23 +264,14 @@ TEST_F(GFileTest, AWriteBlockedByAReaderKeepsTheFileReadable)
 {
 	WriteBytes(Native("busy"), "abcdef");
 	const GPathName path = Path("busy");
-	int ready[2];
-	int release[2];
-	ASSERT_EQ(::pipe(ready), 0);
-	ASSERT_EQ(::pipe(release), 0);
 	GFile file(path);
 	file.Open(1 + 2);
-	const pid_t pid = ::fork();
-	if (pid == 0)
-	{
+	ChildHolder child([&](const ChildHolder::Report& report) {
 		GFile reader(path);
 		reader.Open(1);
-		char byte = 'r';
-		(void)::write(ready[1], &byte, 1);
-		ReadByteWithin(release[0], 30000);
-		::_exit(0);
-	}
-	ASSERT_EQ(ReadByteWithin(ready[0], 30000), 'r');
+		report('r');
+	});
+	ASSERT_EQ(child.Reported(), 'r');
 	GBuffer out;
 	ASSERT_EQ(file.Read(out, 2), 2);
 	EXPECT_THROW(file.Write(GBuffer("X")), PUNIXSystemException);
@@ -289,12 +280,7 @@ TEST_F(GFileTest, AWriteBlockedByAReaderKeepsTheFileReadable)
 	ASSERT_EQ(file.Read(out, 2), 2);
 	EXPECT_EQ(ToString(out), "cd");
 	EXPECT_EQ(OpenInChild(path, 2), 1);
-	char byte = 'x';
-	(void)::write(release[1], &byte, 1);
-	int status = 0;
-	::waitpid(pid, &status, 0);
-	for (int fd : {ready[0], ready[1], release[0], release[1]})
-		::close(fd);
+	child.Release();
 	// Once the reader is gone the write goes through.
 	file.Write(GBuffer("E"));
 	EXPECT_EQ(ReadBytes(Native("busy")), "abcdEf");
@@ -324,29 +310,15 @@ TEST_F(GFileTest, TruncationNeverEmptiesAFileLockedElsewhere)
 {
 	WriteBytes(Native("precious"), "keep me");
 	const GPathName path = Path("precious");
-	int ready[2];
-	int release[2];
-	ASSERT_EQ(::pipe(ready), 0);
-	ASSERT_EQ(::pipe(release), 0);
-	const pid_t pid = ::fork();
-	if (pid == 0)
-	{
+	ChildHolder child([&](const ChildHolder::Report& report) {
 		GFile file(path);
 		file.Open(1);
-		char byte = 'r';
-		(void)::write(ready[1], &byte, 1);
-		ReadByteWithin(release[0], 30000);
-		::_exit(0);
-	}
-	ASSERT_EQ(ReadByteWithin(ready[0], 30000), 'r');
+		report('r');
+	});
+	ASSERT_EQ(child.Reported(), 'r');
 	EXPECT_THROW(GFileOutStream(path, true), PUNIXSystemException);
 	EXPECT_EQ(ReadBytes(Native("precious")), "keep me");
-	char byte = 'x';
-	(void)::write(release[1], &byte, 1);
-	int status = 0;
-	::waitpid(pid, &status, 0);
-	for (int fd : {ready[0], ready[1], release[0], release[1]})
-		::close(fd);
+	child.Release();
 	GFileOutStream(path, true).Write(GBuffer("new"));
 	EXPECT_EQ(ReadBytes(Native("precious")), "new");
 }

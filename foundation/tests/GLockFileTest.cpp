@@ -72,29 +72,15 @@ TEST_F(GLockFileTest, TryLockAgainstAHeldLock)
 	EXPECT_FALSE(imp.IsLocked(1));
 
 	// A lock held by another process: TryLock says no without error.
-	int ready[2];
-	int release[2];
-	ASSERT_EQ(::pipe(ready), 0);
-	ASSERT_EQ(::pipe(release), 0);
-	const pid_t pid = ::fork();
-	if (pid == 0)
-	{
+	ChildHolder child([&](const ChildHolder::Report& report) {
 		GLockFile lock(path, 2, false);
-		const char byte = lock.IsLocked() ? 'y' : 'n';
-		(void)::write(ready[1], &byte, 1);
-		ReadByteWithin(release[0], 30000);
-		::_exit(0);
-	}
-	ASSERT_EQ(ReadByteWithin(ready[0], 30000), 'y');
+		report(lock.IsLocked() ? 'y' : 'n');
+	});
+	ASSERT_EQ(child.Reported(), 'y');
 	EXPECT_FALSE(imp.TryLock(1));
 	EXPECT_FALSE(imp.TryLock(2));
 	EXPECT_FALSE(imp.IsLocked(1));
-	const char byte = 'x';
-	(void)::write(release[1], &byte, 1);
-	int status = 0;
-	::waitpid(pid, &status, 0);
-	for (int fd : {ready[0], ready[1], release[0], release[1]})
-		::close(fd);
+	child.Release();
 	EXPECT_TRUE(imp.TryLock(2));
 
 	// A copy holds nothing.

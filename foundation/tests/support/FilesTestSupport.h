@@ -98,6 +98,76 @@ inline int ReadByteWithin(int inDescriptor, int inMilliseconds)
 	return ::read(inDescriptor, &byte, 1) == 1 ? static_cast<unsigned char>(byte) : -1;
 }
 
+// A child process that runs inHold, which opens or locks something and then
+// calls its report function with a byte for the parent: the child keeps what
+// it holds, inside that call, until Release or destruction.
+class ChildHolder
+{
+public:
+	using Report = std::function<void(char)>;
+
+	explicit ChildHolder(const std::function<void(const Report&)>& inHold)
+	{
+		if (::pipe(mReady) != 0 || ::pipe(mRelease) != 0)
+		{
+			ADD_FAILURE() << "pipe failed";
+			return;
+		}
+		mPid = ::fork();
+		if (mPid == 0)
+		{
+			bool reported = false;
+			const Report report = [&](char inByte) {
+				reported = true;
+				(void)::write(mReady[1], &inByte, 1);
+				ReadByteWithin(mRelease[0], 30000);
+			};
+			try
+			{
+				inHold(report);
+			}
+			catch (...)
+			{
+			}
+			if (!reported)
+				report('e');
+			::_exit(0);
+		}
+		mReported = ReadByteWithin(mReady[0], 30000);
+	}
+	~ChildHolder() { Release(); }
+	ChildHolder(const ChildHolder&) = delete;
+	ChildHolder& operator=(const ChildHolder&) = delete;
+
+	// The byte the child reported, or -1 when none came in time.
+	int Reported() const { return mReported; }
+
+	// Lets the child end and waits for it.
+	void Release()
+	{
+		if (mPid > 0)
+		{
+			const char byte = 'x';
+			(void)::write(mRelease[1], &byte, 1);
+			int status = 0;
+			::waitpid(mPid, &status, 0);
+			mPid = -1;
+		}
+		for (int* fd : {&mReady[0], &mReady[1], &mRelease[0], &mRelease[1]})
+		{
+			if (*fd >= 0)
+				::close(*fd);
+			*fd = -1;
+		}
+	}
+
+private:
+	int mReady[2] = {-1, -1};
+	int mRelease[2] = {-1, -1};
+	pid_t mPid = -1;
+	int mReported = -1;
+};
+
 class TempFolderTest : public ::testing::Test
 {
 protected:
