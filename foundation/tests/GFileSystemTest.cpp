@@ -7,6 +7,7 @@
 #include "foundation/errors/GSimpleException.h"
 #include "foundation/files/GFileSystem.h"
 #include "foundation/files/GFileType.h"
+#include "support/EnvironmentScope.h"
 #include "support/ExceptionTestSupport.h"
 #include "support/FilesTestSupport.h"
 
@@ -179,30 +180,6 @@ TEST_F(GFileSystemTest, FileKindOfAPath)
 
 // ---- Special folders ----
 
-class EnvironmentGuard
-{
-public:
-	explicit EnvironmentGuard(const char* inName) : mName(inName)
-	{
-		const char* value = std::getenv(inName);
-		mHad = value != nullptr;
-		if (mHad)
-			mValue = value;
-	}
-	~EnvironmentGuard()
-	{
-		if (mHad)
-			::setenv(mName, mValue.c_str(), 1);
-		else
-			::unsetenv(mName);
-	}
-
-private:
-	const char* mName;
-	bool mHad;
-	std::string mValue;
-};
-
 TEST_F(GFileSystemTest, SpecialFoldersAreResolvedAndCached)
 {
 	const GPathName lng = GFileSystem::GetSpecialFolder(22);
@@ -226,8 +203,7 @@ TEST_F(GFileSystemTest, SpecialFoldersAreResolvedAndCached)
 
 TEST_F(GFileSystemTest, PreferenceFoldersFollowTheLinuxLayout)
 {
-	EnvironmentGuard config("XDG_CONFIG_HOME");
-	::setenv("XDG_CONFIG_HOME", Native("config").c_str(), 1);
+	EnvironmentScope config("XDG_CONFIG_HOME", Native("config"));
 	GFileSystem::ClearSpecialFolders();
 	EXPECT_TRUE(GFileSystem::GetSpecialFolder(35) == Path("config/Velmora Prefs Folder"));
 	EXPECT_TRUE(GFileSystem::GetSpecialFolder(33) == GPathName("/var/lib/Velmora Prefs Folder"));
@@ -251,9 +227,8 @@ TEST_F(GFileSystemTest, RegisteredFoldersAreClearedWithTheCache)
 
 TEST_F(GFileSystemTest, TemporaryFolderIsPrivate)
 {
-	EnvironmentGuard runtime("XDG_RUNTIME_DIR");
 	ASSERT_EQ(::mkdir(Native("run").c_str(), 0700), 0);
-	::setenv("XDG_RUNTIME_DIR", Native("run").c_str(), 1);
+	EnvironmentScope runtime("XDG_RUNTIME_DIR", Native("run"));
 	GFileSystem::RemoveSpecialFolder(-2);
 	EXPECT_TRUE(GFileSystem::GetSpecialFolder(-2) == Path("run"));
 	EXPECT_TRUE(GFileSystem::GetDebugFolder() == Path("run/VelmoraDebug"));

@@ -10,6 +10,7 @@
 #include "foundation/files/GFileSystemIterator.h"
 #include "foundation/prefs/GLanguageList.h"
 #include "foundation/prefs/GStringManager.h"
+#include "support/EnvironmentScope.h"
 #include "support/PrefsTestSupport.h"
 #include "support/ScratchFolder.h"
 
@@ -215,17 +216,9 @@ TEST_F(LanguageListTest, CacheThatCannotReplaceAFolderLeavesIt)
 
 TEST_F(LanguageListTest, NameScriptFollowsThePreferredLanguage)
 {
-    std::string saved;
-    const char* old = std::getenv("LANGUAGE");
-    if (old != nullptr)
-        saved = old;
-    ::setenv("LANGUAGE", "ja_JP", 1);
+    EnvironmentScope language("LANGUAGE", "ja_JP");
     EXPECT_EQ(GLanguageList().GetNameScript(), GLanguageList::kJapaneseScript);
     ::setenv("LANGUAGE", "de_DE:ja", 1);
     EXPECT_EQ(GLanguageList().GetNameScript(), GLanguageList::kRomanScript);
-    if (old != nullptr)
-        ::setenv("LANGUAGE", saved.c_str(), 1);
-    else
-        ::unsetenv("LANGUAGE");
 }
 } // namespace

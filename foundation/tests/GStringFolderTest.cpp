@@ -21,6 +21,7 @@
 #include "foundation/errors/GException.h"
 #include "foundation/prefs/GLanguageList.h"
 #include "foundation/prefs/GStringManager.h"
+#include "support/EnvironmentScope.h"
 #include "support/PrefsTestSupport.h"
 #include "support/ScratchFolder.h"
 
@@ -270,15 +271,8 @@ TEST_F(StringFolderTest, InstalledLanguagesAndPreferredLanguages)
 
 TEST_F(StringFolderTest, ChooseSystemLanguageFollowsTheLocaleVariables)
 {
-    const char* saved[4] = {};
-    const char* names[4] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
-    std::string copies[4];
-    for (int i = 0; i < 4; ++i)
-    {
-        if (const char* value = std::getenv(names[i]))
-            saved[i] = (copies[i] = value).c_str();
-        ::unsetenv(names[i]);
-    }
+    EnvironmentScope language("LANGUAGE", nullptr), all("LC_ALL", nullptr), messages("LC_MESSAGES", nullptr),
+        lang("LANG", nullptr);
     const struct
     {
         const char* mLanguage;
@@ -300,13 +294,6 @@ TEST_F(StringFolderTest, ChooseSystemLanguageFollowsTheLocaleVariables)
         GString out;
         GStringManager::ChooseSystemLanguage(Codes({"enUS", "deDE", "frFR"}), out);
         EXPECT_EQ(ToUTF8(out), c.mChosen) << c.mLang;
-    }
-    for (int i = 0; i < 4; ++i)
-    {
-        if (saved[i] != nullptr)
-            ::setenv(names[i], saved[i], 1);
-        else
-            ::unsetenv(names[i]);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "foundation/system/GDebugOptions.h"
 #include "foundation/text/GUTF8Encoding.h"
 #include "support/BufferTestSupport.h"
+#include "support/EnvironmentScope.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -73,11 +74,6 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(::chmod(mFolder.Path().c_str(), 0700), 0);
-        const char* previous = std::getenv("XDG_RUNTIME_DIR");
-        mHadRuntime = previous != nullptr;
-        if (mHadRuntime)
-            mPreviousRuntime = previous;
-        ::setenv("XDG_RUNTIME_DIR", mFolder.Path().c_str(), 1);
         GBasicFramework::Initialize();
         mDebug = mFolder / "VelmoraDebug";
         mName = ExecutableName();
@@ -86,10 +82,6 @@ protected:
     {
         GTrace::SetInstance(nullptr);
         GBasicFramework::Terminate();
-        if (mHadRuntime)
-            ::setenv("XDG_RUNTIME_DIR", mPreviousRuntime.c_str(), 1);
-        else
-            ::unsetenv("XDG_RUNTIME_DIR");
     }
 
     void WriteSettings(const std::string& text)
@@ -101,10 +93,9 @@ protected:
     std::string LogFile(const std::string& suffix = "") const { return mDebug + "/" + mName + suffix + ".tra"; }
 
     ScratchFolder mFolder;
+    EnvironmentScope mRuntime{"XDG_RUNTIME_DIR", mFolder.Path()};
     std::string mDebug;
     std::string mName;
-    bool mHadRuntime = false;
-    std::string mPreviousRuntime;
 };
 
 const GTraceLocation kHere = {"Folder:Sub:Loader.cpp", nullptr, 42};
