@@ -75,20 +75,7 @@ int GAtomicFileOutStream::Write(const GBuffer& data)
 	GExceptionContextScope scope(mTarget);
 	if (mDescriptor == -1)
 		PUNIXFileImp::ThrowError(EBADF);
-	const char* bytes = data.GetData();
-	size_t remaining = static_cast<size_t>(data.GetLength());
-	while (remaining > 0)
-	{
-		const ssize_t count = ::write(mDescriptor, bytes, remaining);
-		if (count == -1)
-		{
-			if (errno == EINTR)
-				continue;
-			PUNIXFileImp::ThrowError(errno);
-		}
-		bytes += count;
-		remaining -= static_cast<size_t>(count);
-	}
+	PUNIXFileImp::WriteAll(mDescriptor, data);
 	return data.GetLength();
 }
 

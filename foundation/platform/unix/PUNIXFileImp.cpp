@@ -156,12 +156,17 @@ int PUNIXFileImp::Read(GBuffer& outData, int inCount)
 
 void PUNIXFileImp::Write(const GBuffer& inData)
 {
+	WriteAll(mDescriptor, inData);
+}
+
+void PUNIXFileImp::WriteAll(int inDescriptor, const GBuffer& inData)
+{
 	// A short write (a full disk, a signal) must not silently drop the tail.
 	const char* data = inData.GetData();
 	size_t remaining = static_cast<size_t>(inData.GetLength());
 	while (remaining > 0)
 	{
-		const ssize_t count = ::write(mDescriptor, data, remaining);
+		const ssize_t count = ::write(inDescriptor, data, remaining);
 		if (count == -1)
 		{
 			if (errno == EINTR)

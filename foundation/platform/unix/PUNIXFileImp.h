@@ -38,6 +38,8 @@ public:
 	// waiting; a length of 0 reaches to the end and beyond.
 	void Lock(long long inStart, long long inLength, bool inLock);
 
+	// Writes every byte of inData to a descriptor.
+	static void WriteAll(int inDescriptor, const GBuffer& inData);
 	// Throws PUNIXSystemException for a non-zero error number.
 	static void ThrowError(int inErrorNumber);
 
