@@ -33,6 +33,18 @@ bool Contains(const std::string& mountPoint, const std::string& path)
            (path.size() == mountPoint.size() || path[mountPoint.size()] == '/');
 }
 
+// A "host:path" mount source as a URL of the scheme; "" without the colon.
+std::string HostPathURL(const char* scheme, const std::string& source)
+{
+    const size_t colon = source.find(':');
+    if (colon == std::string::npos)
+        return std::string();
+    std::string path = source.substr(colon + 1);
+    if (path.empty() || path[0] != '/')
+        path = "/" + path;
+    return scheme + source.substr(0, colon) + path;
+}
+
 } // namespace
 
 std::vector<PLinuxMountTable::Mount> PLinuxMountTable::Parse(const std::string& text)
@@ -115,13 +127,7 @@ std::string PLinuxMountTable::GetRemountURL(const Mount& mount)
         return std::string();
     if (type == "nfs" || type == "nfs4") {
         // server:/export
-        const size_t colon = source.find(':');
-        if (colon == std::string::npos)
-            return std::string();
-        std::string path = source.substr(colon + 1);
-        if (path.empty() || path[0] != '/')
-            path = "/" + path;
-        return "nfs://" + source.substr(0, colon) + path;
+        return HostPathURL("nfs://", source);
     }
     if (type == "cifs" || type == "smb3" || type == "smbfs") {
         // //server/share
@@ -131,13 +137,7 @@ std::string PLinuxMountTable::GetRemountURL(const Mount& mount)
     }
     if (type == "fuse.sshfs") {
         // [user@]host:path
-        const size_t colon = source.find(':');
-        if (colon == std::string::npos)
-            return std::string();
-        std::string path = source.substr(colon + 1);
-        if (path.empty() || path[0] != '/')
-            path = "/" + path;
-        return "sftp://" + source.substr(0, colon) + path;
+        return HostPathURL("sftp://", source);
     }
     if (source.find("://") != std::string::npos)
         return source;
