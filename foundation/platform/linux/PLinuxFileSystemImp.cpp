@@ -130,6 +130,22 @@ bool ReadLink(const std::string& path, std::string& text)
     }
 }
 
+// The names in a folder, read in full before the caller changes it.
+std::vector<std::string> FolderNames(const std::string& path)
+{
+    DIR* folder = ::opendir(path.c_str());
+    if (folder == nullptr)
+        PLinuxFileSystemImp::ThrowErrno(errno);
+    std::vector<std::string> names;
+    while (dirent* entry = ::readdir(folder)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        names.emplace_back(entry->d_name);
+    }
+    ::closedir(folder);
+    return names;
+}
+
 // rename that never replaces an item already at the destination.
 int RenameNoReplace(const std::string& from, const std::string& to)
 {
@@ -551,17 +567,7 @@ void PLinuxFileSystemImp::RemoveTree(const std::string& path)
             ThrowErrno(errno);
         return;
     }
-    DIR* folder = ::opendir(path.c_str());
-    if (folder == nullptr)
-        ThrowErrno(errno);
-    std::vector<std::string> names;
-    while (dirent* entry = ::readdir(folder)) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-            continue;
-        names.emplace_back(entry->d_name);
-    }
-    ::closedir(folder);
-    for (const std::string& name : names)
+    for (const std::string& name : FolderNames(path))
         RemoveTree(JoinNative(path, name));
     if (::rmdir(path.c_str()) != 0 && errno != ENOENT)
         ThrowErrno(errno);
@@ -819,17 +825,7 @@ void PLinuxFileSystemImp::CopyItem(const std::string& source, const std::string&
             throw GSimpleException(kInvalidPathID);
         if (::mkdir(destination.c_str(), 0700) != 0)
             ThrowErrno(errno);
-        DIR* folder = ::opendir(source.c_str());
-        if (folder == nullptr)
-            ThrowErrno(errno);
-        std::vector<std::string> names;
-        while (dirent* entry = ::readdir(folder)) {
-            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-                continue;
-            names.emplace_back(entry->d_name);
-        }
-        ::closedir(folder);
-        for (const std::string& name : names)
+        for (const std::string& name : FolderNames(source))
             CopyItem(JoinNative(source, name), JoinNative(destination, name));
         ::chmod(destination.c_str(), status.st_mode & 0777);
         const struct timespec times[2] = {status.st_atim, status.st_mtim};
