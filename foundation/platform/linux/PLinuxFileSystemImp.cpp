@@ -670,6 +670,29 @@ void PLinuxFileSystemImp::RenameFolder(GPathName& path, const GString& newName)
     path = target;
 }
 
+// Where a move puts the source: inside the folder, made when missing. An
+// item already there goes only when overwriting.
+GPathName PLinuxFileSystemImp::MoveTarget(const GPathName& source, const GPathName& folder, bool overwrite)
+{
+    if (!FolderExists(folder)) {
+        CreateFolder(folder);
+        return Child(folder, source.GetName());
+    }
+    const GPathName realFolder = IsAlias(folder) ? ResolvePath(folder) : folder;
+    const GPathName target = Child(realFolder, source.GetName());
+    GExceptionContextScope scope(target);
+    if (FolderExists(target)) {
+        if (!overwrite)
+            throw GSimpleException(kDuplicateID);
+        RemoveTree(NativeOf(target));
+    } else if (FileExists(target)) {
+        if (!overwrite)
+            throw GSimpleException(kDuplicateID);
+        DeleteFile(target);
+    }
+    return target;
+}
+
 // Called inside a catch block of a move's fallback: the source gets its
 // locked flag back, and the original error goes on with its own type and the
 // context it was raised in.
@@ -698,24 +721,7 @@ void PLinuxFileSystemImp::MoveFile(const GPathName& source, const GPathName& fol
         if (FolderExists(source))
             throw GSimpleException(kNotFoundID);
     }
-    GPathName target;
-    if (FolderExists(folder)) {
-        const GPathName realFolder = IsAlias(folder) ? ResolvePath(folder) : folder;
-        target = Child(realFolder, source.GetName());
-        GExceptionContextScope scope(target);
-        if (FileExists(target)) {
-            if (!overwrite)
-                throw GSimpleException(kDuplicateID);
-            DeleteFile(target);
-        } else if (FolderExists(target)) {
-            if (!overwrite)
-                throw GSimpleException(kDuplicateID);
-            RemoveTree(NativeOf(target));
-        }
-    } else {
-        CreateFolder(folder);
-        target = Child(folder, source.GetName());
-    }
+    const GPathName target = MoveTarget(source, folder, overwrite);
     destination = target;
 
     GExceptionContextScope scope(kMovingContext, source, target);
@@ -752,24 +758,7 @@ void PLinuxFileSystemImp::MoveFolder(const GPathName& source, const GPathName& f
         if (FileExists(source))
             throw GSimpleException(kNotFoundID);
     }
-    GPathName target;
-    if (FolderExists(folder)) {
-        const GPathName realFolder = IsAlias(folder) ? ResolvePath(folder) : folder;
-        target = Child(realFolder, source.GetName());
-        GExceptionContextScope scope(target);
-        if (FolderExists(target)) {
-            if (!overwrite)
-                throw GSimpleException(kDuplicateID);
-            RemoveTree(NativeOf(target));
-        } else if (FileExists(target)) {
-            if (!overwrite)
-                throw GSimpleException(kDuplicateID);
-            DeleteFile(target);
-        }
-    } else {
-        CreateFolder(folder);
-        target = Child(folder, source.GetName());
-    }
+    const GPathName target = MoveTarget(source, folder, overwrite);
     destination = target;
 
     GExceptionContextScope scope(kMovingContext, source, target);
