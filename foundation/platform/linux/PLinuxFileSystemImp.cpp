@@ -646,11 +646,11 @@ void PLinuxFileSystemImp::MoveToTrash(const GPathName& path, GPathName* trashedP
 
 // ---------------------------------------------------------------- rename, move
 
-void PLinuxFileSystemImp::RenameFile(GPathName& path, const GString& newName)
+void PLinuxFileSystemImp::RenameItem(GPathName& path, const GString& newName, bool folder)
 {
     const GPathName target = Child(path.GetParent(), newName);
     GExceptionContextScope scope(kMovingContext, path, target);
-    if (!FileExists(path))
+    if (!(folder ? FolderExists(path) : FileExists(path)))
         throw GSimpleException(kNotFoundID);
     const int error = RenameNoReplace(NativeOf(path), NativeOf(target));
     if (error != 0)
@@ -658,16 +658,14 @@ void PLinuxFileSystemImp::RenameFile(GPathName& path, const GString& newName)
     path = target;
 }
 
+void PLinuxFileSystemImp::RenameFile(GPathName& path, const GString& newName)
+{
+    RenameItem(path, newName, false);
+}
+
 void PLinuxFileSystemImp::RenameFolder(GPathName& path, const GString& newName)
 {
-    const GPathName target = Child(path.GetParent(), newName);
-    GExceptionContextScope scope(kMovingContext, path, target);
-    if (!FolderExists(path))
-        throw GSimpleException(kNotFoundID);
-    const int error = RenameNoReplace(NativeOf(path), NativeOf(target));
-    if (error != 0)
-        ThrowErrno(error);
-    path = target;
+    RenameItem(path, newName, true);
 }
 
 // Where a move puts the source: inside the folder, made when missing. An

@@ -143,6 +143,7 @@ private:
     static void RemoveItem(const GPathName& path, bool& removed);
     static void CopyItem(const std::string& source, const std::string& destination);
     static void RemoveTree(const std::string& path);
+    static void RenameItem(GPathName& path, const GString& newName, bool folder);
     static GPathName MoveTarget(const GPathName& source, const GPathName& folder, bool overwrite);
     [[noreturn]] static void RethrowAfterFailedMove(bool locked, const std::string& source);
 };
