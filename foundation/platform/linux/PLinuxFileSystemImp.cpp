@@ -433,10 +433,9 @@ bool PLinuxFileSystemImp::IsAlias(const GPathName& path)
 
 // ---------------------------------------------------------------- creation
 
-bool PLinuxFileSystemImp::CreateFile(const GPathName& path)
+// A folder to create an item in: resolved when it exists, made when not.
+GPathName PLinuxFileSystemImp::ReadyFolder(const GPathName& folder)
 {
-    GExceptionContextScope scope(path);
-    GPathName folder = path.GetParent();
     bool folderExists = false;
     try {
         folderExists = FolderExists(folder);
@@ -444,10 +443,15 @@ bool PLinuxFileSystemImp::CreateFile(const GPathName& path)
         folderExists = false;
     }
     if (folderExists)
-        folder = ResolvePath(folder);
-    else
-        CreateFolder(folder);
-    const GPathName target = Child(folder, path.GetName());
+        return ResolvePath(folder);
+    CreateFolder(folder);
+    return folder;
+}
+
+bool PLinuxFileSystemImp::CreateFile(const GPathName& path)
+{
+    GExceptionContextScope scope(path);
+    const GPathName target = Child(ReadyFolder(path.GetParent()), path.GetName());
     const std::string native = NativeOf(target);
 
     int16_t status = 0;
@@ -479,18 +483,8 @@ bool PLinuxFileSystemImp::CreateFolder(const GPathName& path)
     if (!path.IsAbsolute())
         throw GSimpleException(kInvalidPathID);
     GPathName folder = path.GetParent();
-    if (folder != path) {
-        bool folderExists = false;
-        try {
-            folderExists = FolderExists(folder);
-        } catch (const GException&) {
-            folderExists = false;
-        }
-        if (folderExists)
-            folder = ResolvePath(folder);
-        else
-            CreateFolder(folder);
-    }
+    if (folder != path)
+        folder = ReadyFolder(folder);
     if (path.GetNativeBytes() == "/" || !path.HasName())
         return false;
     const GPathName target = Child(folder, path.GetName());

@@ -140,6 +140,7 @@ public:
 
 private:
     static int16_t Resolve(const std::string& path, std::string& resolved, bool& aliasMet, bool& loop);
+    static GPathName ReadyFolder(const GPathName& folder);
     static void RemoveItem(const GPathName& path, bool& removed);
     static void CopyItem(const std::string& source, const std::string& destination);
     static void RemoveTree(const std::string& path);
