@@ -835,6 +835,17 @@ void PLinuxFileSystemImp::CopyItem(const std::string& source, const std::string&
     }
 }
 
+// A file already at a copy's target goes only when overwriting.
+void PLinuxFileSystemImp::ClearFileTarget(const GPathName& target, bool overwrite)
+{
+    GExceptionContextScope scope(target);
+    if (!FileExists(target))
+        return;
+    if (!overwrite)
+        throw GSimpleException(kDuplicateID);
+    DeleteFile(target);
+}
+
 void PLinuxFileSystemImp::CopyFileToFolder(const GPathName& source, const GPathName& folder,
                                            GPathName& destination, bool overwrite, bool resolveSource)
 {
@@ -842,14 +853,7 @@ void PLinuxFileSystemImp::CopyFileToFolder(const GPathName& source, const GPathN
     const GPathName realFolder = IsAlias(folder) ? ResolvePath(folder) : folder;
     const GPathName target = Child(realFolder, source.GetName());
     destination = target;
-    {
-        GExceptionContextScope scope(target);
-        if (FileExists(target)) {
-            if (!overwrite)
-                throw GSimpleException(kDuplicateID);
-            DeleteFile(target);
-        }
-    }
+    ClearFileTarget(target, overwrite);
     EnsureParentFolder(target);
     GExceptionContextScope scope(item);
     CopyItem(NativeOf(item), NativeOf(target));
@@ -863,14 +867,7 @@ void PLinuxFileSystemImp::CopyFile(const GPathName& source, const GPathName& des
     GPathName target = destination;
     if (followLinks && FileExists(target))
         target = GetLinkTarget(target);
-    {
-        GExceptionContextScope scope(target);
-        if (FileExists(target)) {
-            if (!overwrite)
-                throw GSimpleException(kDuplicateID);
-            DeleteFile(target);
-        }
-    }
+    ClearFileTarget(target, overwrite);
     GPathName from = source;
     GPathName linkText;
     if (followLinks)

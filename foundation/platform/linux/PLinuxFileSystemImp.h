@@ -142,6 +142,7 @@ private:
     static int16_t Resolve(const std::string& path, std::string& resolved, bool& aliasMet, bool& loop);
     static GPathName ReadyFolder(const GPathName& folder);
     static void RemoveItem(const GPathName& path, bool& removed);
+    static void ClearFileTarget(const GPathName& target, bool overwrite);
     static void CopyItem(const std::string& source, const std::string& destination);
     static void RemoveTree(const std::string& path);
     static void RenameItem(GPathName& path, const GString& newName, bool folder);
