@@ -3,6 +3,7 @@
 #include "foundation/text/GBufferText.h"
 #include "foundation/text/GEncoding.h"
 #include "foundation/text/GString.h"
+#include "foundation/text/GStringUtilities.h"
 #include "foundation/text/GUnicodeEncoding.h"
 
 GText2BinStream::GText2BinStream(GOutStream& target, GEncoding* encoding, bool inWriteByteOrderMark)
@@ -73,15 +74,7 @@ void GText2BinStream::WriteLineEnd()
 
 void GText2BinStream::WriteQuotedString(const GString& text)
 {
-	// Escaped in the UTF-16 form, so that every encoding escapes alike.
-	GString copy(text);
-	copy.ConvertToUnicode();
-	GBuffer units = copy.GetBuffer();
-	EscapeWideText(units);
-	GBuffer quoted;
-	quoted.Reserve(units.GetLength() + 4);
-	quoted.AppendWideChar('"');
-	quoted += units;
-	quoted.AppendWideChar('"');
-	WriteString(GString(std::move(quoted), GUnicodeEncoding::GetInstance()));
+	GString quoted(text);
+	QuoteString(quoted);
+	WriteString(quoted);
 }
