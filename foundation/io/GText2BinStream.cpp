@@ -40,7 +40,6 @@ void GText2BinStream::Start(bool writeByteOrderMark)
 	}
 	mCR = GString("\r").GetBytes(mEncoding);
 	mLF = GString("\n").GetBytes(mEncoding);
-	mQuote = GString("\"").GetBytes(mEncoding);
 }
 
 int GText2BinStream::Write(const GBuffer& data)

@@ -39,6 +39,5 @@ private:
 	bool mWriteLF = true;
 	GBuffer mCR;
 	GBuffer mLF;
-	GBuffer mQuote;
 	GBuffer mScratch;
 };
