@@ -65,12 +65,7 @@ int GASCIIEncoding::ToUnicode(const GBuffer& in, GUnicodeEncoding*, GBuffer& out
 
 bool GASCIIEncoding::GetCharCodes(const GBuffer& in, GTable<GCharCode>& codes)
 {
-    codes.RemoveAll();
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(in.GetData());
-    codes.SetCapacity(in.GetLength());
-    for (int i = 0; i < in.GetLength(); ++i)
-        codes.Append(GCharCode(p[i]));
-    return true;
+    return SplitBytes(in, codes);
 }
 
 bool GASCIIEncoding::GetGlyphName(const GCharCode& code, GBuffer& name)

@@ -106,6 +106,16 @@ bool GEncoding::GetCharCodes(const GBuffer& in, GTable<GCharCode>& codes)
     return true;
 }
 
+bool GEncoding::SplitBytes(const GBuffer& in, GTable<GCharCode>& codes)
+{
+    codes.RemoveAll();
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(in.GetData());
+    codes.SetCapacity(in.GetLength());
+    for (int i = 0; i < in.GetLength(); ++i)
+        codes.Append(GCharCode(p[i]));
+    return true;
+}
+
 bool GEncoding::IsNamed(const GBuffer& name)
 {
     const GBuffer& mine = GetName();

@@ -115,6 +115,10 @@ public:
     // A status that went through a substituting first step never reads as
     // complete.
     static int CombineStatus(int first, int second);
+
+protected:
+    // One code per byte: GetCharCodes of the single-byte encodings.
+    static bool SplitBytes(const GBuffer& in, GTable<GCharCode>& codes);
 };
 
 // The encoding for a name written in string files and built-in string tables:

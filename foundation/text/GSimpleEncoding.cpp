@@ -179,12 +179,7 @@ int GSimpleEncoding::FromUnicode(const GBuffer& utf16, GBuffer& out)
 
 bool GSimpleEncoding::GetCharCodes(const GBuffer& in, GTable<GCharCode>& codes)
 {
-    codes.RemoveAll();
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(in.GetData());
-    codes.SetCapacity(in.GetLength());
-    for (int i = 0; i < in.GetLength(); ++i)
-        codes.Append(GCharCode(p[i]));
-    return true;
+    return SplitBytes(in, codes);
 }
 
 bool GSimpleEncoding::GetGlyphName(const GCharCode& code, GBuffer& name)
