@@ -147,34 +147,17 @@ int GSimpleEncoding::ToUnicode(const GBuffer& in, GUnicodeEncoding*, GBuffer& ou
 
 int GSimpleEncoding::FromUnicode(const GBuffer& utf16, GBuffer& out)
 {
-    const int units = utf16.GetLength() / 2;
-    out.SetLength(0);
-    // A stray last byte is no character; dropping it makes the result partial.
-    int status = (utf16.GetLength() % 2) != 0 ? kStatusPartial : kStatusComplete;
-    if (units == 0)
-        return status;
-    out.SetLength(units);
-    char* dst = out.GetWritableCString();
-    const char* src = utf16.GetData();
-    const char substitute = GetSubstitutionChar();
     GCharCode code;
-    for (int i = 0; i < units; ++i)
-    {
-        unsigned short unit;
-        std::memcpy(&unit, src + 2 * i, 2);
-        code.Set(unit);
-        const unsigned char* byte = LookUp(mUnicodeToByte, code);
-        if (byte != nullptr)
-        {
-            dst[i] = static_cast<char>(*byte);
-        }
-        else
-        {
-            dst[i] = substitute;
-            status = kStatusPartial;
-        }
-    }
-    return status;
+    return GUnicodeEncoding::ConvertToBytes(utf16, out,
+                                            [&](unsigned short unit, unsigned char& byte)
+                                            {
+                                                code.Set(unit);
+                                                const unsigned char* found = LookUp(mUnicodeToByte, code);
+                                                if (found == nullptr)
+                                                    return false;
+                                                byte = *found;
+                                                return true;
+                                            });
 }
 
 bool GSimpleEncoding::GetCharCodes(const GBuffer& in, GTable<GCharCode>& codes)

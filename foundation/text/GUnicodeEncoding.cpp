@@ -107,20 +107,8 @@ const ReverseTables& Reverse()
 int ConvertOut(const GBuffer& in, GBuffer& out, const unsigned short* table, const unsigned char* reverse,
                bool winAnsi)
 {
-    const int units = in.GetLength() / 2;
-    out.SetLength(0);
-    // A stray last byte is dropped, so the result is not complete.
-    int status = (in.GetLength() % 2) != 0 ? GEncoding::kStatusPartial : GEncoding::kStatusComplete;
-    if (units == 0)
-        return status;
-    out.SetLength(units);
-    char* dst = out.GetWritableCString();
-    const char* src = in.GetData();
-    const char substitute = GEncoding::GetSubstitutionChar();
-    for (int i = 0; i < units; ++i)
+    auto toByte = [&](unsigned short u, unsigned char& byte)
     {
-        const unsigned short u = ReadUnit(src + 2 * i);
-        unsigned char byte = 0;
         if (u < 256)
         {
             byte = reverse[u];
@@ -140,17 +128,9 @@ int ConvertOut(const GBuffer& in, GBuffer& out, const unsigned short* table, con
                 }
             }
         }
-        if (byte == 0)
-        {
-            dst[i] = substitute;
-            status = GEncoding::kStatusPartial;
-        }
-        else
-        {
-            dst[i] = static_cast<char>(byte);
-        }
-    }
-    return status;
+        return byte != 0;
+    };
+    return GUnicodeEncoding::ConvertToBytes(in, out, toByte);
 }
 
 bool FindName(const GBuffer& name, GCharCode& code)
@@ -367,29 +347,12 @@ int GUnicodeEncoding::ToPDFDoc(const GBuffer& in, GPDFDocEncoding*, GBuffer& out
 
 int GUnicodeEncoding::ConvertToASCII(const GBuffer& utf16, GBuffer& out)
 {
-    const int units = utf16.GetLength() / 2;
-    out.SetLength(0);
-    int status = (utf16.GetLength() % 2) != 0 ? kStatusPartial : kStatusComplete;
-    if (units == 0)
-        return status;
-    out.SetLength(units);
-    char* dst = out.GetWritableCString();
-    const char* src = utf16.GetData();
-    const char substitute = GetSubstitutionChar();
-    for (int i = 0; i < units; ++i)
-    {
-        const unsigned short u = ReadUnit(src + 2 * i);
-        if (u >= 7 && u <= 127)
-        {
-            dst[i] = static_cast<char>(u);
-        }
-        else
-        {
-            dst[i] = substitute;
-            status = kStatusPartial;
-        }
-    }
-    return status;
+    return ConvertToBytes(utf16, out,
+                          [](unsigned short u, unsigned char& byte)
+                          {
+                              byte = static_cast<unsigned char>(u);
+                              return u >= 7 && u <= 127;
+                          });
 }
 
 int GUnicodeEncoding::ConvertToMacRoman(const GBuffer& utf16, GBuffer& out)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstring>
+
+#include "foundation/core/GBuffer.h"
 #include "foundation/text/GEncoding.h"
 
-class GBuffer;
 class GCharCode;
 template <typename Key, typename Value>
 class GHashTable;
@@ -65,4 +67,39 @@ public:
     static int ConvertToMacRoman(const GBuffer& utf16, GBuffer& out);
     static int ConvertToWinAnsi(const GBuffer& utf16, GBuffer& out);
     static int ConvertToPDFDoc(const GBuffer& utf16, GBuffer& out);
+
+    // UTF-16 out into one byte per unit: toByte(unit, byte) gives the unit's
+    // byte, or false and the substitution character takes its place. A stray
+    // last byte is dropped. Status 1, or 2 when anything was substituted or
+    // dropped.
+    template <typename ToByte> static int ConvertToBytes(const GBuffer& utf16, GBuffer& out, ToByte toByte);
 };
+
+template <typename ToByte> int GUnicodeEncoding::ConvertToBytes(const GBuffer& utf16, GBuffer& out, ToByte toByte)
+{
+    const int units = utf16.GetLength() / 2;
+    out.SetLength(0);
+    int status = (utf16.GetLength() % 2) != 0 ? kStatusPartial : kStatusComplete;
+    if (units == 0)
+        return status;
+    out.SetLength(units);
+    char* dst = out.GetWritableCString();
+    const char* src = utf16.GetData();
+    const char substitute = GetSubstitutionChar();
+    for (int i = 0; i < units; ++i)
+    {
+        unsigned short unit;
+        std::memcpy(&unit, src + 2 * i, 2);
+        unsigned char byte = 0;
+        if (toByte(unit, byte))
+        {
+            dst[i] = static_cast<char>(byte);
+        }
+        else
+        {
+            dst[i] = substitute;
+            status = kStatusPartial;
+        }
+    }
+    return status;
+}
