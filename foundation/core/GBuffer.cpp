@@ -356,17 +356,21 @@ GBuffer& GBuffer::AppendCharSlow(char c)
         return *this;
     }
     if (BlockSize() < static_cast<std::int64_t>(mLength) + 3)
-    {
-        std::int64_t size = std::max<std::int64_t>(8, static_cast<std::int64_t>(mLength) + (mLength + 1) / 3 + 3);
-        if (size > kMaxSize)
-            ThrowTooLong();
-        char* block = AllocateBlock(static_cast<std::uint32_t>(size));
-        std::memcpy(block, mData, static_cast<std::size_t>(mLength));
-        FreeOwned();
-        SetOwnedBlock(block, static_cast<std::uint32_t>(size));
-    }
+        GrowOwnedBlock(1);
     mData[mLength++] = c;
     return *this;
+}
+
+void GBuffer::GrowOwnedBlock(int count)
+{
+    const std::int64_t length = static_cast<std::int64_t>(mLength) + count;
+    std::int64_t size = std::max<std::int64_t>(8, length + length / 3 + 2);
+    if (size > kMaxSize)
+        ThrowTooLong();
+    char* block = AllocateBlock(static_cast<std::uint32_t>(size));
+    std::memcpy(block, mData, static_cast<std::size_t>(mLength));
+    FreeOwned();
+    SetOwnedBlock(block, static_cast<std::uint32_t>(size));
 }
 
 GBuffer& GBuffer::operator+=(const GCharCode& code)
@@ -383,15 +387,7 @@ void GBuffer::AppendWideChar(unsigned short unit)
         return;
     }
     if (BlockSize() < static_cast<std::int64_t>(mLength) + 4)
-    {
-        std::int64_t size = std::max<std::int64_t>(8, static_cast<std::int64_t>(mLength) + (mLength + 2) / 3 + 4);
-        if (size > kMaxSize)
-            ThrowTooLong();
-        char* block = AllocateBlock(static_cast<std::uint32_t>(size));
-        std::memcpy(block, mData, static_cast<std::size_t>(mLength));
-        FreeOwned();
-        SetOwnedBlock(block, static_cast<std::uint32_t>(size));
-    }
+        GrowOwnedBlock(2);
     std::memcpy(mData + mLength, &unit, 2);
     mLength += 2;
 }

@@ -139,6 +139,9 @@ private:
     void Empty();
     void AppendSlow(const void* data, int length);
     GBuffer& AppendCharSlow(char c);
+    // Moves the owned bytes into a block with room for `count` more, the
+    // terminator and a third of the new length for growth.
+    void GrowOwnedBlock(int count);
 
     // Declared const operations may still terminate the text (write the spare
     // bytes) or replace borrowed storage by an owned copy.
