@@ -2,6 +2,8 @@
 
 #include "foundation/prefs/GStringDumpEntry.h"
 
+#include <memory>
+
 GStringTable::GStringTable() = default;
 
 GStringTable::~GStringTable()
@@ -18,6 +20,13 @@ GStringTable::Entry* GStringTable::FindEntry(int id) const
     return found != nullptr ? *found : nullptr;
 }
 
+void GStringTable::PutEntry(int id, const GString& text, GEncoding* stored)
+{
+    std::unique_ptr<Entry> entry(new Entry{text, stored});
+    mEntries.Set(id, entry.get());
+    entry.release();
+}
+
 void GStringTable::Set(int id, const GString& text, GEncoding* encoding)
 {
     GEncoding* stored = encoding != nullptr ? encoding : text.GetEncoding();
@@ -30,16 +39,7 @@ void GStringTable::Set(int id, const GString& text, GEncoding* encoding)
     // new text gets an entry of its own and the old one stays alive.
     if (old != nullptr && mReplaced.GetCount() == mReplaced.GetCapacity())
         mReplaced.SetCapacity(mReplaced.GetCount() < 8 ? 8 : 2 * mReplaced.GetCount());
-    auto* entry = new Entry{text, stored};
-    try
-    {
-        mEntries.Set(id, entry);
-    }
-    catch (...)
-    {
-        delete entry;
-        throw;
-    }
+    PutEntry(id, text, stored);
     if (old != nullptr)
         mReplaced.Append(old);
 }
@@ -50,16 +50,7 @@ void GStringTable::Add(int id, const GString& text, GEncoding* encoding)
     std::lock_guard<std::mutex> guard(mLock);
     if (FindEntry(id) != nullptr)
         return;
-    auto* entry = new Entry{text, stored};
-    try
-    {
-        mEntries.Set(id, entry);
-    }
-    catch (...)
-    {
-        delete entry;
-        throw;
-    }
+    PutEntry(id, text, stored);
 }
 
 const GString* GStringTable::Find(int id) const

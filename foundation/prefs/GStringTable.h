@@ -47,6 +47,8 @@ private:
     };
 
     Entry* FindEntry(int id) const;
+    // Puts a new entry in the table under id (not deleting any old one).
+    void PutEntry(int id, const GString& text, GEncoding* stored);
 
     mutable std::mutex mLock;
     GHashTable<int, Entry*> mEntries;
