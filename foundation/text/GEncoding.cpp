@@ -116,6 +116,16 @@ bool GEncoding::SplitBytes(const GBuffer& in, GTable<GCharCode>& codes)
     return true;
 }
 
+bool GEncoding::GetGlyphNameUnits(const GBuffer& glyphName, GBuffer& units)
+{
+    GCharCode unicodeCode;
+    GetUnicode()->GetCharCode(glyphName, unicodeCode);
+    if (!unicodeCode.IsValidUTF16())
+        return false;
+    unicodeCode.GetUTF16(units);
+    return true;
+}
+
 bool GEncoding::IsNamed(const GBuffer& name)
 {
     const GBuffer& mine = GetName();

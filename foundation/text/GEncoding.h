@@ -119,6 +119,9 @@ public:
 protected:
     // One code per byte: GetCharCodes of the single-byte encodings.
     static bool SplitBytes(const GBuffer& in, GTable<GCharCode>& codes);
+    // The UTF-16 units of a glyph name's code in the Unicode encoding; false
+    // when the name has none.
+    static bool GetGlyphNameUnits(const GBuffer& glyphName, GBuffer& units);
 };
 
 // The encoding for a name written in string files and built-in string tables:

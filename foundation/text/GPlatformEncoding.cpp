@@ -60,15 +60,10 @@ bool GPlatformEncoding::GetGlyphName(const GCharCode& code, GBuffer& name)
 
 void GPlatformEncoding::GetCharCode(const GBuffer& glyphName, GCharCode& code)
 {
-    GEncoding* unicode = GetUnicode();
-    GCharCode unicodeCode;
-    unicode->GetCharCode(glyphName, unicodeCode);
-    code.Clear();
-    if (!unicodeCode.IsValidUTF16())
-        return;
     GBuffer units;
-    unicodeCode.GetUTF16(units);
     GBuffer bytes;
-    if (unicode->ToCustom(units, this, bytes) == kStatusComplete)
+    const bool found = GetGlyphNameUnits(glyphName, units);
+    code.Clear();
+    if (found && GetUnicode()->ToCustom(units, this, bytes) == kStatusComplete)
         code.Assign(bytes);
 }

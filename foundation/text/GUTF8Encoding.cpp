@@ -186,16 +186,11 @@ bool GUTF8Encoding::GetGlyphName(const GCharCode& code, GBuffer& name)
 
 void GUTF8Encoding::GetCharCode(const GBuffer& glyphName, GCharCode& code)
 {
-    GEncoding* unicode = GetUnicode();
-    GCharCode unicodeCode;
-    unicode->GetCharCode(glyphName, unicodeCode);
-    code.Clear();
-    if (!unicodeCode.IsValidUTF16())
-        return;
     GBuffer units;
-    unicodeCode.GetUTF16(units);
     GBuffer bytes;
-    if (unicode->ToUTF8(units, this, bytes) == kStatusComplete)
+    const bool found = GetGlyphNameUnits(glyphName, units);
+    code.Clear();
+    if (found && GetUnicode()->ToUTF8(units, this, bytes) == kStatusComplete)
         code.Assign(bytes);
 }
 
