@@ -52,4 +52,10 @@ void SmallAllocReference(benchmark::State& state)
 } // namespace
 
 BENCHMARK(SmallAllocOurs)->Name("SmallAlloc/ours")->Arg(16)->Arg(64)->Arg(512)->Threads(1)->Threads(8);
-BENCHMARK(SmallAllocReference)->Name("SmallAlloc/reference")->Arg(16)->Arg(64)->Arg(512)->Threads(1)->Threads(8);
+BENCHMARK(SmallAllocReference)
+    ->Name("SmallAlloc/reference")
+    ->Arg(16)
+    ->Arg(64)
+    ->Arg(512)
+    ->Threads(1)
+    ->Threads(8);

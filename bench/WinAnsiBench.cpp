@@ -18,7 +18,8 @@ constexpr int kInputBytes = 1 << 20;
 // of Western European text. Only bytes that both sides map.
 const std::vector<char>& Input()
 {
-    static const std::vector<char> input = [] {
+    static const std::vector<char> input = []
+    {
         std::vector<char> bytes(kInputBytes);
         std::uint32_t seed = 12345;
         for (char& c : bytes)

@@ -33,7 +33,8 @@ GAllocator& GAllocator::GetInstance()
     return *instance;
 }
 
-GAllocator::GAllocator() : mMemoryReleased(false), mFreeCounter(0), mReserve(nullptr), mPreviousHandler(nullptr)
+GAllocator::GAllocator()
+    : mMemoryReleased(false), mFreeCounter(0), mReserve(nullptr), mPreviousHandler(nullptr)
 {
     for (auto& entry : mClasses)
         entry = nullptr;

@@ -22,8 +22,8 @@ public:
 
     // Called from the programs' timers: an exception of a receiver is logged
     // to the dump stream and goes no further.
-    static void SendIdleSignal();     // signal 100, slow idle tick
-    static void SendFastIdleSignal(); // signal 101, idle tick
+    static void SendIdleSignal();         // signal 100, slow idle tick
+    static void SendFastIdleSignal();     // signal 101, idle tick
     static void SendUnitsChangedSignal(); // signal 105, measurement unit changed
 
     // The number of Initialize calls not yet matched by Terminate.

@@ -105,7 +105,8 @@ GBuffer::GBuffer(const GBuffer& other) : GBuffer()
     }
 }
 
-GBuffer::GBuffer(GBuffer&& other) noexcept : mData(other.mData), mLength(other.mLength), mCapacity(other.mCapacity)
+GBuffer::GBuffer(GBuffer&& other) noexcept
+    : mData(other.mData), mLength(other.mLength), mCapacity(other.mCapacity)
 {
     other.mData = nullptr;
     other.mLength = 0;
@@ -524,7 +525,8 @@ int GBuffer::Find(const GBuffer& what, int start, bool wide) const
         return -1;
     int last = (mLength - what.mLength) / 2;
     // A one-byte pattern has no second byte to read; it counts as zero.
-    unsigned short first = what.mLength >= 2 ? ReadUnit(what.mData) : static_cast<unsigned char>(what.mData[0]);
+    unsigned short first =
+        what.mLength >= 2 ? ReadUnit(what.mData) : static_cast<unsigned char>(what.mData[0]);
     int units = what.mLength < 4 ? 1 : what.mLength / 2;
     for (int p = start; p <= last; ++p)
     {
@@ -542,7 +544,8 @@ int GBuffer::FindChar(char c, int start) const
     G_CHECK(start >= 0);
     if (start < 0 || start >= mLength)
         return -1;
-    const void* hit = std::memchr(mData + start, static_cast<unsigned char>(c), static_cast<std::size_t>(mLength - start));
+    const void* hit =
+        std::memchr(mData + start, static_cast<unsigned char>(c), static_cast<std::size_t>(mLength - start));
     return hit == nullptr ? -1 : static_cast<int>(static_cast<const char*>(hit) - mData);
 }
 
@@ -565,7 +568,8 @@ int GBuffer::FindFirstOf(const char* set, int setLength, int start) const
         return -1;
     for (int i = start; i < mLength; ++i)
     {
-        if (std::memchr(set, static_cast<unsigned char>(mData[i]), static_cast<std::size_t>(setLength)) != nullptr)
+        if (std::memchr(set, static_cast<unsigned char>(mData[i]), static_cast<std::size_t>(setLength)) !=
+            nullptr)
             return i;
     }
     return -1;
@@ -595,7 +599,8 @@ int GBuffer::FindFirstNotOf(const char* set, int setLength, int start) const
         return start;
     for (int i = start; i < mLength; ++i)
     {
-        if (std::memchr(set, static_cast<unsigned char>(mData[i]), static_cast<std::size_t>(setLength)) == nullptr)
+        if (std::memchr(set, static_cast<unsigned char>(mData[i]), static_cast<std::size_t>(setLength)) ==
+            nullptr)
             return i;
     }
     return -1;
@@ -642,15 +647,16 @@ bool GBuffer::StartsWith(const GBuffer& prefix) const
 {
     if (prefix.mLength <= 0)
         return true;
-    return mLength >= prefix.mLength && std::memcmp(mData, prefix.mData, static_cast<std::size_t>(prefix.mLength)) == 0;
+    return mLength >= prefix.mLength &&
+           std::memcmp(mData, prefix.mData, static_cast<std::size_t>(prefix.mLength)) == 0;
 }
 
 bool GBuffer::EndsWith(const GBuffer& suffix) const
 {
     if (suffix.mLength <= 0)
         return true;
-    return mLength >= suffix.mLength &&
-           std::memcmp(mData + mLength - suffix.mLength, suffix.mData, static_cast<std::size_t>(suffix.mLength)) == 0;
+    return mLength >= suffix.mLength && std::memcmp(mData + mLength - suffix.mLength, suffix.mData,
+                                                    static_cast<std::size_t>(suffix.mLength)) == 0;
 }
 
 bool GBuffer::operator==(const GBuffer& other) const

@@ -84,7 +84,8 @@ private:
             return v / boost::spirit::traits::pow10<double>(static_cast<unsigned>(exponent));
         unsigned up = static_cast<unsigned>(-exponent);
         if (up > 308)
-            return v * boost::spirit::traits::pow10<double>(308) * boost::spirit::traits::pow10<double>(up - 308);
+            return v * boost::spirit::traits::pow10<double>(308) *
+                   boost::spirit::traits::pow10<double>(up - 308);
         return v * boost::spirit::traits::pow10<double>(up);
     }
 
@@ -147,8 +148,7 @@ bool IsDoubleFormat(const char* format)
     return conversions <= 1;
 }
 
-template <typename T>
-void AssignDecimal(GBuffer& out, T value)
+template <typename T> void AssignDecimal(GBuffer& out, T value)
 {
     char text[24];
     auto result = std::to_chars(text, text + sizeof text, value);
@@ -162,8 +162,7 @@ bool IsSpace(unsigned char c)
 }
 
 // Decimal digits after optional white space and sign, wrapping silently.
-template <typename Unsigned>
-Unsigned ParseDecimal(const char* p, int length)
+template <typename Unsigned> Unsigned ParseDecimal(const char* p, int length)
 {
     int i = 0;
     while (i < length && IsSpace(static_cast<unsigned char>(p[i])))

@@ -110,7 +110,8 @@ unsigned char* GCharCode::Resize(int length)
         return Bytes();
     Clear();
     if (length > kInline)
-        SetBlock(static_cast<unsigned char*>(GAllocator::GetInstance().Allocate(static_cast<std::uint64_t>(length))));
+        SetBlock(static_cast<unsigned char*>(
+            GAllocator::GetInstance().Allocate(static_cast<std::uint64_t>(length))));
     mLength = static_cast<std::uint8_t>(length);
     return Bytes();
 }

@@ -122,7 +122,7 @@ int32_t ParsePDFDate(const GBuffer& text, ParsedPDFDate& parsed)
     if (day < 1 || day > 31 || month < 1 || month > 12 || hour >= 24 || minute >= 60 || second >= 60)
         return 0;
 
-    int fields[6] = {static_cast<int>(day), static_cast<int>(month), static_cast<int>(year),
+    int fields[6] = {static_cast<int>(day),  static_cast<int>(month),  static_cast<int>(year),
                      static_cast<int>(hour), static_cast<int>(minute), static_cast<int>(second)};
     parsed.mHasZone = false;
     parsed.mZoneSign = 1;
@@ -153,7 +153,8 @@ int32_t ParsePDFDate(const GBuffer& text, ParsedPDFDate& parsed)
 } // namespace
 
 GDateTime::GDateTime(bool now)
-    : mDay(1), mMonth(1), mYear(1980), mHour(0), mMinute(0), mSecond(0), mZoneSign(1), mZoneHours(0), mZoneMinutes(0)
+    : mDay(1), mMonth(1), mYear(1980), mHour(0), mMinute(0), mSecond(0), mZoneSign(1), mZoneHours(0),
+      mZoneMinutes(0)
 {
     if (now)
     {
@@ -162,7 +163,8 @@ GDateTime::GDateTime(bool now)
     }
 }
 
-GDateTime::GDateTime(int day, int month, int year, int hour, int minute, int second, bool isUTC) : GDateTime(false)
+GDateTime::GDateTime(int day, int month, int year, int hour, int minute, int second, bool isUTC)
+    : GDateTime(false)
 {
     if (isUTC)
         SetFields(day, month, year, hour, minute, second);
@@ -171,7 +173,9 @@ GDateTime::GDateTime(int day, int month, int year, int hour, int minute, int sec
     GetLocalZone(mZoneSign, mZoneHours, mZoneMinutes);
 }
 
-GDateTime::GDateTime(int day, int month, int year, bool isUTC) : GDateTime(day, month, year, 12, 0, 0, isUTC) {}
+GDateTime::GDateTime(int day, int month, int year, bool isUTC) : GDateTime(day, month, year, 12, 0, 0, isUTC)
+{
+}
 
 GDateTime::GDateTime(const tm& record, bool isUTC)
     : GDateTime(record.tm_mday, record.tm_mon + 1, record.tm_year + 1900, record.tm_hour, record.tm_min,
@@ -179,8 +183,8 @@ GDateTime::GDateTime(const tm& record, bool isUTC)
 {
 }
 
-GDateTime::GDateTime(int day, int month, int year, int hour, int minute, int second, int zoneSign, int zoneHours,
-                     int zoneMinutes)
+GDateTime::GDateTime(int day, int month, int year, int hour, int minute, int second, int zoneSign,
+                     int zoneHours, int zoneMinutes)
     : GDateTime(false)
 {
     time_t time;
@@ -271,13 +275,14 @@ void GDateTime::GetPDFDate(GBuffer& out) const
     int length;
     if (mZoneHours <= 0 && mZoneMinutes <= 0)
     {
-        std::snprintf(text, sizeof(text), "D:%04u%02u%02u%02u%02u%02uZ", year, month, day, hour, minute, second);
+        std::snprintf(text, sizeof(text), "D:%04u%02u%02u%02u%02u%02uZ", year, month, day, hour, minute,
+                      second);
         length = 17;
     }
     else
     {
-        std::snprintf(text, sizeof(text), "D:%04u%02u%02u%02u%02u%02u%c%02u'%02u'", year, month, day, hour, minute,
-                      second, mZoneSign < 0 ? '-' : '+', static_cast<unsigned>(mZoneHours),
+        std::snprintf(text, sizeof(text), "D:%04u%02u%02u%02u%02u%02u%c%02u'%02u'", year, month, day, hour,
+                      minute, second, mZoneSign < 0 ? '-' : '+', static_cast<unsigned>(mZoneHours),
                       static_cast<unsigned>(mZoneMinutes));
         length = 23;
     }
@@ -318,7 +323,8 @@ int32_t GDateTime::IsValidPDFDate(const GBuffer& text)
 int GDateTime::Compare(const GDateTime& other) const
 {
     const int32_t mine[6] = {mYear, mMonth, mDay, mHour, mMinute, mSecond};
-    const int32_t theirs[6] = {other.mYear, other.mMonth, other.mDay, other.mHour, other.mMinute, other.mSecond};
+    const int32_t theirs[6] = {other.mYear, other.mMonth,  other.mDay,
+                               other.mHour, other.mMinute, other.mSecond};
     for (int i = 0; i < 6; ++i)
     {
         if (mine[i] != theirs[i])
@@ -367,7 +373,8 @@ void GDateTime::AddMonths(int32_t months)
 
 // Months and years move the calendar fields (31 January plus one month is
 // 2 or 3 March, as the C library normalises); the rest is added in seconds.
-void GDateTime::Add(int32_t days, int32_t months, int32_t years, int32_t hours, int32_t minutes, int32_t seconds)
+void GDateTime::Add(int32_t days, int32_t months, int32_t years, int32_t hours, int32_t minutes,
+                    int32_t seconds)
 {
     long long month0 = static_cast<long long>(mMonth) - 1 + months;
     long long year = static_cast<long long>(mYear) + years + month0 / 12;
@@ -380,7 +387,9 @@ void GDateTime::Add(int32_t days, int32_t months, int32_t years, int32_t hours, 
     if (year < INT_MIN + 1900 || year > INT_MAX)
         return;
     time_t time;
-    if (!UTCTime(MakeRecord(mDay, static_cast<int>(month0) + 1, static_cast<int>(year), mHour, mMinute, mSecond), time))
+    if (!UTCTime(
+            MakeRecord(mDay, static_cast<int>(month0) + 1, static_cast<int>(year), mHour, mMinute, mSecond),
+            time))
         return;
     const long long delta = static_cast<long long>(days) * 86400 + static_cast<long long>(hours) * 3600 +
                             static_cast<long long>(minutes) * 60 + seconds;

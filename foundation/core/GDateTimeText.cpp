@@ -15,10 +15,9 @@ constexpr int32_t kDateFormat = 2413;
 constexpr int32_t kTimeFormat = 2414;
 
 const GStringTableEntry kDateStrings[] = {
-    {2401, "January"},   {-1, "February"}, {-1, "March"},    {-1, "April"},
-    {-1, "May"},         {-1, "June"},     {-1, "July"},     {-1, "August"},
-    {-1, "September"},   {-1, "October"},  {-1, "November"}, {-1, "December"},
-    {2413, "%2 %1, %3"}, {2414, "%3:%2:%1"},
+    {2401, "January"}, {-1, "February"}, {-1, "March"},       {-1, "April"},      {-1, "May"},
+    {-1, "June"},      {-1, "July"},     {-1, "August"},      {-1, "September"},  {-1, "October"},
+    {-1, "November"},  {-1, "December"}, {2413, "%2 %1, %3"}, {2414, "%3:%2:%1"},
 };
 
 // The text of an ID: the current lookup without a language, else that
@@ -44,7 +43,8 @@ GString TwoDigits(int value)
 void GDateTime::AddBuiltInStrings()
 {
     GStringManager::AddBuiltInStrings(GBuffer("enUS"), "WinAnsiEncoding", kDateStrings,
-                                      static_cast<int>(sizeof(kDateStrings) / sizeof(kDateStrings[0])), false);
+                                      static_cast<int>(sizeof(kDateStrings) / sizeof(kDateStrings[0])),
+                                      false);
 }
 
 void GDateTime::GetDateText(GString& out, bool utc, const GString& format, const GString& language) const

@@ -8,7 +8,9 @@ template <class TMessage> class GSignal;
 template <class TMessage> class GDelayedMessage : public GDelayedMessageBase
 {
 public:
-    GDelayedMessage(GSignal<TMessage>* signal, const TMessage& message) : mMessage(message), mSignal(signal) {}
+    GDelayedMessage(GSignal<TMessage>* signal, const TMessage& message) : mMessage(message), mSignal(signal)
+    {
+    }
 
     void Run() override { mSignal->Deliver(mMessage); }
 

@@ -12,8 +12,7 @@
 // Hash and equality of hash-table keys: integers (and enums, pointers) hash to
 // their value as unsigned 32-bit; other keys bring their own Hash() and
 // operator==. Specialise for a key type that needs something else.
-template <class Key>
-struct GHashKeyTraits
+template <class Key> struct GHashKeyTraits
 {
     static unsigned int Hash(const Key& key)
     {
@@ -32,8 +31,7 @@ struct GHashKeyTraits
 // them all and removal never moves a key. The table stays at most three
 // quarters full; its bucket counts follow a fixed list of primes. The order of
 // the buckets is the order of iteration, which stored files depend on.
-template <class Key, class Value>
-class GHashTable
+template <class Key, class Value> class GHashTable
 {
 public:
     struct Position
@@ -61,8 +59,7 @@ public:
     };
 
     // Walks the used buckets in bucket order. Not valid across changes.
-    template <class B>
-    class BasicIterator
+    template <class B> class BasicIterator
     {
     public:
         BasicIterator(B* bucket, B* end) : mBucket(bucket), mEnd(end) { SkipFree(); }
@@ -91,7 +88,8 @@ public:
     GHashTable() noexcept : mBuckets(nullptr), mCapacity(0), mCount(0) {}
     explicit GHashTable(int count) : GHashTable() { AllocateBuckets(BucketCountFor(count)); }
     GHashTable(const GHashTable& other) : GHashTable() { CopyBuckets(other); }
-    GHashTable(GHashTable&& other) noexcept : mBuckets(other.mBuckets), mCapacity(other.mCapacity), mCount(other.mCount)
+    GHashTable(GHashTable&& other) noexcept
+        : mBuckets(other.mBuckets), mCapacity(other.mCapacity), mCount(other.mCount)
     {
         other.mBuckets = nullptr;
         other.mCapacity = 0;
@@ -170,7 +168,8 @@ private:
     using Traits = GHashKeyTraits<Key>;
 
     std::uint32_t HomeOf(unsigned int hash) const { return hash % static_cast<std::uint32_t>(mCapacity); }
-    bool Probe(const Key& key, unsigned int hash, Position& position, std::int32_t& freeSlot, std::int32_t& last) const;
+    bool Probe(const Key& key, unsigned int hash, Position& position, std::int32_t& freeSlot,
+               std::int32_t& last) const;
     std::int32_t NextFree(std::int32_t after) const;
     bool Grow();
     void AllocateBuckets(int capacity);
@@ -180,23 +179,23 @@ private:
     {
         auto a = reinterpret_cast<std::uintptr_t>(p);
         auto b = reinterpret_cast<std::uintptr_t>(mBuckets);
-        return mBuckets != nullptr && a >= b && a < b + static_cast<std::uintptr_t>(mCapacity) * sizeof(Bucket);
+        return mBuckets != nullptr && a >= b &&
+               a < b + static_cast<std::uintptr_t>(mCapacity) * sizeof(Bucket);
     }
-    template <class V>
-    void SetImpl(const Key& key, V&& value);
+    template <class V> void SetImpl(const Key& key, V&& value);
 
     Bucket* mBuckets;
     std::int32_t mCapacity;
     std::int32_t mCount;
 };
 
-template <class Key, class Value>
-int GHashTable<Key, Value>::BucketCountFor(int count)
+template <class Key, class Value> int GHashTable<Key, Value>::BucketCountFor(int count)
 {
     static constexpr std::int32_t kSizes[] = {
-        17,        37,        79,        163,       331,        673,        1361,       2729,      5471,      10949,
-        21911,     43853,     87719,     175447,    350899,     701819,     1403641,    2807303,   5614657,   11229331,
-        22458671,  44917381,  89834777,  179669557, 359339171,  718678369,  1437356741, 2147483647};
+        17,       37,       79,        163,       331,       673,        1361,
+        2729,     5471,     10949,     21911,     43853,     87719,      175447,
+        350899,   701819,   1403641,   2807303,   5614657,   11229331,   22458671,
+        44917381, 89834777, 179669557, 359339171, 718678369, 1437356741, 2147483647};
     if (count < 4)
         return 7;
     std::int64_t want = 2 * static_cast<std::int64_t>(count);
@@ -208,8 +207,7 @@ int GHashTable<Key, Value>::BucketCountFor(int count)
     return kSizes[sizeof kSizes / sizeof kSizes[0] - 1];
 }
 
-template <class Key, class Value>
-void GHashTable<Key, Value>::AllocateBuckets(int capacity)
+template <class Key, class Value> void GHashTable<Key, Value>::AllocateBuckets(int capacity)
 {
     static_assert(alignof(Bucket) <= 8, "GAllocator blocks are 8-byte aligned");
     std::uint64_t bytes = static_cast<std::uint64_t>(capacity) * sizeof(Bucket);
@@ -218,8 +216,7 @@ void GHashTable<Key, Value>::AllocateBuckets(int capacity)
     mCapacity = capacity;
 }
 
-template <class Key, class Value>
-void GHashTable<Key, Value>::FreeBuckets()
+template <class Key, class Value> void GHashTable<Key, Value>::FreeBuckets()
 {
     if (mCapacity != 0)
         GAllocator::GetInstance().Free(mBuckets, static_cast<std::uint64_t>(mCapacity) * sizeof(Bucket));
@@ -227,8 +224,7 @@ void GHashTable<Key, Value>::FreeBuckets()
     mCapacity = 0;
 }
 
-template <class Key, class Value>
-void GHashTable<Key, Value>::CopyBuckets(const GHashTable& other)
+template <class Key, class Value> void GHashTable<Key, Value>::CopyBuckets(const GHashTable& other)
 {
     if (other.mCapacity == 0)
         return;
@@ -259,8 +255,8 @@ void GHashTable<Key, Value>::CopyBuckets(const GHashTable& other)
 }
 
 template <class Key, class Value>
-bool GHashTable<Key, Value>::Probe(const Key& key, unsigned int hash, Position& position, std::int32_t& freeSlot,
-                                   std::int32_t& last) const
+bool GHashTable<Key, Value>::Probe(const Key& key, unsigned int hash, Position& position,
+                                   std::int32_t& freeSlot, std::int32_t& last) const
 {
     const std::int32_t h = static_cast<std::int32_t>(HomeOf(hash));
     position.home = h;
@@ -307,8 +303,7 @@ bool GHashTable<Key, Value>::Probe(const Key& key, unsigned int hash, Position& 
     return false;
 }
 
-template <class Key, class Value>
-std::int32_t GHashTable<Key, Value>::NextFree(std::int32_t after) const
+template <class Key, class Value> std::int32_t GHashTable<Key, Value>::NextFree(std::int32_t after) const
 {
     std::int32_t i = after;
     for (std::int32_t n = 0; n < mCapacity; ++n)
@@ -320,8 +315,7 @@ std::int32_t GHashTable<Key, Value>::NextFree(std::int32_t after) const
     return -1;
 }
 
-template <class Key, class Value>
-bool GHashTable<Key, Value>::Grow()
+template <class Key, class Value> bool GHashTable<Key, Value>::Grow()
 {
     int capacity = BucketCountFor(mCount > 7 ? mCount : 7);
     if (capacity <= mCapacity)
@@ -352,8 +346,7 @@ bool GHashTable<Key, Value>::Grow()
     return true;
 }
 
-template <class Key, class Value>
-bool GHashTable<Key, Value>::FindSlot(const Key& key, Position& position)
+template <class Key, class Value> bool GHashTable<Key, Value>::FindSlot(const Key& key, Position& position)
 {
     if (mCapacity == 0)
         AllocateBuckets(7);
@@ -372,8 +365,7 @@ bool GHashTable<Key, Value>::FindSlot(const Key& key, Position& position)
     }
 }
 
-template <class Key, class Value>
-bool GHashTable<Key, Value>::Find(const Key& key, Position& position) const
+template <class Key, class Value> bool GHashTable<Key, Value>::Find(const Key& key, Position& position) const
 {
     if (mCapacity == 0)
     {
@@ -424,8 +416,7 @@ void GHashTable<Key, Value>::SetImpl(const Key& key, V&& value)
     ++mCount;
 }
 
-template <class Key, class Value>
-bool GHashTable<Key, Value>::Remove(const Key& key)
+template <class Key, class Value> bool GHashTable<Key, Value>::Remove(const Key& key)
 {
     Position position;
     if (!Find(key, position))
@@ -439,8 +430,7 @@ bool GHashTable<Key, Value>::Remove(const Key& key)
     return true;
 }
 
-template <class Key, class Value>
-void GHashTable<Key, Value>::RemoveAll()
+template <class Key, class Value> void GHashTable<Key, Value>::RemoveAll()
 {
     for (std::int32_t i = 0; i < mCapacity; ++i)
     {

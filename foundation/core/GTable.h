@@ -15,8 +15,7 @@
 // under them: observers and receivers may detach themselves (or others) while
 // a notification loop walks their table. Storage comes from GAllocator and
 // doubles as it fills.
-template <class T>
-class GTable
+template <class T> class GTable
 {
 public:
     class Iterator;
@@ -69,8 +68,7 @@ public:
     const T* end() const { return mItems + mCount; }
 
 private:
-    template <class... Args>
-    T* Emplace(int index, Args&&... args);
+    template <class... Args> T* Emplace(int index, Args&&... args);
     void Relocate(T* to, T* from, int count);
     void AdjustForInsert(int index);
     void AdjustForRemove(int index);
@@ -89,13 +87,12 @@ private:
 // removing the current element goes on with the one after it, appended
 // elements are visited, elements inserted before the current one are not,
 // and a destroyed table ends the walk.
-template <class T>
-class GTable<T>::Iterator
+template <class T> class GTable<T>::Iterator
 {
 public:
     explicit Iterator(const GTable& table, bool backward = false)
-        : mTable(const_cast<GTable*>(&table)), mBackward(backward), mIndex(backward ? table.mCount : -1), mState(kOn),
-          mNext(table.mIterators)
+        : mTable(const_cast<GTable*>(&table)), mBackward(backward), mIndex(backward ? table.mCount : -1),
+          mState(kOn), mNext(table.mIterators)
     {
         // The iterator unlinks itself when it is destroyed, so the table never
         // keeps its address beyond its life.
@@ -113,7 +110,10 @@ public:
     Iterator& operator=(const Iterator&) = delete;
 
     T* Next();
-    int GetIndex() const { return mIndex; }
+    int GetIndex() const
+    {
+        return mIndex;
+    }
 
 private:
     friend class GTable<T>;
@@ -128,8 +128,7 @@ private:
     Iterator* mNext;
 };
 
-template <class T>
-GTable<T>::Iterator::~Iterator()
+template <class T> GTable<T>::Iterator::~Iterator()
 {
     if (mState == kTableGone)
         return;
@@ -143,8 +142,7 @@ GTable<T>::Iterator::~Iterator()
     }
 }
 
-template <class T>
-T* GTable<T>::Iterator::Next()
+template <class T> T* GTable<T>::Iterator::Next()
 {
     if (mState == kTableGone)
         return nullptr;
@@ -161,8 +159,7 @@ T* GTable<T>::Iterator::Next()
     return nullptr;
 }
 
-template <class T>
-GTable<T>::~GTable()
+template <class T> GTable<T>::~GTable()
 {
     DestroyAll();
     FreeStorage();
@@ -174,8 +171,7 @@ GTable<T>::~GTable()
     mIterators = nullptr;
 }
 
-template <class T>
-void GTable<T>::FreeStorage()
+template <class T> void GTable<T>::FreeStorage()
 {
     if (mCapacity != 0)
         GAllocator::GetInstance().Free(mItems, static_cast<std::uint64_t>(mCapacity) * sizeof(T));
@@ -183,8 +179,7 @@ void GTable<T>::FreeStorage()
     mCapacity = 0;
 }
 
-template <class T>
-void GTable<T>::TakeStorage(GTable& other) noexcept
+template <class T> void GTable<T>::TakeStorage(GTable& other) noexcept
 {
     mItems = other.mItems;
     mCapacity = other.mCapacity;
@@ -194,8 +189,7 @@ void GTable<T>::TakeStorage(GTable& other) noexcept
     other.mCount = 0;
 }
 
-template <class T>
-void GTable<T>::DestroyAll()
+template <class T> void GTable<T>::DestroyAll()
 {
     if constexpr (!std::is_trivially_destructible_v<T>)
     {
@@ -205,14 +199,12 @@ void GTable<T>::DestroyAll()
     mCount = 0;
 }
 
-template <class T>
-void GTable<T>::RemoveAll()
+template <class T> void GTable<T>::RemoveAll()
 {
     DestroyAll();
 }
 
-template <class T>
-GTable<T>& GTable<T>::operator=(const GTable& other)
+template <class T> GTable<T>& GTable<T>::operator=(const GTable& other)
 {
     if (this == &other)
         return *this;
@@ -224,7 +216,8 @@ GTable<T>& GTable<T>::operator=(const GTable& other)
         return *this;
     }
     if (mCapacity < other.mCount)
-        SetCapacity(static_cast<int>(std::max<std::int64_t>(2 * static_cast<std::int64_t>(mCapacity), other.mCount)));
+        SetCapacity(
+            static_cast<int>(std::max<std::int64_t>(2 * static_cast<std::int64_t>(mCapacity), other.mCount)));
     for (std::int32_t i = 0; i < other.mCount; ++i)
     {
         new (&mItems[i]) T(other.mItems[i]);
@@ -233,8 +226,7 @@ GTable<T>& GTable<T>::operator=(const GTable& other)
     return *this;
 }
 
-template <class T>
-GTable<T>& GTable<T>::operator=(GTable&& other)
+template <class T> GTable<T>& GTable<T>::operator=(GTable&& other)
 {
     if (this == &other)
         return *this;
@@ -247,13 +239,13 @@ GTable<T>& GTable<T>::operator=(GTable&& other)
     return *this;
 }
 
-template <class T>
-void GTable<T>::Relocate(T* to, T* from, int count)
+template <class T> void GTable<T>::Relocate(T* to, T* from, int count)
 {
     if constexpr (std::is_trivially_copyable_v<T>)
     {
         if (count > 0)
-            std::memcpy(static_cast<void*>(to), static_cast<const void*>(from), static_cast<std::size_t>(count) * sizeof(T));
+            std::memcpy(static_cast<void*>(to), static_cast<const void*>(from),
+                        static_cast<std::size_t>(count) * sizeof(T));
     }
     else
     {
@@ -265,13 +257,13 @@ void GTable<T>::Relocate(T* to, T* from, int count)
     }
 }
 
-template <class T>
-void GTable<T>::SetCapacity(int capacity)
+template <class T> void GTable<T>::SetCapacity(int capacity)
 {
     static_assert(alignof(T) <= 8, "GAllocator blocks are 8-byte aligned");
     if (capacity <= mCapacity)
         return;
-    T* items = static_cast<T*>(GAllocator::GetInstance().Allocate(static_cast<std::uint64_t>(capacity) * sizeof(T)));
+    T* items =
+        static_cast<T*>(GAllocator::GetInstance().Allocate(static_cast<std::uint64_t>(capacity) * sizeof(T)));
     Relocate(items, mItems, mCount);
     if (mCapacity != 0)
         GAllocator::GetInstance().Free(mItems, static_cast<std::uint64_t>(mCapacity) * sizeof(T));
@@ -279,9 +271,7 @@ void GTable<T>::SetCapacity(int capacity)
     mCapacity = capacity;
 }
 
-template <class T>
-template <class... Args>
-T* GTable<T>::Emplace(int index, Args&&... args)
+template <class T> template <class... Args> T* GTable<T>::Emplace(int index, Args&&... args)
 {
     G_CHECK(index >= 0 && index <= mCount);
     // The new element is made first: the arguments may refer to an element of
@@ -290,7 +280,8 @@ T* GTable<T>::Emplace(int index, Args&&... args)
     if (mCount == mCapacity)
     {
         std::int64_t grown = 2 * static_cast<std::int64_t>(std::max(mCount, 1));
-        SetCapacity(static_cast<int>(std::min<std::int64_t>(grown, std::numeric_limits<std::int32_t>::max())));
+        SetCapacity(
+            static_cast<int>(std::min<std::int64_t>(grown, std::numeric_limits<std::int32_t>::max())));
     }
     if constexpr (std::is_trivially_copyable_v<T>)
     {
@@ -314,8 +305,7 @@ T* GTable<T>::Emplace(int index, Args&&... args)
     return &mItems[index];
 }
 
-template <class T>
-void GTable<T>::AdjustForInsert(int index)
+template <class T> void GTable<T>::AdjustForInsert(int index)
 {
     for (Iterator* it = mIterators; it != nullptr; it = it->mNext)
     {
@@ -339,8 +329,7 @@ void GTable<T>::AdjustForInsert(int index)
     }
 }
 
-template <class T>
-void GTable<T>::AdjustForRemove(int index)
+template <class T> void GTable<T>::AdjustForRemove(int index)
 {
     for (Iterator* it = mIterators; it != nullptr; it = it->mNext)
     {
@@ -358,8 +347,7 @@ void GTable<T>::AdjustForRemove(int index)
     }
 }
 
-template <class T>
-void GTable<T>::Remove(int index)
+template <class T> void GTable<T>::Remove(int index)
 {
     G_CHECK(index >= 0 && index < mCount);
     if constexpr (std::is_trivially_copyable_v<T>)
@@ -378,8 +366,7 @@ void GTable<T>::Remove(int index)
     AdjustForRemove(index);
 }
 
-template <class T>
-void GTable<T>::SetCount(int count)
+template <class T> void GTable<T>::SetCount(int count)
 {
     G_CHECK(count >= 0);
     if (count < 0)
@@ -399,14 +386,14 @@ void GTable<T>::SetCount(int count)
     }
 }
 
-template <class T>
-int GTable<T>::Find(const T& value) const
+template <class T> int GTable<T>::Find(const T& value) const
 {
     for (Iterator* it = mIterators; it != nullptr; it = it->mNext)
     {
         // An index at or past the end is possible after RemoveAll, which
         // leaves iterators alone.
-        if (it->mState == Iterator::kOn && it->mIndex >= 0 && it->mIndex < mCount && mItems[it->mIndex] == value)
+        if (it->mState == Iterator::kOn && it->mIndex >= 0 && it->mIndex < mCount &&
+            mItems[it->mIndex] == value)
             return it->mIndex;
     }
     for (std::int32_t i = 0; i < mCount; ++i)

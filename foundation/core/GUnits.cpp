@@ -13,30 +13,25 @@ namespace
 {
 struct Unit
 {
-	const char* mName;
-	double mPointsPerUnit;
-	int32_t mExtraDecimals;
+    const char* mName;
+    double mPointsPerUnit;
+    int32_t mExtraDecimals;
 };
 
 const Unit kUnits[GUnits::kUnitCount] = {
-	{"pt", 1.0, 0},
-	{"p", 12.0, 1},
-	{"in", 72.0, 1},
-	{"cm", 72.0 / 2.54, 1},
-	{"mm", 72.0 / 25.4, 0},
-	{"m", 72.0 / 0.0254, 3},
-	{"ft", 864.0, 2},
+    {"pt", 1.0, 0},         {"p", 12.0, 1},          {"in", 72.0, 1},  {"cm", 72.0 / 2.54, 1},
+    {"mm", 72.0 / 25.4, 0}, {"m", 72.0 / 0.0254, 3}, {"ft", 864.0, 2},
 };
 
 const int32_t kListingOrder[GUnits::kUnitCount] = {0, 1, 2, 6, 4, 3, 5};
 
 const GStringTableEntry kUnitStrings[] = {
-	{1300, "Points"}, {-1, "Picas"}, {-1, "Inches"}, {-1, "Centimeters"}, {-1, "Millimeters"}, {-1, "Meters"},
-	{-1, "Feet"},     {1325, "Pixels per inch"},
-	{1400, "Point"},  {-1, "Pica"},  {-1, "Inch"},   {-1, "Centimeter"},  {-1, "Millimeter"},  {-1, "Meter"},
-	{-1, "Foot"},     {1425, "Pixel per inch"},
-	{1500, "pt"},     {-1, "p"},     {-1, "in"},     {-1, "cm"},          {-1, "mm"},          {-1, "m"},
-	{-1, "ft"},       {1525, "ppi"},
+    {1300, "Points"},    {-1, "Picas"},  {-1, "Inches"}, {-1, "Centimeters"},
+    {-1, "Millimeters"}, {-1, "Meters"}, {-1, "Feet"},   {1325, "Pixels per inch"},
+    {1400, "Point"},     {-1, "Pica"},   {-1, "Inch"},   {-1, "Centimeter"},
+    {-1, "Millimeter"},  {-1, "Meter"},  {-1, "Foot"},   {1425, "Pixel per inch"},
+    {1500, "pt"},        {-1, "p"},      {-1, "in"},     {-1, "cm"},
+    {-1, "mm"},          {-1, "m"},      {-1, "ft"},     {1525, "ppi"},
 };
 
 const char kGeneralSection[] = "General";
@@ -49,156 +44,158 @@ std::atomic<int32_t> gCurrentUnit{-1};
 
 bool IsUnit(int32_t index)
 {
-	return index >= 0 && index < GUnits::kUnitCount;
+    return index >= 0 && index < GUnits::kUnitCount;
 }
 
 const Unit& UnitAt(int32_t index)
 {
-	return kUnits[IsUnit(index) ? index : 0];
+    return kUnits[IsUnit(index) ? index : 0];
 }
 
 int32_t ReadUnitFromPreferences()
 {
-	const GBuffer section(kGeneralSection);
-	for (const char* key : {kUnitKey, kOldUnitKey})
-		if (GPreferences::Contains(section, GBuffer(key)))
-			return GUnits::ParseUnitName(GPreferences::GetString(section, GBuffer(key)));
-	const int32_t index = GPreferences::GetString(section, GBuffer(kNumericUnitKey)).ToInt();
-	return IsUnit(index) ? index : 0;
+    const GBuffer section(kGeneralSection);
+    for (const char* key : {kUnitKey, kOldUnitKey})
+        if (GPreferences::Contains(section, GBuffer(key)))
+            return GUnits::ParseUnitName(GPreferences::GetString(section, GBuffer(key)));
+    const int32_t index = GPreferences::GetString(section, GBuffer(kNumericUnitKey)).ToInt();
+    return IsUnit(index) ? index : 0;
 }
 
 GString Number(double value, int32_t decimals)
 {
-	GString text;
-	text.Assign(value, decimals);
-	return text;
+    GString text;
+    text.Assign(value, decimals);
+    return text;
 }
 } // namespace
 
 int32_t GUnits::GetUnit()
 {
-	int32_t unit = gCurrentUnit.load();
-	if (unit < 0)
-	{
-		unit = ReadUnitFromPreferences();
-		gCurrentUnit.store(unit);
-	}
-	return unit;
+    int32_t unit = gCurrentUnit.load();
+    if (unit < 0)
+    {
+        unit = ReadUnitFromPreferences();
+        gCurrentUnit.store(unit);
+    }
+    return unit;
 }
 
 void GUnits::SetUnit(int32_t inIndex)
 {
-	if (!IsUnit(inIndex))
-		return;
-	gCurrentUnit.store(inIndex);
-	GPreferences::SetString(-3, GBuffer(kGeneralSection), GBuffer(kUnitKey), GetUnitName(inIndex));
-	GBasicFramework::SendUnitsChangedSignal();
+    if (!IsUnit(inIndex))
+        return;
+    gCurrentUnit.store(inIndex);
+    GPreferences::SetString(-3, GBuffer(kGeneralSection), GBuffer(kUnitKey), GetUnitName(inIndex));
+    GBasicFramework::SendUnitsChangedSignal();
 }
 
 bool GUnits::ParseUnitName(const GString& inName, int32_t& outIndex)
 {
-	const GBuffer name = inName.GetBytes(GASCIIEncoding::GetInstance());
-	for (int32_t i = 0; i < kUnitCount; ++i)
-	{
-		if (name == GBuffer(kUnits[i].mName))
-		{
-			outIndex = i;
-			return true;
-		}
-	}
-	return false;
+    const GBuffer name = inName.GetBytes(GASCIIEncoding::GetInstance());
+    for (int32_t i = 0; i < kUnitCount; ++i)
+    {
+        if (name == GBuffer(kUnits[i].mName))
+        {
+            outIndex = i;
+            return true;
+        }
+    }
+    return false;
 }
 
 int32_t GUnits::ParseUnitName(const GString& inName)
 {
-	int32_t index = 0;
-	return ParseUnitName(inName, index) ? index : 0;
+    int32_t index = 0;
+    return ParseUnitName(inName, index) ? index : 0;
 }
 
 GString GUnits::GetUnitName(int32_t inIndex)
 {
-	return GString(UnitAt(inIndex).mName);
+    return GString(UnitAt(inIndex).mName);
 }
 
 GString GUnits::GetUnitName()
 {
-	return GetUnitName(GetUnit());
+    return GetUnitName(GetUnit());
 }
 
 double GUnits::GetPointsPerUnit(int32_t inIndex)
 {
-	return UnitAt(inIndex).mPointsPerUnit;
+    return UnitAt(inIndex).mPointsPerUnit;
 }
 
 double GUnits::GetPointsPerUnit()
 {
-	return GetPointsPerUnit(GetUnit());
+    return GetPointsPerUnit(GetUnit());
 }
 
 int32_t GUnits::GetExtraDecimals()
 {
-	return UnitAt(GetUnit()).mExtraDecimals;
+    return UnitAt(GetUnit()).mExtraDecimals;
 }
 
 int32_t GUnits::UnitIndexAtPosition(int32_t inPosition)
 {
-	return IsUnit(inPosition) ? kListingOrder[inPosition] : 0;
+    return IsUnit(inPosition) ? kListingOrder[inPosition] : 0;
 }
 
 void GUnits::FormatWithUnit(GString& outText, int32_t inDecimals, double inPoints)
 {
-	FormatNumber(outText, inDecimals, inPoints);
-	outText += GString(" ");
-	outText += GetUnitName();
+    FormatNumber(outText, inDecimals, inPoints);
+    outText += GString(" ");
+    outText += GetUnitName();
 }
 
 GString GUnits::FormatWithUnit(int32_t inDecimals, double inPoints)
 {
-	GString text;
-	FormatWithUnit(text, inDecimals, inPoints);
-	return text;
+    GString text;
+    FormatWithUnit(text, inDecimals, inPoints);
+    return text;
 }
 
 void GUnits::FormatNumber(GString& outText, int32_t inDecimals, double inPoints)
 {
-	const Unit& unit = UnitAt(GetUnit());
-	outText = Number(inPoints / unit.mPointsPerUnit, inDecimals + unit.mExtraDecimals);
+    const Unit& unit = UnitAt(GetUnit());
+    outText = Number(inPoints / unit.mPointsPerUnit, inDecimals + unit.mExtraDecimals);
 }
 
 GString GUnits::FormatNumber(int32_t inDecimals, double inPoints)
 {
-	GString text;
-	FormatNumber(text, inDecimals, inPoints);
-	return text;
+    GString text;
+    FormatNumber(text, inDecimals, inPoints);
+    return text;
 }
 
 void GUnits::FormatPoint(GString& outText, double inX, double inY, int32_t inDecimals)
 {
-	outText = GString("(") + FormatNumber(inDecimals, inX) + GString(", ") + FormatNumber(inDecimals, inY) +
-	          GString(") ") + GetUnitName();
+    outText = GString("(") + FormatNumber(inDecimals, inX) + GString(", ") + FormatNumber(inDecimals, inY) +
+              GString(") ") + GetUnitName();
 }
 
-void GUnits::FormatRect(GString& outText, double inR0, double inR1, double inR2, double inR3, int32_t inDecimals)
+void GUnits::FormatRect(GString& outText, double inR0, double inR1, double inR2, double inR3,
+                        int32_t inDecimals)
 {
-	outText = GString("(") + FormatNumber(inDecimals, inR0) + GString(", ") + FormatNumber(inDecimals, inR2) +
-	          GString(", ") + FormatNumber(inDecimals, inR1) + GString(", ") + FormatNumber(inDecimals, inR3) +
-	          GString(") ") + GetUnitName();
+    outText = GString("(") + FormatNumber(inDecimals, inR0) + GString(", ") + FormatNumber(inDecimals, inR2) +
+              GString(", ") + FormatNumber(inDecimals, inR1) + GString(", ") +
+              FormatNumber(inDecimals, inR3) + GString(") ") + GetUnitName();
 }
 
 void GUnits::FormatPoints(GString& outText, int32_t inUnit, double inValue)
 {
-	outText = GString(GBuffer("%f"), inValue * GetPointsPerUnit(inUnit));
+    outText = GString(GBuffer("%f"), inValue * GetPointsPerUnit(inUnit));
 }
 
 GString GUnits::FormatPoints(int32_t inUnit, double inValue)
 {
-	GString text;
-	FormatPoints(text, inUnit, inValue);
-	return text;
+    GString text;
+    FormatPoints(text, inUnit, inValue);
+    return text;
 }
 
 void GUnits::AddBuiltInStrings()
 {
-	GStringManager::AddBuiltInStrings(GBuffer("enUS"), "WinAnsiEncoding", kUnitStrings,
-	                                  static_cast<int>(sizeof(kUnitStrings) / sizeof(kUnitStrings[0])), false);
+    GStringManager::AddBuiltInStrings(GBuffer("enUS"), "WinAnsiEncoding", kUnitStrings,
+                                      static_cast<int>(sizeof(kUnitStrings) / sizeof(kUnitStrings[0])),
+                                      false);
 }

@@ -15,46 +15,47 @@
 class GUnits
 {
 public:
-	GUnits() = delete;
+    GUnits() = delete;
 
-	static constexpr int32_t kUnitCount = 7;
+    static constexpr int32_t kUnitCount = 7;
 
-	// Read from the preferences on first use and cached for the process;
-	// points when nothing usable is stored.
-	static int32_t GetUnit();
-	// Caches the unit, stores its name in the user preferences and fires
-	// signal 105. An index that names no unit is ignored.
-	static void SetUnit(int32_t inIndex);
+    // Read from the preferences on first use and cached for the process;
+    // points when nothing usable is stored.
+    static int32_t GetUnit();
+    // Caches the unit, stores its name in the user preferences and fires
+    // signal 105. An index that names no unit is ignored.
+    static void SetUnit(int32_t inIndex);
 
-	// False for a text that names no unit.
-	static bool ParseUnitName(const GString& inName, int32_t& outIndex);
-	// 0 for a text that names no unit.
-	static int32_t ParseUnitName(const GString& inName);
-	static GString GetUnitName(int32_t inIndex);
-	static GString GetUnitName();
-	static double GetPointsPerUnit(int32_t inIndex);
-	static double GetPointsPerUnit();
-	static int32_t GetExtraDecimals();
-	// The listing order: points, picas, inches, feet, millimetres,
-	// centimetres, metres.
-	static int32_t UnitIndexAtPosition(int32_t inPosition);
+    // False for a text that names no unit.
+    static bool ParseUnitName(const GString& inName, int32_t& outIndex);
+    // 0 for a text that names no unit.
+    static int32_t ParseUnitName(const GString& inName);
+    static GString GetUnitName(int32_t inIndex);
+    static GString GetUnitName();
+    static double GetPointsPerUnit(int32_t inIndex);
+    static double GetPointsPerUnit();
+    static int32_t GetExtraDecimals();
+    // The listing order: points, picas, inches, feet, millimetres,
+    // centimetres, metres.
+    static int32_t UnitIndexAtPosition(int32_t inPosition);
 
-	// The measure in the current unit with up to decimals plus the unit's
-	// extra decimals, then a blank and the unit's name: "1 cm".
-	static void FormatWithUnit(GString& outText, int32_t inDecimals, double inPoints);
-	static GString FormatWithUnit(int32_t inDecimals, double inPoints);
-	// The same without the unit's name.
-	static void FormatNumber(GString& outText, int32_t inDecimals, double inPoints);
-	static GString FormatNumber(int32_t inDecimals, double inPoints);
-	// "(x, y) cm"
-	static void FormatPoint(GString& outText, double inX, double inY, int32_t inDecimals);
-	// "(r0, r2, r1, r3) cm"
-	static void FormatRect(GString& outText, double inR0, double inR1, double inR2, double inR3, int32_t inDecimals);
-	// A value given in a unit, in points, with up to six decimals.
-	static void FormatPoints(GString& outText, int32_t inUnit, double inValue);
-	static GString FormatPoints(int32_t inUnit, double inValue);
+    // The measure in the current unit with up to decimals plus the unit's
+    // extra decimals, then a blank and the unit's name: "1 cm".
+    static void FormatWithUnit(GString& outText, int32_t inDecimals, double inPoints);
+    static GString FormatWithUnit(int32_t inDecimals, double inPoints);
+    // The same without the unit's name.
+    static void FormatNumber(GString& outText, int32_t inDecimals, double inPoints);
+    static GString FormatNumber(int32_t inDecimals, double inPoints);
+    // "(x, y) cm"
+    static void FormatPoint(GString& outText, double inX, double inY, int32_t inDecimals);
+    // "(r0, r2, r1, r3) cm"
+    static void FormatRect(GString& outText, double inR0, double inR1, double inR2, double inR3,
+                           int32_t inDecimals);
+    // A value given in a unit, in points, with up to six decimals.
+    static void FormatPoints(GString& outText, int32_t inUnit, double inValue);
+    static GString FormatPoints(int32_t inUnit, double inValue);
 
-	// The English unit names (IDs 1300 plural, 1400 singular, 1500
-	// abbreviation, plus the unit's index; plus 25 for pixels per inch).
-	static void AddBuiltInStrings();
+    // The English unit names (IDs 1300 plural, 1400 singular, 1500
+    // abbreviation, plus the unit's index; plus 25 for pixels per inch).
+    static void AddBuiltInStrings();
 };

@@ -48,7 +48,8 @@ bool GUserMessage::ChooseFiles(const GString&, const GFileType&, const GPathName
     return true;
 }
 
-bool GUserMessage::ChooseFiles(const GString&, const GTable<GFileType>&, const GPathName&, GTable<GPathName>& chosen)
+bool GUserMessage::ChooseFiles(const GString&, const GTable<GFileType>&, const GPathName&,
+                               GTable<GPathName>& chosen)
 {
     chosen.RemoveAll();
     return true;
@@ -64,7 +65,8 @@ bool GUserMessage::ChooseFolder2(const GString&, const GPathName&, GPathName&)
     return false;
 }
 
-bool GUserMessage::ChooseSaveFile(const GString&, const GString&, const GFileType&, const GPathName&, GPathName&)
+bool GUserMessage::ChooseSaveFile(const GString&, const GString&, const GFileType&, const GPathName&,
+                                  GPathName&)
 {
     return false;
 }

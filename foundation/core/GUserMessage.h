@@ -33,12 +33,12 @@ public:
     // True when cancelled.
     virtual bool ChooseFile(const GString& title, const GFileType& kind, const GPathName& startFolder,
                             GPathName& chosen);
-    virtual bool ChooseFile(const GString& title, const GTable<GFileType>& kinds, const GPathName& startFolder,
-                            GPathName& chosen);
+    virtual bool ChooseFile(const GString& title, const GTable<GFileType>& kinds,
+                            const GPathName& startFolder, GPathName& chosen);
     virtual bool ChooseFiles(const GString& title, const GFileType& kind, const GPathName& startFolder,
                              GTable<GPathName>& chosen);
-    virtual bool ChooseFiles(const GString& title, const GTable<GFileType>& kinds, const GPathName& startFolder,
-                             GTable<GPathName>& chosen);
+    virtual bool ChooseFiles(const GString& title, const GTable<GFileType>& kinds,
+                             const GPathName& startFolder, GTable<GPathName>& chosen);
     // True when a folder was chosen.
     virtual bool ChooseFolder(const GString& title, const GPathName& startFolder, GPathName& chosen);
     virtual bool ChooseFolder2(const GString& title, const GPathName& startFolder, GPathName& chosen);

@@ -591,7 +591,8 @@ GString GLngString::GetText() const
     // A copy taken under the manager's lock: another thread may select a
     // language while this one resolves.
     const GBuffer current = GStringManager::GetCurrentLanguageUTF8();
-    const GString language(current.GetData(), current.GetLength(), GEncoding::GetBuiltIn(GEncoding::kBuiltInUTF8));
+    const GString language(current.GetData(), current.GetLength(),
+                           GEncoding::GetBuiltIn(GEncoding::kBuiltInUTF8));
     GString out;
     if (GetText(language, out))
         return out;

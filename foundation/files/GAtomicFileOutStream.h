@@ -12,25 +12,25 @@
 class GAtomicFileOutStream : public GOutStream
 {
 public:
-	// Creates the target's folder when it is missing.
-	explicit GAtomicFileOutStream(const GPathName& inTarget);
-	~GAtomicFileOutStream() override;
+    // Creates the target's folder when it is missing.
+    explicit GAtomicFileOutStream(const GPathName& inTarget);
+    ~GAtomicFileOutStream() override;
 
-	int Write(const GBuffer& data) override;
+    int Write(const GBuffer& data) override;
 
-	// fsync, rename over the target, fsync the folder. Writing afterwards
-	// is an error.
-	void Commit();
+    // fsync, rename over the target, fsync the folder. Writing afterwards
+    // is an error.
+    void Commit();
 
-	const GPathName& GetTarget() const { return mTarget; }
+    const GPathName& GetTarget() const { return mTarget; }
 
-	// Replaces the file's content with inData in one step.
-	static void WriteFile(const GPathName& inTarget, const GBuffer& inData);
+    // Replaces the file's content with inData in one step.
+    static void WriteFile(const GPathName& inTarget, const GBuffer& inData);
 
 private:
-	void Discard();
+    void Discard();
 
-	GPathName mTarget;
-	GPathName mTemporary;
-	int mDescriptor;
+    GPathName mTarget;
+    GPathName mTemporary;
+    int mDescriptor;
 };

@@ -2,22 +2,19 @@
 
 #include "foundation/platform/unix/PUNIXCommandArgsImp.h"
 
-GCommandArgs::GCommandArgs(int argc, char** argv)
-	: mImp(new PUNIXCommandArgsImp(argc, argv))
-{
-}
+GCommandArgs::GCommandArgs(int argc, char** argv) : mImp(new PUNIXCommandArgsImp(argc, argv)) {}
 
 GCommandArgs::GCommandArgs(int argc, const unsigned short* const* argv)
-	: mImp(new PUNIXCommandArgsImp(argc, argv))
+    : mImp(new PUNIXCommandArgsImp(argc, argv))
 {
 }
 
 GCommandArgs::~GCommandArgs()
 {
-	delete mImp;
+    delete mImp;
 }
 
 GTable<GString>& GCommandArgs::GetArguments()
 {
-	return mImp->GetArguments();
+    return mImp->GetArguments();
 }

@@ -11,15 +11,15 @@ class GCommandArgsImp;
 class GCommandArgs
 {
 public:
-	GCommandArgs(int argc, char** argv);
-	GCommandArgs(int argc, const unsigned short* const* argv);
-	~GCommandArgs();
+    GCommandArgs(int argc, char** argv);
+    GCommandArgs(int argc, const unsigned short* const* argv);
+    ~GCommandArgs();
 
-	GCommandArgs(const GCommandArgs&) = delete;
-	GCommandArgs& operator=(const GCommandArgs&) = delete;
+    GCommandArgs(const GCommandArgs&) = delete;
+    GCommandArgs& operator=(const GCommandArgs&) = delete;
 
-	GTable<GString>& GetArguments();
+    GTable<GString>& GetArguments();
 
 private:
-	GCommandArgsImp* mImp;
+    GCommandArgsImp* mImp;
 };

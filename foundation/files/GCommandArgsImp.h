@@ -7,14 +7,14 @@
 class GCommandArgsImp
 {
 public:
-	GCommandArgsImp() = default;
-	virtual ~GCommandArgsImp() = default;
+    GCommandArgsImp() = default;
+    virtual ~GCommandArgsImp() = default;
 
-	GCommandArgsImp(const GCommandArgsImp&) = delete;
-	GCommandArgsImp& operator=(const GCommandArgsImp&) = delete;
+    GCommandArgsImp(const GCommandArgsImp&) = delete;
+    GCommandArgsImp& operator=(const GCommandArgsImp&) = delete;
 
-	GTable<GString>& GetArguments() { return mArguments; }
+    GTable<GString>& GetArguments() { return mArguments; }
 
 protected:
-	GTable<GString> mArguments;
+    GTable<GString> mArguments;
 };

@@ -19,48 +19,48 @@
 class GFile : public PUNIXFileImp
 {
 public:
-	explicit GFile(const GPathName& inPath, bool inDeleteOnClose = false);
-	~GFile();
+    explicit GFile(const GPathName& inPath, bool inDeleteOnClose = false);
+    ~GFile();
 
-	GFile(const GFile&) = delete;
-	GFile& operator=(const GFile&) = delete;
+    GFile(const GFile&) = delete;
+    GFile& operator=(const GFile&) = delete;
 
-	// Does nothing when Open ran before, also after Close.
-	void Open(int inFlags);
-	void Close();
+    // Does nothing when Open ran before, also after Close.
+    void Open(int inFlags);
+    void Close();
 
-	long long GetSize();
-	long long GetPosition();
-	// Only remembered; the descriptor moves on the next read or write.
-	void SetPosition(long long inPosition);
+    long long GetSize();
+    long long GetPosition();
+    // Only remembered; the descriptor moves on the next read or write.
+    void SetPosition(long long inPosition);
 
-	// Returns the count read, 0 at the end of the file.
-	int Read(GBuffer& outData, int inCount);
-	int Write(const GBuffer& inData);
-	void SetSize(long long inSize);
+    // Returns the count read, 0 at the end of the file.
+    int Read(GBuffer& outData, int inCount);
+    int Write(const GBuffer& inData);
+    void SetSize(long long inSize);
 
-	void Reopen(int inFlags);
-	void EnsureWriteAccess();
-	bool ReleaseWriteAccess();
-	void SetPath(const GPathName& inPath);
-	void Lock(long long inStart, long long inLength, bool inLock);
+    void Reopen(int inFlags);
+    void EnsureWriteAccess();
+    bool ReleaseWriteAccess();
+    void SetPath(const GPathName& inPath);
+    void Lock(long long inStart, long long inLength, bool inLock);
 
-	const GPathName& GetPath() const { return mPath; }
-	std::mutex& GetMutex() { return mMutex; }
+    const GPathName& GetPath() const { return mPath; }
+    std::mutex& GetMutex() { return mMutex; }
 
 private:
-	void OpenDescriptor(int inFlags);
-	void AfterReopen();
-	void ApplyPendingSeek();
-	void AdvancePosition(int inCount);
+    void OpenDescriptor(int inFlags);
+    void AfterReopen();
+    void ApplyPendingSeek();
+    void AdvancePosition(int inCount);
 
-	GPathName mPath;
-	bool mWriteDeferred = false;
-	int mFlags = 0;
-	bool mDeleteOnClose;
-	bool mOpened = false;
-	bool mSeekPending = false;
-	long long mPosition = 0;
-	long long mSize = -1;
-	std::mutex mMutex;
+    GPathName mPath;
+    bool mWriteDeferred = false;
+    int mFlags = 0;
+    bool mDeleteOnClose;
+    bool mOpened = false;
+    bool mSeekPending = false;
+    long long mPosition = 0;
+    long long mSize = -1;
+    std::mutex mMutex;
 };

@@ -4,19 +4,15 @@
 
 #include "foundation/files/GFile.h"
 
-GFileInStream::GFileInStream(const GPathName& inPath)
-	: mFile(std::make_shared<GFile>(inPath, false))
+GFileInStream::GFileInStream(const GPathName& inPath) : mFile(std::make_shared<GFile>(inPath, false))
 {
-	mFile->Open(1);
+    mFile->Open(1);
 }
 
-GFileInStream::GFileInStream(std::shared_ptr<GFile> inFile)
-	: mFile(std::move(inFile))
-{
-}
+GFileInStream::GFileInStream(std::shared_ptr<GFile> inFile) : mFile(std::move(inFile)) {}
 
 GFileInStream::GFileInStream(const GFileInStream& inOther)
-	: GInStream(inOther), mFile(inOther.mFile), mPosition(inOther.mPosition)
+    : GInStream(inOther), mFile(inOther.mFile), mPosition(inOther.mPosition)
 {
 }
 
@@ -24,36 +20,36 @@ GFileInStream::~GFileInStream() = default;
 
 GInStream* GFileInStream::Clone() const
 {
-	return new GFileInStream(*this);
+    return new GFileInStream(*this);
 }
 
 int GFileInStream::Read(GBuffer& out, int count)
 {
-	std::lock_guard<std::mutex> lock(mFile->GetMutex());
-	mFile->SetPosition(mPosition);
-	const int read = mFile->Read(out, count);
-	if (read > 0)
-	{
-		mPosition += read;
-		return read;
-	}
-	return -1;
+    std::lock_guard<std::mutex> lock(mFile->GetMutex());
+    mFile->SetPosition(mPosition);
+    const int read = mFile->Read(out, count);
+    if (read > 0)
+    {
+        mPosition += read;
+        return read;
+    }
+    return -1;
 }
 
 long long GFileInStream::Skip(long long count)
 {
-	const long long skipped = std::min(count, GetSize() - mPosition);
-	mPosition += skipped;
-	return skipped;
+    const long long skipped = std::min(count, GetSize() - mPosition);
+    mPosition += skipped;
+    return skipped;
 }
 
 void GFileInStream::Rewind()
 {
-	mPosition = 0;
+    mPosition = 0;
 }
 
 long long GFileInStream::GetSize()
 {
-	std::lock_guard<std::mutex> lock(mFile->GetMutex());
-	return mFile->GetSize();
+    std::lock_guard<std::mutex> lock(mFile->GetMutex());
+    return mFile->GetSize();
 }

@@ -12,23 +12,23 @@ class GPathName;
 class GFileInStream : public GInStream
 {
 public:
-	// Opens the file for reading; an open failure propagates.
-	explicit GFileInStream(const GPathName& inPath);
-	explicit GFileInStream(std::shared_ptr<GFile> inFile);
-	GFileInStream(const GFileInStream& inOther);
-	GFileInStream& operator=(const GFileInStream&) = delete;
-	~GFileInStream() override;
+    // Opens the file for reading; an open failure propagates.
+    explicit GFileInStream(const GPathName& inPath);
+    explicit GFileInStream(std::shared_ptr<GFile> inFile);
+    GFileInStream(const GFileInStream& inOther);
+    GFileInStream& operator=(const GFileInStream&) = delete;
+    ~GFileInStream() override;
 
-	GInStream* Clone() const override;
-	int Read(GBuffer& out, int count) override;
-	long long Skip(long long count) override;
-	void Rewind() override;
-	virtual long long GetSize();
+    GInStream* Clone() const override;
+    int Read(GBuffer& out, int count) override;
+    long long Skip(long long count) override;
+    void Rewind() override;
+    virtual long long GetSize();
 
-	long long GetPosition() const { return mPosition; }
-	void SetPosition(long long inPosition) { mPosition = inPosition; }
+    long long GetPosition() const { return mPosition; }
+    void SetPosition(long long inPosition) { mPosition = inPosition; }
 
 private:
-	std::shared_ptr<GFile> mFile;
-	long long mPosition = 0;
+    std::shared_ptr<GFile> mFile;
+    long long mPosition = 0;
 };

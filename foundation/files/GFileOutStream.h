@@ -13,22 +13,22 @@ class GPathName;
 class GFileOutStream : public GOutStream
 {
 public:
-	// Creates the file (and missing folders) when it does not exist.
-	GFileOutStream(const GPathName& inPath, bool inTruncate);
-	explicit GFileOutStream(std::unique_ptr<GFile> inFile);
-	// Writes a borrowed, opened file.
-	explicit GFileOutStream(GFile& inFile);
-	~GFileOutStream() override;
+    // Creates the file (and missing folders) when it does not exist.
+    GFileOutStream(const GPathName& inPath, bool inTruncate);
+    explicit GFileOutStream(std::unique_ptr<GFile> inFile);
+    // Writes a borrowed, opened file.
+    explicit GFileOutStream(GFile& inFile);
+    ~GFileOutStream() override;
 
-	int Write(const GBuffer& data) override;
-	long long Skip(long long count) override;
-	void Rewind() override;
-	virtual long long GetSize();
+    int Write(const GBuffer& data) override;
+    long long Skip(long long count) override;
+    void Rewind() override;
+    virtual long long GetSize();
 
 protected:
-	GFile& GetFile() { return *mFile; }
+    GFile& GetFile() { return *mFile; }
 
 private:
-	std::unique_ptr<GFile> mOwned;
-	GFile* mFile;
+    std::unique_ptr<GFile> mOwned;
+    GFile* mFile;
 };

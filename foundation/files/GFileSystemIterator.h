@@ -14,21 +14,21 @@
 class GFileSystemIterator : public PLinuxFileSystemIteratorImp
 {
 public:
-	// The end iterator.
-	GFileSystemIterator();
-	GFileSystemIterator(const GPathName& inFolder, int inReportMask, int inDescendMask);
-	~GFileSystemIterator() override;
+    // The end iterator.
+    GFileSystemIterator();
+    GFileSystemIterator(const GPathName& inFolder, int inReportMask, int inDescendMask);
+    ~GFileSystemIterator() override;
 
-	GFileSystemIterator& operator++();
-	// Null at the end.
-	const GPathName* GetCurrent() const { return mCurrent; }
-	bool IsValid() const { return mCurrent != nullptr; }
+    GFileSystemIterator& operator++();
+    // Null at the end.
+    const GPathName* GetCurrent() const { return mCurrent; }
+    bool IsValid() const { return mCurrent != nullptr; }
 
-	bool operator==(const GFileSystemIterator& inOther) const;
-	bool operator!=(const GFileSystemIterator& inOther) const { return !(*this == inOther); }
+    bool operator==(const GFileSystemIterator& inOther) const;
+    bool operator!=(const GFileSystemIterator& inOther) const { return !(*this == inOther); }
 
-	static const GFileSystemIterator& GetEnd();
+    static const GFileSystemIterator& GetEnd();
 
 private:
-	GPathName* mCurrent;
+    GPathName* mCurrent;
 };

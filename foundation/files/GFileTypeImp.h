@@ -6,8 +6,8 @@
 class GFileTypeImp
 {
 public:
-	virtual ~GFileTypeImp() = default;
+    virtual ~GFileTypeImp() = default;
 
-	// Empties outDescription; true when the platform knows the extension.
-	virtual bool GetDescription(const GString& inExtension, GString& outDescription) = 0;
+    // Empties outDescription; true when the platform knows the extension.
+    virtual bool GetDescription(const GString& inExtension, GString& outDescription) = 0;
 };

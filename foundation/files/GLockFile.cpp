@@ -9,84 +9,84 @@
 #include "foundation/platform/unix/PLinuxLockFileImp.h"
 
 GLockFile::GLockFile(const GPathName& inLockFile, int inMode, bool inWait)
-	: mLocked(false), mImp(new PLinuxLockFileImp(inLockFile))
+    : mLocked(false), mImp(new PLinuxLockFileImp(inLockFile))
 {
-	try
-	{
-		mLocked = IsLockedImp(inMode);
-		if (!mLocked)
-		{
-			mLocked = TryLockImp(inMode);
-			while (inWait && !mLocked)
-			{
-				std::this_thread::sleep_for(std::chrono::milliseconds(150));
-				mLocked = TryLockImp(inMode);
-			}
-		}
-	}
-	catch (...)
-	{
-		delete mImp;
-		throw;
-	}
+    try
+    {
+        mLocked = IsLockedImp(inMode);
+        if (!mLocked)
+        {
+            mLocked = TryLockImp(inMode);
+            while (inWait && !mLocked)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                mLocked = TryLockImp(inMode);
+            }
+        }
+    }
+    catch (...)
+    {
+        delete mImp;
+        throw;
+    }
 }
 
 GLockFile::~GLockFile()
 {
-	if (mLocked)
-	{
-		try
-		{
-			mImp->Unlock();
-		}
-		catch (...)
-		{
-			// Closing the descriptor below releases the lock anyway.
-		}
-	}
-	delete mImp;
+    if (mLocked)
+    {
+        try
+        {
+            mImp->Unlock();
+        }
+        catch (...)
+        {
+            // Closing the descriptor below releases the lock anyway.
+        }
+    }
+    delete mImp;
 }
 
 void GLockFile::Unlock()
 {
-	if (mLocked)
-	{
-		mImp->Unlock();
-		mLocked = false;
-	}
+    if (mLocked)
+    {
+        mImp->Unlock();
+        mLocked = false;
+    }
 }
 
 const GPathName& GLockFile::GetPathName() const
 {
-	return mImp->GetPathName();
+    return mImp->GetPathName();
 }
 
 bool GLockFile::TryLockImp(int inMode)
 {
-	return mImp->TryLock(inMode);
+    return mImp->TryLock(inMode);
 }
 
 void GLockFile::UnlockImp()
 {
-	mImp->Unlock();
+    mImp->Unlock();
 }
 
 bool GLockFile::IsLockedImp(int inMode)
 {
-	if (inMode == 1 && mImp->IsLocked(2))
-		return true;
-	return mImp->IsLocked(inMode);
+    if (inMode == 1 && mImp->IsLocked(2))
+        return true;
+    return mImp->IsLocked(inMode);
 }
 
 void GLockFile::RemoveLockFile(GLockFileImp& inImp)
 {
-	if (inImp.IsLocked(1) || inImp.IsLocked(2))
-		throw GSimpleException(40093);
-	try
-	{
-		GFileSystem::DeleteFile(inImp.GetPathName());
-	}
-	catch (const GException&)
-	{
-	}
+    if (inImp.IsLocked(1) || inImp.IsLocked(2))
+        throw GSimpleException(40093);
+    try
+    {
+        GFileSystem::DeleteFile(inImp.GetPathName());
+    }
+    catch (const GException&)
+    {
+    }
 }

@@ -9,25 +9,25 @@ class GLockFileImp;
 class GLockFile
 {
 public:
-	// With inWait, tries again every 150 ms until the lock is granted.
-	GLockFile(const GPathName& inLockFile, int inMode, bool inWait);
-	~GLockFile();
+    // With inWait, tries again every 150 ms until the lock is granted.
+    GLockFile(const GPathName& inLockFile, int inMode, bool inWait);
+    ~GLockFile();
 
-	GLockFile(const GLockFile&) = delete;
-	GLockFile& operator=(const GLockFile&) = delete;
+    GLockFile(const GLockFile&) = delete;
+    GLockFile& operator=(const GLockFile&) = delete;
 
-	void Unlock();
-	bool IsLocked() const { return mLocked; }
-	const GPathName& GetPathName() const;
+    void Unlock();
+    bool IsLocked() const { return mLocked; }
+    const GPathName& GetPathName() const;
 
-	bool TryLockImp(int inMode);
-	void UnlockImp();
-	bool IsLockedImp(int inMode);
+    bool TryLockImp(int inMode);
+    void UnlockImp();
+    bool IsLockedImp(int inMode);
 
-	// Deletes the lock file of inImp; 40093 while inImp holds a lock.
-	static void RemoveLockFile(GLockFileImp& inImp);
+    // Deletes the lock file of inImp; 40093 while inImp holds a lock.
+    static void RemoveLockFile(GLockFileImp& inImp);
 
 private:
-	bool mLocked;
-	GLockFileImp* mImp;
+    bool mLocked;
+    GLockFileImp* mImp;
 };

@@ -6,13 +6,13 @@ class GPathName;
 class GLockFileImp
 {
 public:
-	virtual ~GLockFileImp() = default;
+    virtual ~GLockFileImp() = default;
 
-	// Does not wait; false when another process holds a conflicting lock or
-	// this object holds a lock already.
-	virtual bool TryLock(int inMode) = 0;
-	virtual void Unlock() = 0;
-	// True when the mode held equals inMode.
-	virtual bool IsLocked(int inMode) = 0;
-	virtual const GPathName& GetPathName() = 0;
+    // Does not wait; false when another process holds a conflicting lock or
+    // this object holds a lock already.
+    virtual bool TryLock(int inMode) = 0;
+    virtual void Unlock() = 0;
+    // True when the mode held equals inMode.
+    virtual bool IsLocked(int inMode) = 0;
+    virtual const GPathName& GetPathName() = 0;
 };

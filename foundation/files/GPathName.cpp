@@ -5,7 +5,8 @@
 #include "foundation/errors/GSimpleException.h"
 #include "foundation/platform/linux/PLinuxFileSystemImp.h"
 
-namespace {
+namespace
+{
 
 using Units = std::u16string;
 
@@ -18,9 +19,11 @@ std::vector<Units> SplitParts(const Units& text)
 {
     std::vector<Units> parts;
     size_t start = 0;
-    for (;;) {
+    for (;;)
+    {
         const size_t at = text.find(u'/', start);
-        if (at == Units::npos) {
+        if (at == Units::npos)
+        {
             parts.push_back(text.substr(start));
             return parts;
         }
@@ -32,7 +35,8 @@ std::vector<Units> SplitParts(const Units& text)
 Units JoinParts(const std::vector<Units>& parts)
 {
     Units out;
-    for (size_t i = 0; i < parts.size(); ++i) {
+    for (size_t i = 0; i < parts.size(); ++i)
+    {
         if (i > 0)
             out += u'/';
         out += parts[i];
@@ -52,7 +56,8 @@ std::vector<Units> NonEmptyParts(const Units& text)
 void ReplaceAllUnits(Units& text, const Units& what, const Units& with)
 {
     size_t at = 0;
-    while ((at = text.find(what, at)) != Units::npos) {
+    while ((at = text.find(what, at)) != Units::npos)
+    {
         text.replace(at, what.size(), with);
         at += with.size();
     }
@@ -67,19 +72,26 @@ Units GPathName::Normalize(const Units& text)
     std::vector<Units> parts = SplitParts(text);
     bool removed = false;
     size_t i = 0;
-    while (i < parts.size()) {
-        if (i > 0 && parts[i] == u".." && parts[i - 1] != u".." && !parts[i - 1].empty()) {
+    while (i < parts.size())
+    {
+        if (i > 0 && parts[i] == u".." && parts[i - 1] != u".." && !parts[i - 1].empty())
+        {
             parts.erase(parts.begin() + static_cast<long>(i) - 1, parts.begin() + static_cast<long>(i) + 1);
             --i;
             removed = true;
-        } else if (parts[i] == u".") {
+        }
+        else if (parts[i] == u".")
+        {
             parts.erase(parts.begin() + static_cast<long>(i));
             removed = true;
-        } else {
+        }
+        else
+        {
             ++i;
         }
     }
-    if (parts.size() >= 2 && parts.back().empty() && !(parts.size() == 2 && parts[0].empty())) {
+    if (parts.size() >= 2 && parts.back().empty() && !(parts.size() == 2 && parts[0].empty()))
+    {
         parts.pop_back();
         removed = true;
     }
@@ -109,13 +121,12 @@ GPathName::GPathName(const GBuffer& text)
     SetString(GString(text));
 }
 
-GPathName::GPathName(const GPathName& other) : GPathNameCommonInterface(other), PLinuxPathNameImp(other), mText(other.mText)
+GPathName::GPathName(const GPathName& other)
+    : GPathNameCommonInterface(other), PLinuxPathNameImp(other), mText(other.mText)
 {
 }
 
-GPathName::GPathName(GPathName&& other) noexcept : mText(std::move(other.mText))
-{
-}
+GPathName::GPathName(GPathName&& other) noexcept : mText(std::move(other.mText)) {}
 
 GPathName::GPathName(const GPathName& folder, const GPathName& relative) : mText(folder.mText)
 {
@@ -124,11 +135,16 @@ GPathName::GPathName(const GPathName& folder, const GPathName& relative) : mText
 
 GPathName::GPathName(const GPathName& path, int prefixLength)
 {
-    if (prefixLength == -1) {
+    if (prefixLength == -1)
+    {
         mText = path.mText;
-    } else if (prefixLength == 1) {
+    }
+    else if (prefixLength == 1)
+    {
         mText = FromUnits(u"/");
-    } else if (prefixLength > 1) {
+    }
+    else if (prefixLength > 1)
+    {
         StoreNormalized(Normalize(path.TextUnits().substr(0, static_cast<size_t>(prefixLength) - 1)));
     }
 }
@@ -156,7 +172,8 @@ void GPathName::StoreNormalized(const Units& units)
 
 void GPathName::SetString(const GString& text)
 {
-    if (text.IsEmpty()) {
+    if (text.IsEmpty())
+    {
         mText = text;
         return;
     }
@@ -186,7 +203,8 @@ void GPathName::SetRawString(GString&& text)
 void GPathName::ToWindowsSyntax(const GString& in, GString& out) const
 {
     Units units = ToUnits(in);
-    if (units.empty()) {
+    if (units.empty())
+    {
         out = FromUnits(units);
         return;
     }
@@ -199,7 +217,8 @@ void GPathName::ToWindowsSyntax(const GString& in, GString& out) const
 void GPathName::FromWindowsSyntax(const GString& in, GString& out) const
 {
     Units units = ToUnits(in);
-    if (units.compare(0, 4, u"\\\\?\\") == 0) {
+    if (units.compare(0, 4, u"\\\\?\\") == 0)
+    {
         if (units.compare(4, 4, u"UNC\\") == 0)
             units.erase(0, 7);
         else
@@ -303,7 +322,8 @@ void GPathName::SetVolumePath(const GString& text)
 GString GPathName::GetFileURL() const
 {
     GPathName absolute = *this;
-    if (IsRelative()) {
+    if (IsRelative())
+    {
         GPathName current;
         PLinuxFileSystemImp::GetCurrentFolder(current);
         absolute = GPathName(current, *this);
@@ -402,7 +422,8 @@ void GPathName::AppendUnits(const Units& units)
     if (units.empty())
         return;
     Units text = TextUnits();
-    if (text.empty()) {
+    if (text.empty())
+    {
         mText = FromUnits(units);
         return;
     }
@@ -418,7 +439,8 @@ void GPathName::SetName(const GString& name)
     const Units newName = ToUnits(converted);
     Units text = TextUnits();
     const int start = NameStart(text);
-    if (start == -1) {
+    if (start == -1)
+    {
         AppendUnits(newName);
         return;
     }
@@ -428,7 +450,8 @@ void GPathName::SetName(const GString& name)
         text = u"/";
     else
         text.erase(static_cast<size_t>(start) - 1);
-    if (text.empty()) {
+    if (text.empty())
+    {
         mText = converted;
         return;
     }
@@ -517,7 +540,8 @@ bool GPathName::IsInside(const GPathName& folder) const
     const size_t length = other.size();
     if (length == 0)
         return mine.empty();
-    if (length < mine.size()) {
+    if (length < mine.size())
+    {
         const size_t at = other.back() == u'/' ? length - 1 : length;
         if (mine[at] != u'/')
             return false;
@@ -534,7 +558,8 @@ int GPathName::GetVolumeDepth() const
     const size_t rootLength = (!units.empty() && units[0] == u'/') ? 1 : 0;
     int count = 0;
     GPathName current = *this;
-    while (current.TextUnits().size() > rootLength) {
+    while (current.TextUnits().size() > rootLength)
+    {
         GPathName parent = current.GetParent();
         ++count;
         if (parent.TextUnits() == current.TextUnits())
@@ -561,7 +586,8 @@ int GPathName::GetMountPointLength() const
 void GPathName::MakeAbsolute()
 {
     const Units units = TextUnits();
-    if (units.empty()) {
+    if (units.empty())
+    {
         mText = FromUnits(u"/");
         return;
     }

@@ -12,7 +12,8 @@ class GBuffer;
 // removed with it, one trailing '/' dropped; the root stays, so /a/.. is /).
 // Paths compare and hash exactly: Linux file names are bytes, so case and
 // Unicode form are part of the name.
-class GPathName : public PLinuxPathNameImp {
+class GPathName : public PLinuxPathNameImp
+{
 public:
     using PLinuxPathNameImpBase::GetMountPointLength;
 

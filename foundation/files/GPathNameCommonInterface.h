@@ -4,7 +4,8 @@ class GString;
 
 // The syntax contract every path-name implementation fulfils. The six syntax
 // operations convert a text into a text and leave the object alone.
-class GPathNameCommonInterface {
+class GPathNameCommonInterface
+{
 public:
     virtual ~GPathNameCommonInterface() = default;
 

@@ -16,475 +16,473 @@ using GStreamDetail::EmptyBuffer;
 
 namespace
 {
-	// Pieces: 256 units for reading text, 20 bytes (40 for two-byte units)
-	// for skipping.
-	constexpr int kTextPieceUnits = 256;
-	constexpr int kSkipPieceBytes = 20;
+// Pieces: 256 units for reading text, 20 bytes (40 for two-byte units)
+// for skipping.
+constexpr int kTextPieceUnits = 256;
+constexpr int kSkipPieceBytes = 20;
 
-	constexpr unsigned kBackslash = 92;
-	constexpr unsigned kDoubleQuote = 34;
+constexpr unsigned kBackslash = 92;
+constexpr unsigned kDoubleQuote = 34;
 
-	GBuffer Encoded(const char* ascii, GEncoding* encoding)
-	{
-		return GString(ascii).GetBytes(encoding);
-	}
-
-	// 1 for every byte that is not printable ASCII or tab.
-	struct NotPlainTable
-	{
-		unsigned char value[256];
-		constexpr NotPlainTable() : value()
-		{
-			for (int b = 0; b < 256; ++b)
-				value[b] = (b >= 0x20 && b <= 0x7E) || b == '\t' ? 0 : 1;
-		}
-	};
-	constexpr NotPlainTable kNotPlain{};
+GBuffer Encoded(const char* ascii, GEncoding* encoding)
+{
+    return GString(ascii).GetBytes(encoding);
 }
+
+// 1 for every byte that is not printable ASCII or tab.
+struct NotPlainTable
+{
+    unsigned char value[256];
+    constexpr NotPlainTable() : value()
+    {
+        for (int b = 0; b < 256; ++b)
+            value[b] = (b >= 0x20 && b <= 0x7E) || b == '\t' ? 0 : 1;
+    }
+};
+constexpr NotPlainTable kNotPlain{};
+} // namespace
 
 bool GBin2TextStream::UnitSet::Contains(unsigned unit) const
 {
-	if (unit < 256)
-		return small[unit];
-	return std::find(large.begin(), large.end(), static_cast<std::uint16_t>(unit)) != large.end();
+    if (unit < 256)
+        return small[unit];
+    return std::find(large.begin(), large.end(), static_cast<std::uint16_t>(unit)) != large.end();
 }
 
 void GBin2TextStream::UnitSet::Build(const GBuffer& encoded, int unitWidth)
 {
-	std::fill(std::begin(small), std::end(small), false);
-	large.clear();
-	const unsigned char* p = Bytes(encoded);
-	const int units = encoded.GetLength() / unitWidth;
-	for (int i = 0; i < units; ++i)
-	{
-		unsigned unit = p[i];
-		if (unitWidth == 2)
-		{
-			std::uint16_t u;
-			std::memcpy(&u, p + 2 * i, 2);
-			unit = u;
-		}
-		if (unit < 256)
-			small[unit] = true;
-		else
-			large.push_back(static_cast<std::uint16_t>(unit));
-	}
+    std::fill(std::begin(small), std::end(small), false);
+    large.clear();
+    const unsigned char* p = Bytes(encoded);
+    const int units = encoded.GetLength() / unitWidth;
+    for (int i = 0; i < units; ++i)
+    {
+        unsigned unit = p[i];
+        if (unitWidth == 2)
+        {
+            std::uint16_t u;
+            std::memcpy(&u, p + 2 * i, 2);
+            unit = u;
+        }
+        if (unit < 256)
+            small[unit] = true;
+        else
+            large.push_back(static_cast<std::uint16_t>(unit));
+    }
 }
 
 GBin2TextStream::GBin2TextStream(GBufferedInStream& source, GEncoding* encoding)
-	: mSource(&source), mOwnsSource(false)
+    : mSource(&source), mOwnsSource(false)
 {
-	SetUpEncoding(encoding);
+    SetUpEncoding(encoding);
 }
 
 GBin2TextStream::GBin2TextStream(std::unique_ptr<GBufferedInStream> source, GEncoding* encoding)
-	: mSource(source.release()), mOwnsSource(true)
+    : mSource(source.release()), mOwnsSource(true)
 {
-	SetUpEncoding(encoding);
+    SetUpEncoding(encoding);
 }
 
 GBin2TextStream::~GBin2TextStream()
 {
-	if (mOwnsSource)
-		delete mSource;
+    if (mOwnsSource)
+        delete mSource;
 }
 
 GInStream* GBin2TextStream::Clone() const
 {
-	return nullptr;
+    return nullptr;
 }
 
 int GBin2TextStream::Read(GBuffer& out, int count)
 {
-	return mSource->Read(out, count);
+    return mSource->Read(out, count);
 }
 
-void GBin2TextStream::Rewind()
-{
-}
+void GBin2TextStream::Rewind() {}
 
 int GBin2TextStream::PutBack(int count)
 {
-	return mSource->PutBack(count);
+    return mSource->PutBack(count);
 }
 
 void GBin2TextStream::SetMark()
 {
-	mSource->SetMark();
+    mSource->SetMark();
 }
 
 int GBin2TextStream::ReturnToMark()
 {
-	return mSource->ReturnToMark();
+    return mSource->ReturnToMark();
 }
 
 void GBin2TextStream::SetEncoding(GEncoding* encoding)
 {
-	if (encoding != mEncoding)
-		SetUpEncoding(encoding);
+    if (encoding != mEncoding)
+        SetUpEncoding(encoding);
 }
 
 void GBin2TextStream::SetUpEncoding(GEncoding* encoding)
 {
-	mEncoding = encoding;
-	mSwapBytes = false;
-	GBuffer& head = mUnitBuffer;
-	if (encoding != nullptr)
-	{
-		mUnitWidth = Encoded("A", encoding).GetLength() == 2 ? 2 : 1;
-		if (mUnitWidth == 2)
-		{
-			const int got = mSource->Read(head, 2);
-			if (got >= 1)
-			{
-				const unsigned char* b = Bytes(head);
-				if (got == 2 && b[0] == 0xFF && b[1] == 0xFE)
-				{
-				}
-				else if (got == 2 && b[0] == 0xFE && b[1] == 0xFF)
-				{
-					mSwapBytes = true;
-				}
-				else
-				{
-					mSource->PutBack(got);
-				}
-			}
-		}
-		else if (encoding == GUTF8Encoding::GetInstance())
-		{
-			const int got = mSource->Read(head, 3);
-			if (got >= 1)
-			{
-				const unsigned char* b = Bytes(head);
-				if (!(got == 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF))
-					mSource->PutBack(got);
-			}
-		}
-	}
-	else
-	{
-		mUnitWidth = 1;
-		const int got = mSource->Read(head, 2);
-		const unsigned char* b = Bytes(head);
-		if (got < 1)
-		{
-			mEncoding = GPlatformEncoding::GetSystemEncoding();
-		}
-		else if (got == 2 && b[0] == 0xFF && b[1] == 0xFE)
-		{
-			mEncoding = GUnicodeEncoding::GetInstance();
-			mUnitWidth = 2;
-		}
-		else if (got == 2 && b[0] == 0xFE && b[1] == 0xFF)
-		{
-			mEncoding = GUnicodeEncoding::GetInstance();
-			mUnitWidth = 2;
-			mSwapBytes = true;
-		}
-		else
-		{
-			mSource->PutBack(got);
-			const int got3 = mSource->Read(head, 3);
-			const unsigned char* c = Bytes(head);
-			if (got3 == 3 && c[0] == 0xEF && c[1] == 0xBB && c[2] == 0xBF)
-			{
-				mEncoding = GUTF8Encoding::GetInstance();
-			}
-			else
-			{
-				mEncoding = GPlatformEncoding::GetSystemEncoding();
-				if (got3 > 0)
-					mSource->PutBack(got3);
-			}
-		}
-	}
-	mWideUnits = mUnitWidth == 2;
+    mEncoding = encoding;
+    mSwapBytes = false;
+    GBuffer& head = mUnitBuffer;
+    if (encoding != nullptr)
+    {
+        mUnitWidth = Encoded("A", encoding).GetLength() == 2 ? 2 : 1;
+        if (mUnitWidth == 2)
+        {
+            const int got = mSource->Read(head, 2);
+            if (got >= 1)
+            {
+                const unsigned char* b = Bytes(head);
+                if (got == 2 && b[0] == 0xFF && b[1] == 0xFE)
+                {
+                }
+                else if (got == 2 && b[0] == 0xFE && b[1] == 0xFF)
+                {
+                    mSwapBytes = true;
+                }
+                else
+                {
+                    mSource->PutBack(got);
+                }
+            }
+        }
+        else if (encoding == GUTF8Encoding::GetInstance())
+        {
+            const int got = mSource->Read(head, 3);
+            if (got >= 1)
+            {
+                const unsigned char* b = Bytes(head);
+                if (!(got == 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF))
+                    mSource->PutBack(got);
+            }
+        }
+    }
+    else
+    {
+        mUnitWidth = 1;
+        const int got = mSource->Read(head, 2);
+        const unsigned char* b = Bytes(head);
+        if (got < 1)
+        {
+            mEncoding = GPlatformEncoding::GetSystemEncoding();
+        }
+        else if (got == 2 && b[0] == 0xFF && b[1] == 0xFE)
+        {
+            mEncoding = GUnicodeEncoding::GetInstance();
+            mUnitWidth = 2;
+        }
+        else if (got == 2 && b[0] == 0xFE && b[1] == 0xFF)
+        {
+            mEncoding = GUnicodeEncoding::GetInstance();
+            mUnitWidth = 2;
+            mSwapBytes = true;
+        }
+        else
+        {
+            mSource->PutBack(got);
+            const int got3 = mSource->Read(head, 3);
+            const unsigned char* c = Bytes(head);
+            if (got3 == 3 && c[0] == 0xEF && c[1] == 0xBB && c[2] == 0xBF)
+            {
+                mEncoding = GUTF8Encoding::GetInstance();
+            }
+            else
+            {
+                mEncoding = GPlatformEncoding::GetSystemEncoding();
+                if (got3 > 0)
+                    mSource->PutBack(got3);
+            }
+        }
+    }
+    mWideUnits = mUnitWidth == 2;
 
-	mWhiteSpace = Encoded(" \t\n\r", mEncoding);
-	mBlanks = Encoded(" \t", mEncoding);
-	mLineEnds = Encoded("\n\r", mEncoding);
-	mQuote = Encoded("\"", mEncoding);
-	mCR = Encoded("\r", mEncoding);
-	mLF = Encoded("\n", mEncoding);
-	mWhiteSpaceSet.Build(mWhiteSpace, mUnitWidth);
-	mBlankSet.Build(mBlanks, mUnitWidth);
-	mLineEndSet.Build(mLineEnds, mUnitWidth);
-	mCRUnit = mCR.GetLength() >= mUnitWidth ? UnitAt(mCR, 0) : 13;
-	mLFUnit = mLF.GetLength() >= mUnitWidth ? UnitAt(mLF, 0) : 10;
-	mQuoteUnit = mQuote.GetLength() >= mUnitWidth ? UnitAt(mQuote, 0) : kDoubleQuote;
+    mWhiteSpace = Encoded(" \t\n\r", mEncoding);
+    mBlanks = Encoded(" \t", mEncoding);
+    mLineEnds = Encoded("\n\r", mEncoding);
+    mQuote = Encoded("\"", mEncoding);
+    mCR = Encoded("\r", mEncoding);
+    mLF = Encoded("\n", mEncoding);
+    mWhiteSpaceSet.Build(mWhiteSpace, mUnitWidth);
+    mBlankSet.Build(mBlanks, mUnitWidth);
+    mLineEndSet.Build(mLineEnds, mUnitWidth);
+    mCRUnit = mCR.GetLength() >= mUnitWidth ? UnitAt(mCR, 0) : 13;
+    mLFUnit = mLF.GetLength() >= mUnitWidth ? UnitAt(mLF, 0) : 10;
+    mQuoteUnit = mQuote.GetLength() >= mUnitWidth ? UnitAt(mQuote, 0) : kDoubleQuote;
 
-	mPlainASCIIIsValid = false;
-	if (mUnitWidth == 1 && mEncoding != nullptr)
-	{
-		GBuffer probe;
-		probe += '\t';
-		for (int b = 0x20; b <= 0x7E; ++b)
-			probe += static_cast<char>(b);
-		mPlainASCIIIsValid = mEncoding->IsValid(probe);
-	}
+    mPlainASCIIIsValid = false;
+    if (mUnitWidth == 1 && mEncoding != nullptr)
+    {
+        GBuffer probe;
+        probe += '\t';
+        for (int b = 0x20; b <= 0x7E; ++b)
+            probe += static_cast<char>(b);
+        mPlainASCIIIsValid = mEncoding->IsValid(probe);
+    }
 }
 
 unsigned GBin2TextStream::UnitAt(const GBuffer& piece, int index) const
 {
-	const unsigned char* p = Bytes(piece);
-	if (mUnitWidth == 1)
-		return p[index];
-	std::uint16_t u;
-	std::memcpy(&u, p + 2 * index, 2);
-	return u;
+    const unsigned char* p = Bytes(piece);
+    if (mUnitWidth == 1)
+        return p[index];
+    std::uint16_t u;
+    std::memcpy(&u, p + 2 * index, 2);
+    return u;
 }
 
 void GBin2TextStream::AppendUnit(GBuffer& to, unsigned unit) const
 {
-	if (mUnitWidth == 1)
-		to += static_cast<char>(unit);
-	else
-		to.AppendWideChar(static_cast<unsigned short>(unit));
+    if (mUnitWidth == 1)
+        to += static_cast<char>(unit);
+    else
+        to.AppendWideChar(static_cast<unsigned short>(unit));
 }
 
 int GBin2TextStream::PrepareUnits(GBuffer& piece, int got)
 {
-	if (mUnitWidth == 1)
-		return got;
-	const int units = got / 2;
-	if (mSwapBytes && units > 0)
-	{
-		unsigned char* p = GStreamDetail::PrepareForWriting(piece, piece.GetLength());
-		for (int i = 0; i < units; ++i)
-			std::swap(p[2 * i], p[2 * i + 1]);
-	}
-	return units;
+    if (mUnitWidth == 1)
+        return got;
+    const int units = got / 2;
+    if (mSwapBytes && units > 0)
+    {
+        unsigned char* p = GStreamDetail::PrepareForWriting(piece, piece.GetLength());
+        for (int i = 0; i < units; ++i)
+            std::swap(p[2 * i], p[2 * i + 1]);
+    }
+    return units;
 }
 
 int GBin2TextStream::ReadUnit(unsigned& unit)
 {
-	const int got = mSource->Read(mUnitBuffer, mUnitWidth);
-	if (got == mUnitWidth)
-	{
-		PrepareUnits(mUnitBuffer, got);
-		unit = UnitAt(mUnitBuffer, 0);
-	}
-	return got;
+    const int got = mSource->Read(mUnitBuffer, mUnitWidth);
+    if (got == mUnitWidth)
+    {
+        PrepareUnits(mUnitBuffer, got);
+        unit = UnitAt(mUnitBuffer, 0);
+    }
+    return got;
 }
 
 bool GBin2TextStream::ReadUpToSet(const UnitSet& set, GString& out)
 {
-	GBuffer& accumulator = mTokenBuffer;
-	EmptyBuffer(accumulator);
-	bool result = false;
-	unsigned notPlain = mUnitWidth == 1 ? 0 : 1;
-	for (;;)
-	{
-		const int got = mSource->Read(mPieceBuffer, kTextPieceUnits * mUnitWidth);
-		if (got < 1)
-			break;
-		result = true;
-		// With two-byte units an odd last byte is dropped.
-		const int units = PrepareUnits(mPieceBuffer, got);
-		int found = -1;
-		if (mUnitWidth == 1)
-		{
-			const unsigned char* p = Bytes(mPieceBuffer);
-			for (int i = 0; i < units; ++i)
-			{
-				if (set.small[p[i]])
-				{
-					found = i;
-					break;
-				}
-				notPlain |= kNotPlain.value[p[i]];
-			}
-		}
-		else
-		{
-			for (int i = 0; i < units; ++i)
-			{
-				if (set.Contains(UnitAt(mPieceBuffer, i)))
-				{
-					found = i;
-					break;
-				}
-			}
-		}
-		if (found < 0)
-		{
-			accumulator.Append(mPieceBuffer.GetData(), units * mUnitWidth);
-			continue;
-		}
-		mSource->PutBack(got - found * mUnitWidth);
-		accumulator.Append(mPieceBuffer.GetData(), found * mUnitWidth);
-		break;
-	}
-	const bool valid = mEncoding != nullptr &&
-		((mPlainASCIIIsValid && notPlain == 0) || mEncoding->IsValid(accumulator));
-	if (valid)
-		out.Assign(std::move(accumulator), mEncoding);
-	else
-		out.Clear();
-	return result;
+    GBuffer& accumulator = mTokenBuffer;
+    EmptyBuffer(accumulator);
+    bool result = false;
+    unsigned notPlain = mUnitWidth == 1 ? 0 : 1;
+    for (;;)
+    {
+        const int got = mSource->Read(mPieceBuffer, kTextPieceUnits * mUnitWidth);
+        if (got < 1)
+            break;
+        result = true;
+        // With two-byte units an odd last byte is dropped.
+        const int units = PrepareUnits(mPieceBuffer, got);
+        int found = -1;
+        if (mUnitWidth == 1)
+        {
+            const unsigned char* p = Bytes(mPieceBuffer);
+            for (int i = 0; i < units; ++i)
+            {
+                if (set.small[p[i]])
+                {
+                    found = i;
+                    break;
+                }
+                notPlain |= kNotPlain.value[p[i]];
+            }
+        }
+        else
+        {
+            for (int i = 0; i < units; ++i)
+            {
+                if (set.Contains(UnitAt(mPieceBuffer, i)))
+                {
+                    found = i;
+                    break;
+                }
+            }
+        }
+        if (found < 0)
+        {
+            accumulator.Append(mPieceBuffer.GetData(), units * mUnitWidth);
+            continue;
+        }
+        mSource->PutBack(got - found * mUnitWidth);
+        accumulator.Append(mPieceBuffer.GetData(), found * mUnitWidth);
+        break;
+    }
+    const bool valid =
+        mEncoding != nullptr && ((mPlainASCIIIsValid && notPlain == 0) || mEncoding->IsValid(accumulator));
+    if (valid)
+        out.Assign(std::move(accumulator), mEncoding);
+    else
+        out.Clear();
+    return result;
 }
 
 int GBin2TextStream::SkipSet(const UnitSet& set)
 {
-	int count = 0;
-	for (;;)
-	{
-		const int got = mSource->Read(mPieceBuffer, kSkipPieceBytes * mUnitWidth);
-		if (got < 1)
-			break;
-		const int units = PrepareUnits(mPieceBuffer, got);
-		int stop = -1;
-		for (int i = 0; i < units; ++i)
-		{
-			if (!set.Contains(UnitAt(mPieceBuffer, i)))
-			{
-				stop = i;
-				break;
-			}
-		}
-		if (stop < 0)
-		{
-			count += units;
-			continue;
-		}
-		count += stop;
-		mSource->PutBack(got - stop * mUnitWidth);
-		break;
-	}
-	return count;
+    int count = 0;
+    for (;;)
+    {
+        const int got = mSource->Read(mPieceBuffer, kSkipPieceBytes * mUnitWidth);
+        if (got < 1)
+            break;
+        const int units = PrepareUnits(mPieceBuffer, got);
+        int stop = -1;
+        for (int i = 0; i < units; ++i)
+        {
+            if (!set.Contains(UnitAt(mPieceBuffer, i)))
+            {
+                stop = i;
+                break;
+            }
+        }
+        if (stop < 0)
+        {
+            count += units;
+            continue;
+        }
+        count += stop;
+        mSource->PutBack(got - stop * mUnitWidth);
+        break;
+    }
+    return count;
 }
 
 int GBin2TextStream::SkipWhitespace(bool includeLineEnds)
 {
-	return SkipSet(includeLineEnds ? mWhiteSpaceSet : mBlankSet);
+    return SkipSet(includeLineEnds ? mWhiteSpaceSet : mBlankSet);
 }
 
 int GBin2TextStream::SkipCharacters(const GString& set)
 {
-	UnitSet units;
-	units.Build(set.GetBytes(mEncoding), mUnitWidth);
-	return SkipSet(units);
+    UnitSet units;
+    units.Build(set.GetBytes(mEncoding), mUnitWidth);
+    return SkipSet(units);
 }
 
 bool GBin2TextStream::ReadWord(GString& out)
 {
-	SkipSet(mWhiteSpaceSet);
-	return ReadUpToSet(mWhiteSpaceSet, out);
+    SkipSet(mWhiteSpaceSet);
+    return ReadUpToSet(mWhiteSpaceSet, out);
 }
 
 bool GBin2TextStream::ReadUpTo(const GString& delimiters, GString& out)
 {
-	UnitSet units;
-	units.Build(delimiters.GetBytes(mEncoding), mUnitWidth);
-	return ReadUpToSet(units, out);
+    UnitSet units;
+    units.Build(delimiters.GetBytes(mEncoding), mUnitWidth);
+    return ReadUpToSet(units, out);
 }
 
 bool GBin2TextStream::ReadLine(GString& out)
 {
-	bool result = ReadUpToSet(mLineEndSet, out);
-	unsigned unit = 0;
-	const int got = ReadUnit(unit);
-	if (got == mUnitWidth && unit == mCRUnit)
-	{
-		// CR LF is one line end; a lone CR is one too.
-		unsigned next = 0;
-		const int gotNext = ReadUnit(next);
-		if (gotNext > 0 && !(gotNext == mUnitWidth && next == mLFUnit))
-			mSource->PutBack(gotNext);
-		result = true;
-	}
-	// Otherwise the LF (or a partial unit at the end) is consumed.
-	return result;
+    bool result = ReadUpToSet(mLineEndSet, out);
+    unsigned unit = 0;
+    const int got = ReadUnit(unit);
+    if (got == mUnitWidth && unit == mCRUnit)
+    {
+        // CR LF is one line end; a lone CR is one too.
+        unsigned next = 0;
+        const int gotNext = ReadUnit(next);
+        if (gotNext > 0 && !(gotNext == mUnitWidth && next == mLFUnit))
+            mSource->PutBack(gotNext);
+        result = true;
+    }
+    // Otherwise the LF (or a partial unit at the end) is consumed.
+    return result;
 }
 
 bool GBin2TextStream::ReadQuotedString(GString& out)
 {
-	out.Clear();
-	unsigned unit = 0;
-	const int got = ReadUnit(unit);
-	if (got != mUnitWidth)
-		return false;
-	if (unit != mQuoteUnit)
-	{
-		mSource->PutBack(got);
-		return false;
-	}
+    out.Clear();
+    unsigned unit = 0;
+    const int got = ReadUnit(unit);
+    if (got != mUnitWidth)
+        return false;
+    if (unit != mQuoteUnit)
+    {
+        mSource->PutBack(got);
+        return false;
+    }
 
-	EmptyBuffer(mTokenBuffer);
-	bool result = false;
-	bool escaped = false; // a backslash ended the previous piece
-	bool done = false;
-	while (!done)
-	{
-		const int gotPiece = mSource->Read(mPieceBuffer, kTextPieceUnits * mUnitWidth);
-		if (gotPiece < 1)
-			break;
-		const int units = PrepareUnits(mPieceBuffer, gotPiece);
-		for (int i = 0; i < units; ++i)
-		{
-			const unsigned u = UnitAt(mPieceBuffer, i);
-			if (escaped)
-			{
-				escaped = false;
-				switch (u)
-				{
-				case kDoubleQuote:
-				case 39:
-				case kBackslash:
-					AppendUnit(mTokenBuffer, u);
-					break;
-				case 't':
-					AppendUnit(mTokenBuffer, 9);
-					break;
-				case 'n':
-					if (GetPlatformLineEndCR() == 1)
-						AppendUnit(mTokenBuffer, 13);
-					if (GetPlatformLineEndLF())
-						AppendUnit(mTokenBuffer, 10);
-					break;
-				default:
-					AppendUnit(mTokenBuffer, kBackslash);
-					AppendUnit(mTokenBuffer, u);
-					break;
-				}
-			}
-			else if (u == kBackslash)
-			{
-				escaped = true;
-			}
-			else if (u == kDoubleQuote)
-			{
-				mSource->PutBack(gotPiece - (i + 1) * mUnitWidth);
-				result = true;
-				done = true;
-				break;
-			}
-			else
-			{
-				AppendUnit(mTokenBuffer, u);
-			}
-		}
-	}
-	// The data ended right after a backslash: it stays in the text.
-	if (escaped)
-		AppendUnit(mTokenBuffer, kBackslash);
-	out.Assign(std::move(mTokenBuffer), mEncoding);
-	return result;
+    EmptyBuffer(mTokenBuffer);
+    bool result = false;
+    bool escaped = false; // a backslash ended the previous piece
+    bool done = false;
+    while (!done)
+    {
+        const int gotPiece = mSource->Read(mPieceBuffer, kTextPieceUnits * mUnitWidth);
+        if (gotPiece < 1)
+            break;
+        const int units = PrepareUnits(mPieceBuffer, gotPiece);
+        for (int i = 0; i < units; ++i)
+        {
+            const unsigned u = UnitAt(mPieceBuffer, i);
+            if (escaped)
+            {
+                escaped = false;
+                switch (u)
+                {
+                case kDoubleQuote:
+                case 39:
+                case kBackslash:
+                    AppendUnit(mTokenBuffer, u);
+                    break;
+                case 't':
+                    AppendUnit(mTokenBuffer, 9);
+                    break;
+                case 'n':
+                    if (GetPlatformLineEndCR() == 1)
+                        AppendUnit(mTokenBuffer, 13);
+                    if (GetPlatformLineEndLF())
+                        AppendUnit(mTokenBuffer, 10);
+                    break;
+                default:
+                    AppendUnit(mTokenBuffer, kBackslash);
+                    AppendUnit(mTokenBuffer, u);
+                    break;
+                }
+            }
+            else if (u == kBackslash)
+            {
+                escaped = true;
+            }
+            else if (u == kDoubleQuote)
+            {
+                mSource->PutBack(gotPiece - (i + 1) * mUnitWidth);
+                result = true;
+                done = true;
+                break;
+            }
+            else
+            {
+                AppendUnit(mTokenBuffer, u);
+            }
+        }
+    }
+    // The data ended right after a backslash: it stays in the text.
+    if (escaped)
+        AppendUnit(mTokenBuffer, kBackslash);
+    out.Assign(std::move(mTokenBuffer), mEncoding);
+    return result;
 }
 
 int GBin2TextStream::ReadCharacters(int count, GString& out)
 {
-	const long long want = static_cast<long long>(count) * mUnitWidth;
-	if (want < 1)
-		return -1;
-	const int got = mSource->Read(mPieceBuffer, static_cast<int>(std::min<long long>(want, 0x7FFFFFF0)));
-	if (got < 1)
-		return -1;
-	const int units = PrepareUnits(mPieceBuffer, got);
-	mPieceBuffer.SetLength(units * mUnitWidth);
-	GBuffer bytes;
-	bytes.Swap(mPieceBuffer);
-	out.Assign(std::move(bytes), mEncoding);
-	return units;
+    const long long want = static_cast<long long>(count) * mUnitWidth;
+    if (want < 1)
+        return -1;
+    const int got = mSource->Read(mPieceBuffer, static_cast<int>(std::min<long long>(want, 0x7FFFFFF0)));
+    if (got < 1)
+        return -1;
+    const int units = PrepareUnits(mPieceBuffer, got);
+    mPieceBuffer.SetLength(units * mUnitWidth);
+    GBuffer bytes;
+    bytes.Swap(mPieceBuffer);
+    out.Assign(std::move(bytes), mEncoding);
+    return units;
 }

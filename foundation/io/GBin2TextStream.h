@@ -19,90 +19,90 @@ class GString;
 class GBin2TextStream : public GInStream
 {
 public:
-	// A null encoding means: detect it at the stream's current position.
-	GBin2TextStream(GBufferedInStream& source, GEncoding* encoding);
-	GBin2TextStream(std::unique_ptr<GBufferedInStream> source, GEncoding* encoding);
-	GBin2TextStream(const GBin2TextStream&) = delete;
-	GBin2TextStream& operator=(const GBin2TextStream&) = delete;
-	~GBin2TextStream() override;
+    // A null encoding means: detect it at the stream's current position.
+    GBin2TextStream(GBufferedInStream& source, GEncoding* encoding);
+    GBin2TextStream(std::unique_ptr<GBufferedInStream> source, GEncoding* encoding);
+    GBin2TextStream(const GBin2TextStream&) = delete;
+    GBin2TextStream& operator=(const GBin2TextStream&) = delete;
+    ~GBin2TextStream() override;
 
-	// A reader cannot be copied: null.
-	GInStream* Clone() const override;
-	// Raw bytes of the source, unchanged.
-	int Read(GBuffer& out, int count) override;
-	// Does nothing.
-	void Rewind() override;
+    // A reader cannot be copied: null.
+    GInStream* Clone() const override;
+    // Raw bytes of the source, unchanged.
+    int Read(GBuffer& out, int count) override;
+    // Does nothing.
+    void Rewind() override;
 
-	virtual int PutBack(int count);
-	virtual void SetMark();
-	virtual int ReturnToMark();
+    virtual int PutBack(int count);
+    virtual void SetMark();
+    virtual int ReturnToMark();
 
-	// Sets the encoding up again at the current position when it differs
-	// (null: detect).
-	void SetEncoding(GEncoding* encoding);
-	GEncoding* GetEncoding() const { return mEncoding; }
+    // Sets the encoding up again at the current position when it differs
+    // (null: detect).
+    void SetEncoding(GEncoding* encoding);
+    GEncoding* GetEncoding() const { return mEncoding; }
 
-	// Skips blanks and tabs, and CR and LF too with the flag; returns the
-	// number of units skipped.
-	int SkipWhitespace(bool includeLineEnds);
-	int SkipCharacters(const GString& set);
+    // Skips blanks and tabs, and CR and LF too with the flag; returns the
+    // number of units skipped.
+    int SkipWhitespace(bool includeLineEnds);
+    int SkipCharacters(const GString& set);
 
-	// Each returns false only when the end of the data came first.
-	bool ReadWord(GString& out);
-	bool ReadLine(GString& out);
-	// Reads up to the first unit of the delimiter set, which stays unread.
-	bool ReadUpTo(const GString& delimiters, GString& out);
-	// One double-quoted token with escapes; false when the next unit is not
-	// a quote (nothing is consumed) or the token is not closed.
-	bool ReadQuotedString(GString& out);
-	// count units as text; the units read, -1 at the end of data.
-	int ReadCharacters(int count, GString& out);
+    // Each returns false only when the end of the data came first.
+    bool ReadWord(GString& out);
+    bool ReadLine(GString& out);
+    // Reads up to the first unit of the delimiter set, which stays unread.
+    bool ReadUpTo(const GString& delimiters, GString& out);
+    // One double-quoted token with escapes; false when the next unit is not
+    // a quote (nothing is consumed) or the token is not closed.
+    bool ReadQuotedString(GString& out);
+    // count units as text; the units read, -1 at the end of data.
+    int ReadCharacters(int count, GString& out);
 
 private:
-	// Units of a set in their encoded form, for membership tests.
-	struct UnitSet
-	{
-		bool small[256] = {};
-		std::vector<std::uint16_t> large;
-		bool Contains(unsigned unit) const;
-		void Build(const GBuffer& encoded, int unitWidth);
-	};
+    // Units of a set in their encoded form, for membership tests.
+    struct UnitSet
+    {
+        bool small[256] = {};
+        std::vector<std::uint16_t> large;
+        bool Contains(unsigned unit) const;
+        void Build(const GBuffer& encoded, int unitWidth);
+    };
 
-	void SetUpEncoding(GEncoding* encoding);
-	// Byte-swaps pairs when the stream runs opposite to the machine's order;
-	// returns the whole units of the piece.
-	int PrepareUnits(GBuffer& piece, int got);
-	unsigned UnitAt(const GBuffer& piece, int index) const;
-	void AppendUnit(GBuffer& to, unsigned unit) const;
-	bool ReadUpToSet(const UnitSet& set, GString& out);
-	int SkipSet(const UnitSet& set);
-	// Reads one unit; returns the bytes delivered (a whole unit or less).
-	int ReadUnit(unsigned& unit);
+    void SetUpEncoding(GEncoding* encoding);
+    // Byte-swaps pairs when the stream runs opposite to the machine's order;
+    // returns the whole units of the piece.
+    int PrepareUnits(GBuffer& piece, int got);
+    unsigned UnitAt(const GBuffer& piece, int index) const;
+    void AppendUnit(GBuffer& to, unsigned unit) const;
+    bool ReadUpToSet(const UnitSet& set, GString& out);
+    int SkipSet(const UnitSet& set);
+    // Reads one unit; returns the bytes delivered (a whole unit or less).
+    int ReadUnit(unsigned& unit);
 
-	GBuffer mWhiteSpace;
-	GBuffer mBlanks;
-	GBuffer mLineEnds;
-	GBuffer mQuote;
-	GBuffer mCR;
-	GBuffer mLF;
-	GBuffer mPieceBuffer;
-	GBuffer mTokenBuffer;
-	GBufferedInStream* mSource;
-	bool mOwnsSource;
-	GEncoding* mEncoding = nullptr;
-	bool mSwapBytes = false;
-	bool mWideUnits = false;
-	int mUnitWidth = 1;
+    GBuffer mWhiteSpace;
+    GBuffer mBlanks;
+    GBuffer mLineEnds;
+    GBuffer mQuote;
+    GBuffer mCR;
+    GBuffer mLF;
+    GBuffer mPieceBuffer;
+    GBuffer mTokenBuffer;
+    GBufferedInStream* mSource;
+    bool mOwnsSource;
+    GEncoding* mEncoding = nullptr;
+    bool mSwapBytes = false;
+    bool mWideUnits = false;
+    int mUnitWidth = 1;
 
-	UnitSet mWhiteSpaceSet;
-	UnitSet mBlankSet;
-	UnitSet mLineEndSet;
-	unsigned mCRUnit = 13;
-	unsigned mLFUnit = 10;
-	unsigned mQuoteUnit = 34;
-	// Set when the encoding takes printable ASCII (tab, 0x20 to 0x7E) as
-	// valid text byte by byte; a line of only such bytes then needs no
-	// validity test.
-	bool mPlainASCIIIsValid = false;
-	GBuffer mUnitBuffer;
+    UnitSet mWhiteSpaceSet;
+    UnitSet mBlankSet;
+    UnitSet mLineEndSet;
+    unsigned mCRUnit = 13;
+    unsigned mLFUnit = 10;
+    unsigned mQuoteUnit = 34;
+    // Set when the encoding takes printable ASCII (tab, 0x20 to 0x7E) as
+    // valid text byte by byte; a line of only such bytes then needs no
+    // validity test.
+    bool mPlainASCIIIsValid = false;
+    GBuffer mUnitBuffer;
 };

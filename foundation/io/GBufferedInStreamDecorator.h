@@ -10,34 +10,34 @@
 class GBufferedInStreamDecorator : public GBufferedInStream
 {
 public:
-	// Borrows source; the caller keeps it alive longer than the decorator.
-	GBufferedInStreamDecorator(GInStream& source, int inChunkSize);
-	// Takes source over.
-	GBufferedInStreamDecorator(std::unique_ptr<GInStream> source, int inChunkSize);
-	// Owns a clone of other's source; same chunks, position and mark.
-	GBufferedInStreamDecorator(const GBufferedInStreamDecorator& other);
-	GBufferedInStreamDecorator& operator=(const GBufferedInStreamDecorator&) = delete;
-	~GBufferedInStreamDecorator() override;
+    // Borrows source; the caller keeps it alive longer than the decorator.
+    GBufferedInStreamDecorator(GInStream& source, int inChunkSize);
+    // Takes source over.
+    GBufferedInStreamDecorator(std::unique_ptr<GInStream> source, int inChunkSize);
+    // Owns a clone of other's source; same chunks, position and mark.
+    GBufferedInStreamDecorator(const GBufferedInStreamDecorator& other);
+    GBufferedInStreamDecorator& operator=(const GBufferedInStreamDecorator&) = delete;
+    ~GBufferedInStreamDecorator() override;
 
-	GInStream* Clone() const override;
-	int Read(GBuffer& out, int count) override;
-	void Rewind() override;
-	int PutBack(int count) override;
-	void SetMark() override;
-	int ReturnToMark() override;
+    GInStream* Clone() const override;
+    int Read(GBuffer& out, int count) override;
+    void Rewind() override;
+    int PutBack(int count) override;
+    void SetMark() override;
+    int ReturnToMark() override;
 
 private:
-	void ServeCurrentFromStart();
+    void ServeCurrentFromStart();
 
-	int mChunkSize;
-	GInStream* mSource;
-	bool mOwnsSource;
-	GBuffer mCurrent;
-	GBuffer mPrevious;
-	GBuffer mSpare;
-	bool mInPrevious = false;
-	const char* mCursor = nullptr;
-	const char* mBegin = nullptr;
-	const char* mEnd = nullptr;
-	int mMarkCount = -1;
+    int mChunkSize;
+    GInStream* mSource;
+    bool mOwnsSource;
+    GBuffer mCurrent;
+    GBuffer mPrevious;
+    GBuffer mSpare;
+    bool mInPrevious = false;
+    const char* mCursor = nullptr;
+    const char* mBegin = nullptr;
+    const char* mEnd = nullptr;
+    int mMarkCount = -1;
 };

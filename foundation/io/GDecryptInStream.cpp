@@ -3,39 +3,35 @@
 #include "foundation/io/detail/BufferHelpers.h"
 #include "foundation/io/detail/ByteScrambler.h"
 
-GDecryptInStream::GDecryptInStream(GInStream& source) : mSource(&source), mOwnsSource(false)
-{
-}
+GDecryptInStream::GDecryptInStream(GInStream& source) : mSource(&source), mOwnsSource(false) {}
 
 GDecryptInStream::GDecryptInStream(std::unique_ptr<GInStream> source)
-	: mSource(source.release()), mOwnsSource(true)
+    : mSource(source.release()), mOwnsSource(true)
 {
 }
 
 GDecryptInStream::~GDecryptInStream()
 {
-	if (mOwnsSource)
-		delete mSource;
+    if (mOwnsSource)
+        delete mSource;
 }
 
 GInStream* GDecryptInStream::Clone() const
 {
-	return nullptr;
+    return nullptr;
 }
 
 int GDecryptInStream::Read(GBuffer& out, int count)
 {
-	const int result = mSource->Read(out, count);
-	const int length = out.GetLength();
-	if (length > 0)
-	{
-		unsigned char* p = GStreamDetail::PrepareForWriting(out, length);
-		for (int i = 0; i < length; ++i)
-			p[i] = GStreamDetail::UnscrambleByte(p[i]);
-	}
-	return result;
+    const int result = mSource->Read(out, count);
+    const int length = out.GetLength();
+    if (length > 0)
+    {
+        unsigned char* p = GStreamDetail::PrepareForWriting(out, length);
+        for (int i = 0; i < length; ++i)
+            p[i] = GStreamDetail::UnscrambleByte(p[i]);
+    }
+    return result;
 }
 
-void GDecryptInStream::Rewind()
-{
-}
+void GDecryptInStream::Rewind() {}

@@ -10,17 +10,17 @@
 class GDecryptInStream : public GInStream
 {
 public:
-	explicit GDecryptInStream(GInStream& source);
-	explicit GDecryptInStream(std::unique_ptr<GInStream> source);
-	GDecryptInStream(const GDecryptInStream&) = delete;
-	GDecryptInStream& operator=(const GDecryptInStream&) = delete;
-	~GDecryptInStream() override;
+    explicit GDecryptInStream(GInStream& source);
+    explicit GDecryptInStream(std::unique_ptr<GInStream> source);
+    GDecryptInStream(const GDecryptInStream&) = delete;
+    GDecryptInStream& operator=(const GDecryptInStream&) = delete;
+    ~GDecryptInStream() override;
 
-	GInStream* Clone() const override;
-	int Read(GBuffer& out, int count) override;
-	void Rewind() override;
+    GInStream* Clone() const override;
+    int Read(GBuffer& out, int count) override;
+    void Rewind() override;
 
 private:
-	GInStream* mSource;
-	bool mOwnsSource;
+    GInStream* mSource;
+    bool mOwnsSource;
 };

@@ -10,15 +10,15 @@
 class GEncryptOutStream : public GOutStream
 {
 public:
-	explicit GEncryptOutStream(GOutStream& target);
-	explicit GEncryptOutStream(std::unique_ptr<GOutStream> target);
-	~GEncryptOutStream() override;
+    explicit GEncryptOutStream(GOutStream& target);
+    explicit GEncryptOutStream(std::unique_ptr<GOutStream> target);
+    ~GEncryptOutStream() override;
 
-	// Scrambles a copy of data and writes it; returns the target's result.
-	int Write(const GBuffer& data) override;
+    // Scrambles a copy of data and writes it; returns the target's result.
+    int Write(const GBuffer& data) override;
 
 private:
-	GOutStream* mTarget;
-	bool mOwnsTarget;
-	GBuffer mScratch;
+    GOutStream* mTarget;
+    bool mOwnsTarget;
+    GBuffer mScratch;
 };

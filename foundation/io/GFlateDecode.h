@@ -12,26 +12,26 @@ struct z_stream_s;
 class GFlateDecode : public GInStream
 {
 public:
-	explicit GFlateDecode(GInStream& source);
-	explicit GFlateDecode(std::unique_ptr<GInStream> source);
-	GFlateDecode(const GFlateDecode&) = delete;
-	GFlateDecode& operator=(const GFlateDecode&) = delete;
-	~GFlateDecode() override;
+    explicit GFlateDecode(GInStream& source);
+    explicit GFlateDecode(std::unique_ptr<GInStream> source);
+    GFlateDecode(const GFlateDecode&) = delete;
+    GFlateDecode& operator=(const GFlateDecode&) = delete;
+    ~GFlateDecode() override;
 
-	GInStream* Clone() const override;
-	int Read(GBuffer& out, int count) override;
-	void Rewind() override;
+    GInStream* Clone() const override;
+    int Read(GBuffer& out, int count) override;
+    void Rewind() override;
 
 private:
-	void Start();
-	void Finish();
-	void FeedNextPiece();
+    void Start();
+    void Finish();
+    void FeedNextPiece();
 
-	std::unique_ptr<GInStream> mOwnedSource;
-	GInStream* mSource;
-	int mState = 0; // 0 not started, 1 inflating, 2 finished
-	z_stream_s* mZStream;
-	GBuffer mInput;
-	int mTotal = 0;
-	bool mSourceEnded = false;
+    std::unique_ptr<GInStream> mOwnedSource;
+    GInStream* mSource;
+    int mState = 0; // 0 not started, 1 inflating, 2 finished
+    z_stream_s* mZStream;
+    GBuffer mInput;
+    int mTotal = 0;
+    bool mSourceEnded = false;
 };

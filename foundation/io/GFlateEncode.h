@@ -11,25 +11,25 @@ struct z_stream_s;
 class GFlateEncode : public GInStream
 {
 public:
-	GFlateEncode(GInStream& source, int level);
-	GFlateEncode(std::unique_ptr<GInStream> source, int level);
-	GFlateEncode(const GFlateEncode&) = delete;
-	GFlateEncode& operator=(const GFlateEncode&) = delete;
-	~GFlateEncode() override;
+    GFlateEncode(GInStream& source, int level);
+    GFlateEncode(std::unique_ptr<GInStream> source, int level);
+    GFlateEncode(const GFlateEncode&) = delete;
+    GFlateEncode& operator=(const GFlateEncode&) = delete;
+    ~GFlateEncode() override;
 
-	GInStream* Clone() const override;
-	int Read(GBuffer& out, int count) override;
-	void Rewind() override;
+    GInStream* Clone() const override;
+    int Read(GBuffer& out, int count) override;
+    void Rewind() override;
 
 private:
-	void Start();
-	void ReleaseZStream();
+    void Start();
+    void ReleaseZStream();
 
-	std::unique_ptr<GInStream> mOwnedSource;
-	GInStream* mSource;
-	z_stream_s* mZStream = nullptr;
-	GBuffer mInput;
-	int mState = 0; // 0 more input may follow, 1 the source has ended, 2 finished
-	unsigned mLevel;
-	int mTotal = 0;
+    std::unique_ptr<GInStream> mOwnedSource;
+    GInStream* mSource;
+    z_stream_s* mZStream = nullptr;
+    GBuffer mInput;
+    int mState = 0; // 0 more input may follow, 1 the source has ended, 2 finished
+    unsigned mLevel;
+    int mTotal = 0;
 };

@@ -10,19 +10,19 @@
 class GHexDecode : public GInStream
 {
 public:
-	explicit GHexDecode(GInStream& source);
-	explicit GHexDecode(std::unique_ptr<GInStream> source);
-	GHexDecode(const GHexDecode&) = delete;
-	GHexDecode& operator=(const GHexDecode&) = delete;
-	~GHexDecode() override;
+    explicit GHexDecode(GInStream& source);
+    explicit GHexDecode(std::unique_ptr<GInStream> source);
+    GHexDecode(const GHexDecode&) = delete;
+    GHexDecode& operator=(const GHexDecode&) = delete;
+    ~GHexDecode() override;
 
-	GInStream* Clone() const override;
-	int Read(GBuffer& out, int count) override;
-	void Rewind() override;
+    GInStream* Clone() const override;
+    int Read(GBuffer& out, int count) override;
+    void Rewind() override;
 
 private:
-	GInStream* mSource;
-	bool mOwnsSource;
-	bool mAtEnd = false;
-	GBuffer mPiece;
+    GInStream* mSource;
+    bool mOwnsSource;
+    bool mAtEnd = false;
+    GBuffer mPiece;
 };

@@ -10,22 +10,22 @@
 class GHexEncode : public GInStream
 {
 public:
-	GHexEncode(GInStream& source, bool inAddEndMarker);
-	GHexEncode(std::unique_ptr<GInStream> source, bool inAddEndMarker);
-	GHexEncode(const GHexEncode&) = delete;
-	GHexEncode& operator=(const GHexEncode&) = delete;
-	~GHexEncode() override;
+    GHexEncode(GInStream& source, bool inAddEndMarker);
+    GHexEncode(std::unique_ptr<GInStream> source, bool inAddEndMarker);
+    GHexEncode(const GHexEncode&) = delete;
+    GHexEncode& operator=(const GHexEncode&) = delete;
+    ~GHexEncode() override;
 
-	GInStream* Clone() const override;
-	int Read(GBuffer& out, int count) override;
-	void Rewind() override;
+    GInStream* Clone() const override;
+    int Read(GBuffer& out, int count) override;
+    void Rewind() override;
 
 private:
-	GInStream* mSource;
-	bool mOwnsSource;
-	char mPendingDigit = 0;
-	bool mFinished = false;
-	bool mAddEndMarker;
-	GBuffer mPiece;
-	GBuffer mScratch;
+    GInStream* mSource;
+    bool mOwnsSource;
+    char mPendingDigit = 0;
+    bool mFinished = false;
+    bool mAddEndMarker;
+    GBuffer mPiece;
+    GBuffer mScratch;
 };

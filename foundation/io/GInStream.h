@@ -10,24 +10,24 @@
 class GInStream : public GFastAllocatable
 {
 public:
-	GInStream() = default;
-	virtual ~GInStream();
+    GInStream() = default;
+    virtual ~GInStream();
 
-	// A new, independent stream at the same position; the caller owns it.
-	// Null when the stream cannot be copied.
-	virtual GInStream* Clone() const = 0;
+    // A new, independent stream at the same position; the caller owns it.
+    // Null when the stream cannot be copied.
+    virtual GInStream* Clone() const = 0;
 
-	// Replaces out with up to count next bytes; returns the count delivered,
-	// or -1 when nothing was delivered (end of data, or count below 1).
-	virtual int Read(GBuffer& out, int count) = 0;
+    // Replaces out with up to count next bytes; returns the count delivered,
+    // or -1 when nothing was delivered (end of data, or count below 1).
+    virtual int Read(GBuffer& out, int count) = 0;
 
-	// Moves forward by up to count bytes; returns how many were skipped.
-	virtual long long Skip(long long count);
+    // Moves forward by up to count bytes; returns how many were skipped.
+    virtual long long Skip(long long count);
 
-	// Back to the first byte.
-	virtual void Rewind() = 0;
+    // Back to the first byte.
+    virtual void Rewind() = 0;
 
 protected:
-	GInStream(const GInStream&) = default;
-	GInStream& operator=(const GInStream&) = default;
+    GInStream(const GInStream&) = default;
+    GInStream& operator=(const GInStream&) = default;
 };

@@ -8,26 +8,26 @@
 class GInternedName
 {
 public:
-	struct Entry
-	{
-		GBuffer text;
-		unsigned int hash;
-	};
+    struct Entry
+    {
+        GBuffer text;
+        unsigned int hash;
+    };
 
-	GInternedName() = default;
+    GInternedName() = default;
 
-	// Points the handle at the entry of text, adding the entry when the text
-	// is new. Safe on any thread.
-	void Assign(const GBuffer& text);
+    // Points the handle at the entry of text, adding the entry when the text
+    // is new. Safe on any thread.
+    void Assign(const GBuffer& text);
 
-	bool IsNull() const { return mEntry == nullptr; }
-	// The entry's text; an empty buffer for a null handle.
-	const GBuffer& GetText() const { return mEntry != nullptr ? mEntry->text : GBuffer::GetEmpty(); }
-	const Entry* GetEntry() const { return mEntry; }
+    bool IsNull() const { return mEntry == nullptr; }
+    // The entry's text; an empty buffer for a null handle.
+    const GBuffer& GetText() const { return mEntry != nullptr ? mEntry->text : GBuffer::GetEmpty(); }
+    const Entry* GetEntry() const { return mEntry; }
 
-	bool operator==(const GInternedName& other) const { return mEntry == other.mEntry; }
-	bool operator!=(const GInternedName& other) const { return mEntry != other.mEntry; }
+    bool operator==(const GInternedName& other) const { return mEntry == other.mEntry; }
+    bool operator!=(const GInternedName& other) const { return mEntry != other.mEntry; }
 
 private:
-	const Entry* mEntry = nullptr;
+    const Entry* mEntry = nullptr;
 };

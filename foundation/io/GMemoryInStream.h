@@ -10,30 +10,30 @@
 class GMemoryInStream : public GBufferedInStream
 {
 public:
-	// Borrows buffer: it must stay alive and unchanged while this stream
-	// exists (its clones take copies of the bytes).
-	explicit GMemoryInStream(const GBuffer& buffer);
-	// Adopts a heap-allocated buffer; the last stream sharing it deletes it.
-	explicit GMemoryInStream(GBuffer* buffer);
-	GMemoryInStream(const GMemoryInStream& other);
-	GMemoryInStream& operator=(const GMemoryInStream&) = delete;
-	~GMemoryInStream() override;
+    // Borrows buffer: it must stay alive and unchanged while this stream
+    // exists (its clones take copies of the bytes).
+    explicit GMemoryInStream(const GBuffer& buffer);
+    // Adopts a heap-allocated buffer; the last stream sharing it deletes it.
+    explicit GMemoryInStream(GBuffer* buffer);
+    GMemoryInStream(const GMemoryInStream& other);
+    GMemoryInStream& operator=(const GMemoryInStream&) = delete;
+    ~GMemoryInStream() override;
 
-	GInStream* Clone() const override;
-	int Read(GBuffer& out, int count) override;
-	long long Skip(long long count) override;
-	void Rewind() override;
-	int PutBack(int count) override;
-	void SetMark() override;
-	int ReturnToMark() override;
+    GInStream* Clone() const override;
+    int Read(GBuffer& out, int count) override;
+    long long Skip(long long count) override;
+    void Rewind() override;
+    int PutBack(int count) override;
+    void SetMark() override;
+    int ReturnToMark() override;
 
-	int GetSize() const;
+    int GetSize() const;
 
 private:
-	const GBuffer& Data() const { return mBorrowed != nullptr ? *mBorrowed : *mShared; }
+    const GBuffer& Data() const { return mBorrowed != nullptr ? *mBorrowed : *mShared; }
 
-	const GBuffer* mBorrowed = nullptr;
-	std::shared_ptr<GBuffer> mShared;
-	int mPosition = 0;
-	int mMark = -1;
+    const GBuffer* mBorrowed = nullptr;
+    std::shared_ptr<GBuffer> mShared;
+    int mPosition = 0;
+    int mMark = -1;
 };

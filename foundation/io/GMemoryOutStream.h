@@ -6,15 +6,15 @@
 class GMemoryOutStream : public GOutStream
 {
 public:
-	// Appends to a borrowed buffer without emptying it first.
-	explicit GMemoryOutStream(GBuffer& target);
-	// Appends to a buffer that it adopts and deletes.
-	explicit GMemoryOutStream(GBuffer* target);
-	~GMemoryOutStream() override;
+    // Appends to a borrowed buffer without emptying it first.
+    explicit GMemoryOutStream(GBuffer& target);
+    // Appends to a buffer that it adopts and deletes.
+    explicit GMemoryOutStream(GBuffer* target);
+    ~GMemoryOutStream() override;
 
-	int Write(const GBuffer& data) override;
+    int Write(const GBuffer& data) override;
 
 private:
-	GBuffer* mTarget;
-	bool mOwned;
+    GBuffer* mTarget;
+    bool mOwned;
 };

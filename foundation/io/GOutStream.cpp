@@ -4,13 +4,9 @@ GOutStream::~GOutStream() = default;
 
 long long GOutStream::Skip(long long)
 {
-	return 0;
+    return 0;
 }
 
-void GOutStream::Rewind()
-{
-}
+void GOutStream::Rewind() {}
 
-void GOutStream::Flush()
-{
-}
+void GOutStream::Flush() {}

@@ -7,17 +7,17 @@
 class GOutStream
 {
 public:
-	GOutStream() = default;
-	GOutStream(const GOutStream&) = delete;
-	GOutStream& operator=(const GOutStream&) = delete;
-	virtual ~GOutStream();
+    GOutStream() = default;
+    GOutStream(const GOutStream&) = delete;
+    GOutStream& operator=(const GOutStream&) = delete;
+    virtual ~GOutStream();
 
-	// Writes all bytes of data; returns the number written.
-	virtual int Write(const GBuffer& data) = 0;
+    // Writes all bytes of data; returns the number written.
+    virtual int Write(const GBuffer& data) = 0;
 
-	// Moves the write position forward; streams that cannot do so return 0.
-	virtual long long Skip(long long count);
+    // Moves the write position forward; streams that cannot do so return 0.
+    virtual long long Skip(long long count);
 
-	virtual void Rewind();
-	virtual void Flush();
+    virtual void Rewind();
+    virtual void Flush();
 };

@@ -13,31 +13,31 @@ class GString;
 class GText2BinStream : public GOutStream
 {
 public:
-	GText2BinStream(GOutStream& target, GEncoding* encoding, bool inWriteByteOrderMark);
-	GText2BinStream(std::unique_ptr<GOutStream> target, GEncoding* encoding, bool inWriteByteOrderMark);
-	~GText2BinStream() override;
+    GText2BinStream(GOutStream& target, GEncoding* encoding, bool inWriteByteOrderMark);
+    GText2BinStream(std::unique_ptr<GOutStream> target, GEncoding* encoding, bool inWriteByteOrderMark);
+    ~GText2BinStream() override;
 
-	// Raw bytes, unchanged.
-	int Write(const GBuffer& data) override;
-	void Flush() override;
+    // Raw bytes, unchanged.
+    int Write(const GBuffer& data) override;
+    void Flush() override;
 
-	void WriteString(const GString& text);
-	// A zero-terminated ASCII text.
-	void WriteString(const char* text);
-	void WriteLineEnd();
-	// The text between double quotes, with tab, line ends, quote and
-	// backslash escaped.
-	void WriteQuotedString(const GString& text);
+    void WriteString(const GString& text);
+    // A zero-terminated ASCII text.
+    void WriteString(const char* text);
+    void WriteLineEnd();
+    // The text between double quotes, with tab, line ends, quote and
+    // backslash escaped.
+    void WriteQuotedString(const GString& text);
 
 private:
-	void Start(bool writeByteOrderMark);
+    void Start(bool writeByteOrderMark);
 
-	GEncoding* mEncoding;
-	GOutStream* mTarget;
-	bool mOwnsTarget;
-	bool mWriteCR = false;
-	bool mWriteLF = true;
-	GBuffer mCR;
-	GBuffer mLF;
-	GBuffer mScratch;
+    GEncoding* mEncoding;
+    GOutStream* mTarget;
+    bool mOwnsTarget;
+    bool mWriteCR = false;
+    bool mWriteLF = true;
+    GBuffer mCR;
+    GBuffer mLF;
+    GBuffer mScratch;
 };

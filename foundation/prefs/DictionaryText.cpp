@@ -13,121 +13,119 @@ const char kEndDict[] = "#ENDDICT";
 
 bool IsWord(const GString& word, const char* marker)
 {
-	const GBuffer& bytes = word.GetBuffer();
-	if (word.GetEncoding() == GASCIIEncoding::GetInstance() || word.GetEncoding() == nullptr)
-		return bytes == GBuffer(marker);
-	return word == GString(marker);
+    const GBuffer& bytes = word.GetBuffer();
+    if (word.GetEncoding() == GASCIIEncoding::GetInstance() || word.GetEncoding() == nullptr)
+        return bytes == GBuffer(marker);
+    return word == GString(marker);
 }
 
 void StoreEntry(GHashTable<GBuffer, GString>& target, const GString& key, const GString& value)
 {
-	target.Set(key.GetBytes(GASCIIEncoding::GetInstance()), value);
+    target.Set(key.GetBytes(GASCIIEncoding::GetInstance()), value);
 }
 
 void StoreEntry(GHashTable<GString, GString>& target, const GString& key, const GString& value)
 {
-	target.Set(key, value);
+    target.Set(key, value);
 }
 
 GString KeyText(const GBuffer& key)
 {
-	return GString(key);
+    return GString(key);
 }
 
 const GString& KeyText(const GString& key)
 {
-	return key;
+    return key;
 }
 
-template <class Key>
-bool ReadBlock(GHashTable<Key, GString>& target, GBin2TextStream& reader)
+template <class Key> bool ReadBlock(GHashTable<Key, GString>& target, GBin2TextStream& reader)
 {
-	target.RemoveAll();
-	GString word;
-	if (!reader.ReadWord(word) || !IsWord(word, kBeginDict))
-		return false;
-	reader.SkipWhitespace(true);
+    target.RemoveAll();
+    GString word;
+    if (!reader.ReadWord(word) || !IsWord(word, kBeginDict))
+        return false;
+    reader.SkipWhitespace(true);
 
-	GString key;
-	GString value;
-	GString rest;
-	bool seenEntry = false;
-	for (;;)
-	{
-		reader.SkipWhitespace(false);
-		if (reader.ReadQuotedString(key))
-		{
-			reader.SkipWhitespace(false);
-			if (!reader.ReadQuotedString(value))
-				return false;
-			reader.ReadLine(rest);
-			StoreEntry(target, key, value);
-			seenEntry = true;
-			continue;
-		}
-		// A token that began but never closed leaves its text behind; a
-		// missing quote leaves no text at all.
-		if (key.GetEncoding() != nullptr)
-			return false;
-		if (!reader.ReadWord(word))
-			return false;
-		if (IsWord(word, kEndDict))
-		{
-			reader.ReadLine(rest);
-			return true;
-		}
-		// Text between the begin marker and the first entry is passed over;
-		// after an entry, anything but an entry or the end marker is damage.
-		if (seenEntry)
-			return false;
-		reader.ReadLine(rest);
-	}
+    GString key;
+    GString value;
+    GString rest;
+    bool seenEntry = false;
+    for (;;)
+    {
+        reader.SkipWhitespace(false);
+        if (reader.ReadQuotedString(key))
+        {
+            reader.SkipWhitespace(false);
+            if (!reader.ReadQuotedString(value))
+                return false;
+            reader.ReadLine(rest);
+            StoreEntry(target, key, value);
+            seenEntry = true;
+            continue;
+        }
+        // A token that began but never closed leaves its text behind; a
+        // missing quote leaves no text at all.
+        if (key.GetEncoding() != nullptr)
+            return false;
+        if (!reader.ReadWord(word))
+            return false;
+        if (IsWord(word, kEndDict))
+        {
+            reader.ReadLine(rest);
+            return true;
+        }
+        // Text between the begin marker and the first entry is passed over;
+        // after an entry, anything but an entry or the end marker is damage.
+        if (seenEntry)
+            return false;
+        reader.ReadLine(rest);
+    }
 }
 
-template <class Key>
-void WriteBlock(const GHashTable<Key, GString>& source, GText2BinStream& writer)
+template <class Key> void WriteBlock(const GHashTable<Key, GString>& source, GText2BinStream& writer)
 {
-	writer.WriteString(kBeginDict);
-	writer.WriteLineEnd();
-	for (const auto& bucket : source)
-	{
-		writer.WriteString("\"");
-		writer.WriteString(EscapeDictionaryText(KeyText(bucket.GetKey())));
-		writer.WriteString("\" \"");
-		writer.WriteString(EscapeDictionaryText(bucket.GetValue()));
-		writer.WriteString("\"");
-		writer.WriteLineEnd();
-	}
-	writer.WriteString(kEndDict);
-	writer.WriteLineEnd();
+    writer.WriteString(kBeginDict);
+    writer.WriteLineEnd();
+    for (const auto& bucket : source)
+    {
+        writer.WriteString("\"");
+        writer.WriteString(EscapeDictionaryText(KeyText(bucket.GetKey())));
+        writer.WriteString("\" \"");
+        writer.WriteString(EscapeDictionaryText(bucket.GetValue()));
+        writer.WriteString("\"");
+        writer.WriteLineEnd();
+    }
+    writer.WriteString(kEndDict);
+    writer.WriteLineEnd();
 }
 } // namespace
 
 GString EscapeDictionaryText(const GString& text)
 {
-	GString copy(text);
-	copy.ConvertToUnicode();
-	GBuffer units(copy.GetBuffer());
-	EscapeWideText(units);
-	return GString(std::move(units), GUnicodeEncoding::GetInstance());
+    GString copy(text);
+    copy.ConvertToUnicode();
+    GBuffer units(copy.GetBuffer());
+    EscapeWideText(units);
+    return GString(std::move(units), GUnicodeEncoding::GetInstance());
 }
 
 bool ReadDictionary(GHashTable<GBuffer, GString>& target, GBin2TextStream& reader)
 {
-	return ReadBlock(target, reader);
+    return ReadBlock(target, reader);
 }
 
 bool ReadDictionary(GHashTable<GString, GString>& target, GBin2TextStream& reader)
 {
-	return ReadBlock(target, reader);
+    return ReadBlock(target, reader);
 }
 
 void WriteDictionary(const GHashTable<GBuffer, GString>& source, GText2BinStream& writer)
 {
-	WriteBlock(source, writer);
+    WriteBlock(source, writer);
 }
 
 void WriteDictionary(const GHashTable<GString, GString>& source, GText2BinStream& writer)
 {
-	WriteBlock(source, writer);
+    WriteBlock(source, writer);
 }

@@ -7,15 +7,14 @@
 #include "foundation/prefs/GDictListReader.h"
 #include "foundation/text/GASCIIEncoding.h"
 
-template <class Key, class Value>
-class GDictBufferReader : public GDictListReader<GBuffer, Key, Value>
+template <class Key, class Value> class GDictBufferReader : public GDictListReader<GBuffer, Key, Value>
 {
 public:
-	using GDictListReader<GBuffer, Key, Value>::GDictListReader;
+    using GDictListReader<GBuffer, Key, Value>::GDictListReader;
 
 protected:
-	void ConvertSectionName(const GString& inName, GBuffer& outKey) override
-	{
-		inName.GetBytes(outKey, GASCIIEncoding::GetInstance());
-	}
+    void ConvertSectionName(const GString& inName, GBuffer& outKey) override
+    {
+        inName.GetBytes(outKey, GASCIIEncoding::GetInstance());
+    }
 };

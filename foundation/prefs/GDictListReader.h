@@ -24,81 +24,80 @@
 class GEncoding;
 class GInStream;
 
-template <class SectionKey, class Key, class Value>
-class GDictListReader
+template <class SectionKey, class Key, class Value> class GDictListReader
 {
 public:
-	using Dictionary = GHashTable<Key, Value>;
-	using SectionList = GHashTable<SectionKey, Dictionary>;
+    using Dictionary = GHashTable<Key, Value>;
+    using SectionList = GHashTable<SectionKey, Dictionary>;
 
-	// Borrows the target; it must outlive the reader.
-	explicit GDictListReader(SectionList& ioTarget) : mTarget(ioTarget) {}
-	virtual ~GDictListReader() = default;
-	GDictListReader(const GDictListReader&) = delete;
-	GDictListReader& operator=(const GDictListReader&) = delete;
+    // Borrows the target; it must outlive the reader.
+    explicit GDictListReader(SectionList& ioTarget) : mTarget(ioTarget) {}
+    virtual ~GDictListReader() = default;
+    GDictListReader(const GDictListReader&) = delete;
+    GDictListReader& operator=(const GDictListReader&) = delete;
 
-	void SetBeginMarker(const GString& inMarker) { mBeginMarker = inMarker; }
-	void SetEndMarker(const GString& inMarker) { mEndMarker = inMarker; }
+    void SetBeginMarker(const GString& inMarker) { mBeginMarker = inMarker; }
+    void SetEndMarker(const GString& inMarker) { mEndMarker = inMarker; }
 
-	// Null encoding: detected from the byte-order mark.
-	bool Read(GInStream& inStream, GEncoding* inEncoding)
-	{
-		mTarget.RemoveAll();
-		GBufferedInStreamDecorator buffered(inStream, 1024);
-		GBin2TextStream reader(buffered, inEncoding);
-		GString word;
-		if (!reader.ReadWord(word) || !IsBeginMarker(word))
-			return false;
-		GString name;
-		for (;;)
-		{
-			reader.SkipWhitespace(true);
-			if (reader.ReadQuotedString(name))
-			{
-				SectionKey key;
-				ConvertSectionName(name, key);
-				// A repeated name starts over: only the later block counts.
-				mTarget.Set(key, Dictionary());
-				Dictionary* dictionary = mTarget.FindValue(key);
-				if (!ReadDictionary(*dictionary, reader))
-				{
-					mTarget.Remove(key);
-					return true;
-				}
-				continue;
-			}
-			if (!reader.ReadWord(word))
-				return true;
-			return IsEndMarker(word);
-		}
-	}
+    // Null encoding: detected from the byte-order mark.
+    bool Read(GInStream& inStream, GEncoding* inEncoding)
+    {
+        mTarget.RemoveAll();
+        GBufferedInStreamDecorator buffered(inStream, 1024);
+        GBin2TextStream reader(buffered, inEncoding);
+        GString word;
+        if (!reader.ReadWord(word) || !IsBeginMarker(word))
+            return false;
+        GString name;
+        for (;;)
+        {
+            reader.SkipWhitespace(true);
+            if (reader.ReadQuotedString(name))
+            {
+                SectionKey key;
+                ConvertSectionName(name, key);
+                // A repeated name starts over: only the later block counts.
+                mTarget.Set(key, Dictionary());
+                Dictionary* dictionary = mTarget.FindValue(key);
+                if (!ReadDictionary(*dictionary, reader))
+                {
+                    mTarget.Remove(key);
+                    return true;
+                }
+                continue;
+            }
+            if (!reader.ReadWord(word))
+                return true;
+            return IsEndMarker(word);
+        }
+    }
 
-	// A missing file is an empty list. An empty or relative path throws.
-	bool Read(const GPathName& inPath, GEncoding* inEncoding)
-	{
-		if (!GFileSystem::FileExists(inPath))
-		{
-			mTarget.RemoveAll();
-			return true;
-		}
-		GFileInStream stream(inPath);
-		return Read(stream, inEncoding);
-	}
+    // A missing file is an empty list. An empty or relative path throws.
+    bool Read(const GPathName& inPath, GEncoding* inEncoding)
+    {
+        if (!GFileSystem::FileExists(inPath))
+        {
+            mTarget.RemoveAll();
+            return true;
+        }
+        GFileInStream stream(inPath);
+        return Read(stream, inEncoding);
+    }
 
 protected:
-	// Byte keys are the name's ASCII bytes; text keys the name itself.
-	virtual void ConvertSectionName(const GString& inName, SectionKey& outKey)
-	{
-		if constexpr (std::is_same_v<SectionKey, GBuffer>)
-			inName.GetBytes(outKey, GASCIIEncoding::GetInstance());
-		else
-			outKey = inName;
-	}
-	virtual bool IsBeginMarker(const GString& inWord) { return inWord == mBeginMarker; }
-	virtual bool IsEndMarker(const GString& inWord) { return inWord == mEndMarker; }
+    // Byte keys are the name's ASCII bytes; text keys the name itself.
+    virtual void ConvertSectionName(const GString& inName, SectionKey& outKey)
+    {
+        if constexpr (std::is_same_v<SectionKey, GBuffer>)
+            inName.GetBytes(outKey, GASCIIEncoding::GetInstance());
+        else
+            outKey = inName;
+    }
+    virtual bool IsBeginMarker(const GString& inWord) { return inWord == mBeginMarker; }
+    virtual bool IsEndMarker(const GString& inWord) { return inWord == mEndMarker; }
 
 private:
-	SectionList& mTarget;
-	GString mBeginMarker;
-	GString mEndMarker;
+    SectionList& mTarget;
+    GString mBeginMarker;
+    GString mEndMarker;
 };

@@ -44,16 +44,16 @@ GLanguageList* GLanguageList::GetInstance()
 
 void GLanguageList::SetInstance(GLanguageList* list)
 {
-    GStringManager::WithLock([list] {
-        GLanguageList* previous = gInstance.exchange(list);
-        if (previous != list)
-            delete previous;
-    });
+    GStringManager::WithLock(
+        [list]
+        {
+            GLanguageList* previous = gInstance.exchange(list);
+            if (previous != list)
+                delete previous;
+        });
 }
 
-GLanguageList::GLanguageList() : mNameScript(FirstPreferredIsJapanese() ? kJapaneseScript : kRomanScript)
-{
-}
+GLanguageList::GLanguageList() : mNameScript(FirstPreferredIsJapanese() ? kJapaneseScript : kRomanScript) {}
 
 GLanguageList::~GLanguageList()
 {
@@ -69,91 +69,101 @@ GLanguageList::~GLanguageList()
 
 void GLanguageList::SetCacheFile(const GPathName& path)
 {
-    GStringManager::WithLock([&] {
-        mCacheFile = path;
-        ReadCache();
-    });
+    GStringManager::WithLock(
+        [&]
+        {
+            mCacheFile = path;
+            ReadCache();
+        });
 }
 
 void GLanguageList::ReadCache()
 {
-    GStringManager::WithLock([&] {
-        if (mCacheFile.IsEmpty() || !GFileSystem::FileExistsNoThrow(mCacheFile) ||
-            GFileSystem::IsLockedOrInUse(mCacheFile))
-            return;
-        GFileInStream file(mCacheFile);
-        GBufferedInStreamDecorator buffered(file, 1024);
-        GBin2TextStream reader(buffered, nullptr);
-        GHashTable<GBuffer, GString> block;
-        while (ReadDictionary(block, reader))
+    GStringManager::WithLock(
+        [&]
         {
-            const GString* path = block.FindValue(GBuffer(kPathKey));
-            const GString* language = block.FindValue(GBuffer(kLanguageKey));
-            const GString* roman = block.FindValue(GBuffer(kRomanKey));
-            const GString* japanese = block.FindValue(GBuffer(kJapaneseKey));
-            if (path == nullptr || language == nullptr || roman == nullptr || japanese == nullptr)
-                continue;
-            GPathName filePath;
-            filePath.SetNativePath(*path);
-            mRecords.Append(GLanguageInfo(filePath, *language, *roman, *japanese));
-        }
-    });
+            if (mCacheFile.IsEmpty() || !GFileSystem::FileExistsNoThrow(mCacheFile) ||
+                GFileSystem::IsLockedOrInUse(mCacheFile))
+                return;
+            GFileInStream file(mCacheFile);
+            GBufferedInStreamDecorator buffered(file, 1024);
+            GBin2TextStream reader(buffered, nullptr);
+            GHashTable<GBuffer, GString> block;
+            while (ReadDictionary(block, reader))
+            {
+                const GString* path = block.FindValue(GBuffer(kPathKey));
+                const GString* language = block.FindValue(GBuffer(kLanguageKey));
+                const GString* roman = block.FindValue(GBuffer(kRomanKey));
+                const GString* japanese = block.FindValue(GBuffer(kJapaneseKey));
+                if (path == nullptr || language == nullptr || roman == nullptr || japanese == nullptr)
+                    continue;
+                GPathName filePath;
+                filePath.SetNativePath(*path);
+                mRecords.Append(GLanguageInfo(filePath, *language, *roman, *japanese));
+            }
+        });
 }
 
 void GLanguageList::WriteCache()
 {
-    GStringManager::WithLock([&] {
-        if (mCacheFile.IsEmpty())
-            return;
-        if (GFileSystem::FileExistsNoThrow(mCacheFile) && GFileSystem::IsLockedOrInUse(mCacheFile))
-            return;
-        GBuffer data;
+    GStringManager::WithLock(
+        [&]
         {
-            GMemoryOutStream memory(data);
-            GText2BinStream writer(memory, GUnicodeEncoding::GetInstance(), true);
-            for (const GLanguageInfo& info : mRecords)
+            if (mCacheFile.IsEmpty())
+                return;
+            if (GFileSystem::FileExistsNoThrow(mCacheFile) && GFileSystem::IsLockedOrInUse(mCacheFile))
+                return;
+            GBuffer data;
             {
-                GHashTable<GBuffer, GString> block;
-                block.Set(GBuffer(kPathKey), info.GetPath().GetNativePath());
-                block.Set(GBuffer(kLanguageKey), info.GetLanguageID());
-                block.Set(GBuffer(kRomanKey), info.GetNameRomanRef());
-                block.Set(GBuffer(kJapaneseKey), info.GetNameJapaneseRef());
-                WriteDictionary(block, writer);
+                GMemoryOutStream memory(data);
+                GText2BinStream writer(memory, GUnicodeEncoding::GetInstance(), true);
+                for (const GLanguageInfo& info : mRecords)
+                {
+                    GHashTable<GBuffer, GString> block;
+                    block.Set(GBuffer(kPathKey), info.GetPath().GetNativePath());
+                    block.Set(GBuffer(kLanguageKey), info.GetLanguageID());
+                    block.Set(GBuffer(kRomanKey), info.GetNameRomanRef());
+                    block.Set(GBuffer(kJapaneseKey), info.GetNameJapaneseRef());
+                    WriteDictionary(block, writer);
+                }
             }
-        }
-        GAtomicFileOutStream::WriteFile(mCacheFile, data);
-    });
+            GAtomicFileOutStream::WriteFile(mCacheFile, data);
+        });
 }
 
 const GLanguageInfo& GLanguageList::GetInfoForFile(const GPathName& path)
 {
-    return GStringManager::WithLock([&]() -> const GLanguageInfo& {
-        for (const GLanguageInfo& info : mRecords)
+    return GStringManager::WithLock(
+        [&]() -> const GLanguageInfo&
         {
-            if (info.GetPath() == path)
-                return info;
-        }
-        GStringFileReader reader(path);
-        reader.Parse();
-        const GString language = reader.GetLanguage();
-        GString roman;
-        GString japanese;
-        GStringManager::GetString(language, kRomanNameID, roman);
-        GStringManager::GetString(language, kJapaneseNameID, japanese);
-        return *mRecords.Append(GLanguageInfo(path, language, roman, japanese));
-    });
+            for (const GLanguageInfo& info : mRecords)
+            {
+                if (info.GetPath() == path)
+                    return info;
+            }
+            GStringFileReader reader(path);
+            reader.Parse();
+            const GString language = reader.GetLanguage();
+            GString roman;
+            GString japanese;
+            GStringManager::GetString(language, kRomanNameID, roman);
+            GStringManager::GetString(language, kJapaneseNameID, japanese);
+            return *mRecords.Append(GLanguageInfo(path, language, roman, japanese));
+        });
 }
 
 const GLanguageInfo* GLanguageList::FindByLanguageID(const GString& languageID) const
 {
-    return GStringManager::WithLock([&]() -> const GLanguageInfo* {
-        for (const GLanguageInfo& info : mRecords)
+    return GStringManager::WithLock(
+        [&]() -> const GLanguageInfo*
         {
-            if (info.GetLanguageID() == languageID)
-                return &info;
-        }
-        return nullptr;
-    });
+            for (const GLanguageInfo& info : mRecords)
+            {
+                if (info.GetLanguageID() == languageID)
+                    return &info;
+            }
+            return nullptr;
+        });
 }
 
 const GString& GLanguageList::NameOf(const GLanguageInfo& info) const
@@ -163,34 +173,40 @@ const GString& GLanguageList::NameOf(const GLanguageInfo& info) const
 
 const GLanguageInfo* GLanguageList::FindByName(const GString& name) const
 {
-    return GStringManager::WithLock([&]() -> const GLanguageInfo* {
-        if (mNameScript != kRomanScript && mNameScript != kJapaneseScript)
-            return nullptr;
-        for (const GLanguageInfo& info : mRecords)
+    return GStringManager::WithLock(
+        [&]() -> const GLanguageInfo*
         {
-            if (NameOf(info) == name)
-                return &info;
-        }
-        return nullptr;
-    });
+            if (mNameScript != kRomanScript && mNameScript != kJapaneseScript)
+                return nullptr;
+            for (const GLanguageInfo& info : mRecords)
+            {
+                if (NameOf(info) == name)
+                    return &info;
+            }
+            return nullptr;
+        });
 }
 
 const GString& GLanguageList::GetRomanScriptName(const GString& languageID) const
 {
-    return GStringManager::WithLock([&]() -> const GString& {
-        if (const GLanguageInfo* info = FindByLanguageID(languageID))
-            return info->GetNameRomanRef();
-        return GStringManager::GetString(languageID, kRomanNameID);
-    });
+    return GStringManager::WithLock(
+        [&]() -> const GString&
+        {
+            if (const GLanguageInfo* info = FindByLanguageID(languageID))
+                return info->GetNameRomanRef();
+            return GStringManager::GetString(languageID, kRomanNameID);
+        });
 }
 
 const GString& GLanguageList::GetJapaneseScriptName(const GString& languageID) const
 {
-    return GStringManager::WithLock([&]() -> const GString& {
-        if (const GLanguageInfo* info = FindByLanguageID(languageID))
-            return info->GetNameJapaneseRef();
-        return GStringManager::GetString(languageID, kJapaneseNameID);
-    });
+    return GStringManager::WithLock(
+        [&]() -> const GString&
+        {
+            if (const GLanguageInfo* info = FindByLanguageID(languageID))
+                return info->GetNameJapaneseRef();
+            return GStringManager::GetString(languageID, kJapaneseNameID);
+        });
 }
 
 void GLanguageList::GetLanguageName(const GString& languageID, GString& out) const
@@ -205,17 +221,20 @@ void GLanguageList::GetLanguageName(const GString& languageID, GString& out) con
 void GLanguageList::FindLanguageIDByName(const GString& name, GString& out) const
 {
     out.Clear();
-    GStringManager::WithLock([&] {
-        if (const GLanguageInfo* info = FindByName(name))
+    GStringManager::WithLock(
+        [&]
         {
-            out = info->GetLanguageID();
-            return;
-        }
-        const GString english("enUS");
-        if ((mNameScript == kJapaneseScript && name == GStringManager::GetString(english, kJapaneseNameID)) ||
-            (mNameScript == kRomanScript && name == GStringManager::GetString(english, kRomanNameID)))
-            out = english;
-    });
+            if (const GLanguageInfo* info = FindByName(name))
+            {
+                out = info->GetLanguageID();
+                return;
+            }
+            const GString english("enUS");
+            if ((mNameScript == kJapaneseScript &&
+                 name == GStringManager::GetString(english, kJapaneseNameID)) ||
+                (mNameScript == kRomanScript && name == GStringManager::GetString(english, kRomanNameID)))
+                out = english;
+        });
 }
 
 int GLanguageList::GetCount() const

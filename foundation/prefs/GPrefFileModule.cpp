@@ -5,45 +5,45 @@
 #include "foundation/io/GMemoryOutStream.h"
 
 GPrefFileModule::GPrefFileModule(const GPathName& inPath, GEncoding* inEncoding)
-	: GPrefModule(inEncoding), mPath(inPath)
+    : GPrefModule(inEncoding), mPath(inPath)
 {
-	try
-	{
-		GPrefFileModule::Read();
-	}
-	catch (const GException&)
-	{
-		GetSections().RemoveAll();
-		SetDirty(false);
-	}
+    try
+    {
+        GPrefFileModule::Read();
+    }
+    catch (const GException&)
+    {
+        GetSections().RemoveAll();
+        SetDirty(false);
+    }
 }
 
 GPrefFileModule::~GPrefFileModule() = default;
 
 void GPrefFileModule::Read()
 {
-	SetDirty(false);
-	GetSections().RemoveAll();
-	// A damaged file still gives the sections before the damage.
-	ReadPrefsFile(mPath, GetEncoding(), GetSections());
+    SetDirty(false);
+    GetSections().RemoveAll();
+    // A damaged file still gives the sections before the damage.
+    ReadPrefsFile(mPath, GetEncoding(), GetSections());
 }
 
 void GPrefFileModule::Write()
 {
-	if (!IsDirty())
-		return;
-	GBuffer text;
-	{
-		GMemoryOutStream stream(text);
-		WriteTo(stream, GetEncoding());
-	}
-	GAtomicFileOutStream::WriteFile(mPath, text);
-	SetDirty(false);
+    if (!IsDirty())
+        return;
+    GBuffer text;
+    {
+        GMemoryOutStream stream(text);
+        WriteTo(stream, GetEncoding());
+    }
+    GAtomicFileOutStream::WriteFile(mPath, text);
+    SetDirty(false);
 }
 
 void GPrefFileModule::SetPath(const GPathName& inPath)
 {
-	mPath = inPath;
-	SetDirty(true);
-	Write();
+    mPath = inPath;
+    SetDirty(true);
+    Write();
 }

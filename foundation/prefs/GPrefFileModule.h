@@ -10,23 +10,23 @@
 class GPrefFileModule : public GPrefModule
 {
 public:
-	// A missing, unreadable or damaged file gives an empty module (or the
-	// sections before the damage); nothing is reported.
-	GPrefFileModule(const GPathName& inPath, GEncoding* inEncoding);
-	~GPrefFileModule() override;
+    // A missing, unreadable or damaged file gives an empty module (or the
+    // sections before the damage); nothing is reported.
+    GPrefFileModule(const GPathName& inPath, GEncoding* inEncoding);
+    ~GPrefFileModule() override;
 
-	// A missing file leaves the module empty. An empty or relative path
-	// throws 40068.
-	void Read() override;
-	// Nothing when not dirty. A failure leaves dirty set so that a later
-	// Flush tries again.
-	void Write() override;
-	// Writes the current sections to the new path at once, changed or not;
-	// the old file stays.
-	virtual void SetPath(const GPathName& inPath);
+    // A missing file leaves the module empty. An empty or relative path
+    // throws 40068.
+    void Read() override;
+    // Nothing when not dirty. A failure leaves dirty set so that a later
+    // Flush tries again.
+    void Write() override;
+    // Writes the current sections to the new path at once, changed or not;
+    // the old file stays.
+    virtual void SetPath(const GPathName& inPath);
 
-	const GPathName& GetPath() const { return mPath; }
+    const GPathName& GetPath() const { return mPath; }
 
 private:
-	GPathName mPath;
+    GPathName mPath;
 };

@@ -8,33 +8,33 @@ GPrefMemoryModule::GPrefMemoryModule() : GPrefModule(nullptr) {}
 
 GPrefMemoryModule::GPrefMemoryModule(const GString& inText) : GPrefModule(nullptr)
 {
-	GMemoryInStream stream(inText.GetBuffer());
-	ReadPrefsText(stream, inText.GetEncoding(), mStored);
-	GetSections() = mStored;
+    GMemoryInStream stream(inText.GetBuffer());
+    ReadPrefsText(stream, inText.GetEncoding(), mStored);
+    GetSections() = mStored;
 }
 
 GPrefMemoryModule::~GPrefMemoryModule() = default;
 
 void GPrefMemoryModule::Read()
 {
-	SetDirty(false);
-	GetSections() = mStored;
+    SetDirty(false);
+    GetSections() = mStored;
 }
 
 void GPrefMemoryModule::Write()
 {
-	if (!IsDirty())
-		return;
-	mStored = GetSections();
-	SetDirty(false);
+    if (!IsDirty())
+        return;
+    mStored = GetSections();
+    SetDirty(false);
 }
 
 void GPrefMemoryModule::GetText(GString& outText) const
 {
-	GBuffer bytes;
-	{
-		GMemoryOutStream stream(bytes);
-		WriteTo(stream, GUnicodeEncoding::GetInstance());
-	}
-	outText = GString(std::move(bytes), GUnicodeEncoding::GetInstance());
+    GBuffer bytes;
+    {
+        GMemoryOutStream stream(bytes);
+        WriteTo(stream, GUnicodeEncoding::GetInstance());
+    }
+    outText = GString(std::move(bytes), GUnicodeEncoding::GetInstance());
 }

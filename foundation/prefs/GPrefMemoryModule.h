@@ -8,19 +8,19 @@
 class GPrefMemoryModule : public GPrefModule
 {
 public:
-	GPrefMemoryModule();
-	// Preference file text in the text's own encoding; a damaged text gives
-	// what was read before the damage.
-	explicit GPrefMemoryModule(const GString& inText);
-	~GPrefMemoryModule() override;
+    GPrefMemoryModule();
+    // Preference file text in the text's own encoding; a damaged text gives
+    // what was read before the damage.
+    explicit GPrefMemoryModule(const GString& inText);
+    ~GPrefMemoryModule() override;
 
-	void Read() override;
-	void Write() override;
+    void Read() override;
+    void Write() override;
 
-	// The current sections as preference file text (UTF-16, starting with
-	// U+FEFF), which the text constructor reads back.
-	void GetText(GString& outText) const;
+    // The current sections as preference file text (UTF-16, starting with
+    // U+FEFF), which the text constructor reads back.
+    void GetText(GString& outText) const;
 
 private:
-	SectionList mStored;
+    SectionList mStored;
 };

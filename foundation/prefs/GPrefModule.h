@@ -31,64 +31,64 @@ class GPathName;
 class GPrefModule : public GSettingsInterface
 {
 public:
-	using Section = GHashTable<GBuffer, GString>;
-	using SectionList = GHashTable<GBuffer, Section>;
+    using Section = GHashTable<GBuffer, GString>;
+    using SectionList = GHashTable<GBuffer, Section>;
 
-	explicit GPrefModule(GEncoding* inEncoding);
-	// Writes nothing: the owner flushes first when it wants the store updated.
-	~GPrefModule() override;
-	GPrefModule(const GPrefModule&) = delete;
-	GPrefModule& operator=(const GPrefModule&) = delete;
+    explicit GPrefModule(GEncoding* inEncoding);
+    // Writes nothing: the owner flushes first when it wants the store updated.
+    ~GPrefModule() override;
+    GPrefModule(const GPrefModule&) = delete;
+    GPrefModule& operator=(const GPrefModule&) = delete;
 
-	const GString& Get(const GBuffer& inSection, const GBuffer& inKey) const override;
-	// Sets dirty even when the value is unchanged.
-	void Set(const GBuffer& inSection, const GBuffer& inKey, const GString& inValue) override;
-	bool Contains(const GBuffer& inSection, const GBuffer& inKey) const override;
-	void Flush() override;
-	void Reload() override;
-	// Transactions nest by counting. The outermost EndTransaction rolls back
-	// to the state at the outermost BeginTransaction unless some
-	// EndTransaction of it passed true. The store is not involved.
-	void BeginTransaction() override;
-	bool IsDirty() const override;
-	void SetDirty(bool inDirty) override;
-	void EndTransaction(bool inCommit) override;
-	void SetPersistent(const GBuffer& inSection, const GBuffer& inKey, const GString& inValue) override;
-	void RemoveSection(const GBuffer& inSection) override;
-	void SetEncoding(GEncoding* inEncoding) override;
-	void GetSectionNames(GTable<GBuffer>& ioNames) const override;
-	void GetKeys(const GBuffer& inSection, GTable<GBuffer>& ioKeys) const override;
-	void GetSection(const GBuffer& inSection, Section& outEntries) const override;
-	// The section stays even when it becomes empty.
-	void Remove(const GBuffer& inSection, const GBuffer& inKey) override;
-	// Every entry of the other module through Set; entries only this module
-	// has stay.
-	virtual void Import(const GPrefModule& inOther);
-	// Replaces the sections by the store's content and clears dirty.
-	virtual void Read() = 0;
-	// Saves the sections when dirty; clears dirty only once they are saved.
-	virtual void Write() = 0;
+    const GString& Get(const GBuffer& inSection, const GBuffer& inKey) const override;
+    // Sets dirty even when the value is unchanged.
+    void Set(const GBuffer& inSection, const GBuffer& inKey, const GString& inValue) override;
+    bool Contains(const GBuffer& inSection, const GBuffer& inKey) const override;
+    void Flush() override;
+    void Reload() override;
+    // Transactions nest by counting. The outermost EndTransaction rolls back
+    // to the state at the outermost BeginTransaction unless some
+    // EndTransaction of it passed true. The store is not involved.
+    void BeginTransaction() override;
+    bool IsDirty() const override;
+    void SetDirty(bool inDirty) override;
+    void EndTransaction(bool inCommit) override;
+    void SetPersistent(const GBuffer& inSection, const GBuffer& inKey, const GString& inValue) override;
+    void RemoveSection(const GBuffer& inSection) override;
+    void SetEncoding(GEncoding* inEncoding) override;
+    void GetSectionNames(GTable<GBuffer>& ioNames) const override;
+    void GetKeys(const GBuffer& inSection, GTable<GBuffer>& ioKeys) const override;
+    void GetSection(const GBuffer& inSection, Section& outEntries) const override;
+    // The section stays even when it becomes empty.
+    void Remove(const GBuffer& inSection, const GBuffer& inKey) override;
+    // Every entry of the other module through Set; entries only this module
+    // has stay.
+    virtual void Import(const GPrefModule& inOther);
+    // Replaces the sections by the store's content and clears dirty.
+    virtual void Read() = 0;
+    // Saves the sections when dirty; clears dirty only once they are saved.
+    virtual void Write() = 0;
 
-	// The preference file text of the current sections; dirty is untouched.
-	void WriteTo(GOutStream& ioStream, GEncoding* inEncoding) const;
+    // The preference file text of the current sections; dirty is untouched.
+    void WriteTo(GOutStream& ioStream, GEncoding* inEncoding) const;
 
-	GEncoding* GetEncoding() const { return mEncoding; }
+    GEncoding* GetEncoding() const { return mEncoding; }
 
-	// Reads preference file text into the sections (markers "#BEGINPREFS"
-	// and "#ENDPREFS"); a damaged part ends the read, what came before stays.
-	static bool ReadPrefsText(GInStream& inStream, GEncoding* inEncoding, SectionList& outSections);
-	static bool ReadPrefsFile(const GPathName& inPath, GEncoding* inEncoding, SectionList& outSections);
+    // Reads preference file text into the sections (markers "#BEGINPREFS"
+    // and "#ENDPREFS"); a damaged part ends the read, what came before stays.
+    static bool ReadPrefsText(GInStream& inStream, GEncoding* inEncoding, SectionList& outSections);
+    static bool ReadPrefsFile(const GPathName& inPath, GEncoding* inEncoding, SectionList& outSections);
 
 protected:
-	SectionList& GetSections() { return mSections; }
-	const SectionList& GetSections() const { return mSections; }
+    SectionList& GetSections() { return mSections; }
+    const SectionList& GetSections() const { return mSections; }
 
 private:
-	int mTransactionDepth;
-	bool mCommitSeen;
-	std::unique_ptr<SectionList> mSnapshot;
-	bool mDirty;
-	bool mSavedDirty;
-	SectionList mSections;
-	GEncoding* mEncoding;
+    int mTransactionDepth;
+    bool mCommitSeen;
+    std::unique_ptr<SectionList> mSnapshot;
+    bool mDirty;
+    bool mSavedDirty;
+    SectionList mSections;
+    GEncoding* mEncoding;
 };

@@ -8,14 +8,14 @@ class GPrefModule;
 // when it is replaced, removed, or at termination.
 struct GPrefModuleEntry
 {
-	int32_t mDomain;
-	GPrefModule* mModule;
-	bool mOwned;
+    int32_t mDomain;
+    GPrefModule* mModule;
+    bool mOwned;
 };
 
 // A module to import into the one registered for a domain.
 struct GPrefImportEntry
 {
-	int32_t mDomain;
-	GPrefModule* mSource;
+    int32_t mDomain;
+    GPrefModule* mSource;
 };

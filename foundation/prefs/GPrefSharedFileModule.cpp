@@ -25,100 +25,99 @@ std::atomic<int> gLockWaitLimit{10000};
 // in steps, then give up with an error that names the lock file.
 std::unique_ptr<GLockFile> TakeLock(const GPathName& inLockPath, int inMode)
 {
-	GExceptionContextScope scope(inLockPath);
-	const auto deadline =
-		std::chrono::steady_clock::now() + std::chrono::milliseconds(gLockWaitLimit.load());
-	for (;;)
-	{
-		auto lock = std::make_unique<GLockFile>(inLockPath, inMode, false);
-		if (lock->IsLocked())
-			return lock;
-		lock.reset();
-		const auto now = std::chrono::steady_clock::now();
-		if (now >= deadline)
-			throw GSimpleException(kNoLockError);
-		std::this_thread::sleep_for(
-			std::min<std::chrono::steady_clock::duration>(deadline - now, std::chrono::milliseconds(kRetryMilliseconds)));
-	}
+    GExceptionContextScope scope(inLockPath);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(gLockWaitLimit.load());
+    for (;;)
+    {
+        auto lock = std::make_unique<GLockFile>(inLockPath, inMode, false);
+        if (lock->IsLocked())
+            return lock;
+        lock.reset();
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            throw GSimpleException(kNoLockError);
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+            deadline - now, std::chrono::milliseconds(kRetryMilliseconds)));
+    }
 }
 } // namespace
 
 GPrefSharedFileModule::GPrefSharedFileModule(const GPathName& inPath, GEncoding* inEncoding)
-	: GPrefModule(inEncoding), mPath(inPath)
+    : GPrefModule(inEncoding), mPath(inPath)
 {
-	try
-	{
-		GPrefSharedFileModule::Read();
-	}
-	catch (const GException&)
-	{
-		GetSections().RemoveAll();
-		SetDirty(false);
-		mNeverRead = true;
-	}
+    try
+    {
+        GPrefSharedFileModule::Read();
+    }
+    catch (const GException&)
+    {
+        GetSections().RemoveAll();
+        SetDirty(false);
+        mNeverRead = true;
+    }
 }
 
 GPrefSharedFileModule::~GPrefSharedFileModule() = default;
 
 void GPrefSharedFileModule::GetLockPath(GPathName& outPath) const
 {
-	outPath = mPath;
-	outPath.SetExtension(mPath.GetExtension() + GString("lock"));
+    outPath = mPath;
+    outPath.SetExtension(mPath.GetExtension() + GString("lock"));
 }
 
 void GPrefSharedFileModule::Read()
 {
-	if (!GFileSystem::FileExistsNoThrow(mPath))
-	{
-		SetDirty(false);
-		GetSections().RemoveAll();
-		return;
-	}
-	// A lock that cannot be had leaves the sections as they were.
-	GPathName lockPath;
-	GetLockPath(lockPath);
-	const std::unique_ptr<GLockFile> lock = TakeLock(lockPath, 1);
-	SetDirty(false);
-	GetSections().RemoveAll();
-	mNeverRead = false;
-	ReadPrefsFile(mPath, nullptr, GetSections());
+    if (!GFileSystem::FileExistsNoThrow(mPath))
+    {
+        SetDirty(false);
+        GetSections().RemoveAll();
+        return;
+    }
+    // A lock that cannot be had leaves the sections as they were.
+    GPathName lockPath;
+    GetLockPath(lockPath);
+    const std::unique_ptr<GLockFile> lock = TakeLock(lockPath, 1);
+    SetDirty(false);
+    GetSections().RemoveAll();
+    mNeverRead = false;
+    ReadPrefsFile(mPath, nullptr, GetSections());
 }
 
 void GPrefSharedFileModule::Write()
 {
-	if (!IsDirty())
-		return;
-	GPathName lockPath;
-	GetLockPath(lockPath);
-	const std::unique_ptr<GLockFile> lock = TakeLock(lockPath, 2);
-	if (mNeverRead && GFileSystem::FileExistsNoThrow(mPath))
-	{
-		// Our values win; the entries we never saw stay. A read that throws
-		// leaves our sections as they are.
-		SectionList theirs;
-		ReadPrefsFile(mPath, nullptr, theirs);
-		const SectionList ours = GetSections();
-		GetSections() = theirs;
-		for (const auto& section : ours)
-			for (const auto& entry : section.GetValue())
-				Set(section.GetKey(), entry.GetKey(), entry.GetValue());
-	}
-	mNeverRead = false;
-	GBuffer text;
-	{
-		GMemoryOutStream stream(text);
-		WriteTo(stream, GetEncoding());
-	}
-	GAtomicFileOutStream::WriteFile(mPath, text);
-	SetDirty(false);
+    if (!IsDirty())
+        return;
+    GPathName lockPath;
+    GetLockPath(lockPath);
+    const std::unique_ptr<GLockFile> lock = TakeLock(lockPath, 2);
+    if (mNeverRead && GFileSystem::FileExistsNoThrow(mPath))
+    {
+        // Our values win; the entries we never saw stay. A read that throws
+        // leaves our sections as they are.
+        SectionList theirs;
+        ReadPrefsFile(mPath, nullptr, theirs);
+        const SectionList ours = GetSections();
+        GetSections() = theirs;
+        for (const auto& section : ours)
+            for (const auto& entry : section.GetValue())
+                Set(section.GetKey(), entry.GetKey(), entry.GetValue());
+    }
+    mNeverRead = false;
+    GBuffer text;
+    {
+        GMemoryOutStream stream(text);
+        WriteTo(stream, GetEncoding());
+    }
+    GAtomicFileOutStream::WriteFile(mPath, text);
+    SetDirty(false);
 }
 
 void GPrefSharedFileModule::SetLockWaitLimit(int inMilliseconds)
 {
-	gLockWaitLimit.store(inMilliseconds < 0 ? 0 : inMilliseconds);
+    gLockWaitLimit.store(inMilliseconds < 0 ? 0 : inMilliseconds);
 }
 
 int GPrefSharedFileModule::GetLockWaitLimit()
 {
-	return gLockWaitLimit.load();
+    return gLockWaitLimit.load();
 }

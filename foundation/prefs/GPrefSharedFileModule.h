@@ -17,24 +17,24 @@
 class GPrefSharedFileModule : public GPrefModule
 {
 public:
-	// A missing, unreadable or damaged file gives an empty module (or the
-	// sections before the damage); nothing is reported.
-	GPrefSharedFileModule(const GPathName& inPath, GEncoding* inEncoding);
-	~GPrefSharedFileModule() override;
+    // A missing, unreadable or damaged file gives an empty module (or the
+    // sections before the damage); nothing is reported.
+    GPrefSharedFileModule(const GPathName& inPath, GEncoding* inEncoding);
+    ~GPrefSharedFileModule() override;
 
-	// A missing file or a bad path leaves the module empty.
-	void Read() override;
-	void Write() override;
+    // A missing file or a bad path leaves the module empty.
+    void Read() override;
+    void Write() override;
 
-	void GetLockPath(GPathName& outPath) const;
-	const GPathName& GetPath() const { return mPath; }
+    void GetLockPath(GPathName& outPath) const;
+    const GPathName& GetPath() const { return mPath; }
 
-	// How long Read and Write wait for another process to release the lock
-	// before they give up with 40092 "Could not lock"; 10 seconds unless set.
-	static void SetLockWaitLimit(int inMilliseconds);
-	static int GetLockWaitLimit();
+    // How long Read and Write wait for another process to release the lock
+    // before they give up with 40092 "Could not lock"; 10 seconds unless set.
+    static void SetLockWaitLimit(int inMilliseconds);
+    static int GetLockWaitLimit();
 
 private:
-	GPathName mPath;
-	bool mNeverRead = false;
+    GPathName mPath;
+    bool mNeverRead = false;
 };

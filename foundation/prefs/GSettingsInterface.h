@@ -13,27 +13,27 @@ class GEncoding;
 class GSettingsInterface
 {
 public:
-	virtual ~GSettingsInterface() = default;
+    virtual ~GSettingsInterface() = default;
 
-	// The stored value, or an empty text when section or key is missing;
-	// valid until the settings change.
-	virtual const GString& Get(const GBuffer& inSection, const GBuffer& inKey) const = 0;
-	virtual void Set(const GBuffer& inSection, const GBuffer& inKey, const GString& inValue) = 0;
-	virtual bool Contains(const GBuffer& inSection, const GBuffer& inKey) const = 0;
-	virtual void Flush() = 0;
-	virtual void Reload() = 0;
-	virtual void BeginTransaction() = 0;
-	virtual bool IsDirty() const = 0;
-	virtual void SetDirty(bool inDirty) = 0;
-	virtual void EndTransaction(bool inCommit) = 0;
-	// A Set that a rollback keeps.
-	virtual void SetPersistent(const GBuffer& inSection, const GBuffer& inKey, const GString& inValue) = 0;
-	virtual void RemoveSection(const GBuffer& inSection) = 0;
-	virtual void SetEncoding(GEncoding* inEncoding) = 0;
-	// Both append without clearing the table first.
-	virtual void GetSectionNames(GTable<GBuffer>& ioNames) const = 0;
-	virtual void GetKeys(const GBuffer& inSection, GTable<GBuffer>& ioKeys) const = 0;
-	// Empties the target first.
-	virtual void GetSection(const GBuffer& inSection, GHashTable<GBuffer, GString>& outEntries) const = 0;
-	virtual void Remove(const GBuffer& inSection, const GBuffer& inKey) = 0;
+    // The stored value, or an empty text when section or key is missing;
+    // valid until the settings change.
+    virtual const GString& Get(const GBuffer& inSection, const GBuffer& inKey) const = 0;
+    virtual void Set(const GBuffer& inSection, const GBuffer& inKey, const GString& inValue) = 0;
+    virtual bool Contains(const GBuffer& inSection, const GBuffer& inKey) const = 0;
+    virtual void Flush() = 0;
+    virtual void Reload() = 0;
+    virtual void BeginTransaction() = 0;
+    virtual bool IsDirty() const = 0;
+    virtual void SetDirty(bool inDirty) = 0;
+    virtual void EndTransaction(bool inCommit) = 0;
+    // A Set that a rollback keeps.
+    virtual void SetPersistent(const GBuffer& inSection, const GBuffer& inKey, const GString& inValue) = 0;
+    virtual void RemoveSection(const GBuffer& inSection) = 0;
+    virtual void SetEncoding(GEncoding* inEncoding) = 0;
+    // Both append without clearing the table first.
+    virtual void GetSectionNames(GTable<GBuffer>& ioNames) const = 0;
+    virtual void GetKeys(const GBuffer& inSection, GTable<GBuffer>& ioKeys) const = 0;
+    // Empties the target first.
+    virtual void GetSection(const GBuffer& inSection, GHashTable<GBuffer, GString>& outEntries) const = 0;
+    virtual void Remove(const GBuffer& inSection, const GBuffer& inKey) = 0;
 };

@@ -3,9 +3,7 @@
 #include "foundation/prefs/GStringManager.h"
 #include "foundation/prefs/GStringTable.h"
 
-GStringFileReader::GStringFileReader(const GPathName& path) : GStringFileReaderBase(path)
-{
-}
+GStringFileReader::GStringFileReader(const GPathName& path) : GStringFileReaderBase(path) {}
 
 GStringFileReader::~GStringFileReader() = default;
 

@@ -52,9 +52,7 @@ GString Word(const char* literal)
 }
 } // namespace
 
-GStringFileReaderBase::GStringFileReaderBase(const GPathName& path) : mPath(path)
-{
-}
+GStringFileReaderBase::GStringFileReaderBase(const GPathName& path) : mPath(path) {}
 
 GStringFileReaderBase::~GStringFileReaderBase() = default;
 
@@ -158,10 +156,17 @@ void GStringFileReaderBase::DefineSymbols()
     const char* symbol = nullptr;
     switch (PLinuxPlatform::GetOperatingSystemKind())
     {
-    case 0: symbol = "KT_OS_MACOSX"; break;
-    case 1: symbol = "KT_OS_LINUX"; break;
-    case 2: symbol = "WIN"; break;
-    default: break;
+    case 0:
+        symbol = "KT_OS_MACOSX";
+        break;
+    case 1:
+        symbol = "KT_OS_LINUX";
+        break;
+    case 2:
+        symbol = "WIN";
+        break;
+    default:
+        break;
     }
     if (symbol != nullptr && !IsDefined(GString(symbol)))
         mSymbols.Append(GString(symbol));
@@ -174,7 +179,8 @@ void GStringFileReaderBase::NormalizeLanguage()
         const char* mWord;
         const char* mCode;
     } kNames[] = {
-        {"English", "enUS"}, {"French", "frFR"}, {"German", "deDE"}, {"Spanish", "esES"}, {"\"Neutral\"", "Neutral"},
+        {"English", "enUS"}, {"French", "frFR"},         {"German", "deDE"},
+        {"Spanish", "esES"}, {"\"Neutral\"", "Neutral"},
     };
     for (const auto& name : kNames)
     {
@@ -267,14 +273,8 @@ bool GStringFileReaderBase::IsDefined(const GString& symbol) const
     return mSymbols.Find(symbol) >= 0;
 }
 
-void GStringFileReaderBase::BeginParse()
-{
-}
+void GStringFileReaderBase::BeginParse() {}
 
-void GStringFileReaderBase::EndParse()
-{
-}
+void GStringFileReaderBase::EndParse() {}
 
-void GStringFileReaderBase::BeginTable()
-{
-}
+void GStringFileReaderBase::BeginTable() {}

@@ -122,8 +122,9 @@ GStringTable* GetOrCreateLocked(State& state, const GString& code)
 void SelectLocked(State& state, LanguageRecord* record)
 {
     state.mCurrent = record != nullptr ? &record->mCode : nullptr;
-    state.mCurrentUTF8 =
-        record != nullptr ? record->mCode.GetBytes(GEncoding::GetBuiltIn(GEncoding::kBuiltInUTF8)) : GBuffer();
+    state.mCurrentUTF8 = record != nullptr
+                             ? record->mCode.GetBytes(GEncoding::GetBuiltIn(GEncoding::kBuiltInUTF8))
+                             : GBuffer();
     state.mCurrentTable = record != nullptr ? record->mTable : nullptr;
 }
 
@@ -150,7 +151,8 @@ GBuffer ASCIIBytes(const GString& text)
 bool StartsWithBytes(const GBuffer& text, const GBuffer& prefix)
 {
     return text.GetLength() >= prefix.GetLength() &&
-           (prefix.GetLength() == 0 || std::memcmp(text.GetData(), prefix.GetData(), prefix.GetLength()) == 0);
+           (prefix.GetLength() == 0 ||
+            std::memcmp(text.GetData(), prefix.GetData(), prefix.GetLength()) == 0);
 }
 
 // The languages of the string folder's files, through the language list,
@@ -167,8 +169,8 @@ GTable<GString> InstalledLanguagesLocked(State& state)
     for (GFileSystemIterator it(state.mFolder, 1, 0); it != GFileSystemIterator::GetEnd(); ++it)
     {
         const GPathName& path = *it.GetCurrent();
-        if (GStringManager::MatchesStringFile(path, state.mPrefix, state.mLowest, state.mHighest, state.mDigits,
-                                              noLanguage))
+        if (GStringManager::MatchesStringFile(path, state.mPrefix, state.mLowest, state.mHighest,
+                                              state.mDigits, noLanguage))
             codes.Append(list->GetInfoForFile(path).GetLanguageID());
     }
     return codes;
@@ -252,7 +254,8 @@ int GStringManager::LoadLanguageFiles(const GString& language)
 {
     State& state = GetState();
     // The remembered folder, also after ClearStringFolder.
-    return LoadMatchingFiles(state.mFolder, state.mPrefix, state.mLowest, state.mHighest, state.mDigits, language);
+    return LoadMatchingFiles(state.mFolder, state.mPrefix, state.mLowest, state.mHighest, state.mDigits,
+                             language);
 }
 
 int GStringManager::GetTriedLanguageCount()
@@ -367,8 +370,8 @@ void GStringManager::ClearStringFolder()
     state.mFolderSet = false;
 }
 
-bool GStringManager::GetStringFolder(GPathName& folder, GString& prefix, int& lowestVersion, int& highestVersion,
-                                     int& versionDigits)
+bool GStringManager::GetStringFolder(GPathName& folder, GString& prefix, int& lowestVersion,
+                                     int& highestVersion, int& versionDigits)
 {
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> guard(state.mLock);
@@ -692,7 +695,8 @@ void GStringManager::DumpUsedStrings(const GString& name)
         const GDateTime now(true);
         char stamp[64];
         std::snprintf(stamp, sizeof stamp, " UTC_%02d%02d%04d_%02d%02d_%d", now.GetDay(), now.GetMonth(),
-                      now.GetYear(), now.GetHour(), now.GetMinute(), GProcessInfo::GetInstance()->GetCurrentProcessID());
+                      now.GetYear(), now.GetHour(), now.GetMinute(),
+                      GProcessInfo::GetInstance()->GetCurrentProcessID());
         output.Append(GPathName(GString("strings from run ") + name + GString(stamp)));
         WriteAllTables(output);
     }
@@ -719,8 +723,8 @@ void WriteRun(const GPathName& folder, const GString& prefix, const GString& cod
     GEncoding* writing = encoding;
     if (encoding == nullptr || encoding == unicode || encoding == GPlatformEncoding::GetShiftJISEncoding())
         writing = unicode;
-    const GPathName path(folder, GPathName(prefix + GString("__StringFile_") + FileNamePart(code) + GString("_") +
-                                           GString(number) + GString(".lng")));
+    const GPathName path(folder, GPathName(prefix + GString("__StringFile_") + FileNamePart(code) +
+                                           GString("_") + GString(number) + GString(".lng")));
     GFileOutStream file(path, true);
     GText2BinStream writer(file, writing, writing == unicode);
     writer.WriteString("StringTable ");

@@ -122,8 +122,7 @@ public:
 
     // Runs fn while holding the manager's lock (the language list reads
     // string files under it).
-    template <class Fn>
-    static auto WithLock(Fn&& fn) -> decltype(fn())
+    template <class Fn> static auto WithLock(Fn&& fn) -> decltype(fn())
     {
         LockGuard guard;
         return fn();

@@ -429,7 +429,8 @@ void GTrace::WriteLine(const GBuffer& category, const GTraceLocation& location, 
     if (mLogLocation)
     {
         GBuffer where(location.mFile != nullptr ? location.mFile : "");
-        const int separator = where.FindLastChar(static_cast<char>(PLinuxPlatform::GetPathSeparator()), where.GetLength());
+        const int separator =
+            where.FindLastChar(static_cast<char>(PLinuxPlatform::GetPathSeparator()), where.GetLength());
         if (separator >= 0)
             where = where.Mid(separator + 1);
         where += ":";

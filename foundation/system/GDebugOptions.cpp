@@ -27,12 +27,14 @@ const char* const kUsageLines[] = {
     " path : Optional. The location of the output file, cross platform description.",
     "-ds : Log info to stdout.",
     "-dlog : Log info to stdlog.",
-    "-dw (time) : Wait <time> in seconds as soon as this flag is encountered, to attach your debugger. Default is 30.",
+    "-dw (time) : Wait <time> in seconds as soon as this flag is encountered, to attach your debugger. "
+    "Default is 30.",
     "-dl: level of information logged. Value going from 0 (minimum) to 6 (maximum) - 3 = normal level.",
     "-dsoap: Log the soap communication.",
 };
 
-const char* const kOptions[] = {"-c", "-da", "-dt", "-dc", "-dd", "-df", "-ds", "-dlog", "-dw", "-dl", "-de", "-dsoap"};
+const char* const kOptions[] = {"-c",  "-da",   "-dt", "-dc", "-dd", "-df",
+                                "-ds", "-dlog", "-dw", "-dl", "-de", "-dsoap"};
 
 std::string ToUTF8(const GString& text)
 {
@@ -113,8 +115,9 @@ bool IsDebugOption(const GString& argument)
     return false;
 }
 
-bool ProcessDebugOption(const GTable<GString>& arguments, const std::function<bool(const GString&)>& isProgramOption,
-                        int32_t& index, bool& flag)
+bool ProcessDebugOption(const GTable<GString>& arguments,
+                        const std::function<bool(const GString&)>& isProgramOption, int32_t& index,
+                        bool& flag)
 {
     if (index < 0 || index >= arguments.GetCount() || !IsDebugOption(arguments[index]))
         return false;
@@ -122,7 +125,8 @@ bool ProcessDebugOption(const GTable<GString>& arguments, const std::function<bo
     ++index;
 
     // The next argument, when there is one and it is a value, not an option.
-    auto takeValue = [&]() -> const GString* {
+    auto takeValue = [&]() -> const GString*
+    {
         if (index >= arguments.GetCount())
             return nullptr;
         const GString& next = arguments[index];

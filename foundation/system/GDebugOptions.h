@@ -21,6 +21,7 @@ bool IsDebugOption(const GString& argument);
 // value is taken only when a next argument exists and isProgramOption says
 // it is not an option of the program. Some options set flag to false (the
 // program then shows no console of its own).
-bool ProcessDebugOption(const GTable<GString>& arguments, const std::function<bool(const GString&)>& isProgramOption,
-                        int32_t& index, bool& flag);
+bool ProcessDebugOption(const GTable<GString>& arguments,
+                        const std::function<bool(const GString&)>& isProgramOption, int32_t& index,
+                        bool& flag);
 } // namespace GDump

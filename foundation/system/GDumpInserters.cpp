@@ -35,7 +35,8 @@ std::ostream& operator<<(std::ostream& stream, const GBuffer& bytes)
     if (data == nullptr)
         return stream;
     const void* zero = std::memchr(data, 0, static_cast<size_t>(bytes.GetLength()));
-    const std::streamsize length = zero != nullptr ? static_cast<const char*>(zero) - data : bytes.GetLength();
+    const std::streamsize length =
+        zero != nullptr ? static_cast<const char*>(zero) - data : bytes.GetLength();
     return stream.write(data, length);
 }
 

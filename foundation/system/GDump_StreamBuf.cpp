@@ -118,7 +118,8 @@ void GDump_StreamBuf::WriteToFile(const std::string& text)
         return;
     }
     const std::string path = mFilePath.GetNativeBytes();
-    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    const int descriptor =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
     if (descriptor < 0)
         return;
     struct stat status;

@@ -19,8 +19,8 @@ enum : int32_t
     kFileOutput = 4,
     kConsoleOutput = 8, // written to standard output
     kClogOutput = 16,
-    kDeFlag = 32,       // no destination
-    kSoapFlag = 64,     // SOAP communication; no destination
+    kDeFlag = 32,   // no destination
+    kSoapFlag = 64, // SOAP communication; no destination
 };
 
 // The buffer of the dump stream: on every flush it hands the text gathered

@@ -66,9 +66,10 @@ void GflApplicationInfo::RegisterNameStrings()
     GStringTable* neutral = GStringManager::GetOrCreateTable(GString("Neutral"));
     neutral->Add(kFullProductNameID, AsciiText(mFullProductName), nullptr);
     neutral->Add(kProductNameRunTogetherID, AsciiText(mProductNameRunTogether), nullptr);
-    neutral->Add(kBundleIdentifierID,
-                 GString(mBundleIdentifier.GetData(), mBundleIdentifier.GetLength(), GUTF8Encoding::GetInstance()),
-                 nullptr);
+    neutral->Add(
+        kBundleIdentifierID,
+        GString(mBundleIdentifier.GetData(), mBundleIdentifier.GetLength(), GUTF8Encoding::GetInstance()),
+        nullptr);
     neutral->Add(kAbbreviationID, AsciiText(mAbbreviation), nullptr);
     neutral->Add(kMajorVersionID, GString(mMajorVersion), nullptr);
     neutral->Add(kMinorVersionID, GString(GetMinorVersion()), nullptr);

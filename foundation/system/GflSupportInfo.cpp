@@ -97,9 +97,7 @@ void GflSupportInfo::GetSupportInfo(GString& out, bool shortReport)
     AppendEnvironmentSection(out);
 }
 
-void GflSupportInfo::AppendProductSection(GString&)
-{
-}
+void GflSupportInfo::AppendProductSection(GString&) {}
 
 void GflSupportInfo::AppendApplicationSection(GString& out)
 {
@@ -124,7 +122,8 @@ void GflSupportInfo::AppendSystemSection(GString& out, bool hardware, bool syste
     GSystemInfo* system = GSystemInfo::GetInstance();
     // Each part is written to its own text first, so a failing part leaves
     // nothing half-written behind.
-    auto part = [&out](auto&& write) {
+    auto part = [&out](auto&& write)
+    {
         try
         {
             GString text;
@@ -147,19 +146,21 @@ void GflSupportInfo::AppendSystemSection(GString& out, bool hardware, bool syste
     GProcessInfo* processInfo = GProcessInfo::GetInstance();
     if (processes && processInfo != nullptr)
     {
-        part([processInfo](GString& text) {
-            GTable<GString> names;
-            processInfo->GetProcessList(names, false);
-            if (names.GetCount() == 0)
-                return;
-            text += GString("*** Running Processes visible for this user: *** \n");
-            for (int i = 0; i < names.GetCount(); ++i)
+        part(
+            [processInfo](GString& text)
             {
-                text += names[i];
+                GTable<GString> names;
+                processInfo->GetProcessList(names, false);
+                if (names.GetCount() == 0)
+                    return;
+                text += GString("*** Running Processes visible for this user: *** \n");
+                for (int i = 0; i < names.GetCount(); ++i)
+                {
+                    text += names[i];
+                    text += LineEnd();
+                }
                 text += LineEnd();
-            }
-            text += LineEnd();
-        });
+            });
     }
 }
 
@@ -203,7 +204,8 @@ void GflSupportInfo::AppendEnvironmentSection(GString& out)
     GPathName systemPrefs = GFileSystem::GetSpecialFolder(-3);
     if (!(systemPrefs.GetName() == prefsFolderName))
         systemPrefs.Append(GPathName(prefsFolderName));
-    AppendListingBlock(out, "*** Start System Prefs Files", "*** End System Prefs Files", systemPrefs, 5, false);
+    AppendListingBlock(out, "*** Start System Prefs Files", "*** End System Prefs Files", systemPrefs, 5,
+                       false);
 
     GPathName userPrefs = GFileSystem::GetSpecialFolder(-4);
     if (userPrefs.GetNativePath().Find(prefsFolderName) < 0)
@@ -236,7 +238,8 @@ void GflSupportInfo::AppendListingBlock(GString& out, const char* startLine, con
     AppendNewLine(out);
 }
 
-void GflSupportInfo::AppendAbsentBlock(GString& out, const char* startLine, const char* endLine, const char* note)
+void GflSupportInfo::AppendAbsentBlock(GString& out, const char* startLine, const char* endLine,
+                                       const char* note)
 {
     AppendNewLine(out);
     out += GString(startLine);

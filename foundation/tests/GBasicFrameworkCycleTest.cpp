@@ -130,26 +130,32 @@ struct Services
 
     static Services Now()
     {
-        return Services{GASCIIEncoding::GetInstance(), GUnicodeEncoding::GetInstance(),
-                        GWinAnsiEncoding::GetInstance(), GProgressCenter::GetInstance(),
-                        GUserMessageHandler::GetInstance(), GIdleTimeManager::GetInstance(),
-                        GAllocatorIdler::GetInstance(), GFileType::FindByID(1), GTrace::GetInstance(),
+        return Services{GASCIIEncoding::GetInstance(),
+                        GUnicodeEncoding::GetInstance(),
+                        GWinAnsiEncoding::GetInstance(),
+                        GProgressCenter::GetInstance(),
+                        GUserMessageHandler::GetInstance(),
+                        GIdleTimeManager::GetInstance(),
+                        GAllocatorIdler::GetInstance(),
+                        GFileType::FindByID(1),
+                        GTrace::GetInstance(),
                         GLanguageList::GetInstance()};
     }
     bool AllThere() const
     {
-        return mASCII && mUnicode && mWinAnsi && mProgress && mQueue && mIdle && mIdler && mPDFKind && mTrace && mLanguages;
+        return mASCII && mUnicode && mWinAnsi && mProgress && mQueue && mIdle && mIdler && mPDFKind &&
+               mTrace && mLanguages;
     }
     bool NoneThere() const
     {
-        return !mASCII && !mUnicode && !mWinAnsi && !mProgress && !mQueue && !mIdle && !mIdler && !mPDFKind && !mTrace &&
-               !mLanguages;
+        return !mASCII && !mUnicode && !mWinAnsi && !mProgress && !mQueue && !mIdle && !mIdler && !mPDFKind &&
+               !mTrace && !mLanguages;
     }
     bool operator==(const Services& o) const
     {
-        return mASCII == o.mASCII && mUnicode == o.mUnicode && mWinAnsi == o.mWinAnsi && mProgress == o.mProgress &&
-               mQueue == o.mQueue && mIdle == o.mIdle && mIdler == o.mIdler && mPDFKind == o.mPDFKind &&
-               mTrace == o.mTrace && mLanguages == o.mLanguages;
+        return mASCII == o.mASCII && mUnicode == o.mUnicode && mWinAnsi == o.mWinAnsi &&
+               mProgress == o.mProgress && mQueue == o.mQueue && mIdle == o.mIdle && mIdler == o.mIdler &&
+               mPDFKind == o.mPDFKind && mTrace == o.mTrace && mLanguages == o.mLanguages;
     }
 };
 
@@ -161,14 +167,14 @@ std::string UTF8(const GString& text)
 }
 
 const std::vector<std::string> kStartOrder = {
-    "platform",          "platform encoding", "glyph-name tables", "allocator idler", "built-in encodings", "progress centre",
-    "trace settings",    "string manager",    "preference layer",  "file kinds",        "idle-time manager",
-    "user-message queue",
+    "platform",           "platform encoding", "glyph-name tables", "allocator idler",
+    "built-in encodings", "progress centre",   "trace settings",    "string manager",
+    "preference layer",   "file kinds",        "idle-time manager", "user-message queue",
 };
 
 const std::vector<std::string> kStopOrder = {
-    "user-message queue", "preference layer", "idle-time manager", "file kinds",     "special folders",
-    "allocator idler",    "string folder",    "signal registry",   "language list",  "string manager",
+    "user-message queue", "preference layer", "idle-time manager", "file kinds",         "special folders",
+    "allocator idler",    "string folder",    "signal registry",   "language list",      "string manager",
     "trace settings",     "progress centre",  "glyph-name tables", "built-in encodings", "platform encoding",
 };
 } // namespace
@@ -221,7 +227,8 @@ TEST_F(GBasicFrameworkCycleTest, FullStopAndNewStartRebuildEveryRegistry)
         EXPECT_EQ(UTF8(GStringManager::GetString(921032)), "English");
         EXPECT_EQ(UTF8(GStringManager::GetString(7000)), "PDF Files");
         EXPECT_FALSE(GStringManager::GetString(40068).IsEmpty());
-        EXPECT_TRUE(GStringManager::GetString(880001).IsEmpty()) << "the program's text of the last run is gone";
+        EXPECT_TRUE(GStringManager::GetString(880001).IsEmpty())
+            << "the program's text of the last run is gone";
         static const GStringTableEntry kOwn[] = {{880001, "Own text"}};
         GStringManager::AddBuiltInStrings(GBuffer("enUS"), "WinAnsiEncoding", kOwn, 1, false);
         EXPECT_EQ(UTF8(GStringManager::GetString(880001)), "Own text");

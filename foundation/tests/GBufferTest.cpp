@@ -418,11 +418,8 @@ TEST(GBufferCompare, EqualityOrderAndHash)
         const char* text;
         unsigned int hash;
     } known[] = {
-        {"a", 0x92685F5Eu},
-        {"ab", 0x1AA14063u},
-        {"abc", 0x13577C9Bu},
-        {"abcd", 0x26873021u},
-        {"hello world", 0x44A81419u},
+        {"a", 0x92685F5Eu},    {"ab", 0x1AA14063u},          {"abc", 0x13577C9Bu},
+        {"abcd", 0x26873021u}, {"hello world", 0x44A81419u},
     };
     for (const auto& k : known)
         EXPECT_EQ(k.hash, GBuffer(k.text).Hash()) << k.text;

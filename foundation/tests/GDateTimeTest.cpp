@@ -77,8 +77,8 @@ struct PDFDateCase
 {
     const char* text;
     int result;
-    Fields fields;        // UTC fields and zone after parsing into a default value
-    const char* printed;  // the text the parsed value writes
+    Fields fields;       // UTC fields and zone after parsing into a default value
+    const char* printed; // the text the parsed value writes
 };
 
 const Fields kDefault = {1, 1, 1980, 0, 0, 0, 1, 0, 0};
@@ -184,10 +184,12 @@ TEST_P(GDateTimeZoneTest, ArithmeticInUTCIgnoresDaylightSaving)
 
     GDateTime moved(31, 3, 2024, 0, 30, 0, true);
     moved.Add(0, 0, 0, 1, 0, 0);
-    ExpectFields(moved, {31, 3, 2024, 1, 30, 0, moved.GetZoneSign(), moved.GetZoneHours(), moved.GetZoneMinutes()},
+    ExpectFields(moved,
+                 {31, 3, 2024, 1, 30, 0, moved.GetZoneSign(), moved.GetZoneHours(), moved.GetZoneMinutes()},
                  "one hour added at the change");
     moved.Add(0, 0, 0, 0, 0, -5400);
-    ExpectFields(moved, {31, 3, 2024, 0, 0, 0, moved.GetZoneSign(), moved.GetZoneHours(), moved.GetZoneMinutes()},
+    ExpectFields(moved,
+                 {31, 3, 2024, 0, 0, 0, moved.GetZoneSign(), moved.GetZoneHours(), moved.GetZoneMinutes()},
                  "seconds taken away");
 
     GDateTime autumn(27, 10, 2024, 0, 59, 59, true);
@@ -217,7 +219,8 @@ TEST_P(GDateTimeZoneTest, AddNormalisesTheCalendar)
     };
     for (const Case& c : cases)
     {
-        GDateTime value(c.start.day, c.start.month, c.start.year, c.start.hour, c.start.minute, c.start.second, true);
+        GDateTime value(c.start.day, c.start.month, c.start.year, c.start.hour, c.start.minute,
+                        c.start.second, true);
         value.Add(c.days, c.months, c.years, c.hours, c.minutes, c.seconds);
         Fields expected = c.result;
         expected.zoneSign = value.GetZoneSign();
@@ -311,7 +314,8 @@ TEST_P(GDateTimeZoneTest, LocalZoneIsTheOffsetOfNow)
 
 INSTANTIATE_TEST_SUITE_P(Zones, GDateTimeZoneTest,
                          ::testing::Values("UTC", "Europe/Berlin", "America/New_York", "Asia/Kolkata"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
+                         [](const ::testing::TestParamInfo<const char*>& info)
+                         {
                              std::string name = info.param;
                              for (char& c : name)
                                  if (c == '/')
@@ -334,7 +338,8 @@ TEST(GDateTimeTest, KnownZonesGiveTheirOffsets)
         const char* zone;
         int sign, hours, minutes;
     };
-    for (const Case& c : {Case{"UTC", 1, 0, 0}, Case{"Asia/Kolkata", 1, 5, 30}, Case{"Asia/Kathmandu", 1, 5, 45}})
+    for (const Case& c :
+         {Case{"UTC", 1, 0, 0}, Case{"Asia/Kolkata", 1, 5, 30}, Case{"Asia/Kathmandu", 1, 5, 45}})
     {
         if (!ZoneInstalled(c.zone))
             continue;

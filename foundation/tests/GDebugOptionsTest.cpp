@@ -22,8 +22,8 @@
 #include <unistd.h>
 #include <vector>
 
-using GDump::gDump;
 using dumptest::ReadFile;
+using GDump::gDump;
 
 namespace
 {
@@ -131,7 +131,8 @@ TEST_F(GDebugOptionsTest, OtherArgumentsAreNotConsumed)
     bool flag = true;
     EXPECT_FALSE(Process(arguments, index, flag)) << "past the end";
     EXPECT_EQ(gDump.GetOutputFlags(), 0);
-    for (const char* option : {"-c", "-da", "-dt", "-dc", "-dd", "-df", "-ds", "-dlog", "-dw", "-dl", "-de", "-dsoap"})
+    for (const char* option :
+         {"-c", "-da", "-dt", "-dc", "-dd", "-df", "-ds", "-dlog", "-dw", "-dl", "-de", "-dsoap"})
         EXPECT_TRUE(GDump::IsDebugOption(GString(option))) << option;
 }
 
@@ -168,7 +169,8 @@ TEST_F(GDebugOptionsTest, FileOptionWithoutAPathUsesTheDumpFolder)
     GBasicFramework::Initialize();
     const std::string expected = folder / "Dump/QXDumpfile.log";
 
-    for (const auto& arguments : {Arguments({"-df"}), Arguments({"-df", "-dl", "5"}), Arguments({"-df", "-service"})})
+    for (const auto& arguments :
+         {Arguments({"-df"}), Arguments({"-df", "-dl", "5"}), Arguments({"-df", "-service"})})
     {
         dumptest::ResetDump();
         int32_t index = 0;
@@ -191,7 +193,9 @@ TEST_F(GDebugOptionsTest, FolderThatCannotBeMadeSwitchesTheFileOff)
 {
     ScratchFolder folder;
     const std::string blocker = folder / "file";
-    { std::ofstream(blocker) << "x"; }
+    {
+        std::ofstream(blocker) << "x";
+    }
     const std::string path = blocker + "/sub/run.log";
     const GTable<GString> arguments = Arguments({"-df", path.c_str()});
     int32_t index = 0;
@@ -216,7 +220,8 @@ TEST_F(GDebugOptionsTest, UsageListsTenLinesWithTheIndent)
     for (const std::string& line : lines)
         EXPECT_EQ(line.rfind("       ", 0), 0u) << line;
     EXPECT_EQ(lines[0], "       -c :show console (Windows only).");
-    EXPECT_EQ(lines[4], "        path : Optional. The location of the output file, cross platform description.");
+    EXPECT_EQ(lines[4],
+              "        path : Optional. The location of the output file, cross platform description.");
     EXPECT_EQ(lines[9], "       -dsoap: Log the soap communication.");
     EXPECT_EQ(text.find("-dt"), std::string::npos) << "the hidden options are not listed";
 }
@@ -326,8 +331,9 @@ TEST_F(GDebugOptionsTest, AssertReportGoesToTheDumpWhenItWrites)
     gDump.SetStdoutOutput(true);
     testing::internal::CaptureStdout();
     handler.Assert("count > 0", "GTable.h", 42);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n---> BEGIN ASSERT <---\nCondition  : count > 0\n"
-                                                      "File name  : GTable.h\nLine number: 42\n---> End ASSERT <---\n\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "\n---> BEGIN ASSERT <---\nCondition  : count > 0\n"
+              "File name  : GTable.h\nLine number: 42\n---> End ASSERT <---\n\n");
 
     gDump.SetDumpLevel(2);
     testing::internal::CaptureStdout();

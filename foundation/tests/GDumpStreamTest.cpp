@@ -19,8 +19,8 @@
 #include <unistd.h>
 #include <vector>
 
-using GDump::gDump;
 using dumptest::ReadFile;
+using GDump::gDump;
 
 namespace
 {
@@ -97,8 +97,8 @@ TEST_F(GDumpStreamTest, MessagesAboveTheDumpLevelAreDropped)
         int messageLevel;
         bool written;
     };
-    const Case cases[] = {{3, 3, true}, {3, 5, false}, {5, 5, true}, {5, 6, false}, {6, 6, true},
-                          {0, 1, false}, {0, 0, true}, {3, 1, true}};
+    const Case cases[] = {{3, 3, true}, {3, 5, false}, {5, 5, true}, {5, 6, false},
+                          {6, 6, true}, {0, 1, false}, {0, 0, true}, {3, 1, true}};
     for (const Case& c : cases)
     {
         gDump.SetDumpLevel(c.dumpLevel);
@@ -193,7 +193,9 @@ TEST_F(GDumpStreamTest, FileIsPrivateAppendedAndReopenedForEveryMessage)
 
     // A link in the file's place is not followed.
     const std::string target = folder / "target";
-    { std::ofstream(target) << "keep"; }
+    {
+        std::ofstream(target) << "keep";
+    }
     ASSERT_EQ(::unlink(path.c_str()), 0);
     ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
     gDump << "fourth" << std::endl;
@@ -252,10 +254,13 @@ TEST_F(GDumpStreamTest, ThreadsWriteWholeInsertions)
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
     {
-        threads.emplace_back([t] {
-            for (int i = 0; i < 200; ++i)
-                gDump << ("thread " + std::to_string(t) + " line " + std::to_string(i) + "\n") << std::flush;
-        });
+        threads.emplace_back(
+            [t]
+            {
+                for (int i = 0; i < 200; ++i)
+                    gDump << ("thread " + std::to_string(t) + " line " + std::to_string(i) + "\n")
+                          << std::flush;
+            });
     }
     for (std::thread& thread : threads)
         thread.join();

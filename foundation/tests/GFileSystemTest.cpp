@@ -13,17 +13,18 @@
 
 using namespace files_test;
 
-namespace {
+namespace
+{
 
 bool IsDigits(const std::string& inText)
 {
-	return !inText.empty() && inText.find_first_not_of("0123456789") == std::string::npos;
+    return !inText.empty() && inText.find_first_not_of("0123456789") == std::string::npos;
 }
 
 std::string NameOf(const GPathName& inPath)
 {
-	const std::string native = inPath.GetNativeBytes();
-	return native.substr(native.rfind('/') + 1);
+    const std::string native = inPath.GetNativeBytes();
+    return native.substr(native.rfind('/') + 1);
 }
 
 class GFileSystemTest : public TempFolderTest
@@ -32,227 +33,231 @@ class GFileSystemTest : public TempFolderTest
 
 TEST_F(GFileSystemTest, RelativeAndEmptyPathsAreRefused)
 {
-	for (const GPathName& bad : {GPathName(), GPathName("relative/file.txt")})
-	{
-		EXPECT_EQ(ThrownMessageID([&] { GFileSystem::FileExists(bad); }), 40068);
-		EXPECT_EQ(ThrownMessageID([&] { GFileSystem::CreateFolder(bad); }), 40068);
-		EXPECT_EQ(ThrownMessageID([&] { GFileSystem::DeleteFile(bad); }), 40068);
-		EXPECT_EQ(ThrownMessageID([&] { GFileSystem::CopyFile(bad, Path("x"), false, false); }), 40068);
-		EXPECT_FALSE(GFileSystem::FileExistsNoThrow(bad));
-		EXPECT_FALSE(GFileSystem::FolderExistsNoThrow(bad));
-		EXPECT_FALSE(GFileSystem::DeleteFileNoThrow(bad));
-	}
-	EXPECT_FALSE(Exists("relative"));
+    for (const GPathName& bad : {GPathName(), GPathName("relative/file.txt")})
+    {
+        EXPECT_EQ(ThrownMessageID([&] { GFileSystem::FileExists(bad); }), 40068);
+        EXPECT_EQ(ThrownMessageID([&] { GFileSystem::CreateFolder(bad); }), 40068);
+        EXPECT_EQ(ThrownMessageID([&] { GFileSystem::DeleteFile(bad); }), 40068);
+        EXPECT_EQ(ThrownMessageID([&] { GFileSystem::CopyFile(bad, Path("x"), false, false); }), 40068);
+        EXPECT_FALSE(GFileSystem::FileExistsNoThrow(bad));
+        EXPECT_FALSE(GFileSystem::FolderExistsNoThrow(bad));
+        EXPECT_FALSE(GFileSystem::DeleteFileNoThrow(bad));
+    }
+    EXPECT_FALSE(Exists("relative"));
 }
 
 TEST_F(GFileSystemTest, CreatingExistingItemsIsNoError)
 {
-	EXPECT_TRUE(GFileSystem::CreateFile(Path("f/new.txt")));
-	EXPECT_FALSE(GFileSystem::CreateFile(Path("f/new.txt")));
-	EXPECT_TRUE(GFileSystem::CreateFolder(Path("d/e")));
-	EXPECT_FALSE(GFileSystem::CreateFolder(Path("d/e")));
-	EXPECT_EQ(ThrownMessageID([&] { GFileSystem::CreateFile(Path("d/e")); }), 40015);
-	EXPECT_TRUE(GFileSystem::FileExists(Path("f/new.txt")));
-	EXPECT_TRUE(GFileSystem::FolderExists(Path("d/e")));
+    EXPECT_TRUE(GFileSystem::CreateFile(Path("f/new.txt")));
+    EXPECT_FALSE(GFileSystem::CreateFile(Path("f/new.txt")));
+    EXPECT_TRUE(GFileSystem::CreateFolder(Path("d/e")));
+    EXPECT_FALSE(GFileSystem::CreateFolder(Path("d/e")));
+    EXPECT_EQ(ThrownMessageID([&] { GFileSystem::CreateFile(Path("d/e")); }), 40015);
+    EXPECT_TRUE(GFileSystem::FileExists(Path("f/new.txt")));
+    EXPECT_TRUE(GFileSystem::FolderExists(Path("d/e")));
 
-	GPathName typed = Path("typed/report.txt");
-	EXPECT_TRUE(GFileSystem::CreateFile(typed, GFileType::FindByID(1), true));
-	EXPECT_TRUE(typed == Path("typed/report.pdf"));
-	EXPECT_TRUE(Exists(Native("typed/report.pdf")));
+    GPathName typed = Path("typed/report.txt");
+    EXPECT_TRUE(GFileSystem::CreateFile(typed, GFileType::FindByID(1), true));
+    EXPECT_TRUE(typed == Path("typed/report.pdf"));
+    EXPECT_TRUE(Exists(Native("typed/report.pdf")));
 }
 
 TEST_F(GFileSystemTest, UniqueFileNamesFollowTheTemplate)
 {
-	GPathName first;
-	GFileSystem::CreateUniqueFile(Path("out/report.pdf"), first, nullptr, false);
-	const std::string name = NameOf(first);
-	ASSERT_EQ(name.size(), std::string("reportNNNNN.pdf").size()) << name;
-	EXPECT_EQ(name.substr(0, 6), "report");
-	EXPECT_TRUE(IsDigits(name.substr(6, 5))) << name;
-	EXPECT_EQ(name.substr(11), ".pdf");
-	EXPECT_TRUE(Exists(first.GetNativeBytes()));
+    GPathName first;
+    GFileSystem::CreateUniqueFile(Path("out/report.pdf"), first, nullptr, false);
+    const std::string name = NameOf(first);
+    ASSERT_EQ(name.size(), std::string("reportNNNNN.pdf").size()) << name;
+    EXPECT_EQ(name.substr(0, 6), "report");
+    EXPECT_TRUE(IsDigits(name.substr(6, 5))) << name;
+    EXPECT_EQ(name.substr(11), ".pdf");
+    EXPECT_TRUE(Exists(first.GetNativeBytes()));
 
-	// The next call takes the next number (wrapping at 99999).
-	GPathName second;
-	GFileSystem::CreateUniqueFile(Path("out/report.pdf"), second, nullptr, false);
-	const int n1 = std::stoi(name.substr(6, 5));
-	const int n2 = std::stoi(NameOf(second).substr(6, 5));
-	EXPECT_EQ(n2, (n1 + 1) % 100000);
+    // The next call takes the next number (wrapping at 99999).
+    GPathName second;
+    GFileSystem::CreateUniqueFile(Path("out/report.pdf"), second, nullptr, false);
+    const int n1 = std::stoi(name.substr(6, 5));
+    const int n2 = std::stoi(NameOf(second).substr(6, 5));
+    EXPECT_EQ(n2, (n1 + 1) % 100000);
 
-	GPathName underscored;
-	GFileSystem::CreateUniqueFile(Path("out/report_XX.pdf"), underscored, nullptr, false);
-	const std::string u = NameOf(underscored);
-	ASSERT_EQ(u.size(), std::string("report_NN.pdf").size()) << u;
-	EXPECT_EQ(u.substr(0, 7), "report_");
-	EXPECT_TRUE(IsDigits(u.substr(7, 2))) << u;
+    GPathName underscored;
+    GFileSystem::CreateUniqueFile(Path("out/report_XX.pdf"), underscored, nullptr, false);
+    const std::string u = NameOf(underscored);
+    ASSERT_EQ(u.size(), std::string("report_NN.pdf").size()) << u;
+    EXPECT_EQ(u.substr(0, 7), "report_");
+    EXPECT_TRUE(IsDigits(u.substr(7, 2))) << u;
 
-	GPathName xpattern;
-	GFileSystem::CreateUniqueFile(Path("out/tmpXXXabc.txt"), xpattern, nullptr, false);
-	const std::string x = NameOf(xpattern);
-	EXPECT_EQ(x.substr(0, 3), "tmp");
-	EXPECT_TRUE(IsDigits(x.substr(3, 3))) << x;
-	EXPECT_EQ(x.substr(6), "abc.txt");
+    GPathName xpattern;
+    GFileSystem::CreateUniqueFile(Path("out/tmpXXXabc.txt"), xpattern, nullptr, false);
+    const std::string x = NameOf(xpattern);
+    EXPECT_EQ(x.substr(0, 3), "tmp");
+    EXPECT_TRUE(IsDigits(x.substr(3, 3))) << x;
+    EXPECT_EQ(x.substr(6), "abc.txt");
 }
 
 TEST_F(GFileSystemTest, UniqueFolderNames)
 {
-	GPathName folder;
-	GFileSystem::CreateUniqueFolder(Path("work/session"), folder);
-	const std::string name = NameOf(folder);
-	ASSERT_EQ(name.size(), 12u) << name;
-	EXPECT_TRUE(IsDigits(name.substr(7))) << name;
-	EXPECT_TRUE(GFileSystem::FolderExists(folder));
+    GPathName folder;
+    GFileSystem::CreateUniqueFolder(Path("work/session"), folder);
+    const std::string name = NameOf(folder);
+    ASSERT_EQ(name.size(), 12u) << name;
+    EXPECT_TRUE(IsDigits(name.substr(7))) << name;
+    EXPECT_TRUE(GFileSystem::FolderExists(folder));
 }
 
 TEST_F(GFileSystemTest, UniqueNamesRunOut)
 {
-	for (int i = 0; i < 10; ++i)
-		WriteBytes(Native("full/a" + std::to_string(i) + ".txt"), "");
-	GPathName out = Path("placeholder");
-	EXPECT_EQ(ThrownMessageID([&] { GFileSystem::CreateUniqueFile(Path("full/aX.txt"), out, nullptr, false); }), 40063);
-	EXPECT_TRUE(out.IsEmpty());
+    for (int i = 0; i < 10; ++i)
+        WriteBytes(Native("full/a" + std::to_string(i) + ".txt"), "");
+    GPathName out = Path("placeholder");
+    EXPECT_EQ(
+        ThrownMessageID([&] { GFileSystem::CreateUniqueFile(Path("full/aX.txt"), out, nullptr, false); }),
+        40063);
+    EXPECT_TRUE(out.IsEmpty());
 }
 
 TEST_F(GFileSystemTest, DeleteFolderContentsKeepsWhatItMayNotDelete)
 {
-	WriteBytes(Native("tree/a.txt"), "a");
-	WriteBytes(Native("tree/b.txt"), "b");
-	WriteBytes(Native("tree/.hidden"), "h");
-	WriteBytes(Native("tree/.DS_Store"), "d");
-	WriteBytes(Native("tree/sub/c.txt"), "c");
-	EXPECT_FALSE(GFileSystem::DeleteFolderContents(Path("tree"), 1, 0));
-	EXPECT_FALSE(Exists(Native("tree/a.txt")));
-	EXPECT_FALSE(Exists(Native("tree/b.txt")));
-	EXPECT_FALSE(Exists(Native("tree/.DS_Store")));
-	EXPECT_TRUE(Exists(Native("tree/.hidden")));
-	EXPECT_TRUE(Exists(Native("tree/sub/c.txt")));
+    WriteBytes(Native("tree/a.txt"), "a");
+    WriteBytes(Native("tree/b.txt"), "b");
+    WriteBytes(Native("tree/.hidden"), "h");
+    WriteBytes(Native("tree/.DS_Store"), "d");
+    WriteBytes(Native("tree/sub/c.txt"), "c");
+    EXPECT_FALSE(GFileSystem::DeleteFolderContents(Path("tree"), 1, 0));
+    EXPECT_FALSE(Exists(Native("tree/a.txt")));
+    EXPECT_FALSE(Exists(Native("tree/b.txt")));
+    EXPECT_FALSE(Exists(Native("tree/.DS_Store")));
+    EXPECT_TRUE(Exists(Native("tree/.hidden")));
+    EXPECT_TRUE(Exists(Native("tree/sub/c.txt")));
 }
 
 TEST_F(GFileSystemTest, DeleteFolderSelectiveTakesAWholeTreeButNotLinkTargets)
 {
-	WriteBytes(Native("keep/target.txt"), "t");
-	WriteBytes(Native("tree/a.txt"), "a");
-	WriteBytes(Native("tree/.hidden/x"), "x");
-	WriteBytes(Native("tree/sub/deeper/y"), "y");
-	ASSERT_EQ(::symlink(Native("keep").c_str(), Native("tree/link").c_str()), 0);
-	EXPECT_TRUE(GFileSystem::DeleteFolderSelective(Path("tree"), -1, 10));
-	EXPECT_FALSE(Exists(Native("tree")));
-	EXPECT_TRUE(Exists(Native("keep/target.txt")));
-	EXPECT_FALSE(GFileSystem::DeleteFolderSelective(Path("tree"), -1, 10));
+    WriteBytes(Native("keep/target.txt"), "t");
+    WriteBytes(Native("tree/a.txt"), "a");
+    WriteBytes(Native("tree/.hidden/x"), "x");
+    WriteBytes(Native("tree/sub/deeper/y"), "y");
+    ASSERT_EQ(::symlink(Native("keep").c_str(), Native("tree/link").c_str()), 0);
+    EXPECT_TRUE(GFileSystem::DeleteFolderSelective(Path("tree"), -1, 10));
+    EXPECT_FALSE(Exists(Native("tree")));
+    EXPECT_TRUE(Exists(Native("keep/target.txt")));
+    EXPECT_FALSE(GFileSystem::DeleteFolderSelective(Path("tree"), -1, 10));
 }
 
 TEST_F(GFileSystemTest, CopyFolderRefusesAnExistingFolderWithoutOverwrite)
 {
-	WriteBytes(Native("src/one.txt"), "1");
-	WriteBytes(Native("src/inner/two.txt"), "2");
-	GPathName copied;
-	GFileSystem::CopyFolder(Path("src"), Path("dst"), copied, false);
-	EXPECT_TRUE(copied == Path("dst/src"));
-	EXPECT_EQ(ReadBytes(Native("dst/src/one.txt")), "1");
-	EXPECT_EQ(ReadBytes(Native("dst/src/inner/two.txt")), "2");
-	EXPECT_EQ(ThrownMessageID([&] { GFileSystem::CopyFolder(Path("src"), Path("dst"), copied, false); }), 40065);
+    WriteBytes(Native("src/one.txt"), "1");
+    WriteBytes(Native("src/inner/two.txt"), "2");
+    GPathName copied;
+    GFileSystem::CopyFolder(Path("src"), Path("dst"), copied, false);
+    EXPECT_TRUE(copied == Path("dst/src"));
+    EXPECT_EQ(ReadBytes(Native("dst/src/one.txt")), "1");
+    EXPECT_EQ(ReadBytes(Native("dst/src/inner/two.txt")), "2");
+    EXPECT_EQ(ThrownMessageID([&] { GFileSystem::CopyFolder(Path("src"), Path("dst"), copied, false); }),
+              40065);
 }
 
 TEST_F(GFileSystemTest, CopyFolderContentsKeepsExistingFiles)
 {
-	WriteBytes(Native("src/one.txt"), "new");
-	WriteBytes(Native("src/inner/two.txt"), "new2");
-	WriteBytes(Native("dst/one.txt"), "old");
-	GFileSystem::CopyFolderContents(Path("src"), Path("dst"), false);
-	EXPECT_EQ(ReadBytes(Native("dst/one.txt")), "old");
-	EXPECT_EQ(ReadBytes(Native("dst/inner/two.txt")), "new2");
+    WriteBytes(Native("src/one.txt"), "new");
+    WriteBytes(Native("src/inner/two.txt"), "new2");
+    WriteBytes(Native("dst/one.txt"), "old");
+    GFileSystem::CopyFolderContents(Path("src"), Path("dst"), false);
+    EXPECT_EQ(ReadBytes(Native("dst/one.txt")), "old");
+    EXPECT_EQ(ReadBytes(Native("dst/inner/two.txt")), "new2");
 }
 
 TEST_F(GFileSystemTest, FileKindOfAPath)
 {
-	EXPECT_EQ(GFileSystem::GetFileType(Path("a/b.PDF"))->GetID(), 1);
-	EXPECT_EQ(GFileSystem::GetFileType(Path("a/b.vsc"))->GetID(), 45);
+    EXPECT_EQ(GFileSystem::GetFileType(Path("a/b.PDF"))->GetID(), 1);
+    EXPECT_EQ(GFileSystem::GetFileType(Path("a/b.vsc"))->GetID(), 45);
 
-	WriteBytes(Native("doc.txt"), "x");
-	GPathName path = Path("doc.txt");
-	GFileSystem::SetFileType(path, GFileType::FindByID(1), true);
-	EXPECT_TRUE(path == Path("doc.pdf"));
-	EXPECT_TRUE(Exists(Native("doc.pdf")));
-	EXPECT_FALSE(Exists(Native("doc.txt")));
-	GPathName folder = RootPath();
-	EXPECT_EQ(ThrownMessageID([&] { GFileSystem::SetFileType(folder, GFileType::FindByID(1), false); }), 40032);
+    WriteBytes(Native("doc.txt"), "x");
+    GPathName path = Path("doc.txt");
+    GFileSystem::SetFileType(path, GFileType::FindByID(1), true);
+    EXPECT_TRUE(path == Path("doc.pdf"));
+    EXPECT_TRUE(Exists(Native("doc.pdf")));
+    EXPECT_FALSE(Exists(Native("doc.txt")));
+    GPathName folder = RootPath();
+    EXPECT_EQ(ThrownMessageID([&] { GFileSystem::SetFileType(folder, GFileType::FindByID(1), false); }),
+              40032);
 }
 
 // ---- Special folders ----
 
 TEST_F(GFileSystemTest, SpecialFoldersAreResolvedAndCached)
 {
-	const GPathName lng = GFileSystem::GetSpecialFolder(22);
-	const GPathName resources = GFileSystem::GetResourcesFolder();
-	EXPECT_TRUE(lng == GPathName(resources, GPathName("Lng")));
-	EXPECT_TRUE(GFileSystem::GetSpecialFolder(11) == resources);
+    const GPathName lng = GFileSystem::GetSpecialFolder(22);
+    const GPathName resources = GFileSystem::GetResourcesFolder();
+    EXPECT_TRUE(lng == GPathName(resources, GPathName("Lng")));
+    EXPECT_TRUE(GFileSystem::GetSpecialFolder(11) == resources);
 
-	// A new value for 11 does not change the folders already cached from it.
-	GFileSystem::SetSpecialFolder(11, Path("custom"));
-	EXPECT_TRUE(GFileSystem::GetSpecialFolder(11) == Path("custom"));
-	EXPECT_TRUE(GFileSystem::GetSpecialFolder(22) == lng);
-	EXPECT_TRUE(GFileSystem::GetSpecialFolder(23) == Path("custom/ICC"));
-	GFileSystem::RemoveSpecialFolder(11);
-	EXPECT_TRUE(GFileSystem::GetSpecialFolder(11) == resources);
+    // A new value for 11 does not change the folders already cached from it.
+    GFileSystem::SetSpecialFolder(11, Path("custom"));
+    EXPECT_TRUE(GFileSystem::GetSpecialFolder(11) == Path("custom"));
+    EXPECT_TRUE(GFileSystem::GetSpecialFolder(22) == lng);
+    EXPECT_TRUE(GFileSystem::GetSpecialFolder(23) == Path("custom/ICC"));
+    GFileSystem::RemoveSpecialFolder(11);
+    EXPECT_TRUE(GFileSystem::GetSpecialFolder(11) == resources);
 
-	EXPECT_TRUE(GFileSystem::GetSpecialFolder(-1) == GPathName("/System"));
-	EXPECT_TRUE(GFileSystem::GetSpecialFolder(-7) == GPathName("/System"));
-	EXPECT_TRUE(GFileSystem::GetSpecialFolder(12).IsEmpty());
-	EXPECT_TRUE(GFileSystem::GetSpecialFolder(999).IsEmpty());
+    EXPECT_TRUE(GFileSystem::GetSpecialFolder(-1) == GPathName("/System"));
+    EXPECT_TRUE(GFileSystem::GetSpecialFolder(-7) == GPathName("/System"));
+    EXPECT_TRUE(GFileSystem::GetSpecialFolder(12).IsEmpty());
+    EXPECT_TRUE(GFileSystem::GetSpecialFolder(999).IsEmpty());
 }
 
 TEST_F(GFileSystemTest, PreferenceFoldersFollowTheLinuxLayout)
 {
-	EnvironmentScope config("XDG_CONFIG_HOME", Native("config"));
-	GFileSystem::ClearSpecialFolders();
-	EXPECT_TRUE(GFileSystem::GetSpecialFolder(35) == Path("config/Velmora Prefs Folder"));
-	EXPECT_TRUE(GFileSystem::GetSpecialFolder(33) == GPathName("/var/lib/Velmora Prefs Folder"));
-	GFileSystem::ClearSpecialFolders();
+    EnvironmentScope config("XDG_CONFIG_HOME", Native("config"));
+    GFileSystem::ClearSpecialFolders();
+    EXPECT_TRUE(GFileSystem::GetSpecialFolder(35) == Path("config/Velmora Prefs Folder"));
+    EXPECT_TRUE(GFileSystem::GetSpecialFolder(33) == GPathName("/var/lib/Velmora Prefs Folder"));
+    GFileSystem::ClearSpecialFolders();
 }
 
 TEST_F(GFileSystemTest, RegisteredFoldersAreClearedWithTheCache)
 {
-	EXPECT_TRUE(GFileSystem::GetSpecialFolder(36).IsEmpty());
-	GFileSystem::SetSpecialFolder(36, Path("settings"));
-	EXPECT_TRUE(GFileSystem::GetSpecialFolder(36) == Path("settings"));
-	GFileSystem::ClearSpecialFolders();
-	EXPECT_TRUE(GFileSystem::GetSpecialFolder(36).IsEmpty());
+    EXPECT_TRUE(GFileSystem::GetSpecialFolder(36).IsEmpty());
+    GFileSystem::SetSpecialFolder(36, Path("settings"));
+    EXPECT_TRUE(GFileSystem::GetSpecialFolder(36) == Path("settings"));
+    GFileSystem::ClearSpecialFolders();
+    EXPECT_TRUE(GFileSystem::GetSpecialFolder(36).IsEmpty());
 
-	// Stopping the foundation clears the cache too.
-	GFileSystem::SetSpecialFolder(36, Path("settings"));
-	GBasicFramework::Terminate();
-	GBasicFramework::Initialize();
-	EXPECT_TRUE(GFileSystem::GetSpecialFolder(36).IsEmpty());
+    // Stopping the foundation clears the cache too.
+    GFileSystem::SetSpecialFolder(36, Path("settings"));
+    GBasicFramework::Terminate();
+    GBasicFramework::Initialize();
+    EXPECT_TRUE(GFileSystem::GetSpecialFolder(36).IsEmpty());
 }
 
 TEST_F(GFileSystemTest, TemporaryFolderIsPrivate)
 {
-	ASSERT_EQ(::mkdir(Native("run").c_str(), 0700), 0);
-	EnvironmentScope runtime("XDG_RUNTIME_DIR", Native("run"));
-	GFileSystem::RemoveSpecialFolder(-2);
-	EXPECT_TRUE(GFileSystem::GetSpecialFolder(-2) == Path("run"));
-	EXPECT_TRUE(GFileSystem::GetDebugFolder() == Path("run/VelmoraDebug"));
-	// Cached: a changed environment is not seen until the entry goes.
-	::setenv("XDG_RUNTIME_DIR", Native("other").c_str(), 1);
-	EXPECT_TRUE(GFileSystem::GetSpecialFolder(-2) == Path("run"));
-	GFileSystem::RemoveSpecialFolder(-2);
+    ASSERT_EQ(::mkdir(Native("run").c_str(), 0700), 0);
+    EnvironmentScope runtime("XDG_RUNTIME_DIR", Native("run"));
+    GFileSystem::RemoveSpecialFolder(-2);
+    EXPECT_TRUE(GFileSystem::GetSpecialFolder(-2) == Path("run"));
+    EXPECT_TRUE(GFileSystem::GetDebugFolder() == Path("run/VelmoraDebug"));
+    // Cached: a changed environment is not seen until the entry goes.
+    ::setenv("XDG_RUNTIME_DIR", Native("other").c_str(), 1);
+    EXPECT_TRUE(GFileSystem::GetSpecialFolder(-2) == Path("run"));
+    GFileSystem::RemoveSpecialFolder(-2);
 
-	// A link is refused, and a failed rule caches nothing.
-	ASSERT_EQ(::symlink(Native("run").c_str(), Native("runlink").c_str()), 0);
-	::setenv("XDG_RUNTIME_DIR", Native("runlink").c_str(), 1);
-	EXPECT_EQ(ThrownMessageID([] { GFileSystem::GetSpecialFolder(-2); }), 40064);
-	EXPECT_EQ(ThrownMessageID([] { GFileSystem::GetSpecialFolder(-2); }), 40064);
+    // A link is refused, and a failed rule caches nothing.
+    ASSERT_EQ(::symlink(Native("run").c_str(), Native("runlink").c_str()), 0);
+    ::setenv("XDG_RUNTIME_DIR", Native("runlink").c_str(), 1);
+    EXPECT_EQ(ThrownMessageID([] { GFileSystem::GetSpecialFolder(-2); }), 40064);
+    EXPECT_EQ(ThrownMessageID([] { GFileSystem::GetSpecialFolder(-2); }), 40064);
 
-	::unsetenv("XDG_RUNTIME_DIR");
-	const GPathName fallback = GFileSystem::GetTemporaryFolder();
-	const std::string expected = "/tmp/velmora-" + std::to_string(::geteuid());
-	EXPECT_EQ(fallback.GetNativeBytes(), expected);
-	struct stat info;
-	ASSERT_EQ(::lstat(expected.c_str(), &info), 0);
-	EXPECT_TRUE(S_ISDIR(info.st_mode));
-	EXPECT_EQ(info.st_uid, ::geteuid());
-	EXPECT_EQ(info.st_mode & 077, 0u);
-	GFileSystem::RemoveSpecialFolder(-2);
+    ::unsetenv("XDG_RUNTIME_DIR");
+    const GPathName fallback = GFileSystem::GetTemporaryFolder();
+    const std::string expected = "/tmp/velmora-" + std::to_string(::geteuid());
+    EXPECT_EQ(fallback.GetNativeBytes(), expected);
+    struct stat info;
+    ASSERT_EQ(::lstat(expected.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_uid, ::geteuid());
+    EXPECT_EQ(info.st_mode & 077, 0u);
+    GFileSystem::RemoveSpecialFolder(-2);
 }
 
 } // namespace

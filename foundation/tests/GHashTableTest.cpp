@@ -15,8 +15,7 @@ namespace
 {
 using buffer_test::Text;
 
-template <class K, class V>
-std::vector<std::pair<int, K>> Order(const GHashTable<K, V>& t)
+template <class K, class V> std::vector<std::pair<int, K>> Order(const GHashTable<K, V>& t)
 {
     std::vector<std::pair<int, K>> order;
     for (int i = 0; i < t.GetCapacity(); ++i)
@@ -65,8 +64,17 @@ TEST(GHashTable, BucketCountsFollowThePrimes)
     {
         int keys;
         int buckets;
-    } cases[] = {{0, 7}, {3, 7}, {4, 17}, {8, 17}, {9, 37}, {18, 37}, {19, 79}, {1000, 2729},
-                 {50000, 175447}, {1073741823, 2147483647}, {2000000000, 2147483647}};
+    } cases[] = {{0, 7},
+                 {3, 7},
+                 {4, 17},
+                 {8, 17},
+                 {9, 37},
+                 {18, 37},
+                 {19, 79},
+                 {1000, 2729},
+                 {50000, 175447},
+                 {1073741823, 2147483647},
+                 {2000000000, 2147483647}};
     for (const auto& c : cases)
         EXPECT_EQ(c.buckets, (GHashTable<int, int>::BucketCountFor(c.keys))) << c.keys;
     EXPECT_EQ(37, (GHashTable<int, int>(10).GetCapacity()));
@@ -150,8 +158,9 @@ TEST(GHashTable, BufferKeysKeepTheirBucketOrder)
     for (int i = 0; i < 5; ++i)
         t.Set(GBuffer(("k" + std::to_string(i)).c_str()), i);
     EXPECT_EQ(7, t.GetCapacity());
-    EXPECT_EQ((std::vector<std::pair<int, std::string>>{{1, "k3"}, {2, "k1"}, {4, "k4"}, {5, "k0"}, {6, "k2"}}),
-              TextOrder(t));
+    EXPECT_EQ(
+        (std::vector<std::pair<int, std::string>>{{1, "k3"}, {2, "k1"}, {4, "k4"}, {5, "k0"}, {6, "k2"}}),
+        TextOrder(t));
     EXPECT_EQ((std::vector<int>{0, 1, 1, 0, 1, 2, 0}), HomeCounts(t));
 
     for (int i = 5; i < 12; ++i)
@@ -195,8 +204,9 @@ TEST(GHashTable, BufferKeysKeepTheirBucketOrder)
     std::vector<std::string> walked;
     for (const auto& bucket : t)
         walked.push_back(Text(bucket.GetKey()));
-    EXPECT_EQ((std::vector<std::string>{"k6", "k10", "k11", "k8", "x3", "k1", "k4", "k2", "k9", "x1", "x2", "k5"}),
-              walked);
+    EXPECT_EQ(
+        (std::vector<std::string>{"k6", "k10", "k11", "k8", "x3", "k1", "k4", "k2", "k9", "x1", "x2", "k5"}),
+        walked);
 }
 
 TEST(GHashTable, MatchesAMapUnderMixedChanges)
@@ -204,7 +214,8 @@ TEST(GHashTable, MatchesAMapUnderMixedChanges)
     GHashTable<int, int> t;
     std::map<int, int> model;
     std::uint32_t state = 12345;
-    auto next = [&state] {
+    auto next = [&state]
+    {
         state = state * 1103515245u + 12345u;
         return state >> 8;
     };

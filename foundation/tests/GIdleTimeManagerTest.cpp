@@ -145,9 +145,9 @@ TEST_F(GIdleTimeManagerTest, RemovingATaskKeepsThePositionNumber)
     Task a("A", &mLog), b("B", &mLog), c("C", &mLog), d("D", &mLog);
     for (Task* task : {&a, &b, &c, &d})
         mManager->AddTask(task);
-    mManager->RunNextTask(); // B at position 1
+    mManager->RunNextTask();  // B at position 1
     mManager->RemoveTask(&a); // B C D; the position stays 1
-    mManager->RunNextTask(); // position 2: D, C is skipped once
+    mManager->RunNextTask();  // position 2: D, C is skipped once
     mManager->RunNextTask();
     mManager->RunNextTask();
     EXPECT_EQ(mLog, (std::vector<std::string>{"B", "D", "B", "C"}));

@@ -99,8 +99,10 @@ TEST_F(LanguageListTest, RecordsOfStringFiles)
         const char* mName;
         const char* mCode;
     } kByName[] = {
-        {GLanguageList::kRomanScript, "German", "deDE"},   {GLanguageList::kRomanScript, "Doitsugo", ""},
-        {GLanguageList::kJapaneseScript, "Doitsugo", "deDE"}, {GLanguageList::kRomanScript, "English", "enUS"},
+        {GLanguageList::kRomanScript, "German", "deDE"},
+        {GLanguageList::kRomanScript, "Doitsugo", ""},
+        {GLanguageList::kJapaneseScript, "Doitsugo", "deDE"},
+        {GLanguageList::kRomanScript, "English", "enUS"},
         {7, "German", ""},
     };
     for (const auto& c : kByName)
@@ -119,8 +121,9 @@ TEST_F(LanguageListTest, RecordsOfStringFiles)
 TEST_F(LanguageListTest, CacheFileRoundTrip)
 {
     const std::string cache = mFolder / "prefs/Languages.dat";
-    const GPathName german = Write("de.lng", "StringTable deDE UTF8Encoding\nString 921032, \"German\"\n"
-                                             "String 921033, \"\xE3\x83\x89\xE3\x82\xA4\xE3\x83\x84\xE8\xAA\x9E\"\n");
+    const GPathName german =
+        Write("de.lng", "StringTable deDE UTF8Encoding\nString 921032, \"German\"\n"
+                        "String 921033, \"\xE3\x83\x89\xE3\x82\xA4\xE3\x83\x84\xE8\xAA\x9E\"\n");
     {
         auto* list = new GLanguageList;
         list->SetCacheFile(PathOf(cache));
@@ -148,14 +151,16 @@ TEST_F(LanguageListTest, CacheFileRoundTrip)
 
 TEST_F(LanguageListTest, CacheBlocksMissingAKeyArePassedOver)
 {
-    const std::string block1 = "#BEGINDICT\n\"PathName_Native\" \"/a.lng\"\n\"LanguageID\" \"deDE\"\n"
-                               "\"LanguageNameRomanScript\" \"German\"\n\"LanguageNameJapaneseScript\" \"D\"\n"
-                               "#ENDDICT\n";
+    const std::string block1 =
+        "#BEGINDICT\n\"PathName_Native\" \"/a.lng\"\n\"LanguageID\" \"deDE\"\n"
+        "\"LanguageNameRomanScript\" \"German\"\n\"LanguageNameJapaneseScript\" \"D\"\n"
+        "#ENDDICT\n";
     const std::string block2 = "#BEGINDICT\n\"PathName_Native\" \"/b.lng\"\n\"LanguageID\" \"frFR\"\n"
                                "\"LanguageNameRomanScript\" \"French\"\n#ENDDICT\n";
-    const std::string block3 = "#BEGINDICT\n\"PathName_Native\" \"/c.lng\"\n\"LanguageID\" \"itIT\"\n"
-                               "\"LanguageNameRomanScript\" \"Italian\"\n\"LanguageNameJapaneseScript\" \"I\"\n"
-                               "#ENDDICT\n";
+    const std::string block3 =
+        "#BEGINDICT\n\"PathName_Native\" \"/c.lng\"\n\"LanguageID\" \"itIT\"\n"
+        "\"LanguageNameRomanScript\" \"Italian\"\n\"LanguageNameJapaneseScript\" \"I\"\n"
+        "#ENDDICT\n";
     const std::string broken = "#BEGINDICT\n\"PathName_Native\"\n#ENDDICT\n"; // a key without a value
     Write("three.dat", Utf16(block1 + block2 + block3));
     Write("broken.dat", Utf16(block1 + broken + block3));

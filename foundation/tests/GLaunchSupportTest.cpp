@@ -51,19 +51,22 @@ const char kRecordingScript[] = "#!/bin/sh\n"
                                 "mv \"$out.tmp\" \"$out\"\n";
 
 // Answers the two queries the launch layer asks.
-const char kMimeScript[] = "#!/bin/sh\n"
-                           "if [ \"$1 $2\" = \"query filetype\" ]; then\n"
-                           "  case \"$3\" in *.qct) echo application/x-qctest ;; *) echo application/x-unclaimed ;; esac\n"
-                           "elif [ \"$1 $2 $3\" = \"query default application/x-qctest\" ]; then\n"
-                           "  echo 'qctest-viewer.desktop;other.desktop'\n"
-                           "fi\n"
-                           "exit 0\n";
+const char kMimeScript[] =
+    "#!/bin/sh\n"
+    "if [ \"$1 $2\" = \"query filetype\" ]; then\n"
+    "  case \"$3\" in *.qct) echo application/x-qctest ;; *) echo application/x-unclaimed ;; esac\n"
+    "elif [ \"$1 $2 $3\" = \"query default application/x-qctest\" ]; then\n"
+    "  echo 'qctest-viewer.desktop;other.desktop'\n"
+    "fi\n"
+    "exit 0\n";
 
 class LaunchTest : public ::testing::Test
 {
 protected:
     LaunchTest()
-        : mPath("PATH", mBin.Path() + ":" + std::string(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin")),
+        : mPath("PATH",
+                mBin.Path() + ":" +
+                    std::string(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin")),
           mLog("QC_LAUNCH_LOG", mCalls.Path()), mDataHome("XDG_DATA_HOME", mData.Path())
     {
         WriteFile(mBin / "xdg-open", kRecordingScript, 0700);
@@ -128,7 +131,8 @@ protected:
 std::string Text(const GString& text)
 {
     GBuffer bytes = text.GetBytes(GUTF8Encoding::GetInstance());
-    return std::string(bytes.GetData() != nullptr ? bytes.GetData() : "", static_cast<size_t>(bytes.GetLength()));
+    return std::string(bytes.GetData() != nullptr ? bytes.GetData() : "",
+                       static_cast<size_t>(bytes.GetLength()));
 }
 } // namespace
 
@@ -154,7 +158,8 @@ TEST_F(LaunchTest, RelativeOrEmptyPathsAreInvalid)
     EXPECT_EQ(ThrownMessageID([] { GLaunchSupport::Open(GPathName("relative/file.pdf")); }), 40068);
     EXPECT_EQ(ThrownMessageID([] { GLaunchSupport::Launch(GPathName()); }), 40068);
     EXPECT_EQ(ThrownMessageID([] { GLaunchSupport::RevealInFinder(GPathName("x")); }), 40068);
-    EXPECT_EQ(ThrownMessageID([this] { GLaunchSupport::OpenWithApplication(Path(mFiles / "a"), GPathName("app")); }),
+    EXPECT_EQ(ThrownMessageID([this]
+                              { GLaunchSupport::OpenWithApplication(Path(mFiles / "a"), GPathName("app")); }),
               40068);
 }
 
@@ -254,7 +259,9 @@ TEST_F(LaunchTest, DefaultApplicationFromXdgMime)
     EXPECT_EQ(application.GetNativeBytes(), mData / "applications/qctest-viewer.desktop");
 
     application = Path(mFiles / "stale");
-    EXPECT_EQ(ThrownMessageID([&] { GLaunchSupport::GetDefaultApplication(Path(mFiles / "doc.unclaimed"), application); }),
+    EXPECT_EQ(ThrownMessageID(
+                  [&]
+                  { GLaunchSupport::GetDefaultApplication(Path(mFiles / "doc.unclaimed"), application); }),
               40055);
     EXPECT_TRUE(application.IsEmpty());
 }
@@ -262,7 +269,8 @@ TEST_F(LaunchTest, DefaultApplicationFromXdgMime)
 TEST_F(LaunchTest, DisplayNames)
 {
     WriteFile(mFiles / "Name with space.txt", "x");
-    EXPECT_EQ(Text(GLaunchSupport::GetDisplayName(Path(mFiles / "Name with space.txt"))), "Name with space.txt");
+    EXPECT_EQ(Text(GLaunchSupport::GetDisplayName(Path(mFiles / "Name with space.txt"))),
+              "Name with space.txt");
     EXPECT_TRUE(GLaunchSupport::GetDisplayName(Path(mFiles / "missing")).IsEmpty());
 }
 
@@ -274,7 +282,8 @@ TEST(GLaunchSupportTest, LaunchStatusesMapToMessages)
         {-10822, 40058}, {-10823, 40059}, {-10829, 40104}, {-43, 40010},    {-99999, 2450},
     };
     for (const auto& [status, id] : cases)
-        EXPECT_EQ(ThrownMessageID([status = status] { PLinuxLaunchSupport::ThrowLaunchError(status); }), id) << status;
+        EXPECT_EQ(ThrownMessageID([status = status] { PLinuxLaunchSupport::ThrowLaunchError(status); }), id)
+            << status;
     EXPECT_NO_THROW(PLinuxLaunchSupport::ThrowLaunchError(0));
 }
 
@@ -306,10 +315,9 @@ TEST(GLaunchSupportTest, FileKindDescriptionsFromTheMimeDatabase)
                                "50:application/pdf:*.pdf\n"
                                "50:application/x-qc:*.QCX:cs\n"
                                "50:text/x-upper:*.UPP\n");
-    WriteFile(mime / "application/pdf.xml",
-              "<?xml version=\"1.0\"?>\n<mime-type type=\"application/pdf\">\n"
-              "  <comment xml:lang=\"de\">PDF-Dokument</comment>\n"
-              "  <comment>PDF document &amp; more</comment>\n</mime-type>\n");
+    WriteFile(mime / "application/pdf.xml", "<?xml version=\"1.0\"?>\n<mime-type type=\"application/pdf\">\n"
+                                            "  <comment xml:lang=\"de\">PDF-Dokument</comment>\n"
+                                            "  <comment>PDF document &amp; more</comment>\n</mime-type>\n");
     PLinuxFileTypeImp imp(mime.Path());
     EXPECT_EQ(imp.FindType("pdf"), "application/pdf");
     EXPECT_EQ(imp.FindType("PDF"), "application/pdf");

@@ -10,13 +10,17 @@ using pathtest::P;
 using pathtest::S;
 using pathtest::Text;
 
-namespace {
+namespace
+{
 
 int ThrownID(void (*action)())
 {
-    try {
+    try
+    {
         action();
-    } catch (const GException& e) {
+    }
+    catch (const GException& e)
+    {
         return e.GetMessageID();
     }
     return 0;
@@ -26,15 +30,31 @@ int ThrownID(void (*action)())
 
 TEST(GPathName, Normalisation)
 {
-    const struct {
+    const struct
+    {
         const char* in;
         const char* out;
     } cases[] = {
-        {"/a/./b/", "/a/b"},     {"a//b", "a//b"},         {"a//", "a/"},           {"//", "/"},
-        {"/", "/"},              {"a/b/../../c", "c"},     {"../../x", "../../x"},  {"/../x", "/../x"},
-        {"a/..", ""},            {"/a/..", "/"},           {"/a/b/..", "/a"},       {"./", ""},
-        {".", ""},               {"/.", "/"},              {"/./", "/"},            {"a/./../b", "b"},
-        {"x/../../y", "../y"},   {"/a/b/../../..", "/.."}, {"/Users/x/", "/Users/x"}, {"a/b/", "a/b"},
+        {"/a/./b/", "/a/b"},
+        {"a//b", "a//b"},
+        {"a//", "a/"},
+        {"//", "/"},
+        {"/", "/"},
+        {"a/b/../../c", "c"},
+        {"../../x", "../../x"},
+        {"/../x", "/../x"},
+        {"a/..", ""},
+        {"/a/..", "/"},
+        {"/a/b/..", "/a"},
+        {"./", ""},
+        {".", ""},
+        {"/.", "/"},
+        {"/./", "/"},
+        {"a/./../b", "b"},
+        {"x/../../y", "../y"},
+        {"/a/b/../../..", "/.."},
+        {"/Users/x/", "/Users/x"},
+        {"a/b/", "a/b"},
         {"/a/../b/./c/..", "/b"},
     };
     for (const auto& c : cases)
@@ -61,13 +81,14 @@ TEST(GPathName, NativeBytesRoundTripEvenWhenNotUTF8)
 {
     const std::string names[] = {
         "/plain/name.txt",
-        "/latin1/caf\xE9",                 // a Latin-1 byte, invalid UTF-8
-        "/broken/\xC3",                    // a truncated sequence
-        "/over/\xC0\xAF",                  // an overlong '/'
-        "/emoji/\xF0\x9F\x98\x80.pdf",     // outside the basic plane
+        "/latin1/caf\xE9",             // a Latin-1 byte, invalid UTF-8
+        "/broken/\xC3",                // a truncated sequence
+        "/over/\xC0\xAF",              // an overlong '/'
+        "/emoji/\xF0\x9F\x98\x80.pdf", // outside the basic plane
         "/mixed/\xFF\xFE a \xE2\x82\xAC",
     };
-    for (const std::string& name : names) {
+    for (const std::string& name : names)
+    {
         const GPathName path = GPathName::FromNativeBytes(name);
         EXPECT_EQ(path.GetNativeBytes(), name);
         EXPECT_EQ(GPathName::FromNativeBytes(path.GetNativeBytes()), path);
@@ -78,17 +99,20 @@ TEST(GPathName, NativeBytesRoundTripEvenWhenNotUTF8)
 
 TEST(GPathName, ParentAndName)
 {
-    const struct {
+    const struct
+    {
         const char* path;
         const char* parent;
         const char* name;
         bool hasParent;
     } cases[] = {
-        {"/", "/", "", true},      {"/a", "/", "a", true},       {"/a/b", "/a", "b", true},
-        {"a", "", "a", false},     {"a/b", "a", "b", true},      {"", "", "", false},
+        {"/", "/", "", true},      {"/a", "/", "a", true},
+        {"/a/b", "/a", "b", true}, {"a", "", "a", false},
+        {"a/b", "a", "b", true},   {"", "", "", false},
         {"a//b", "a", "b", true},  {"/x/y.tar.gz", "/x", "y.tar.gz", true},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         const GPathName path(c.path);
         EXPECT_EQ(Text(path.GetParent()), c.parent) << c.path;
         EXPECT_EQ(Text(path.GetName()), c.name) << c.path;
@@ -100,17 +124,19 @@ TEST(GPathName, ParentAndName)
 
 TEST(GPathName, Extensions)
 {
-    const struct {
+    const struct
+    {
         const char* path;
         const char* extension;
         const char* withoutExtension;
         bool hasExtension;
     } cases[] = {
-        {"/x/a.txt", "txt", "a", true},     {"/x/.cfg", "", ".cfg", false},  {"/x/a.", "", "a", true},
-        {"/x/a", "", "a", false},           {"/x/a.b.c", "c", "a.b", true},  {"/x/.a.b", "b", ".a", true},
+        {"/x/a.txt", "txt", "a", true}, {"/x/.cfg", "", ".cfg", false}, {"/x/a.", "", "a", true},
+        {"/x/a", "", "a", false},       {"/x/a.b.c", "c", "a.b", true}, {"/x/.a.b", "b", ".a", true},
         {"/", "", "", false},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         const GPathName path(c.path);
         EXPECT_EQ(Text(path.GetExtension()), c.extension) << c.path;
         EXPECT_EQ(Text(path.GetNameWithoutExtension()), c.withoutExtension) << c.path;
@@ -120,29 +146,32 @@ TEST(GPathName, Extensions)
 
 TEST(GPathName, SettingNamesAndExtensions)
 {
-    const struct {
+    const struct
+    {
         const char* path;
         const char* extension;
         const char* result;
     } extensionCases[] = {
-        {"/x/a.txt", "pdf", "/x/a.pdf"}, {"/x/a", "pdf", "/x/a.pdf"},   {"/x/.cfg", "pdf", "/x/.cfg.pdf"},
-        {"/x/a.", "pdf", "/x/a.pdf"},    {"/x/a.txt", "", "/x/a."},     {"/", "pdf", "/"},
+        {"/x/a.txt", "pdf", "/x/a.pdf"}, {"/x/a", "pdf", "/x/a.pdf"}, {"/x/.cfg", "pdf", "/x/.cfg.pdf"},
+        {"/x/a.", "pdf", "/x/a.pdf"},    {"/x/a.txt", "", "/x/a."},   {"/", "pdf", "/"},
     };
-    for (const auto& c : extensionCases) {
+    for (const auto& c : extensionCases)
+    {
         GPathName path(c.path);
         path.SetExtension(GString(c.extension));
         EXPECT_EQ(Text(path), c.result) << c.path;
     }
 
-    const struct {
+    const struct
+    {
         const char* path;
         const char* name;
         const char* result;
     } nameCases[] = {
-        {"/x/a.txt", "b", "/x/b"}, {"/a", "b", "/b"},  {"a", "b", "b"},
-        {"/", "b", "/b"},          {"a/b", "c", "a/c"},
+        {"/x/a.txt", "b", "/x/b"}, {"/a", "b", "/b"}, {"a", "b", "b"}, {"/", "b", "/b"}, {"a/b", "c", "a/c"},
     };
-    for (const auto& c : nameCases) {
+    for (const auto& c : nameCases)
+    {
         GPathName path(c.path);
         path.SetName(GString(c.name));
         EXPECT_EQ(Text(path), c.result) << c.path;
@@ -165,40 +194,48 @@ TEST(GPathName, AppendAndFolderConstructor)
     EXPECT_EQ(Text(GPathName(GPathName(""), GPathName("b"))), "b");
     EXPECT_EQ(Text(GPathName(GPathName("/a"), GPathName(""))), "/a");
     EXPECT_EQ(ThrownID([] { GPathName(GPathName("/a"), GPathName("/b")); }), 40066);
-    EXPECT_EQ(ThrownID([] {
-                  GPathName path("/a");
-                  path.Append(GPathName("/b"));
-              }),
+    EXPECT_EQ(ThrownID(
+                  []
+                  {
+                      GPathName path("/a");
+                      path.Append(GPathName("/b"));
+                  }),
               40066);
 }
 
 TEST(GPathName, RelativePaths)
 {
-    const struct {
+    const struct
+    {
         const char* path;
         const char* base;
         const char* result;
     } cases[] = {
-        {"/a/b/c", "/a/x", "../b/c"}, {"/a/b", "/a", "b"},     {"/a", "/a", ""},
-        {"/a/b", "/", "a/b"},         {"/a", "/a/b/c", "../.."}, {"/A/b", "/a", "../A/b"},
+        {"/a/b/c", "/a/x", "../b/c"},  {"/a/b", "/a", "b"},       {"/a", "/a", ""},
+        {"/a/b", "/", "a/b"},          {"/a", "/a/b/c", "../.."}, {"/A/b", "/a", "../A/b"},
         {"/x/y", "/a/b", "../../x/y"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Text(GPathName(c.path).GetRelativePath(GPathName(c.base))), c.result) << c.path << " " << c.base;
+        EXPECT_EQ(Text(GPathName(c.path).GetRelativePath(GPathName(c.base))), c.result)
+            << c.path << " " << c.base;
     EXPECT_EQ(ThrownID([] { GPathName("a/b").GetRelativePath(GPathName("/a")); }), 40067);
     EXPECT_EQ(ThrownID([] { GPathName("/a/b").GetRelativePath(GPathName("a")); }), 40067);
 }
 
 TEST(GPathName, IsInside)
 {
-    const struct {
+    const struct
+    {
         const char* path;
         const char* folder;
         bool inside;
     } cases[] = {
-        {"/a/bc", "/a/b", false}, {"/a/b/c", "/a/b", true}, {"/a/b/c", "/A/B", false}, {"/a/b", "/a/b", true},
-        {"/a/b", "/a/b/c", false}, {"/x", "/", true},       {"/", "/", true},         {"", "", true},
-        {"/a", "", false},         {"a/b", "a", true},      {"/a/b/c", "/a/b/", true},
+        {"/a/bc", "/a/b", false},  {"/a/b/c", "/a/b", true},
+        {"/a/b/c", "/A/B", false}, {"/a/b", "/a/b", true},
+        {"/a/b", "/a/b/c", false}, {"/x", "/", true},
+        {"/", "/", true},          {"", "", true},
+        {"/a", "", false},         {"a/b", "a", true},
+        {"/a/b/c", "/a/b/", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(GPathName(c.path).IsInside(GPathName(c.folder)), c.inside) << c.path << " in " << c.folder;
@@ -270,10 +307,12 @@ TEST(GPathName, RootsDepthAndMakeAbsolute)
     GPathName relative("a");
     relative.MakeAbsolute();
     EXPECT_EQ(Text(relative), "/a");
-    EXPECT_EQ(ThrownID([] {
-                  GPathName path("..a");
-                  path.MakeAbsolute();
-              }),
+    EXPECT_EQ(ThrownID(
+                  []
+                  {
+                      GPathName path("..a");
+                      path.MakeAbsolute();
+                  }),
               40068);
 }
 

@@ -126,26 +126,30 @@ TEST(GProgressCenterTest, EachThreadHasItsOwnStack)
     GDefaultProgressCenter center;
     std::latch aOpened(1), bDone(1);
     double aBefore = -1, aAfter = -1, bProgress = -1;
-    std::thread a([&] {
-        center.BeginTask(1);
-        center.BeginTask(0.5);
-        aOpened.count_down();
-        bDone.wait();
-        aBefore = center.GetProgress();
-        center.EndTask();
-        aAfter = center.GetProgress();
-        center.EndTask();
-    });
-    std::thread b([&] {
-        aOpened.wait();
-        EXPECT_EQ(center.GetProgress(), 1.0) << "another thread's tasks do not count here";
-        center.BeginTask(1);
-        center.BeginTask(0.25);
-        center.EndTask();
-        bProgress = center.GetProgress();
-        center.EndTask();
-        bDone.count_down();
-    });
+    std::thread a(
+        [&]
+        {
+            center.BeginTask(1);
+            center.BeginTask(0.5);
+            aOpened.count_down();
+            bDone.wait();
+            aBefore = center.GetProgress();
+            center.EndTask();
+            aAfter = center.GetProgress();
+            center.EndTask();
+        });
+    std::thread b(
+        [&]
+        {
+            aOpened.wait();
+            EXPECT_EQ(center.GetProgress(), 1.0) << "another thread's tasks do not count here";
+            center.BeginTask(1);
+            center.BeginTask(0.25);
+            center.EndTask();
+            bProgress = center.GetProgress();
+            center.EndTask();
+            bDone.count_down();
+        });
     a.join();
     b.join();
     EXPECT_EQ(aBefore, 0.0);
@@ -163,11 +167,13 @@ TEST(GProgressCenterTest, AtMostFiveEmptiedStacksAreKept)
     std::vector<std::thread> threads;
     for (int i = 0; i < kThreads; ++i)
     {
-        threads.emplace_back([&] {
-            center.BeginTask(1);
-            allOpen.arrive_and_wait(); // six stacks exist at once
-            center.EndTask();
-        });
+        threads.emplace_back(
+            [&]
+            {
+                center.BeginTask(1);
+                allOpen.arrive_and_wait(); // six stacks exist at once
+                center.EndTask();
+            });
     }
     for (std::thread& t : threads)
         t.join();
@@ -195,16 +201,18 @@ TEST(GProgressCenterTest, AbortStopsTheNextTaskStartOnce)
     // The request is process-wide: another thread sees it.
     center.Abort();
     bool thrown = false;
-    std::thread other([&] {
-        try
+    std::thread other(
+        [&]
         {
-            center.CheckAbort();
-        }
-        catch (const GAbortException&)
-        {
-            thrown = true;
-        }
-    });
+            try
+            {
+                center.CheckAbort();
+            }
+            catch (const GAbortException&)
+            {
+                thrown = true;
+            }
+        });
     other.join();
     EXPECT_TRUE(thrown);
 

@@ -181,7 +181,10 @@ namespace
 class CountingMessage : public GDelayedMessageBase
 {
 public:
-    explicit CountingMessage(std::vector<std::string>* log, std::string name) : mLog(log), mName(std::move(name)) {}
+    explicit CountingMessage(std::vector<std::string>* log, std::string name)
+        : mLog(log), mName(std::move(name))
+    {
+    }
     void Run() override { mLog->push_back(mName); }
     std::vector<std::string>* mLog;
     std::string mName;

@@ -53,7 +53,10 @@ public:
     std::string mEncodingName;
 
 protected:
-    void BeginTable() override { mEncodingName = mEncoding != nullptr ? ToStd(mEncoding->GetName()) : "none"; }
+    void BeginTable() override
+    {
+        mEncodingName = mEncoding != nullptr ? ToStd(mEncoding->GetName()) : "none";
+    }
     void AddString(int id, const GString& text) override
     {
         mEntries += std::to_string(id) + "=" + ToUTF8(text) + ";";
@@ -124,9 +127,11 @@ TEST_F(StringDumpTest, EmptyOutputFolderDumpsBesideTheSettingsAndRemembersIt)
                 runs[0] == "strings from run Server UTC_" + RunStamp(after) + "_" + pid)
         << runs[0];
     const std::string run = mFolder / ("bin/StringFiles/" + runs[0]);
-    EXPECT_EQ(Names(run), std::vector<std::string>{"QCVS__StringFile_enUS_0.lng"}) << "no file for empty tables";
-    EXPECT_EQ(ReadAll(run + "/QCVS__StringFile_enUS_0.lng"),
-              "StringTable enUS WinAnsiEncoding\n\tString\t1,\t\"one\"\n\tString\t3,\t\"three\"\nEndStringTable\n");
+    EXPECT_EQ(Names(run), std::vector<std::string>{"QCVS__StringFile_enUS_0.lng"})
+        << "no file for empty tables";
+    EXPECT_EQ(
+        ReadAll(run + "/QCVS__StringFile_enUS_0.lng"),
+        "StringTable enUS WinAnsiEncoding\n\tString\t1,\t\"one\"\n\tString\t3,\t\"three\"\nEndStringTable\n");
 
     GPrefFileModule settings(PathOf(Settings()), GUnicodeEncoding::GetInstance());
     EXPECT_EQ(ToUTF8(settings.Get(GBuffer("General"), GBuffer("OutputFolder"))), mFolder / "bin");
@@ -136,25 +141,29 @@ TEST_F(StringDumpTest, RunsPerEncodingReadBackToTheSameTexts)
 {
     {
         GPrefFileModule settings(PathOf(Settings()), GUnicodeEncoding::GetInstance());
-        settings.Set(GBuffer("General"), GBuffer("OutputFolder"), GString::FromUTF8((mFolder / "out").c_str()));
+        settings.Set(GBuffer("General"), GBuffer("OutputFolder"),
+                     GString::FromUTF8((mFolder / "out").c_str()));
         settings.Flush();
     }
     const GStringTableEntry winAnsi[] = {{20, "caf\xE9"}, {10, "ten"}};
     GStringManager::AddBuiltInStrings(GBuffer("deDE"), "WinAnsiEncoding", winAnsi, 2, false);
     GStringTable* german = GStringManager::GetOrCreateTable(GString("deDE"));
-    german->Set(15, GString::FromUTF8("tab\there \"quoted\" back\\slash\nnext line"), GUnicodeEncoding::GetInstance());
+    german->Set(15, GString::FromUTF8("tab\there \"quoted\" back\\slash\nnext line"),
+                GUnicodeEncoding::GetInstance());
     german->Set(5, GString::FromUTF8("\xE6\x97\xA5"), GUnicodeEncoding::GetInstance());
     const GStringTableEntry neutral[] = {{2000000, "Product"}};
     GStringManager::AddBuiltInStrings(GBuffer("Neutral"), "UTF8Encoding", neutral, 1, false);
     // A text that came without any encoding.
-    GStringManager::GetOrCreateTable(GString("Neutral"))->Set(2000001, GString(GBuffer("raw"), nullptr), nullptr);
+    GStringManager::GetOrCreateTable(GString("Neutral"))
+        ->Set(2000001, GString(GBuffer("raw"), nullptr), nullptr);
 
     GStringManager::DumpUsedStrings(GString("Admin"));
     const std::vector<std::string> runs = Names(mFolder / "out/StringFiles");
     ASSERT_EQ(runs.size(), 1u);
     const std::string run = mFolder / ("out/StringFiles/" + runs[0]);
-    EXPECT_EQ(Names(run), (std::vector<std::string>{"__StringFile_Neutral_0.lng", "__StringFile_Neutral_1.lng",
-                                                    "__StringFile_deDE_0.lng", "__StringFile_deDE_1.lng"}));
+    EXPECT_EQ(Names(run),
+              (std::vector<std::string>{"__StringFile_Neutral_0.lng", "__StringFile_Neutral_1.lng",
+                                        "__StringFile_deDE_0.lng", "__StringFile_deDE_1.lng"}));
 
     std::set<std::string> contents;
     for (const char* name : {"__StringFile_deDE_0.lng", "__StringFile_deDE_1.lng"})
@@ -166,14 +175,16 @@ TEST_F(StringDumpTest, RunsPerEncodingReadBackToTheSameTexts)
         const std::string bytes = ReadAll(run + "/" + name);
         EXPECT_EQ(bytes.compare(0, 2, "\xFF\xFE") == 0, reader.mEncodingName == "UnicodeEncoding") << name;
     }
-    EXPECT_EQ(contents, (std::set<std::string>{
-                            "WinAnsiEncoding:10=ten;20=caf\xC3\xA9;",
-                            "UnicodeEncoding:5=\xE6\x97\xA5;15=tab\there \"quoted\" back\\slash\nnext line;"}));
+    EXPECT_EQ(contents,
+              (std::set<std::string>{
+                  "WinAnsiEncoding:10=ten;20=caf\xC3\xA9;",
+                  "UnicodeEncoding:5=\xE6\x97\xA5;15=tab\there \"quoted\" back\\slash\nnext line;"}));
 
     // The run without an encoding sorts first; it is written in UTF-16 and
     // its header names "Unknown".
     const std::string unknown = ReadAll(run + "/__StringFile_Neutral_0.lng");
-    const std::string header = "\xFF\xFE" + ToStd(Encode("StringTable Neutral Unknown\n", GUnicodeEncoding::GetInstance()));
+    const std::string header =
+        "\xFF\xFE" + ToStd(Encode("StringTable Neutral Unknown\n", GUnicodeEncoding::GetInstance()));
     EXPECT_EQ(unknown.compare(0, header.size(), header), 0);
     BackReader neutralReader(run + "/__StringFile_Neutral_1.lng");
     neutralReader.Parse();
@@ -195,7 +206,8 @@ TEST_F(StringDumpTest, AnOutputFolderThatCannotBeMadeEndsTheDumpQuietly)
     std::ofstream(mFolder / "blocker") << "a file";
     {
         GPrefFileModule settings(PathOf(Settings()), GUnicodeEncoding::GetInstance());
-        settings.Set(GBuffer("General"), GBuffer("OutputFolder"), GString::FromUTF8((mFolder / "blocker").c_str()));
+        settings.Set(GBuffer("General"), GBuffer("OutputFolder"),
+                     GString::FromUTF8((mFolder / "blocker").c_str()));
         settings.Flush();
     }
     const GStringTableEntry english[] = {{1, "one"}};

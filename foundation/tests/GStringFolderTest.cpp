@@ -99,8 +99,8 @@ TEST(StringFolderMatchTest, WhichFilesBelong)
         bool mBelongs;
     } kCases[] = {
         {"QCVS10000frFR.lng", "QCVS", "frFR", true},
-        {"qcvs10000frfr.lng", "QCVS", "frFR", true},  // the name in any case
-        {"QCVS10000frFR.LnG", "QCVS", "frFR", true},  // the extension in any case
+        {"qcvs10000frfr.lng", "QCVS", "frFR", true}, // the name in any case
+        {"QCVS10000frFR.LnG", "QCVS", "frFR", true}, // the extension in any case
         {"QCVS26999_frFR_x.lng", "QCVS", "frFR", true},
         {"QCVS27000frFR.lng", "QCVS", "frFR", false}, // above the range
         {"QCVS09999frFR.lng", "QCVS", "frFR", false}, // below it
@@ -115,8 +115,9 @@ TEST(StringFolderMatchTest, WhichFilesBelong)
     };
     for (const auto& c : kCases)
     {
-        EXPECT_EQ(GStringManager::MatchesStringFile(PathOf(std::string("/res/") + c.mName), GString(c.mPrefix), 10000,
-                                                    26999, 5, GString(c.mLanguage)),
+        EXPECT_EQ(GStringManager::MatchesStringFile(PathOf(std::string("/res/") + c.mName),
+                                                    GString(c.mPrefix), 10000, 26999, 5,
+                                                    GString(c.mLanguage)),
                   c.mBelongs)
             << c.mName << " " << c.mPrefix << " " << c.mLanguage;
     }
@@ -186,7 +187,8 @@ TEST_F(StringFolderTest, StringFolderSettings)
     EXPECT_EQ(digits, 5);
 
     // A missing folder reads nothing; a relative one is an error.
-    EXPECT_EQ(GStringManager::LoadMatchingFiles(PathOf(mFolder / "absent"), GString("QCVS"), 0, 99999, 5, GString()),
+    EXPECT_EQ(GStringManager::LoadMatchingFiles(PathOf(mFolder / "absent"), GString("QCVS"), 0, 99999, 5,
+                                                GString()),
               0);
     EXPECT_EQ(GStringManager::LoadMatchingFiles(GPathName(), GString("QCVS"), 0, 99999, 5, GString()), 0);
     EXPECT_THROW(GStringManager::LoadMatchingFiles(GPathName("relative/folder"), GString("QCVS"), 0, 99999, 5,
@@ -204,7 +206,8 @@ TEST_F(StringFolderTest, LoadStringFolderReadsEverythingWithATestFile)
     GPathName folder;
     GString prefix;
     int lowest = 0, highest = 0, digits = 0;
-    EXPECT_FALSE(GStringManager::GetStringFolder(folder, prefix, lowest, highest, digits)) << "not remembered";
+    EXPECT_FALSE(GStringManager::GetStringFolder(folder, prefix, lowest, highest, digits))
+        << "not remembered";
     GStringTable* german = GStringManager::FindTable(GString("deDE"));
     GStringTable* french = GStringManager::FindTable(GString("frFR"));
     ASSERT_NE(german, nullptr);
@@ -247,15 +250,12 @@ TEST_F(StringFolderTest, InstalledLanguagesAndPreferredLanguages)
         std::vector<const char*> mPreferred;
         const char* mChosen; // null: no match
     } kCases[] = {
-        {{"ja-JP"}, "jaJA"},
-        {{"JA-jp"}, "jaJA"},
-        {{"de-AT"}, "deDE"},          // the first two letters
-        {{"zh-Hant"}, "zhTW"},        // exact
+        {{"ja-JP"}, "jaJA"},          {{"JA-jp"}, "jaJA"}, {{"de-AT"}, "deDE"}, // the first two letters
+        {{"zh-Hant"}, "zhTW"},                                                  // exact
         {{"zh-Hans"}, "zhTW"},        // only the first two letters match
         {{"pt-BR", "de-DE"}, "deDE"}, // the first code with a match wins
         {{"en-GB"}, "enUS"},          // "enUS" always counts as installed
-        {{"pt-BR"}, nullptr},
-        {{}, nullptr},
+        {{"pt-BR"}, nullptr},         {{}, nullptr},
     };
     for (const auto& c : kCases)
     {
@@ -362,9 +362,8 @@ TEST_F(StringFolderTest, LookUpsWaitForALanguageThatLoads)
     GStringManager::AddBuiltInStrings(GBuffer("enUS"), "WinAnsiEncoding", english, 2, false);
     UseFolder();
 
-    std::future<bool> loader = std::async(std::launch::async, [] {
-        return GStringManager::FindTable(GString("frFR")) != nullptr;
-    });
+    std::future<bool> loader =
+        std::async(std::launch::async, [] { return GStringManager::FindTable(GString("frFR")) != nullptr; });
     // Opening the write end returns once the loader has the file open, which
     // it does inside the manager's lock.
     const int writeEnd = ::open(pipe.c_str(), O_WRONLY);
@@ -376,22 +375,25 @@ TEST_F(StringFolderTest, LookUpsWaitForALanguageThatLoads)
     std::vector<std::future<std::string>> workers;
     for (int i = 0; i < kWorkers; ++i)
     {
-        workers.push_back(std::async(std::launch::async, [i, &started, &finished] {
-            ++started;
-            std::string seen;
-            if (i % 2 == 0)
-            {
-                GString out;
-                GStringManager::GetString(GString("frFR"), 100, out);
-                seen = ToUTF8(out) + "|" + ToUTF8(GStringManager::GetString(GString("frFR"), 101));
-            }
-            else
-            {
-                seen = ToUTF8(GStringManager::GetString(101));
-            }
-            ++finished;
-            return seen;
-        }));
+        workers.push_back(std::async(std::launch::async,
+                                     [i, &started, &finished]
+                                     {
+                                         ++started;
+                                         std::string seen;
+                                         if (i % 2 == 0)
+                                         {
+                                             GString out;
+                                             GStringManager::GetString(GString("frFR"), 100, out);
+                                             seen = ToUTF8(out) + "|" +
+                                                    ToUTF8(GStringManager::GetString(GString("frFR"), 101));
+                                         }
+                                         else
+                                         {
+                                             seen = ToUTF8(GStringManager::GetString(101));
+                                         }
+                                         ++finished;
+                                         return seen;
+                                     }));
     }
     {
         // Every worker is on its way before the file's content arrives.

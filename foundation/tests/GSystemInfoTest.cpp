@@ -30,7 +30,8 @@ public:
 std::string Text(const GString& text)
 {
     GBuffer bytes = text.GetBytes(GUTF8Encoding::GetInstance());
-    return std::string(bytes.GetData() != nullptr ? bytes.GetData() : "", static_cast<size_t>(bytes.GetLength()));
+    return std::string(bytes.GetData() != nullptr ? bytes.GetData() : "",
+                       static_cast<size_t>(bytes.GetLength()));
 }
 
 std::vector<std::string> Lines(const std::string& text)
@@ -70,10 +71,11 @@ TEST(GSystemInfoTest, HardwareLinesCarryLinuxFactsUnderTheReportLabels)
     EXPECT_EQ(lines[1], "Mach kernel version: \t" + PLinuxPlatform::GetKernelVersion());
     EXPECT_EQ(lines[2], "Processors physically available: \t" +
                             std::to_string(PLinuxPlatform::GetPhysicalProcessorCount()));
-    EXPECT_EQ(lines[3], "Processors logically available: \t" + std::to_string(PLinuxPlatform::GetProcessorCount()));
+    EXPECT_EQ(lines[3],
+              "Processors logically available: \t" + std::to_string(PLinuxPlatform::GetProcessorCount()));
     EXPECT_EQ(lines[4], "Processor type: \t" + PLinuxPlatform::GetProcessorBrandUTF8());
-    EXPECT_EQ(lines[5], "Memory available: \t" + std::to_string(PLinuxPlatform::GetPhysicalMemory() / 1048576) +
-                            " MB");
+    EXPECT_EQ(lines[5],
+              "Memory available: \t" + std::to_string(PLinuxPlatform::GetPhysicalMemory() / 1048576) + " MB");
     EXPECT_EQ(lines[6], "");
 }
 
@@ -111,6 +113,7 @@ TEST(GSystemInfoTest, MemoryAndProcessors)
     memory.mReserved = 7;
     GSystemInfo::GetInstance()->GetMemoryInfo(memory);
     EXPECT_EQ(memory.mReserved, 7);
-    EXPECT_EQ(static_cast<unsigned long long>(memory.mPhysicalMemoryMB), PLinuxPlatform::GetPhysicalMemory() / 1048576);
+    EXPECT_EQ(static_cast<unsigned long long>(memory.mPhysicalMemoryMB),
+              PLinuxPlatform::GetPhysicalMemory() / 1048576);
     EXPECT_EQ(GSystemInfo::GetInstance()->GetProcessorCount(), PLinuxPlatform::GetPhysicalProcessorCount());
 }

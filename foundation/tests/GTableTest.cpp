@@ -84,7 +84,8 @@ TEST(GTable, ClassElementsKeepTheirValues)
     std::vector<std::string> got;
     for (const GBuffer& b : t)
         got.push_back(Text(b));
-    EXPECT_EQ((std::vector<std::string>{"eight", "one", "inserted", "two", "four", "five", "six", "seven", "eight"}),
+    EXPECT_EQ((std::vector<std::string>{"eight", "one", "inserted", "two", "four", "five", "six", "seven",
+                                        "eight"}),
               got);
 
     GTable<GBuffer> copy(t);

@@ -90,7 +90,10 @@ protected:
         WriteText(SettingsFile(), text);
     }
     std::string SettingsFile() const { return mDebug + "/" + mName + ".tpr"; }
-    std::string LogFile(const std::string& suffix = "") const { return mDebug + "/" + mName + suffix + ".tra"; }
+    std::string LogFile(const std::string& suffix = "") const
+    {
+        return mDebug + "/" + mName + suffix + ".tra";
+    }
 
     ScratchFolder mFolder;
     EnvironmentScope mRuntime{"XDG_RUNTIME_DIR", mFolder.Path()};
@@ -117,10 +120,11 @@ TEST_F(GTraceTest, WithoutSettingsNothingIsLoggedAndNoFileIsMade)
 
 TEST_F(GTraceTest, CategoriesTakeTheirSectionOrTheDefaultsOfTheirKind)
 {
-    WriteSettings(Settings(Section("Defaults", "\"Log\" \"1\"\n\"LogDetail\" \"TRUE\"\n\"AssertOnAssert\" \"true\"\n"
-                                               "\"AssertOnLog\" \"maybe\"\n\"LogAssert\" \"\"\n") +
-                           Section("NetworkDE", "\"Log\" \"FALSE\"\n\"Assert\" \"yes\"\n") +
-                           Section("QuietAS", "\"Log\" \"1\"\n\"Assert\" \"0\"\n") + Section("Empty", "")));
+    WriteSettings(
+        Settings(Section("Defaults", "\"Log\" \"1\"\n\"LogDetail\" \"TRUE\"\n\"AssertOnAssert\" \"true\"\n"
+                                     "\"AssertOnLog\" \"maybe\"\n\"LogAssert\" \"\"\n") +
+                 Section("NetworkDE", "\"Log\" \"FALSE\"\n\"Assert\" \"yes\"\n") +
+                 Section("QuietAS", "\"Log\" \"1\"\n\"Assert\" \"0\"\n") + Section("Empty", "")));
     GTrace trace;
     struct Case
     {
@@ -130,7 +134,7 @@ TEST_F(GTraceTest, CategoriesTakeTheirSectionOrTheDefaultsOfTheirKind)
         bool assert;
     };
     const Case cases[] = {
-        {"Main", GTrace::kPlainCategory, true, false},     // Log; "maybe" leaves AssertOnLog
+        {"Main", GTrace::kPlainCategory, true, false},      // Log; "maybe" leaves AssertOnLog
         {"ParserDE", GTrace::kDetailCategory, true, false}, // LogDetail
         {"ConnectAS", GTrace::kAssertCategory, false, true},
         {"NetworkDE", GTrace::kDetailCategory, false, false}, // its own section; "yes" keeps the default
@@ -151,7 +155,8 @@ TEST_F(GTraceTest, CategoriesTakeTheirSectionOrTheDefaultsOfTheirKind)
 TEST_F(GTraceTest, ABrokenSectionEndsTheSettingsAndKeepsWhatCameBefore)
 {
     WriteSettings(Settings(Section("Defaults", "\"Log\" \"1\"\n") + Section("FirstDE", "\"Log\" \"1\"\n") +
-                           "\"Broken\"\n#BEGINDICT\n\"Log\" \"0\n#ENDDICT\n" + Section("LaterDE", "\"Log\" \"1\"\n")));
+                           "\"Broken\"\n#BEGINDICT\n\"Log\" \"0\n#ENDDICT\n" +
+                           Section("LaterDE", "\"Log\" \"1\"\n")));
     GTrace trace;
     EXPECT_TRUE(trace.IsLogEnabled(GBuffer("Main")));
     EXPECT_TRUE(trace.IsLogEnabled(GBuffer("FirstDE")));
@@ -184,8 +189,9 @@ TEST_F(GTraceTest, LinesCarryIndentPrefixCategoryLocationAndTime)
     trace.Log(GBuffer("Main"), detailed, GBuffer("second"));
 
     const std::string time = R"(\d\d:\d\d:\d\d)";
-    const std::regex expected("\n \\*\\*\\* Main Loader\\.cpp:42 " + time + " first" + "\n---- \\*\\*\\* Main " +
-                              "/src/no/colon/File\\.cpp:7@Open " + time + " second");
+    const std::regex expected("\n \\*\\*\\* Main Loader\\.cpp:42 " + time + " first" +
+                              "\n---- \\*\\*\\* Main " + "/src/no/colon/File\\.cpp:7@Open " + time +
+                              " second");
     EXPECT_TRUE(std::regex_match(Text(written), expected)) << Text(written);
     EXPECT_FALSE(Exists(LogFile())) << "a given stream takes the place of the file";
 }
@@ -414,5 +420,6 @@ TEST_F(GTraceTest, DebugOptionTInstallsTheAssertReporter)
 
     GTrace::SetInstance(nullptr);
     index = 0;
-    EXPECT_TRUE(GDump::ProcessDebugOption(arguments, nullptr, index, flag)) << "without trace settings: nothing";
+    EXPECT_TRUE(GDump::ProcessDebugOption(arguments, nullptr, index, flag))
+        << "without trace settings: nothing";
 }

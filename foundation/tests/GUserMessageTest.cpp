@@ -171,10 +171,12 @@ TEST_F(GUserMessageTest, ErrorsFromAWorkerShowInOrderOnTheNextSlowTick)
     ASSERT_NE(queue, nullptr);
     EXPECT_FALSE(queue->IsListening());
 
-    std::thread worker([queue] {
-        queue->PostError(GString("Copy"), GString("first"));
-        queue->PostError(GString("Copy"), GString("second"));
-    });
+    std::thread worker(
+        [queue]
+        {
+            queue->PostError(GString("Copy"), GString("first"));
+            queue->PostError(GString("Copy"), GString("second"));
+        });
     worker.join();
     EXPECT_TRUE(shown.empty()) << "nothing is shown on the worker";
     EXPECT_TRUE(queue->IsListening());
@@ -248,10 +250,12 @@ TEST_F(GUserMessageTest, PostsFromManyThreadsAllArrive)
     std::vector<std::thread> workers;
     for (int t = 0; t < 4; ++t)
     {
-        workers.emplace_back([queue, t] {
-            for (int i = 0; i < 50; ++i)
-                queue->PostError(GString("T"), GString(t * 100 + i));
-        });
+        workers.emplace_back(
+            [queue, t]
+            {
+                for (int i = 0; i < 50; ++i)
+                    queue->PostError(GString("T"), GString(t * 100 + i));
+            });
     }
     for (std::thread& worker : workers)
         worker.join();

@@ -159,9 +159,14 @@ TEST_F(ApplicationInfoTest, RegistersItsTextsInTheNeutralTable)
         const char* text;
     };
     const Case cases[] = {
-        {2000000, "Velmora Quarlex Corvane"}, {2000001, "QuarlexCorvane"}, {2000002, "com.velmora.QuarlexCorvane"},
-        {2000003, "QCV"},                     {2000004, "26"},             {2000005, "11"},
-        {2000006, "26.11"},                   {2000010, ""},
+        {2000000, "Velmora Quarlex Corvane"},
+        {2000001, "QuarlexCorvane"},
+        {2000002, "com.velmora.QuarlexCorvane"},
+        {2000003, "QCV"},
+        {2000004, "26"},
+        {2000005, "11"},
+        {2000006, "26.11"},
+        {2000010, ""},
     };
     for (const Case& c : cases)
     {

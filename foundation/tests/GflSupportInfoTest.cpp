@@ -102,7 +102,10 @@ public:
 class ProductSupportInfo : public GflSupportInfo
 {
 public:
-    void AppendProductSection(GString& out) override { AppendLine(out, GString("Product:"), GString("extra")); }
+    void AppendProductSection(GString& out) override
+    {
+        AppendLine(out, GString("Product:"), GString("extra"));
+    }
 };
 
 // Stand-in facts: hardware lines that fail, and no processes at all.
@@ -154,7 +157,8 @@ TEST_F(SupportInfoTest, PermissionTexts)
         const char* text;
     };
     const Case cases[] = {
-        {0750, "rwxr_x___"}, {0644, "rw_r__r__"}, {0000, "_________"}, {0777, "rwxrwxrwx"}, {0421, "r___w___x"},
+        {0750, "rwxr_x___"}, {0644, "rw_r__r__"}, {0000, "_________"},
+        {0777, "rwxrwxrwx"}, {0421, "r___w___x"},
     };
     const std::string file = mScratch / "file";
     MakeFile(file, 1);
@@ -175,10 +179,14 @@ TEST_F(SupportInfoTest, ShortDateTexts)
         const char* text;
     };
     const Case cases[] = {
-        {5, 11, 2026, "05/11/26"}, {31, 12, 1999, "31/12/99"}, {1, 1, 2000, "01/01/00"}, {10, 10, 2010, "10/10/10"},
+        {5, 11, 2026, "05/11/26"},
+        {31, 12, 1999, "31/12/99"},
+        {1, 1, 2000, "01/01/00"},
+        {10, 10, 2010, "10/10/10"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Utf8(GflSupportInfo::GetShortDateText(GDateTime(c.day, c.month, c.year, 12, 0, 0, true))), c.text);
+        EXPECT_EQ(Utf8(GflSupportInfo::GetShortDateText(GDateTime(c.day, c.month, c.year, 12, 0, 0, true))),
+                  c.text);
 }
 
 TEST_F(SupportInfoTest, FileLinesAlignTheSizeInTenCharacters)
@@ -374,7 +382,8 @@ TEST_F(SupportInfoTest, FailingPartsAndEmptyProcessListsLeaveNothingBehind)
     GflSupportInfo::AppendSystemSection(out, true, true, true, true);
     GSystemInfo::SetInstance(new PLinuxSystemInfo());
     GProcessInfo::SetInstance(new PLinuxProcessInfo());
-    EXPECT_EQ(Utf8(out), "start\nSystemVersion: \t" + PLinuxPlatform::GetOSVersionTextUTF8() + "\nExtra:\tyes\n");
+    EXPECT_EQ(Utf8(out),
+              "start\nSystemVersion: \t" + PLinuxPlatform::GetOSVersionTextUTF8() + "\nExtra:\tyes\n");
 
     // Only the chosen parts.
     out = GString("");
@@ -402,7 +411,8 @@ TEST_F(SupportInfoTest, FullReportOfItself)
 
     size_t position = 0;
     // Each piece is found after the one before.
-    auto expectNext = [&](const std::string& piece) {
+    auto expectNext = [&](const std::string& piece)
+    {
         size_t found = report.find(piece, position);
         EXPECT_NE(found, std::string::npos) << "missing after offset " << position << ": " << piece;
         if (found != std::string::npos)
@@ -439,8 +449,9 @@ TEST_F(SupportInfoTest, FullReportOfItself)
     for (int i = 0; i < languages.GetCount(); ++i)
         languageLine += " " + Utf8(languages[i]) + (i + 1 < languages.GetCount() ? "," : "");
     expectNext(languageLine);
-    const char* labels[] = {"GlobalSystemFolder:", "GlobalTempFolder:", "GlobalPreferences:", "UserPreferences:",
-                            "AppPath:",            "DllPath:",          "ResourcePath:"};
+    const char* labels[] = {"GlobalSystemFolder:", "GlobalTempFolder:", "GlobalPreferences:",
+                            "UserPreferences:",    "AppPath:",          "DllPath:",
+                            "ResourcePath:"};
     for (const char* label : labels)
         expectNext(std::string("\n") + label + "\t");
     EXPECT_TRUE(HasLine(lines, "DllPath:\t" + executable));
@@ -460,7 +471,8 @@ TEST_F(SupportInfoTest, FullReportOfItself)
     expectNext("\n*** Start System Crashlog Files\nNot on Linux: there is no system crash-log folder "
                "(/Library/Logs/CrashReporter).\n*** End System Crashlog Files\n");
     if (::access("/var/lib/Velmora", F_OK) != 0)
-        expectNext("\n*** Start Velmora Application Support Files\n*** End Velmora Application Support Files\n");
+        expectNext(
+            "\n*** Start Velmora Application Support Files\n*** End Velmora Application Support Files\n");
     else
         expectNext("\n*** Start Velmora Application Support Files\n/var/lib/Velmora\t");
     expectNext("\n*** Start User Crashlogs Files\nNot on Linux: there is no user crash-log folder "

@@ -23,7 +23,8 @@ using Parameters = GflWebLinks::Parameters;
 
 std::string Std(const GBuffer& bytes)
 {
-    return std::string(bytes.GetData() != nullptr ? bytes.GetData() : "", static_cast<size_t>(bytes.GetLength()));
+    return std::string(bytes.GetData() != nullptr ? bytes.GetData() : "",
+                       static_cast<size_t>(bytes.GetLength()));
 }
 
 std::string Value(const Parameters& parameters, const char* key)
@@ -62,11 +63,12 @@ TEST_F(WebLinksTest, PackedDictionariesComeBackUnchanged)
 {
     Parameters parameters;
     GflWebLinks::SetParameter(parameters, GBuffer("plain"), GString("value"));
-    GflWebLinks::SetParameter(parameters, GBuffer("escapes"), GString::FromUTF8("tab\there \"quoted\" back\\slash\nline"));
+    GflWebLinks::SetParameter(parameters, GBuffer("escapes"),
+                              GString::FromUTF8("tab\there \"quoted\" back\\slash\nline"));
     GflWebLinks::SetParameter(parameters, GBuffer("unicode"), GString::FromUTF8("Grüße € 日本"));
     GflWebLinks::SetParameter(parameters, GBuffer("empty"), GString(""));
     for (int i = 0; i < 40; ++i) // enough entries to grow the table
-        {
+    {
         std::string key = std::to_string(i);
         key.insert(0, 1, 'k');
         GflWebLinks::SetParameter(parameters, GBuffer(key.c_str()), GString(i));
@@ -107,9 +109,8 @@ TEST_F(WebLinksTest, TextsThatAreNoPackedDictionaryFail)
 
     const std::string cases[] = {
         "not hexadecimal",
-        "0123456789abcdef", // hexadecimal that does not inflate
-        "",
-        hex.substr(0, hex.size() / 2), // cut short: no complete dictionary
+        "0123456789abcdef",                // hexadecimal that does not inflate
+        "", hex.substr(0, hex.size() / 2), // cut short: no complete dictionary
     };
     for (const std::string& text : cases)
     {
@@ -145,11 +146,12 @@ TEST_F(WebLinksTest, TopicTexts)
         const char* topic;
     };
     const Case cases[] = {
-        {1, "latestversion"},      {2, "documentation"},       {3, "htmldocumentation"}, {4, "productmovies"},
-        {5, "profilelibrary"},     {6, "actionlistlibrary"},   {7, "support"},           {8, "knowledgebase"},
-        {9, "reporthelp"},         {10, "pwarn"},              {11, "dashboard"},        {12, "dashboardquestions"},
-        {14, "velmorachatbot"},    {13, "documentation"},      {15, "documentation"},    {0, "documentation"},
-        {-3, "documentation"},
+        {1, "latestversion"},   {2, "documentation"},  {3, "htmldocumentation"},
+        {4, "productmovies"},   {5, "profilelibrary"}, {6, "actionlistlibrary"},
+        {7, "support"},         {8, "knowledgebase"},  {9, "reporthelp"},
+        {10, "pwarn"},          {11, "dashboard"},     {12, "dashboardquestions"},
+        {14, "velmorachatbot"}, {13, "documentation"}, {15, "documentation"},
+        {0, "documentation"},   {-3, "documentation"},
     };
     for (const Case& c : cases)
     {
@@ -178,7 +180,8 @@ TEST_F(WebLinksTest, SubtopicsAddATopicOnlyWhenGiven)
     GString address;
     GflWebLinks::GetSubtopicURL(address, GflWebLinks::kKnowledgeBase, GString(""));
     EXPECT_EQ(Value(Unpack(address), "topic"), "<missing>");
-    GflWebLinks::GetSubtopicURL(address, GflWebLinks::kKnowledgeBase, GString::FromUTF8("Räume & \"Gruppen\""));
+    GflWebLinks::GetSubtopicURL(address, GflWebLinks::kKnowledgeBase,
+                                GString::FromUTF8("Räume & \"Gruppen\""));
     Parameters parameters = Unpack(address);
     EXPECT_EQ(Value(parameters, "topic"), "Räume & \"Gruppen\"");
     EXPECT_EQ(Value(parameters, "res"), "knowledgebase");

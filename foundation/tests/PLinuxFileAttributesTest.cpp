@@ -21,7 +21,8 @@
 using FS = PLinuxFileSystemImp;
 using pathtest::P;
 
-namespace {
+namespace
+{
 
 void WriteFile(const std::string& path, const std::string& content)
 {
@@ -45,7 +46,8 @@ bool SupportsUserAttributes(const std::string& file)
 }
 
 // A child process that holds a POSIX write lock on a file until told to go.
-class LockHolder {
+class LockHolder
+{
 public:
     explicit LockHolder(const std::string& path)
     {
@@ -54,7 +56,8 @@ public:
         EXPECT_EQ(::pipe(ready), 0);
         EXPECT_EQ(::pipe(release), 0);
         mChild = ::fork();
-        if (mChild == 0) {
+        if (mChild == 0)
+        {
             ::close(ready[0]);
             ::close(release[1]);
             const int fd = ::open(path.c_str(), O_RDWR);
@@ -92,7 +95,8 @@ private:
 bool OtherProcessCanLock(const std::string& path)
 {
     const pid_t child = ::fork();
-    if (child == 0) {
+    if (child == 0)
+    {
         const int fd = ::open(path.c_str(), O_RDWR);
         struct flock lock = {};
         lock.l_type = F_WRLCK;
@@ -154,7 +158,8 @@ TEST(PLinuxFileAttributes, WritableFollowsLockAndOwnerBits)
     EXPECT_TRUE(FS::IsWritable(file));
     // The superuser may write whatever the bits say, so only others get the
     // owner's write bit back.
-    if (::geteuid() != 0) {
+    if (::geteuid() != 0)
+    {
         EXPECT_EQ(ModeOf(scratch / "file") & 0200, 0200);
     }
 }

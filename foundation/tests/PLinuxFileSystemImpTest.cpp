@@ -25,7 +25,8 @@ using FS = PLinuxFileSystemImp;
 using pathtest::P;
 using pathtest::Text;
 
-namespace {
+namespace
+{
 
 void WriteFile(const std::string& path, const std::string& content)
 {
@@ -54,7 +55,8 @@ bool Exists(const std::string& path)
     return ::lstat(path.c_str(), &status) == 0;
 }
 
-class UmaskScope {
+class UmaskScope
+{
 public:
     explicit UmaskScope(mode_t mask) : mOld(::umask(mask)) {}
     ~UmaskScope() { ::umask(mOld); }
@@ -67,29 +69,39 @@ private:
 
 TEST(PLinuxFileSystemImp, ErrnoTableMapsToStatusMessages)
 {
-    const struct {
+    const struct
+    {
         int error;
         int messageID;
     } cases[] = {
-        {ENOENT, 40010},  {EEXIST, 40015}, {EACCES, 40064}, {EPERM, 40064},       {ENOSPC, 40001},
-        {ENOTDIR, 40025}, {EISDIR, 40032}, {ENOTEMPTY, 40014}, {EXDEV, 40033},    {ENAMETOOLONG, 40046},
-        {EROFS, 40013},
+        {ENOENT, 40010}, {EEXIST, 40015},       {EACCES, 40064}, {EPERM, 40064},
+        {ENOSPC, 40001}, {ENOTDIR, 40025},      {EISDIR, 40032}, {ENOTEMPTY, 40014},
+        {EXDEV, 40033},  {ENAMETOOLONG, 40046}, {EROFS, 40013},
     };
-    for (const auto& c : cases) {
-        try {
+    for (const auto& c : cases)
+    {
+        try
+        {
             FS::ThrowErrno(c.error);
             ADD_FAILURE() << "nothing thrown for " << c.error;
-        } catch (const PUNIXSystemException&) {
+        }
+        catch (const PUNIXSystemException&)
+        {
             ADD_FAILURE() << "unmapped " << c.error;
-        } catch (const GSimpleException& e) {
+        }
+        catch (const GSimpleException& e)
+        {
             EXPECT_EQ(e.GetMessageID(), c.messageID) << std::strerror(c.error);
         }
     }
     // Anything else carries the system's own text.
-    try {
+    try
+    {
         FS::ThrowErrno(EIO);
         ADD_FAILURE() << "nothing thrown";
-    } catch (const PUNIXSystemException& e) {
+    }
+    catch (const PUNIXSystemException& e)
+    {
         EXPECT_EQ(e.GetMessageID(), 40074);
         EXPECT_EQ(e.GetErrorNumber(), EIO);
         EXPECT_EQ(e.GetText(), std::strerror(EIO));
@@ -99,7 +111,8 @@ TEST(PLinuxFileSystemImp, ErrnoTableMapsToStatusMessages)
 TEST(PLinuxFileSystemImp, StatusErrors)
 {
     EXPECT_NO_THROW(FS::ThrowStatusError(0));
-    const struct {
+    const struct
+    {
         int16_t status;
         int messageID;
     } cases[] = {{-33, 40000}, {-43, 40010}, {-48, 40015}, {-1302, 40032}, {-1424, 40051}, {-5000, 40064}};
@@ -149,7 +162,8 @@ TEST(PLinuxFileSystemImp, DecomposedAndNonUTF8NamesStayReachable)
     ASSERT_TRUE(FS::ListFolder(P(scratch.Path()), entries));
     ASSERT_EQ(entries.GetCount(), 4);
     int found = 0;
-    for (int i = 0; i < entries.GetCount(); ++i) {
+    for (int i = 0; i < entries.GetCount(); ++i)
+    {
         const std::string native = entries[i].mPath.GetNativeBytes();
         EXPECT_TRUE(FS::FileExists(entries[i].mPath)) << native;
         EXPECT_EQ(ReadFile(native), native.substr(scratch.Path().size() + 1));
@@ -172,7 +186,8 @@ TEST(PLinuxFileSystemImp, ListFolderFlags)
     GTable<PLinuxListingEntry> entries;
     ASSERT_TRUE(FS::ListFolder(P(scratch.Path()), entries));
     ASSERT_EQ(entries.GetCount(), 4);
-    for (int i = 0; i < entries.GetCount(); ++i) {
+    for (int i = 0; i < entries.GetCount(); ++i)
+    {
         const std::string name = Text(entries[i].mPath.GetName());
         EXPECT_EQ(entries[i].mIsFolder, name == "folder") << name;
         EXPECT_EQ(entries[i].mIsAlias, name == "link") << name;
@@ -238,17 +253,21 @@ TEST(PLinuxFileSystemImp, LinkLoopsStopWithAnError)
     ASSERT_EQ(::symlink("a", (scratch / "b").c_str()), 0);
     ASSERT_EQ(::symlink("self", (scratch / "self").c_str()), 0);
 
-    for (const char* name : {"a", "self", "a/below"}) {
+    for (const char* name : {"a", "self", "a/below"})
+    {
         const GPathName path = P(scratch / name);
         GPathName resolved;
         bool aliasMet = false;
         EXPECT_EQ(FS::ResolvePathStatus(path, resolved, aliasMet), -43) << name;
         EXPECT_TRUE(aliasMet);
         EXPECT_FALSE(FS::FolderExists(path)) << name;
-        try {
+        try
+        {
             FS::ResolvePath(path);
             ADD_FAILURE() << "no error for " << name;
-        } catch (const PUNIXSystemException& e) {
+        }
+        catch (const PUNIXSystemException& e)
+        {
             EXPECT_EQ(e.GetErrorNumber(), ELOOP);
         }
     }
@@ -265,7 +284,8 @@ TEST(PLinuxFileSystemImp, LinkChainsUpToFortyHops)
     // link0 -> target, linkN -> link(N-1): following linkN takes N + 1 hops.
     ASSERT_EQ(::symlink("target", (scratch / "link0").c_str()), 0);
     for (int i = 1; i <= 40; ++i)
-        ASSERT_EQ(::symlink(("link" + std::to_string(i - 1)).c_str(), (scratch / ("link" + std::to_string(i))).c_str()),
+        ASSERT_EQ(::symlink(("link" + std::to_string(i - 1)).c_str(),
+                            (scratch / ("link" + std::to_string(i))).c_str()),
                   0);
     EXPECT_EQ(FS::ResolvePath(P(scratch / "link39")).GetNativeBytes(), scratch / "target");
     GPathName resolved;
@@ -351,7 +371,9 @@ TEST(PLinuxFileSystemImp, MovingFiles)
     WriteFile(scratch / "to/source", "old");
 
     GPathName destination;
-    EXPECT_EQ(ThrownMessageID([&] { FS::MoveFile(P(scratch / "source"), P(scratch / "to"), destination, false); }), 40015);
+    EXPECT_EQ(
+        ThrownMessageID([&] { FS::MoveFile(P(scratch / "source"), P(scratch / "to"), destination, false); }),
+        40015);
     EXPECT_EQ(ReadFile(scratch / "source"), "new");
     EXPECT_EQ(ReadFile(scratch / "to/source"), "old");
 
@@ -365,7 +387,9 @@ TEST(PLinuxFileSystemImp, MovingFiles)
     EXPECT_EQ(ReadFile(scratch / "new/folder/source"), "new");
     EXPECT_EQ(ModeOf(scratch / "new"), 0700);
 
-    EXPECT_EQ(ThrownMessageID([&] { FS::MoveFile(P(scratch / "to"), P(scratch / "new"), destination, false); }), 40010);
+    EXPECT_EQ(
+        ThrownMessageID([&] { FS::MoveFile(P(scratch / "to"), P(scratch / "new"), destination, false); }),
+        40010);
 }
 
 TEST(PLinuxFileSystemImp, MovingFolders)
@@ -382,13 +406,19 @@ TEST(PLinuxFileSystemImp, MovingFolders)
     EXPECT_EQ(ReadFile(scratch / "place/tree/sub/f"), "x");
 
     // Into itself: refused, and nothing is lost.
-    EXPECT_EQ(ThrownMessageID([&] { FS::MoveFolder(P(scratch / "place/tree"), P(scratch / "place/tree/sub"), destination, false); }),
+    EXPECT_EQ(ThrownMessageID(
+                  [&] {
+                      FS::MoveFolder(P(scratch / "place/tree"), P(scratch / "place/tree/sub"), destination,
+                                     false);
+                  }),
               40068);
     EXPECT_EQ(ReadFile(scratch / "place/tree/sub/f"), "x");
     EXPECT_FALSE(Exists(scratch / "place/tree/sub/tree"));
 
     WriteFile(scratch / "file", "x");
-    EXPECT_EQ(ThrownMessageID([&] { FS::MoveFolder(P(scratch / "file"), P(scratch / "place"), destination, false); }), 40010);
+    EXPECT_EQ(ThrownMessageID(
+                  [&] { FS::MoveFolder(P(scratch / "file"), P(scratch / "place"), destination, false); }),
+              40010);
 }
 
 TEST(PLinuxFileSystemImp, CopyingFiles)
@@ -407,7 +437,9 @@ TEST(PLinuxFileSystemImp, CopyingFiles)
     ASSERT_EQ(::stat((scratch / "out/copy").c_str(), &status), 0);
     EXPECT_EQ(status.st_mtim.tv_sec, 1000000000);
 
-    EXPECT_EQ(ThrownMessageID([&] { FS::CopyFile(P(scratch / "source"), P(scratch / "out/copy"), false, false); }), 40015);
+    EXPECT_EQ(
+        ThrownMessageID([&] { FS::CopyFile(P(scratch / "source"), P(scratch / "out/copy"), false, false); }),
+        40015);
     WriteFile(scratch / "source", "changed");
     FS::CopyFile(P(scratch / "source"), P(scratch / "out/copy"), true, false);
     EXPECT_EQ(ReadFile(scratch / "out/copy"), "changed");
@@ -439,10 +471,17 @@ TEST(PLinuxFileSystemImp, CopyingAFolderIntoItselfIsRefused)
     ASSERT_EQ(::symlink("tree/sub", (scratch / "viaLink").c_str()), 0);
 
     GPathName destination;
-    EXPECT_EQ(ThrownMessageID([&] { FS::CopyFileToFolder(P(scratch / "tree"), P(scratch / "tree/sub"), destination, false, true); }),
+    EXPECT_EQ(ThrownMessageID(
+                  [&] {
+                      FS::CopyFileToFolder(P(scratch / "tree"), P(scratch / "tree/sub"), destination, false,
+                                           true);
+                  }),
               40068);
-    EXPECT_EQ(ThrownMessageID([&] { FS::CopyFileToFolder(P(scratch / "tree"), P(scratch / "viaLink"), destination, false, true); }),
-              40068);
+    EXPECT_EQ(
+        ThrownMessageID(
+            [&]
+            { FS::CopyFileToFolder(P(scratch / "tree"), P(scratch / "viaLink"), destination, false, true); }),
+        40068);
     EXPECT_FALSE(Exists(scratch / "tree/sub/tree"));
 
     // Beside itself is fine.
@@ -466,7 +505,8 @@ TEST(PLinuxFileSystemImp, AliasesAndSymbolicLinks)
 
     FS::CreateSymbolicLink(P(scratch / "relative"), GPathName("target"));
     EXPECT_EQ(ReadFile(scratch / "relative"), "x");
-    EXPECT_EQ(ThrownMessageID([&] { FS::CreateSymbolicLink(P(scratch / "relative"), GPathName("target")); }), 40015);
+    EXPECT_EQ(ThrownMessageID([&] { FS::CreateSymbolicLink(P(scratch / "relative"), GPathName("target")); }),
+              40015);
 }
 
 TEST(PLinuxFileSystemImp, MoveToTrashFollowsTheFreedesktopLayout)
@@ -504,31 +544,42 @@ TEST(PLinuxFileSystemImp, ErrorsNameThePathsTheyConcern)
     WriteFile(scratch / "a", "x");
     WriteFile(scratch / "b", "y");
     GPathName path = P(scratch / "a");
-    try {
+    try
+    {
         FS::RenameFile(path, GString("b"));
         ADD_FAILURE() << "no error";
-    } catch (const GException& e) {
+    }
+    catch (const GException& e)
+    {
         EXPECT_EQ(Text(e.GetMessageWithContextText()),
                   "Moving " + scratch / "a" + " to " + scratch / "b" +
-                      ": Duplicate file name and version / Destination file already exists / File found instead of folder");
+                      ": Duplicate file name and version / Destination file already exists / File found "
+                      "instead of folder");
     }
-    try {
+    try
+    {
         FS::GetItemLockState(P(scratch / "missing"));
         ADD_FAILURE() << "no error";
-    } catch (const GException& e) {
+    }
+    catch (const GException& e)
+    {
         EXPECT_EQ(Text(e.GetMessageWithContextText()),
                   scratch / "missing" + ": File or directory not found or incomplete path name");
     }
-    try {
+    try
+    {
         FS::CopyFile(P(scratch / "a"), P(scratch / "b"), false, false);
         ADD_FAILURE() << "no error";
-    } catch (const GException& e) {
+    }
+    catch (const GException& e)
+    {
         EXPECT_EQ(e.GetMessageID(), 40015);
         EXPECT_EQ(Text(e.GetMessageWithContextText()).rfind(scratch / "b" + ": ", 0), 0u);
     }
 }
 
-namespace {
+namespace
+{
 
 // A scratch folder on another volume than the default one, or none.
 bool OtherVolume(const ScratchFolder& here, const char* candidate)
@@ -560,7 +611,8 @@ TEST(PLinuxFileSystemImp, MovesAcrossVolumesCopyAndDelete)
     // The moved item stays locked where both volumes keep user attributes.
     WriteFile(other / "probe", "");
     const bool otherLockable = ::setxattr((other / "probe").c_str(), "user.qc.probe", "1", 1, 0) == 0;
-    if (lockable && otherLockable) {
+    if (lockable && otherLockable)
+    {
         EXPECT_EQ(FS::GetLockState(destination), 2);
     }
 
@@ -588,14 +640,19 @@ TEST(PLinuxFileSystemImp, FailedMoveAcrossVolumesPassesTheOriginalErrorOn)
     ASSERT_EQ(::mkdir((scratch / "tree").c_str(), 0700), 0);
     ASSERT_EQ(::mkfifo((scratch / "tree/pipe").c_str(), 0600), 0);
     GPathName destination;
-    try {
+    try
+    {
         FS::MoveFolder(P(scratch / "tree"), P(other.Path()), destination, false);
         ADD_FAILURE() << "no error";
-    } catch (const PUNIXSystemException& e) {
+    }
+    catch (const PUNIXSystemException& e)
+    {
         EXPECT_EQ(e.GetErrorNumber(), ENOTSUP);
         EXPECT_EQ(e.GetMessageID(), 40074);
         EXPECT_EQ(Text(e.GetMessageWithContextText()).rfind("Moving " + scratch / "tree" + " to ", 0), 0u);
-    } catch (const GException& e) {
+    }
+    catch (const GException& e)
+    {
         ADD_FAILURE() << "the system error lost its type: " << e.GetMessageID();
     }
     EXPECT_TRUE(Exists(scratch / "tree/pipe"));
@@ -616,13 +673,18 @@ TEST(PLinuxFileSystemImp, FolderCopiesNeverGoInsideTheirSource)
     EXPECT_FALSE(FS::IsInsideItem(P(scratch / "treehouse"), P(scratch / "tree")));
 
     GPathName copied;
-    for (const char* parent : {"tree/sub", "viaLink", "tree"}) {
-        try {
+    for (const char* parent : {"tree/sub", "viaLink", "tree"})
+    {
+        try
+        {
             GFileSystem::CopyFolder(P(scratch / "tree"), P(scratch / parent), copied, true);
             ADD_FAILURE() << "copied into " << parent;
-        } catch (const GException& e) {
+        }
+        catch (const GException& e)
+        {
             EXPECT_EQ(e.GetMessageID(), 40068) << parent;
-            EXPECT_EQ(Text(e.GetMessageWithContextText()).rfind("Copying " + scratch / "tree" + " to ", 0), 0u);
+            EXPECT_EQ(Text(e.GetMessageWithContextText()).rfind("Copying " + scratch / "tree" + " to ", 0),
+                      0u);
         }
     }
     EXPECT_FALSE(Exists(scratch / "tree/sub/tree"));

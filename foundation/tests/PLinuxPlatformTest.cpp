@@ -141,9 +141,18 @@ TEST(PLinuxPlatformTest, NoPhysicalInterfaceGivesEmptyTableAndFalse)
 TEST(PLinuxPlatformTest, LocaleNamesBecomeLanguageTags)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"de_DE.UTF-8", "de-de"}, {"en_US", "en-us"},     {"fr", "fr"},           {"zh_CN.UTF-8", "zh-hans"},
-        {"zh_SG", "zh-hans"},     {"zh_TW.Big5", "zh-hant"}, {"zh_HK", "zh-hant"}, {"zh_MO", "zh-hant"},
-        {"sr_RS@latin", "sr-rs"}, {"C", ""},              {"POSIX", ""},          {"C.UTF-8", ""},
+        {"de_DE.UTF-8", "de-de"},
+        {"en_US", "en-us"},
+        {"fr", "fr"},
+        {"zh_CN.UTF-8", "zh-hans"},
+        {"zh_SG", "zh-hans"},
+        {"zh_TW.Big5", "zh-hant"},
+        {"zh_HK", "zh-hant"},
+        {"zh_MO", "zh-hant"},
+        {"sr_RS@latin", "sr-rs"},
+        {"C", ""},
+        {"POSIX", ""},
+        {"C.UTF-8", ""},
         {"", ""},
     };
     for (const auto& [locale, tag] : cases)
@@ -175,7 +184,7 @@ TEST(PLinuxPlatformTest, LanguageCodeChoice)
         {{"fr_CA:en_US", nullptr, nullptr, nullptr}, {"enUS"}, "enUS"},
         {{nullptr, nullptr, nullptr, "zh_TW.UTF-8"}, {"zhCN", "zhTW"}, "zhTW"},
         {{nullptr, nullptr, nullptr, "zh_CN.UTF-8"}, {"zhCN", "zhTW"}, "zhCN"},
-        {{nullptr, "zh_HK", nullptr, nullptr}, {"zhCN"}, "zhCN"},   // Traditional missing: any zh
+        {{nullptr, "zh_HK", nullptr, nullptr}, {"zhCN"}, "zhCN"},        // Traditional missing: any zh
         {{"j:de", nullptr, nullptr, nullptr}, {"jaJP", "deDE"}, "deDE"}, // one letter skipped
         {{nullptr, nullptr, nullptr, nullptr}, {"deDE"}, "enUS"},
         {{nullptr, "C", nullptr, "POSIX"}, {"deDE"}, "enUS"},

@@ -172,8 +172,7 @@ TEST(GProcessInfoTest, CommandNamesCompareOverFifteenCharacters)
         {"qcabcdefghijklmnopqrst", true}, // the full name given
         {"qcabcdefghijklmXYZ", true},     // differs only after 15 characters
         {"qcabcdefghijkl", false},        // one short
-        {"qcabcdefghijklX", false},
-        {"", false},
+        {"qcabcdefghijklX", false},       {"", false},
     };
     for (const Case& c : cases)
     {

@@ -21,7 +21,8 @@ using pathtest::EnvironmentScope;
 using pathtest::P;
 using pathtest::Text;
 
-namespace {
+namespace
+{
 
 std::string Folder(int domain, int kind, bool create = false)
 {
@@ -163,7 +164,8 @@ TEST(PLinuxSystemFolders, MountTableAndVolumes)
     EXPECT_EQ(mounts[2].mFileSystem, "nfs4");
     EXPECT_EQ(mounts[1].mMajor, 254u);
 
-    const struct {
+    const struct
+    {
         size_t index;
         const char* url;
         const char* name;
@@ -174,11 +176,13 @@ TEST(PLinuxSystemFolders, MountTableAndVolumes)
         {4, "sftp://user@host/data", "ssh"},
         {5, "", "STICK"},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         EXPECT_EQ(PLinuxMountTable::GetRemountURL(mounts[c.index]), c.url) << c.index;
         EXPECT_EQ(PLinuxMountTable::GetVolumeName(mounts[c.index]), c.name) << c.index;
     }
-    const PLinuxMountTable::Mount* found = PLinuxMountTable::FindForPath(mounts, "/mnt/nfs share/x", makedev(0, 45));
+    const PLinuxMountTable::Mount* found =
+        PLinuxMountTable::FindForPath(mounts, "/mnt/nfs share/x", makedev(0, 45));
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->mFileSystem, "nfs4");
     found = PLinuxMountTable::FindForPath(mounts, "/mnt/nfs shared", makedev(254, 0));

@@ -7,7 +7,8 @@
 
 TEST(PUNIXSystemException, CarriesNumberTextAndMessageID)
 {
-    const struct {
+    const struct
+    {
         int error;
         const char* text;
     } cases[] = {
@@ -15,7 +16,8 @@ TEST(PUNIXSystemException, CarriesNumberTextAndMessageID)
         {EACCES, "Permission denied"},
         {ELOOP, "Too many levels of symbolic links"},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         const PUNIXSystemException e(c.error);
         EXPECT_EQ(e.GetMessageID(), 40074);
         EXPECT_EQ(e.GetErrorNumber(), c.error);
@@ -35,9 +37,12 @@ TEST(PUNIXSystemException, UnknownNumberLeavesTextEmptyAndErrnoAlone)
 
 TEST(PUNIXSystemException, CopiesAndIsCaughtAsCustomException)
 {
-    try {
+    try
+    {
         throw PUNIXSystemException(ENOSPC);
-    } catch (const GCustomException& e) {
+    }
+    catch (const GCustomException& e)
+    {
         EXPECT_EQ(e.GetMessageID(), 40074);
         EXPECT_EQ(e.GetText(), std::strerror(ENOSPC));
         const PUNIXSystemException* unix = dynamic_cast<const PUNIXSystemException*>(&e);

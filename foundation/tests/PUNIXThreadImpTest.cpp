@@ -12,9 +12,11 @@
 #include "foundation/platform/unix/GThreadBase.h"
 #include "foundation/platform/unix/PUNIXThreadImp.h"
 
-namespace {
+namespace
+{
 
-struct Signal {
+struct Signal
+{
     std::mutex mutex;
     std::condition_variable changed;
     int count = 0;
@@ -39,7 +41,8 @@ void RaiseSignal(void* data)
     static_cast<Signal*>(data)->Raise();
 }
 
-class CountingThread : public GThreadBase<PUNIXThreadImp> {
+class CountingThread : public GThreadBase<PUNIXThreadImp>
+{
 public:
     explicit CountingThread(Signal& signal) : mSignal(signal) {}
     void Run() override { mSignal.Raise(); }
@@ -74,7 +77,8 @@ TEST(PUNIXThreadImp, CreationWithoutResourcesRaises40253)
     // so that the system has no resources to create it.
     const pid_t child = fork();
     ASSERT_GE(child, 0);
-    if (child == 0) {
+    if (child == 0)
+    {
         pthread_attr_t attributes;
         pthread_attr_init(&attributes);
         if (pthread_attr_setstacksize(&attributes, size_t(1) << 46) != 0 ||
@@ -82,10 +86,13 @@ TEST(PUNIXThreadImp, CreationWithoutResourcesRaises40253)
             _exit(3);
         std::atomic<bool> ran{false};
         int status = 1;
-        try {
-            PUNIXThreadImp::StartDetachedThread([](void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); },
-                                                &ran);
-        } catch (const GSimpleException& e) {
+        try
+        {
+            PUNIXThreadImp::StartDetachedThread(
+                [](void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); }, &ran);
+        }
+        catch (const GSimpleException& e)
+        {
             status = e.GetMessageID() == 40253 ? 0 : 2;
         }
         _exit(ran.load() ? 4 : status);

@@ -11,7 +11,7 @@ TEST(ParseHexNumberTest, Table)
     {
         const char* text;
         bool ok;
-        unsigned long value;  // on failure: the digits accepted before it
+        unsigned long value; // on failure: the digits accepted before it
     };
     const Case cases[] = {
         {"", true, 0},
@@ -20,9 +20,9 @@ TEST(ParseHexNumberTest, Table)
         {"20ac", true, 0x20AC},
         {"AbCdEf", true, 0xABCDEF},
         {"FFFFFFFF", true, 4294967295UL},
-        {"000000000001", true, 1},       // leading zeros are free
+        {"000000000001", true, 1}, // leading zeros are free
         {"00000000FFFFFFFF", true, 0xFFFFFFFFUL},
-        {"100000000", false, 0x10000000},  // nine significant digits
+        {"100000000", false, 0x10000000}, // nine significant digits
         {"0x10", false, 0},
         {"12G4", false, 0x12},
         {" 1", false, 0},

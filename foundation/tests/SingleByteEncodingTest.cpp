@@ -27,7 +27,8 @@ const Named kMacRoman{"MacRoman", [] { return static_cast<GEncoding*>(GMacRomanE
 const Named kWinAnsi{"WinAnsi", [] { return static_cast<GEncoding*>(GWinAnsiEncoding::GetInstance()); }};
 const Named kPDFDoc{"PDFDoc", [] { return static_cast<GEncoding*>(GPDFDocEncoding::GetInstance()); }};
 const Named kStandard{"Standard", [] { return static_cast<GEncoding*>(GStandardEncoding::GetInstance()); }};
-const Named kMacExpert{"MacExpert", [] { return static_cast<GEncoding*>(GMacExpertEncoding::GetInstance()); }};
+const Named kMacExpert{"MacExpert",
+                       [] { return static_cast<GEncoding*>(GMacExpertEncoding::GetInstance()); }};
 
 class SingleByteEncodingTest : public BuiltInEncodingsTest
 {
@@ -40,10 +41,10 @@ public:
     TestEncoding() : GSimpleEncoding(GBuffer("TestEncoding"))
     {
         DefineCode(0x41, GBuffer("A"), static_cast<unsigned short>(0x0041));
-        DefineCode(0x01, GBuffer("Delta"));  // a name without a character
+        DefineCode(0x01, GBuffer("Delta")); // a name without a character
         DefineCode(0x02, GBuffer("Euro"));
         DefineCode(0x03, GBuffer("nosuchglyph"));
-        DefineCode(0x04, static_cast<unsigned short>(0x00E9));  // a character without a name
+        DefineCode(0x04, static_cast<unsigned short>(0x00E9)); // a character without a name
     }
 };
 
@@ -150,13 +151,13 @@ TEST_F(SingleByteEncodingTest, GlyphNamesAndReverseLookUps)
     {
         const Named& encoding;
         unsigned char byte;
-        const char* name;  // null: none
+        const char* name; // null: none
     };
     const Case names[] = {
-        {kWinAnsi, 0x81, "bullet"}, {kWinAnsi, 0x95, "bullet"}, {kWinAnsi, 0xA0, "space"},
-        {kWinAnsi, 0x0A, nullptr},  {kMacRoman, 0xB0, nullptr}, {kMacRoman, 0xCA, "space"},
+        {kWinAnsi, 0x81, "bullet"}, {kWinAnsi, 0x95, "bullet"},      {kWinAnsi, 0xA0, "space"},
+        {kWinAnsi, 0x0A, nullptr},  {kMacRoman, 0xB0, nullptr},      {kMacRoman, 0xCA, "space"},
         {kMacRoman, 0x01, nullptr}, {kStandard, 0x27, "quoteright"}, {kStandard, 0x60, "quoteleft"},
-        {kPDFDoc, 0x18, "breve"},   {kMacExpert, 0xBE, "AEsmall"}, {kASCII, 0x41, "A"},
+        {kPDFDoc, 0x18, "breve"},   {kMacExpert, 0xBE, "AEsmall"},   {kASCII, 0x41, "A"},
         {kASCII, 0x80, nullptr},    {kASCII, 0x20, "space"},
     };
     for (const Case& c : names)
@@ -168,20 +169,22 @@ TEST_F(SingleByteEncodingTest, GlyphNamesAndReverseLookUps)
     }
     // Only 1-byte codes have names in a byte encoding.
     GBuffer name;
-    EXPECT_FALSE(GWinAnsiEncoding::GetInstance()->GetGlyphName(GCharCode(static_cast<unsigned short>(0x41)), name));
-    EXPECT_FALSE(GASCIIEncoding::GetInstance()->GetGlyphName(GCharCode(static_cast<unsigned short>(0x41)), name));
+    EXPECT_FALSE(
+        GWinAnsiEncoding::GetInstance()->GetGlyphName(GCharCode(static_cast<unsigned short>(0x41)), name));
+    EXPECT_FALSE(
+        GASCIIEncoding::GetInstance()->GetGlyphName(GCharCode(static_cast<unsigned short>(0x41)), name));
 
     struct Reverse
     {
         const Named& encoding;
         const char* name;
-        int byte;  // -1: none
+        int byte; // -1: none
     };
     const Reverse codes[] = {
-        {kWinAnsi, "space", 0x20},   {kWinAnsi, "hyphen", 0x2D}, {kWinAnsi, "bullet", 0x95},
-        {kMacRoman, "space", 0x20},  {kMacRoman, "notequal", -1}, {kStandard, "fi", 0xAE},
-        {kPDFDoc, "Euro", 0xA0},     {kASCII, "A", 0x41},         {kASCII, "Euro", -1},
-        {kASCII, "uni0041", 0x41},   {kASCII, "nosuchname", -1},  {kMacExpert, "AEsmall", 0xBE},
+        {kWinAnsi, "space", 0x20},  {kWinAnsi, "hyphen", 0x2D},  {kWinAnsi, "bullet", 0x95},
+        {kMacRoman, "space", 0x20}, {kMacRoman, "notequal", -1}, {kStandard, "fi", 0xAE},
+        {kPDFDoc, "Euro", 0xA0},    {kASCII, "A", 0x41},         {kASCII, "Euro", -1},
+        {kASCII, "uni0041", 0x41},  {kASCII, "nosuchname", -1},  {kMacExpert, "AEsmall", 0xBE},
     };
     for (const Reverse& c : codes)
     {
@@ -204,7 +207,7 @@ TEST_F(SingleByteEncodingTest, WinAnsiFillsItsFreeCodesWithBullets)
     GWinAnsiEncoding* winAnsi = GWinAnsiEncoding::GetInstance();
     for (int b = 33; b < 256; ++b)
         EXPECT_TRUE(winAnsi->IsCodeDefined(static_cast<unsigned char>(b))) << b;
-    EXPECT_TRUE(winAnsi->IsCodeDefined(0x0A));   // a character without a name
+    EXPECT_TRUE(winAnsi->IsCodeDefined(0x0A)); // a character without a name
     EXPECT_FALSE(winAnsi->IsCodeDefined(0x1B));
 }
 
@@ -346,25 +349,29 @@ TEST_F(SingleByteEncodingTest, ManyThreadsShareTheEncodings)
     std::vector<int> failures(4, 0);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&, t] {
-            GBuffer name;
-            GCharCode code;
-            for (int round = 0; round < 200; ++round)
+        threads.emplace_back(
+            [&, t]
             {
-                GBuffer utf16, back;
-                GWinAnsiEncoding::GetInstance()->ToUnicode(input, nullptr, utf16);
-                GWinAnsiEncoding::GetInstance()->FromUnicode(utf16, back);
-                failures[t] += !(utf16 == expected) || !(back == expectedBack);
-                GWinAnsiEncoding::GetInstance()->GetGlyphName(GCharCode(static_cast<unsigned char>(0x95)), name);
-                failures[t] += String(name) != "bullet";
-                GWinAnsiEncoding::GetInstance()->GetCharCode(GBuffer("Euro"), code);
-                failures[t] += code.GetByte() != 0x80;
-                GUnicodeEncoding::GetInstance()->GetCharCode(GBuffer("f_i.liga"), code);
-                failures[t] += code.GetValue() != 0xFB01;
-                GUnicodeEncoding::GetInstance()->GetGlyphName(GCharCode(static_cast<unsigned short>(0x2206)), name);
-                failures[t] += String(name) != "Delta";
-            }
-        });
+                GBuffer name;
+                GCharCode code;
+                for (int round = 0; round < 200; ++round)
+                {
+                    GBuffer utf16, back;
+                    GWinAnsiEncoding::GetInstance()->ToUnicode(input, nullptr, utf16);
+                    GWinAnsiEncoding::GetInstance()->FromUnicode(utf16, back);
+                    failures[t] += !(utf16 == expected) || !(back == expectedBack);
+                    GWinAnsiEncoding::GetInstance()->GetGlyphName(GCharCode(static_cast<unsigned char>(0x95)),
+                                                                  name);
+                    failures[t] += String(name) != "bullet";
+                    GWinAnsiEncoding::GetInstance()->GetCharCode(GBuffer("Euro"), code);
+                    failures[t] += code.GetByte() != 0x80;
+                    GUnicodeEncoding::GetInstance()->GetCharCode(GBuffer("f_i.liga"), code);
+                    failures[t] += code.GetValue() != 0xFB01;
+                    GUnicodeEncoding::GetInstance()->GetGlyphName(
+                        GCharCode(static_cast<unsigned short>(0x2206)), name);
+                    failures[t] += String(name) != "Delta";
+                }
+            });
     for (std::thread& t : threads)
         t.join();
     for (int f : failures)

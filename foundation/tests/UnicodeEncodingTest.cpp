@@ -30,11 +30,11 @@ TEST_F(UnicodeEncodingTest, ToUTF8)
     const Case cases[] = {
         {{}, "", 1},
         {{0x41, 0x00, 0xE9, 0x00}, "A\xC3\xA9", 1},
-        {{0x41, 0x00, 0x42}, "A", 2},                 // the odd last byte is dropped
+        {{0x41, 0x00, 0x42}, "A", 2}, // the odd last byte is dropped
         {{0x41}, "", 2},
-        {{0x00, 0xD8}, "", 4},                        // unpaired high surrogate
-        {{0x00, 0xDC, 0x41, 0x00}, "", 4},            // lone low surrogate
-        {{0x00, 0x00}, std::string(1, '\0'), 2},      // a zero character
+        {{0x00, 0xD8}, "", 4},                   // unpaired high surrogate
+        {{0x00, 0xDC, 0x41, 0x00}, "", 4},       // lone low surrogate
+        {{0x00, 0x00}, std::string(1, '\0'), 2}, // a zero character
         {{0x3D, 0xD8, 0x00, 0xDE}, "\xF0\x9F\x98\x80", 1},
         {{0xAC, 0x20}, "\xE2\x82\xAC", 1},
     };
@@ -49,7 +49,13 @@ TEST_F(UnicodeEncodingTest, ToUTF8)
 
 TEST_F(UnicodeEncodingTest, OutOfUTF16IntoTheByteEncodings)
 {
-    enum Target { kASCII, kMacRoman, kWinAnsi, kPDFDoc };
+    enum Target
+    {
+        kASCII,
+        kMacRoman,
+        kWinAnsi,
+        kPDFDoc
+    };
     struct Case
     {
         Target target;
@@ -80,10 +86,18 @@ TEST_F(UnicodeEncodingTest, OutOfUTF16IntoTheByteEncodings)
         int status = 0;
         switch (c.target)
         {
-        case kASCII: status = Unicode()->ToASCII(in, GASCIIEncoding::GetInstance(), out); break;
-        case kMacRoman: status = Unicode()->ToMacRoman(in, GMacRomanEncoding::GetInstance(), out); break;
-        case kWinAnsi: status = Unicode()->ToWinAnsi(in, GWinAnsiEncoding::GetInstance(), out); break;
-        case kPDFDoc: status = Unicode()->ToPDFDoc(in, GPDFDocEncoding::GetInstance(), out); break;
+        case kASCII:
+            status = Unicode()->ToASCII(in, GASCIIEncoding::GetInstance(), out);
+            break;
+        case kMacRoman:
+            status = Unicode()->ToMacRoman(in, GMacRomanEncoding::GetInstance(), out);
+            break;
+        case kWinAnsi:
+            status = Unicode()->ToWinAnsi(in, GWinAnsiEncoding::GetInstance(), out);
+            break;
+        case kPDFDoc:
+            status = Unicode()->ToPDFDoc(in, GPDFDocEncoding::GetInstance(), out);
+            break;
         }
         EXPECT_EQ(status, c.status) << c.target << " " << ::testing::PrintToString(c.in);
         EXPECT_EQ(BytesOf(out), c.out) << c.target << " " << ::testing::PrintToString(c.in);
@@ -119,10 +133,9 @@ TEST_F(UnicodeEncodingTest, CharCodes)
 
     EXPECT_TRUE(Unicode()->GetCharCodes(GBuffer(), codes));
     EXPECT_EQ(codes.GetCount(), 0);
-    for (const std::vector<unsigned short>& bad : {std::vector<unsigned short>{0x0041, 0x0000},
-                                                    std::vector<unsigned short>{0xD800, 0x0041},
-                                                    std::vector<unsigned short>{0xDC00},
-                                                    std::vector<unsigned short>{0x0041, 0xD800}})
+    for (const std::vector<unsigned short>& bad :
+         {std::vector<unsigned short>{0x0041, 0x0000}, std::vector<unsigned short>{0xD800, 0x0041},
+          std::vector<unsigned short>{0xDC00}, std::vector<unsigned short>{0x0041, 0xD800}})
     {
         EXPECT_FALSE(Unicode()->GetCharCodes(Units(bad), codes)) << ::testing::PrintToString(bad);
         EXPECT_EQ(codes.GetCount(), 0);
@@ -144,7 +157,7 @@ TEST_F(UnicodeEncodingTest, GlyphNameRules)
     struct Case
     {
         const char* name;
-        std::vector<unsigned char> code;  // empty: no code
+        std::vector<unsigned char> code; // empty: no code
     };
     const Case cases[] = {
         {"A", {0x00, 0x41}},
@@ -155,17 +168,17 @@ TEST_F(UnicodeEncodingTest, GlyphNameRules)
         {"u1F600", {0xD8, 0x3D, 0xDE, 0x00}},
         {"u10FFFF", {0xDB, 0xFF, 0xDF, 0xFF}},
         {"u0041", {0x00, 0x41}},
-        {"uniD800", {}},                  // a surrogate is no character
+        {"uniD800", {}}, // a surrogate is no character
         {"uD800", {}},
-        {"u110000", {}},                  // beyond Unicode
-        {"uniGGGG", {}},                  // a 7-character "uni" name is read only as such
+        {"u110000", {}}, // beyond Unicode
+        {"uniGGGG", {}}, // a 7-character "uni" name is read only as such
         {"uni41", {}},
-        {"u12", {}},                      // too short for a number name
-        {"uni00410", {}},                 // too long
+        {"u12", {}},      // too short for a number name
+        {"uni00410", {}}, // too long
         {"dalethatafpatah", {0x05, 0xD3, 0x05, 0xB2}},
         {"UPPER BLADE SCISSORS", {0x27, 0x01}},
         {"a1", {0x27, 0x01}},
-        {"f_i", {0xFB, 0x01}},            // the joined name is a glyph name
+        {"f_i", {0xFB, 0x01}}, // the joined name is a glyph name
         {"T_h", {0x00, 0x54, 0x00, 0x68}},
         {"uni0041_uni0042", {0x00, 0x41, 0x00, 0x42}},
         {"u1F600_A", {0xD8, 0x3D, 0xDE, 0x00, 0x00, 0x41}},
@@ -175,7 +188,7 @@ TEST_F(UnicodeEncodingTest, GlyphNameRules)
         {"A.sc", {0x00, 0x41}},
         {"f_i.liga", {0xFB, 0x01}},
         {"T_h.alt", {0x00, 0x54, 0x00, 0x68}},
-        {"uni0041.sc", {}},               // a suffix is taken off glyph-list names only
+        {"uni0041.sc", {}}, // a suffix is taken off glyph-list names only
         {".notdef", {}},
         {"", {}},
         {"nosuchglyph", {}},
@@ -201,7 +214,7 @@ TEST_F(UnicodeEncodingTest, GlyphNamesOfACode)
         {0x2701, {"UPPER BLADE SCISSORS", "a1"}},
         {0x2192, {"arrowright", "RIGHTWARDS ARROW", "a161"}},
         {0x0041, {"A"}},
-        {0x20AC, {"Euro", "euro"}},  // equal length: the first stays first
+        {0x20AC, {"Euro", "euro"}}, // equal length: the first stays first
         {0x0000, {}},
         {0xE000, {}},
     };
@@ -244,7 +257,7 @@ TEST_F(UnicodeEncodingTest, CompatibilityMappings)
     struct Case
     {
         unsigned short key;
-        std::vector<unsigned char> mapping;  // empty: none
+        std::vector<unsigned char> mapping; // empty: none
     };
     const Case cases[] = {
         {0xFB01, {0x00, 0x66, 0x00, 0x69}},
@@ -254,7 +267,7 @@ TEST_F(UnicodeEncodingTest, CompatibilityMappings)
         {0x2026, {0x00, 0x2E, 0x00, 0x2E, 0x00, 0x2E}},
         {0x321D, {0x00, 0x28, 0x11, 0x0B, 0x11, 0x69, 0x11, 0x0C, 0x11, 0x65, 0x11, 0xAB, 0x00, 0x29}},
         {0x0041, {}},
-        {0x00C9, {}},  // a canonical decomposition is not a compatibility pair
+        {0x00C9, {}}, // a canonical decomposition is not a compatibility pair
     };
     for (const Case& c : cases)
     {
@@ -321,7 +334,7 @@ TEST(UnicodeNormalizeTest, ComposesToFormC)
         {{0x0065, 0x0301}, {0x00E9}},
         {{0x0041, 0x030A, 0x0042}, {0x00C5, 0x0042}},
         {{0x00E9}, {0x00E9}},
-        {{0xFB01}, {0xFB01}},  // form C keeps compatibility characters
+        {{0xFB01}, {0xFB01}}, // form C keeps compatibility characters
         {{}, {}},
     };
     for (const Case& c : cases)

@@ -9,7 +9,8 @@ namespace
 {
 const GBuffer& ASCIIName()
 {
-    static const GBuffer name = [] {
+    static const GBuffer name = []
+    {
         GBuffer b;
         b.AssignStatic("ASCIIEncoding");
         return b;

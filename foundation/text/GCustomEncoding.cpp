@@ -44,7 +44,7 @@ int GCustomEncoding::ConvertFrom(const GBuffer& in, GEncoding* source, GBuffer& 
     const int length = in.GetLength();
     if (fromUnicode && (length % 2) != 0)
     {
-        out = saved;  // a stray byte has no glyph name
+        out = saved; // a stray byte has no glyph name
         return first;
     }
     const unsigned char* p = reinterpret_cast<const unsigned char*>(in.GetData());

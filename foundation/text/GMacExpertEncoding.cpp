@@ -7,7 +7,8 @@ namespace
 {
 const GBuffer& EncodingName()
 {
-    static const GBuffer name = [] {
+    static const GBuffer name = []
+    {
         GBuffer b;
         b.AssignStatic("MacExpertEncoding");
         return b;

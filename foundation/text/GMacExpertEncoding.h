@@ -2,7 +2,8 @@
 
 #include "foundation/text/GSimpleEncoding.h"
 
-// The expert set (small capitals, old-style figures, fractions); its characters come from the glyph list, by name.
+// The expert set (small capitals, old-style figures, fractions); its characters come from the glyph list, by
+// name.
 class GMacExpertEncoding : public GSimpleEncoding
 {
 public:

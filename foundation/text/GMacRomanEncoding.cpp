@@ -6,7 +6,8 @@ namespace
 {
 const GBuffer& EncodingName()
 {
-    static const GBuffer name = [] {
+    static const GBuffer name = []
+    {
         GBuffer b;
         b.AssignStatic("MacRomanEncoding");
         return b;

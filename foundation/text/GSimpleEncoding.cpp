@@ -119,7 +119,7 @@ int GSimpleEncoding::ToUnicode(const GBuffer& in, GUnicodeEncoding*, GBuffer& ou
             }
             else
             {
-                break;  // a character of two units
+                break; // a character of two units
             }
         }
         std::memcpy(dst + 2 * i, &unit, 2);

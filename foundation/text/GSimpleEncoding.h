@@ -25,7 +25,8 @@ public:
 
     // Definitions; the first byte that receives a name or a character keeps
     // the reverse entry for it.
-    void DefineCode(unsigned char byte, const GBuffer& glyphName, const GCharCode& unicode, bool keepEmptyName);
+    void DefineCode(unsigned char byte, const GBuffer& glyphName, const GCharCode& unicode,
+                    bool keepEmptyName);
     void DefineCode(unsigned char byte, const GBuffer& glyphName, unsigned short unicode);
     void DefineCode(unsigned char byte, const GBuffer& glyphName);
     void DefineCode(unsigned char byte, const GCharCode& unicode);

@@ -38,7 +38,8 @@ NameToCode* sNameToCode = nullptr;
 
 const GBuffer& UnicodeName()
 {
-    static const GBuffer name = [] {
+    static const GBuffer name = []
+    {
         GBuffer b;
         b.AssignStatic("UnicodeEncoding");
         return b;
@@ -47,8 +48,7 @@ const GBuffer& UnicodeName()
 }
 [[maybe_unused]] const GBuffer& sNameAtLoad = UnicodeName();
 
-template <typename Key, typename Value>
-Value* LookUp(GHashTable<Key, Value>* table, const Key& key)
+template <typename Key, typename Value> Value* LookUp(GHashTable<Key, Value>* table, const Key& key)
 {
     return table == nullptr ? nullptr : table->FindValue(key);
 }
@@ -298,7 +298,9 @@ int GUnicodeEncoding::ToUTF8(const GBuffer& in, GUTF8Encoding*, GBuffer& out)
         // Only for huge texts: the exact size (too long still throws 40290).
         room = 0;
         for (int i = 0; i < units; ++i)
-            room += source[i] < 0x80 ? 1 : source[i] < 0x800 || (source[i] >= 0xD800 && source[i] <= 0xDFFF) ? 2 : 3;
+            room += source[i] < 0x80                                                    ? 1
+                    : source[i] < 0x800 || (source[i] >= 0xD800 && source[i] <= 0xDFFF) ? 2
+                                                                                        : 3;
     }
     GBuffer result;
     result.SetLength(static_cast<int>(std::min<int64_t>(room, INT32_MAX)));
@@ -452,8 +454,8 @@ void GUnicodeEncoding::LookUpGlyphName(const GBuffer& glyphName, GCharCode& code
     {
         GBuffer base;
         base.Borrow(p, static_cast<int>(static_cast<const char*>(dot) - p));
-        if (FindName(base, found) ||
-            (std::memchr(p, '_', static_cast<size_t>(base.GetLength())) != nullptr && ReadLigatureName(base, found)))
+        if (FindName(base, found) || (std::memchr(p, '_', static_cast<size_t>(base.GetLength())) != nullptr &&
+                                      ReadLigatureName(base, found)))
         {
             code = found;
             return;
@@ -530,8 +532,8 @@ void GUnicodeEncoding::NormalizeComposed(GBuffer& text)
         return;
     std::vector<UChar> result(static_cast<size_t>(needed) + 1);
     error = U_ZERO_ERROR;
-    const int32_t length =
-        unorm2_normalize(nfc, source.data(), units, result.data(), static_cast<int32_t>(result.size()), &error);
+    const int32_t length = unorm2_normalize(nfc, source.data(), units, result.data(),
+                                            static_cast<int32_t>(result.size()), &error);
     if (U_FAILURE(error))
         return;
     // An odd last byte is not part of any unit; it stays where it was.

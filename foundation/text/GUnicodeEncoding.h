@@ -6,8 +6,7 @@
 #include "foundation/text/GEncoding.h"
 
 class GCharCode;
-template <typename Key, typename Value>
-class GHashTable;
+template <typename Key, typename Value> class GHashTable;
 
 // UTF-16 in machine byte order: the hub of every conversion. It also owns the
 // glyph-name tables (character <-> glyph names) and the compatibility
@@ -75,7 +74,8 @@ public:
     template <typename ToByte> static int ConvertToBytes(const GBuffer& utf16, GBuffer& out, ToByte toByte);
 };
 
-template <typename ToByte> int GUnicodeEncoding::ConvertToBytes(const GBuffer& utf16, GBuffer& out, ToByte toByte)
+template <typename ToByte>
+int GUnicodeEncoding::ConvertToBytes(const GBuffer& utf16, GBuffer& out, ToByte toByte)
 {
     const int units = utf16.GetLength() / 2;
     out.SetLength(0);

@@ -12,16 +12,16 @@
 // cannot be read back.
 namespace GStreamDetail
 {
-	inline constexpr std::uint8_t kScrambleMask = 0xA5;
-	inline constexpr std::uint8_t kScrambleAddend = 0x3B;
+inline constexpr std::uint8_t kScrambleMask = 0xA5;
+inline constexpr std::uint8_t kScrambleAddend = 0x3B;
 
-	inline std::uint8_t ScrambleByte(std::uint8_t b)
-	{
-		return static_cast<std::uint8_t>((b ^ kScrambleMask) + kScrambleAddend);
-	}
-
-	inline std::uint8_t UnscrambleByte(std::uint8_t b)
-	{
-		return static_cast<std::uint8_t>(static_cast<std::uint8_t>(b - kScrambleAddend) ^ kScrambleMask);
-	}
+inline std::uint8_t ScrambleByte(std::uint8_t b)
+{
+    return static_cast<std::uint8_t>((b ^ kScrambleMask) + kScrambleAddend);
 }
+
+inline std::uint8_t UnscrambleByte(std::uint8_t b)
+{
+    return static_cast<std::uint8_t>(static_cast<std::uint8_t>(b - kScrambleAddend) ^ kScrambleMask);
+}
+} // namespace GStreamDetail

@@ -17,7 +17,8 @@
 #include "foundation/platform/linux/PLinuxTrash.h"
 #include "foundation/platform/unix/PUNIXSystemException.h"
 
-namespace {
+namespace
+{
 
 constexpr int16_t kBadName = -37;
 constexpr int16_t kNotFound = -43;
@@ -37,7 +38,8 @@ constexpr int kGeneralID = 2450;
 // Resolution follows at most this many links, as the kernel does.
 constexpr int kMaxLinkHops = 40;
 
-struct StatusMessage {
+struct StatusMessage
+{
     int16_t status;
     int messageID;
 };
@@ -55,23 +57,24 @@ const StatusMessage kStatusMessages[] = {
 };
 
 // The one mapping from system error numbers to file statuses.
-struct ErrnoStatus {
+struct ErrnoStatus
+{
     int error;
     int16_t status;
 };
 
 const ErrnoStatus kErrnoStatuses[] = {
-    {ENOENT, -43},        // not found
-    {EEXIST, -48},        // duplicate name
-    {EACCES, -5000},      // no access
-    {EPERM, -5000},       // no access
-    {ENOSPC, -34},        // disk full
-    {ENOTDIR, -120},      // a folder on the path is missing or a file
-    {EISDIR, -1302},      // a folder where a file was expected
-    {ENOTEMPTY, -47},     // folder not empty
-    {EXDEV, -1303},       // different volumes
-    {ENAMETOOLONG, -1410},// name too long
-    {EROFS, -46},         // volume locked through software
+    {ENOENT, -43},         // not found
+    {EEXIST, -48},         // duplicate name
+    {EACCES, -5000},       // no access
+    {EPERM, -5000},        // no access
+    {ENOSPC, -34},         // disk full
+    {ENOTDIR, -120},       // a folder on the path is missing or a file
+    {EISDIR, -1302},       // a folder where a file was expected
+    {ENOTEMPTY, -47},      // folder not empty
+    {EXDEV, -1303},        // different volumes
+    {ENAMETOOLONG, -1410}, // name too long
+    {EROFS, -46},          // volume locked through software
 };
 
 bool Lstat(const std::string& path, struct stat& status)
@@ -104,7 +107,8 @@ std::deque<std::string> Components(const std::string& path)
 {
     std::deque<std::string> parts;
     size_t start = 0;
-    while (start <= path.size()) {
+    while (start <= path.size())
+    {
         size_t at = path.find('/', start);
         if (at == std::string::npos)
             at = path.size();
@@ -118,11 +122,13 @@ std::deque<std::string> Components(const std::string& path)
 bool ReadLink(const std::string& path, std::string& text)
 {
     std::vector<char> buffer(512);
-    for (;;) {
+    for (;;)
+    {
         const ssize_t length = ::readlink(path.c_str(), buffer.data(), buffer.size());
         if (length < 0)
             return false;
-        if (static_cast<size_t>(length) < buffer.size()) {
+        if (static_cast<size_t>(length) < buffer.size())
+        {
             text.assign(buffer.data(), static_cast<size_t>(length));
             return true;
         }
@@ -137,7 +143,8 @@ std::vector<std::string> FolderNames(const std::string& path)
     if (folder == nullptr)
         PLinuxFileSystemImp::ThrowErrno(errno);
     std::vector<std::string> names;
-    while (dirent* entry = ::readdir(folder)) {
+    while (dirent* entry = ::readdir(folder))
+    {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
             continue;
         names.emplace_back(entry->d_name);
@@ -197,7 +204,8 @@ std::string RealTarget(const std::string& path)
 
 void CopyData(int from, int to)
 {
-    for (;;) {
+    for (;;)
+    {
         const ssize_t copied = ::sendfile(to, from, nullptr, 1 << 20);
         if (copied == 0)
             return;
@@ -210,19 +218,23 @@ void CopyData(int from, int to)
         break;
     }
     std::vector<char> buffer(1 << 16);
-    for (;;) {
+    for (;;)
+    {
         const ssize_t got = ::read(from, buffer.data(), buffer.size());
         if (got == 0)
             return;
-        if (got < 0) {
+        if (got < 0)
+        {
             if (errno == EINTR)
                 continue;
             PLinuxFileSystemImp::ThrowErrno(errno);
         }
         ssize_t written = 0;
-        while (written < got) {
+        while (written < got)
+        {
             const ssize_t put = ::write(to, buffer.data() + written, static_cast<size_t>(got - written));
-            if (put < 0) {
+            if (put < 0)
+            {
                 if (errno == EINTR)
                     continue;
                 PLinuxFileSystemImp::ThrowErrno(errno);
@@ -232,7 +244,8 @@ void CopyData(int from, int to)
     }
 }
 
-class FileDescriptor {
+class FileDescriptor
+{
 public:
     explicit FileDescriptor(int fd) : mFD(fd) {}
     ~FileDescriptor()
@@ -288,14 +301,16 @@ std::string PLinuxFileSystemImp::NativeOf(const GPathName& path)
 
 // ---------------------------------------------------------------- resolver
 
-int16_t PLinuxFileSystemImp::Resolve(const std::string& path, std::string& resolved, bool& aliasMet, bool& loop)
+int16_t PLinuxFileSystemImp::Resolve(const std::string& path, std::string& resolved, bool& aliasMet,
+                                     bool& loop)
 {
     aliasMet = false;
     loop = false;
     if (path.empty() || path.find('\0') != std::string::npos)
         return kBadName;
     std::string start = path;
-    if (start[0] != '/') {
+    if (start[0] != '/')
+    {
         GPathName current;
         GetCurrentFolder(current);
         start = JoinNative(current.GetNativeBytes(), start);
@@ -303,26 +318,31 @@ int16_t PLinuxFileSystemImp::Resolve(const std::string& path, std::string& resol
     std::deque<std::string> pending = Components(start);
     std::string current = "/";
     int hops = 0;
-    while (!pending.empty()) {
+    while (!pending.empty())
+    {
         const std::string part = std::move(pending.front());
         pending.pop_front();
         if (part == ".")
             continue;
-        if (part == "..") {
+        if (part == "..")
+        {
             current = ParentNative(current);
             continue;
         }
         const std::string candidate = JoinNative(current, part);
         struct stat status;
-        if (Lstat(candidate, status) && S_ISLNK(status.st_mode)) {
+        if (Lstat(candidate, status) && S_ISLNK(status.st_mode))
+        {
             aliasMet = true;
             struct stat targetStatus;
-            if (::stat(candidate.c_str(), &targetStatus) != 0) {
+            if (::stat(candidate.c_str(), &targetStatus) != 0)
+            {
                 // A link whose target is gone, or a loop of links.
                 loop = errno == ELOOP;
                 return kNotFound;
             }
-            if (++hops > kMaxLinkHops) {
+            if (++hops > kMaxLinkHops)
+            {
                 loop = true;
                 return kNotFound;
             }
@@ -437,9 +457,12 @@ bool PLinuxFileSystemImp::IsAlias(const GPathName& path)
 GPathName PLinuxFileSystemImp::ReadyFolder(const GPathName& folder)
 {
     bool folderExists = false;
-    try {
+    try
+    {
         folderExists = FolderExists(folder);
-    } catch (const GException&) {
+    }
+    catch (const GException&)
+    {
         folderExists = false;
     }
     if (folderExists)
@@ -456,15 +479,21 @@ bool PLinuxFileSystemImp::CreateFile(const GPathName& path)
 
     int16_t status = 0;
     bool created = false;
-    if (Reachable(native)) {
+    if (Reachable(native))
+    {
         status = kDuplicate;
-    } else {
+    }
+    else
+    {
         const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0) {
+        if (fd < 0)
+        {
             if (errno != EEXIST)
                 ThrowErrno(errno);
             status = kDuplicate;
-        } else {
+        }
+        else
+        {
             // umask can only take bits away; make the mode exactly owner-only.
             ::fchmod(fd, 0600);
             ::close(fd);
@@ -492,12 +521,17 @@ bool PLinuxFileSystemImp::CreateFolder(const GPathName& path)
 
     int16_t status = 0;
     bool created = false;
-    if (::mkdir(native.c_str(), 0700) == 0) {
+    if (::mkdir(native.c_str(), 0700) == 0)
+    {
         ::chmod(native.c_str(), 0700);
         created = true;
-    } else if (errno == EEXIST) {
+    }
+    else if (errno == EEXIST)
+    {
         status = kDuplicate;
-    } else {
+    }
+    else
+    {
         ThrowErrno(errno);
     }
     if (status == kDuplicate && FolderExists(target))
@@ -509,10 +543,13 @@ bool PLinuxFileSystemImp::CreateFolder(const GPathName& path)
 bool PLinuxFileSystemImp::EnsureParentFolder(const GPathName& path)
 {
     const GPathName folder = path.GetParent();
-    try {
+    try
+    {
         if (FolderExists(folder))
             return true;
-    } catch (const GException&) {
+    }
+    catch (const GException&)
+    {
     }
     return CreateFolder(folder);
 }
@@ -526,7 +563,8 @@ void PLinuxFileSystemImp::RemoveItem(const GPathName& path, bool& removed)
     const bool locked = ReadLockedFlag(native, false);
     if (locked)
         WriteLockedFlag(native, false, false);
-    if (::unlink(native.c_str()) == 0) {
+    if (::unlink(native.c_str()) == 0)
+    {
         removed = true;
         return;
     }
@@ -541,7 +579,8 @@ void PLinuxFileSystemImp::RemoveItem(const GPathName& path, bool& removed)
 bool PLinuxFileSystemImp::DeleteFile(const GPathName& path)
 {
     GExceptionContextScope scope(path);
-    if (FileExists(path)) {
+    if (FileExists(path))
+    {
         bool removed = false;
         RemoveItem(path, removed);
         return removed;
@@ -556,7 +595,8 @@ void PLinuxFileSystemImp::RemoveTree(const std::string& path)
     struct stat status;
     if (!Lstat(path, status))
         ThrowErrno(errno);
-    if (!S_ISDIR(status.st_mode)) {
+    if (!S_ISDIR(status.st_mode))
+    {
         if (::unlink(path.c_str()) != 0 && errno != ENOENT)
             ThrowErrno(errno);
         return;
@@ -570,12 +610,14 @@ void PLinuxFileSystemImp::RemoveTree(const std::string& path)
 bool PLinuxFileSystemImp::DeleteFolder(const GPathName& path)
 {
     GExceptionContextScope scope(path);
-    if (!FolderExists(path)) {
+    if (!FolderExists(path))
+    {
         if (FileExists(path))
             throw GSimpleException(kNotAFolderID);
         return false;
     }
-    if (IsAlias(path)) {
+    if (IsAlias(path))
+    {
         bool removed = false;
         RemoveItem(path, removed);
         return removed;
@@ -586,25 +628,33 @@ bool PLinuxFileSystemImp::DeleteFolder(const GPathName& path)
         WriteLockedFlag(native, false, false);
     struct stat status;
     int16_t result = 0;
-    if (!Lstat(native, status) || !S_ISDIR(status.st_mode)) {
+    if (!Lstat(native, status) || !S_ISDIR(status.st_mode))
+    {
         result = kNotFound;
-    } else {
-        try {
+    }
+    else
+    {
+        try
+        {
             RemoveTree(native);
-        } catch (const GException& e) {
+        }
+        catch (const GException& e)
+        {
             const int id = e.GetMessageID();
             if (id == 40010)
                 result = kNotFound;
             else if (id == 40064)
                 result = kNoAccess;
-            else {
+            else
+            {
                 if (locked && Reachable(native))
                     WriteLockedFlag(native, true, false);
                 throw;
             }
         }
     }
-    if (result == kNotFound || result == kNoAccess) {
+    if (result == kNotFound || result == kNoAccess)
+    {
         if (locked && Reachable(native))
             WriteLockedFlag(native, true, false);
         return false;
@@ -615,7 +665,8 @@ bool PLinuxFileSystemImp::DeleteFolder(const GPathName& path)
 bool PLinuxFileSystemImp::UnlinkFile(const GPathName& path, GPathName& unlinked)
 {
     unlinked = path;
-    try {
+    try
+    {
         const std::string native = NativeOf(path);
         if (::unlink(native.c_str()) == 0)
             return true;
@@ -625,7 +676,9 @@ bool PLinuxFileSystemImp::UnlinkFile(const GPathName& path, GPathName& unlinked)
         MoveToTrash(path, &trashed);
         unlinked = trashed;
         return ::unlink(NativeOf(trashed).c_str()) == 0;
-    } catch (const GException&) {
+    }
+    catch (const GException&)
+    {
         return false;
     }
 }
@@ -666,18 +719,22 @@ void PLinuxFileSystemImp::RenameFolder(GPathName& path, const GString& newName)
 // item already there goes only when overwriting.
 GPathName PLinuxFileSystemImp::MoveTarget(const GPathName& source, const GPathName& folder, bool overwrite)
 {
-    if (!FolderExists(folder)) {
+    if (!FolderExists(folder))
+    {
         CreateFolder(folder);
         return Child(folder, source.GetName());
     }
     const GPathName realFolder = IsAlias(folder) ? ResolvePath(folder) : folder;
     const GPathName target = Child(realFolder, source.GetName());
     GExceptionContextScope scope(target);
-    if (FolderExists(target)) {
+    if (FolderExists(target))
+    {
         if (!overwrite)
             throw GSimpleException(kDuplicateID);
         RemoveTree(NativeOf(target));
-    } else if (FileExists(target)) {
+    }
+    else if (FileExists(target))
+    {
         if (!overwrite)
             throw GSimpleException(kDuplicateID);
         DeleteFile(target);
@@ -690,10 +747,14 @@ GPathName PLinuxFileSystemImp::MoveTarget(const GPathName& source, const GPathNa
 // context it was raised in.
 void PLinuxFileSystemImp::RethrowAfterFailedMove(bool locked, const std::string& source)
 {
-    if (locked && Reachable(source)) {
-        try {
+    if (locked && Reachable(source))
+    {
+        try
+        {
             WriteLockedFlag(source, true, false);
-        } catch (const GException&) {
+        }
+        catch (const GException&)
+        {
         }
     }
     throw;
@@ -724,14 +785,18 @@ void PLinuxFileSystemImp::MoveFile(const GPathName& source, const GPathName& fol
         WriteLockedFlag(from, false, false);
 
     const bool done = RenameNoReplace(from, to) == 0 && !Reachable(from) && Reachable(to);
-    if (!done) {
+    if (!done)
+    {
         bool copied = false;
-        try {
+        try
+        {
             GPathName copy;
             CopyFileToFolder(source, folder, copy, overwrite, false);
             copied = true;
             DeleteFile(source);
-        } catch (const GException&) {
+        }
+        catch (const GException&)
+        {
             // A failed removal leaves the source whole, so the copy goes.
             if (copied)
                 ::unlink(to.c_str());
@@ -764,19 +829,27 @@ void PLinuxFileSystemImp::MoveFolder(const GPathName& source, const GPathName& f
     if (locked)
         WriteLockedFlag(from, false, false);
 
-    if (RenameNoReplace(from, to) != 0) {
+    if (RenameNoReplace(from, to) != 0)
+    {
         bool copied = false;
-        try {
+        try
+        {
             CopyItem(from, to);
             copied = true;
             RemoveTree(from);
-        } catch (const GException&) {
+        }
+        catch (const GException&)
+        {
             // A half-made copy goes; once the source is partly removed, the
             // complete copy is all that holds those items and stays.
-            if (!copied && Reachable(to)) {
-                try {
+            if (!copied && Reachable(to))
+            {
+                try
+                {
                     RemoveTree(to);
-                } catch (const GException&) {
+                }
+                catch (const GException&)
+                {
                 }
             }
             RethrowAfterFailedMove(locked, from);
@@ -793,7 +866,8 @@ void PLinuxFileSystemImp::CopyItem(const std::string& source, const std::string&
     struct stat status;
     if (!Lstat(source, status))
         ThrowErrno(errno);
-    if (S_ISLNK(status.st_mode)) {
+    if (S_ISLNK(status.st_mode))
+    {
         std::string text;
         if (!ReadLink(source, text))
             ThrowErrno(errno);
@@ -801,7 +875,8 @@ void PLinuxFileSystemImp::CopyItem(const std::string& source, const std::string&
             ThrowErrno(errno);
         return;
     }
-    if (S_ISDIR(status.st_mode)) {
+    if (S_ISDIR(status.st_mode))
+    {
         if (IsInsideNative(RealTarget(destination), RealPathOf(source)))
             throw GSimpleException(kInvalidPathID);
         if (::mkdir(destination.c_str(), 0700) != 0)
@@ -819,17 +894,21 @@ void PLinuxFileSystemImp::CopyItem(const std::string& source, const std::string&
     FileDescriptor from(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (from.Get() < 0)
         ThrowErrno(errno);
-    FileDescriptor to(::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    FileDescriptor to(
+        ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (to.Get() < 0)
         ThrowErrno(errno);
-    try {
+    try
+    {
         CopyData(from.Get(), to.Get());
         // The copy carries the source's permissions, never more.
         if (::fchmod(to.Get(), status.st_mode & 0777) != 0)
             ThrowErrno(errno);
         const struct timespec times[2] = {status.st_atim, status.st_mtim};
         ::futimens(to.Get(), times);
-    } catch (...) {
+    }
+    catch (...)
+    {
         ::unlink(destination.c_str());
         throw;
     }
@@ -875,13 +954,16 @@ void PLinuxFileSystemImp::CopyFile(const GPathName& source, const GPathName& des
     else if (IsAlias(from))
         ReadSymbolicLink(from, linkText);
 
-    if (linkText.IsEmpty()) {
+    if (linkText.IsEmpty())
+    {
         EnsureParentFolder(target);
         GExceptionContextScope scope(from);
         CopyItem(NativeOf(from), NativeOf(target));
         WriteLockedFlag(NativeOf(target), false, false);
         SetWritable(target, true);
-    } else {
+    }
+    else
+    {
         CreateSymbolicLink(target, linkText);
     }
 }
@@ -945,7 +1027,8 @@ GPathName PLinuxFileSystemImp::GetLinkTarget(const GPathName& path)
 void PLinuxFileSystemImp::ReadSymbolicLink(const GPathName& path, GPathName& target)
 {
     std::string text;
-    if (!ReadLink(NativeOf(path), text)) {
+    if (!ReadLink(NativeOf(path), text))
+    {
         target.Clear();
         return;
     }
@@ -967,7 +1050,8 @@ bool PLinuxFileSystemImp::ListFolder(const GPathName& folder, GTable<PLinuxListi
     if (stream == nullptr)
         return false;
     std::vector<PLinuxListingEntry> found;
-    while (dirent* entry = ::readdir(stream)) {
+    while (dirent* entry = ::readdir(stream))
+    {
         const char* name = entry->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
             continue;
@@ -975,7 +1059,8 @@ bool PLinuxFileSystemImp::ListFolder(const GPathName& folder, GTable<PLinuxListi
         const std::string itemPath = JoinNative(native, name);
         item.mPath = GPathName::FromNativeBytes(itemPath);
         unsigned char type = entry->d_type;
-        if (type == DT_UNKNOWN) {
+        if (type == DT_UNKNOWN)
+        {
             struct stat status;
             if (Lstat(itemPath, status))
                 type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISLNK(status.st_mode) ? DT_LNK : DT_REG;

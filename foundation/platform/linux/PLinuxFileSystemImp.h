@@ -8,8 +8,7 @@
 #include "foundation/platform/linux/PLinuxListingEntry.h"
 
 class GDateTime;
-template <class T>
-class GTable;
+template <class T> class GTable;
 
 // The Linux work behind the file-system front end. Paths are absolute; each
 // operation that takes a path opens an exception context for it.
@@ -23,7 +22,8 @@ class GTable;
 // Aliases are symbolic links. The locked flag is the user extended attribute
 // "user.velmora.locked". New files get mode 0600 and new folders 0700; the
 // mode of an item that exists already is left alone.
-class PLinuxFileSystemImp {
+class PLinuxFileSystemImp
+{
 public:
     // --- Statuses and errors
     static void ThrowStatusError(int16_t status);
@@ -51,12 +51,15 @@ public:
     static void MoveToTrash(const GPathName& path, GPathName* trashedPath = nullptr);
     static void RenameFile(GPathName& path, const GString& newName);
     static void RenameFolder(GPathName& path, const GString& newName);
-    static void MoveFile(const GPathName& source, const GPathName& folder, GPathName& destination, bool overwrite);
+    static void MoveFile(const GPathName& source, const GPathName& folder, GPathName& destination,
+                         bool overwrite);
     static void MoveFile(const GPathName& source, const GPathName& folder, bool overwrite);
-    static void MoveFolder(const GPathName& source, const GPathName& folder, GPathName& destination, bool overwrite);
+    static void MoveFolder(const GPathName& source, const GPathName& folder, GPathName& destination,
+                           bool overwrite);
     static void CopyFileToFolder(const GPathName& source, const GPathName& folder, GPathName& destination,
                                  bool overwrite, bool resolveSource);
-    static void CopyFile(const GPathName& source, const GPathName& destination, bool overwrite, bool followLinks);
+    static void CopyFile(const GPathName& source, const GPathName& destination, bool overwrite,
+                         bool followLinks);
     static bool ReplaceItem(const GPathName& item, const GPathName& replacement);
     static bool IsAlias(const GPathName& path);
     static void CreateAlias(const GPathName& alias, const GPathName& target);
@@ -79,9 +82,11 @@ public:
     static bool IsWritable(const GPathName& path);
     static void SetWritable(const GPathName& path, bool writable);
     static void GetPermissions(const GPathName& path, int userClass, bool* read, bool* write, bool* execute);
-    static void GetItemPermissions(const GPathName& path, int userClass, bool* read, bool* write, bool* execute);
+    static void GetItemPermissions(const GPathName& path, int userClass, bool* read, bool* write,
+                                   bool* execute);
     static void SetPermissions(const GPathName& path, int userClasses, bool read, bool write, bool execute);
-    static void SetItemPermissions(const GPathName& path, int userClasses, bool read, bool write, bool execute);
+    static void SetItemPermissions(const GPathName& path, int userClasses, bool read, bool write,
+                                   bool execute);
     static void CopyPermissions(const GPathName& source, const GPathName& destination);
     static void CopyItemPermissions(const GPathName& source, const GPathName& destination);
     static void GetOwner(const GPathName& path, int& userID, int& groupID);
@@ -127,10 +132,23 @@ public:
     static GTable<GString> GetMountedVolumeURLs();
 
     // The system-folder kinds of GetSystemFolder.
-    enum { kHomeFolder = 1, kDocumentsFolder = 2, kApplicationsFolder = 3, kLibraryFolder = 4,
-           kApplicationSupportFolder = 5, kAdministrationFolder = 6, kTemporaryFolder = 7,
-           kDesktopFolder = 8, kTrashFolder = 9 };
-    enum { kUserDomain = 1, kLocalDomain = 2 };
+    enum
+    {
+        kHomeFolder = 1,
+        kDocumentsFolder = 2,
+        kApplicationsFolder = 3,
+        kLibraryFolder = 4,
+        kApplicationSupportFolder = 5,
+        kAdministrationFolder = 6,
+        kTemporaryFolder = 7,
+        kDesktopFolder = 8,
+        kTrashFolder = 9
+    };
+    enum
+    {
+        kUserDomain = 1,
+        kLocalDomain = 2
+    };
 
     // --- Helpers shared by the parts of this class
     // The bytes to hand to the system; 40004 when the path has none.

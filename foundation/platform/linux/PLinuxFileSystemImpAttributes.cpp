@@ -21,14 +21,26 @@
 #include "foundation/errors/GSimpleException.h"
 #include "foundation/platform/unix/PUNIXSystemException.h"
 
-namespace {
+namespace
+{
 
 constexpr const char* kLockedAttribute = "user.velmora.locked";
 constexpr int kCopyingPermissionsContext = 40077;
 constexpr int kNoDateID = 40278;
 
-enum { kWritable = 1, kLocked = 2, kReadOnlyVolume = 4 };
-enum { kOwner = 1, kGroup = 2, kOthers = 4, kCurrentUser = 8 };
+enum
+{
+    kWritable = 1,
+    kLocked = 2,
+    kReadOnlyVolume = 4
+};
+enum
+{
+    kOwner = 1,
+    kGroup = 2,
+    kOthers = 4,
+    kCurrentUser = 8
+};
 
 struct stat StatOrThrow(const std::string& native, bool followLinks)
 {
@@ -47,7 +59,8 @@ std::string ResolvedNative(const GPathName& path)
 bool OnReadOnlyVolume(const std::string& native)
 {
     struct statvfs volume;
-    if (::statvfs(native.c_str(), &volume) != 0) {
+    if (::statvfs(native.c_str(), &volume) != 0)
+    {
         const size_t slash = native.rfind('/');
         const std::string folder = slash == 0 || slash == std::string::npos ? "/" : native.substr(0, slash);
         if (::statvfs(folder.c_str(), &volume) != 0)
@@ -71,7 +84,8 @@ bool Access(const std::string& native, int mode)
 void ReadPermissions(const std::string& native, int userClass, bool* read, bool* write, bool* execute)
 {
     const struct stat status = StatOrThrow(native, false);
-    if (userClass == kCurrentUser) {
+    if (userClass == kCurrentUser)
+    {
         if (read)
             *read = Access(native, R_OK);
         if (write)
@@ -81,7 +95,8 @@ void ReadPermissions(const std::string& native, int userClass, bool* read, bool*
         return;
     }
     int shift;
-    switch (userClass) {
+    switch (userClass)
+    {
     case kOwner:
         shift = 6;
         break;
@@ -117,15 +132,18 @@ void WritePermissions(const std::string& native, int userClasses, bool read, boo
     const unsigned triplet = (read ? 4u : 0u) + (write ? 2u : 0u) + (execute ? 1u : 0u);
     unsigned bits = 0;
     unsigned mask = 0;
-    if (userClasses & kOwner) {
+    if (userClasses & kOwner)
+    {
         bits |= triplet << 6;
         mask |= 0700;
     }
-    if (userClasses & kGroup) {
+    if (userClasses & kGroup)
+    {
         bits |= triplet << 3;
         mask |= 0070;
     }
-    if (userClasses & kOthers) {
+    if (userClasses & kOthers)
+    {
         bits |= triplet;
         mask |= 0007;
     }
@@ -150,7 +168,8 @@ bool HeldByAnotherProcess(const struct stat& status)
     // lock under the underlying device; the inode number decides there.
     const bool inodeOnly = wantMajor == 0;
     std::string line;
-    while (std::getline(locks, line)) {
+    while (std::getline(locks, line))
+    {
         if (line.find("->") != std::string::npos)
             continue;
         std::istringstream fields(line);
@@ -193,10 +212,13 @@ bool PLinuxFileSystemImp::ReadLockedFlag(const std::string& native, bool followL
 void PLinuxFileSystemImp::WriteLockedFlag(const std::string& native, bool locked, bool followLinks)
 {
     int result;
-    if (locked) {
+    if (locked)
+    {
         result = followLinks ? ::setxattr(native.c_str(), kLockedAttribute, "1", 1, 0)
                              : ::lsetxattr(native.c_str(), kLockedAttribute, "1", 1, 0);
-    } else {
+    }
+    else
+    {
         result = followLinks ? ::removexattr(native.c_str(), kLockedAttribute)
                              : ::lremovexattr(native.c_str(), kLockedAttribute);
         if (result != 0 && errno == ENODATA)
@@ -208,7 +230,8 @@ void PLinuxFileSystemImp::WriteLockedFlag(const std::string& native, bool locked
     // File systems without user attributes cannot lock: setting does nothing.
     if (error == ENOTSUP)
         return;
-    if (error == EPERM) {
+    if (error == EPERM)
+    {
         // Links and special files carry no user attributes either.
         struct stat status;
         const int got = followLinks ? ::stat(native.c_str(), &status) : ::lstat(native.c_str(), &status);
@@ -282,11 +305,13 @@ void PLinuxFileSystemImp::SetWritable(const GPathName& path, bool writable)
     bool read = false;
     bool write = false;
     bool execute = false;
-    if (writable) {
+    if (writable)
+    {
         if (LockStateOf(native, true) == kLocked)
             WriteLockedFlag(native, false, true);
         ReadPermissions(native, kCurrentUser, &read, &write, &execute);
-        if (!write) {
+        if (!write)
+        {
             const struct stat status = StatOrThrow(native, true);
             const unsigned owner = (read ? 4u : 0u) + 2u + (execute ? 1u : 0u);
             const mode_t mode = static_cast<mode_t>((status.st_mode & 07777 & ~0700u) | (owner << 6));
@@ -296,7 +321,8 @@ void PLinuxFileSystemImp::SetWritable(const GPathName& path, bool writable)
         return;
     }
     ReadPermissions(native, kCurrentUser, &read, &write, &execute);
-    if (write) {
+    if (write)
+    {
         WriteLockedFlag(native, false, true);
         WritePermissions(native, kCurrentUser, read, false, execute);
     }
@@ -419,7 +445,8 @@ void PLinuxFileSystemImp::SetHidden(const GPathName& path, bool)
     StatOrThrow(NativeOf(path), false);
 }
 
-namespace {
+namespace
+{
 
 std::string ReachableResolvedOrThrow(const GPathName& path)
 {
@@ -435,7 +462,8 @@ std::string ReachableResolvedOrThrow(const GPathName& path)
 
 } // namespace
 
-namespace {
+namespace
+{
 
 GDateTime DateFromSeconds(time_t seconds)
 {

@@ -18,7 +18,8 @@
 #include "foundation/platform/linux/PLinuxMountTable.h"
 #include "foundation/platform/linux/PLinuxTrash.h"
 
-namespace {
+namespace
+{
 
 constexpr int kPackageRootNotFound = 40061;
 constexpr int kFrameworkRootNotFound = 40062;
@@ -54,7 +55,8 @@ std::string UserDirectory(const char* key, const char* fallback)
     std::ifstream file(Join(ConfigHome(), "user-dirs.dirs"));
     std::string line;
     const std::string prefix = std::string(key) + "=";
-    while (file && std::getline(file, line)) {
+    while (file && std::getline(file, line))
+    {
         const size_t start = line.find_first_not_of(" \t");
         if (start == std::string::npos || line.compare(start, prefix.size(), prefix) != 0)
             continue;
@@ -66,7 +68,8 @@ std::string UserDirectory(const char* key, const char* fallback)
             continue;
         value = value.substr(1, close - 1);
         std::string unescaped;
-        for (size_t i = 0; i < value.size(); ++i) {
+        for (size_t i = 0; i < value.size(); ++i)
+        {
             if (value[i] == '\\' && i + 1 < value.size())
                 ++i;
             unescaped += value[i];
@@ -97,7 +100,8 @@ void MakeFolders(const std::string& path)
 std::string TemporaryFolder()
 {
     std::string folder = EnvironmentFolder("XDG_RUNTIME_DIR");
-    if (folder.empty()) {
+    if (folder.empty())
+    {
         folder = "/tmp/velmora-" + std::to_string(::geteuid());
         if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
             PLinuxFileSystemImp::ThrowErrno(errno);
@@ -113,7 +117,8 @@ std::string TemporaryFolder()
 std::string ExecutablePath()
 {
     std::vector<char> buffer(512);
-    for (;;) {
+    for (;;)
+    {
         const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
         if (length < 0)
             PLinuxFileSystemImp::ThrowErrno(errno);
@@ -126,13 +131,15 @@ std::string ExecutablePath()
 void FindRoot(const GPathName& path, GPathName& root, bool (*test)(const GPathName&), int failure)
 {
     GPathName current = path;
-    for (;;) {
+    for (;;)
+    {
         if (!current.HasName() || current.GetName().IsEmpty())
             throw GSimpleException(failure);
         const GPathName parent = current.GetParent();
         if (parent.GetNativeBytes() == "/Volumes")
             throw GSimpleException(failure);
-        if (test(current)) {
+        if (test(current))
+        {
             root = current;
             return;
         }
@@ -184,9 +191,11 @@ void PLinuxFileSystemImp::GetApplicationPath(GPathName& path)
     // shared library the foundation was linked into.
     Dl_info info;
     if (::dladdr(reinterpret_cast<void*>(&PLinuxFileSystemImp::GetApplicationPath), &info) != 0 &&
-        info.dli_fname != nullptr && info.dli_fname[0] == '/') {
+        info.dli_fname != nullptr && info.dli_fname[0] == '/')
+    {
         char* real = ::realpath(info.dli_fname, nullptr);
-        if (real != nullptr) {
+        if (real != nullptr)
+        {
             const std::string file(real);
             ::free(real);
             if (file != "/")
@@ -224,8 +233,10 @@ void PLinuxFileSystemImp::GetProcessExecutablePath(GPathName& path)
 void PLinuxFileSystemImp::GetCurrentFolder(GPathName& folder)
 {
     std::vector<char> buffer(512);
-    for (;;) {
-        if (::getcwd(buffer.data(), buffer.size()) != nullptr) {
+    for (;;)
+    {
+        if (::getcwd(buffer.data(), buffer.size()) != nullptr)
+        {
             folder = GPathName::FromNativeBytes(std::string(buffer.data()));
             return;
         }
@@ -243,7 +254,8 @@ void PLinuxFileSystemImp::GetSystemFolder(int domain, int kind, GPathName& folde
         throw GException(kInvalidDomain);
     const bool user = domain == kUserDomain;
     std::string path;
-    switch (kind) {
+    switch (kind)
+    {
     case kHomeFolder:
         folder = GPathName::FromNativeBytes(PLinuxTrash::GetHome());
         return;
@@ -331,8 +343,10 @@ bool PLinuxFileSystemImp::FindVolumeByName(const GString& name, GString& mountPo
     const std::string wanted = GPathName::EncodeNative(GPathName::ToUnits(name));
     if (wanted.empty())
         return false;
-    for (const PLinuxMountTable::Mount& mount : PLinuxMountTable::Read()) {
-        if (PLinuxMountTable::GetVolumeName(mount) == wanted) {
+    for (const PLinuxMountTable::Mount& mount : PLinuxMountTable::Read())
+    {
+        if (PLinuxMountTable::GetVolumeName(mount) == wanted)
+        {
             mountPoint = GPathName::FromNativeBytes(mount.mMountPoint).GetNativePath();
             return true;
         }
@@ -382,7 +396,8 @@ GString PLinuxFileSystemImp::GetVolumeRemountURL(const GPathName& path)
 GTable<GString> PLinuxFileSystemImp::GetMountedVolumeURLs()
 {
     GTable<GString> urls;
-    for (const PLinuxMountTable::Mount& mount : PLinuxMountTable::Read()) {
+    for (const PLinuxMountTable::Mount& mount : PLinuxMountTable::Read())
+    {
         const std::string url = PLinuxMountTable::GetRemountURL(mount);
         if (!url.empty())
             urls.Append(GPathName::FromUnits(GPathName::DecodeNative(url.data(), url.size())));

@@ -9,38 +9,38 @@
 class PLinuxFileSystemIteratorImp
 {
 public:
-	PLinuxFileSystemIteratorImp();
-	PLinuxFileSystemIteratorImp(const GPathName& inFolder, int inReportMask, int inDescendMask);
-	virtual ~PLinuxFileSystemIteratorImp();
+    PLinuxFileSystemIteratorImp();
+    PLinuxFileSystemIteratorImp(const GPathName& inFolder, int inReportMask, int inDescendMask);
+    virtual ~PLinuxFileSystemIteratorImp();
 
-	PLinuxFileSystemIteratorImp(const PLinuxFileSystemIteratorImp&) = delete;
-	PLinuxFileSystemIteratorImp& operator=(const PLinuxFileSystemIteratorImp&) = delete;
+    PLinuxFileSystemIteratorImp(const PLinuxFileSystemIteratorImp&) = delete;
+    PLinuxFileSystemIteratorImp& operator=(const PLinuxFileSystemIteratorImp&) = delete;
 
-	// The next reportable item; false at the end.
-	bool Next(GPathName& outPath);
-	// Lists inFolder again and starts over.
-	void Restart(const GPathName& inFolder);
+    // The next reportable item; false at the end.
+    bool Next(GPathName& outPath);
+    // Lists inFolder again and starts over.
+    void Restart(const GPathName& inFolder);
 
 protected:
-	enum State
-	{
-		kListing = 0,
-		kInSubFolder = 1,
-		kAliasPending = 2,
-		kEnded = 3
-	};
+    enum State
+    {
+        kListing = 0,
+        kInSubFolder = 1,
+        kAliasPending = 2,
+        kEnded = 3
+    };
 
-	int GetState() const { return mState; }
-	void End() { mState = kEnded; }
+    int GetState() const { return mState; }
+    void End() { mState = kEnded; }
 
 private:
-	bool Decide(const GPathName& inPath, bool inIsFolder, bool inIsHidden, bool inIsAlias);
+    bool Decide(const GPathName& inPath, bool inIsFolder, bool inIsHidden, bool inIsAlias);
 
-	int mState;
-	int mReportMask;
-	int mDescendMask;
-	GPathName mPendingAlias;
-	PLinuxFileSystemIteratorImp* mSubIterator;
-	GTable<PLinuxListingEntry> mListing;
-	int mIndex;
+    int mState;
+    int mReportMask;
+    int mDescendMask;
+    GPathName mPendingAlias;
+    PLinuxFileSystemIteratorImp* mSubIterator;
+    GTable<PLinuxListingEntry> mListing;
+    int mIndex;
 };

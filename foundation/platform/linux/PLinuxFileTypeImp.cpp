@@ -46,9 +46,7 @@ std::string DecodeEntities(const std::string& text)
 }
 } // namespace
 
-PLinuxFileTypeImp::PLinuxFileTypeImp(std::string mimeFolder) : mMimeFolder(std::move(mimeFolder))
-{
-}
+PLinuxFileTypeImp::PLinuxFileTypeImp(std::string mimeFolder) : mMimeFolder(std::move(mimeFolder)) {}
 
 std::string PLinuxFileTypeImp::FindType(const std::string& extension) const
 {
@@ -70,7 +68,8 @@ std::string PLinuxFileTypeImp::FindType(const std::string& extension) const
             continue;
         size_t third = line.find(':', second + 1);
         std::string type = line.substr(first + 1, second - first - 1);
-        std::string glob = line.substr(second + 1, third == std::string::npos ? std::string::npos : third - second - 1);
+        std::string glob =
+            line.substr(second + 1, third == std::string::npos ? std::string::npos : third - second - 1);
         bool caseSensitive = third != std::string::npos && line.find("cs", third) != std::string::npos;
         if (glob == exact)
             return type;
@@ -111,7 +110,8 @@ bool PLinuxFileTypeImp::GetDescription(const GString& extension, GString& descri
 {
     description.Clear();
     GBuffer bytes = extension.GetBytes(GUTF8Encoding::GetInstance());
-    std::string text(bytes.GetData() != nullptr ? bytes.GetData() : "", static_cast<size_t>(bytes.GetLength()));
+    std::string text(bytes.GetData() != nullptr ? bytes.GetData() : "",
+                     static_cast<size_t>(bytes.GetLength()));
     std::string comment = GetComment(FindType(text));
     if (comment.empty())
         return false;

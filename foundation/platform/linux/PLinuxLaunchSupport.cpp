@@ -125,15 +125,19 @@ void PLinuxLaunchSupport::StartProgram(const std::vector<std::string>& arguments
     int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0)
-        throw GCustomException(kUnknownErrorID, "Could not start " + arguments[0] + ": " + std::strerror(error));
+        throw GCustomException(kUnknownErrorID,
+                               "Could not start " + arguments[0] + ": " + std::strerror(error));
     // The program may run for as long as the user keeps it open; reap it
     // whenever it ends.
-    std::thread([pid]() {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+    std::thread(
+        [pid]()
         {
-        }
-    }).detach();
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+            {
+            }
+        })
+        .detach();
 }
 
 bool PLinuxLaunchSupport::RunProgram(const std::vector<std::string>& arguments, std::string& output)
@@ -194,7 +198,8 @@ void PLinuxLaunchSupport::ThrowLaunchError(int status)
 void PLinuxLaunchSupport::OpenURL(const GString& url)
 {
     GBuffer bytes = url.GetBytes(GUTF8Encoding::GetInstance());
-    std::string text(bytes.GetData() != nullptr ? bytes.GetData() : "", static_cast<size_t>(bytes.GetLength()));
+    std::string text(bytes.GetData() != nullptr ? bytes.GetData() : "",
+                     static_cast<size_t>(bytes.GetLength()));
     StartProgram({"xdg-open", text});
 }
 

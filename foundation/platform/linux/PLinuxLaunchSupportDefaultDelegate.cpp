@@ -8,6 +8,7 @@ void PLinuxLaunchSupportDefaultDelegate::Launch(const GPathName& path)
 {
     // Exact comparison: an upper-case extension is an ordinary file.
     if (path.GetExtension() == GString("dmg"))
-        throw GCustomException(PLinuxLaunchSupport::kUnknownErrorID, "Disk images cannot be attached on Linux");
+        throw GCustomException(PLinuxLaunchSupport::kUnknownErrorID,
+                               "Disk images cannot be attached on Linux");
     PLinuxLaunchSupport::Open(path);
 }

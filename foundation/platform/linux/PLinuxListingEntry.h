@@ -3,7 +3,8 @@
 #include "foundation/files/GPathName.h"
 
 // One item of a folder listing, as the folder iterator consumes it.
-struct PLinuxListingEntry {
+struct PLinuxListingEntry
+{
     GPathName mPath;
     bool mIsFolder = false;
     bool mIsHidden = false;

@@ -4,7 +4,8 @@ class GPathName;
 
 // Loads shared libraries (files ending in ".so") at run time. Failures are
 // reported by null results only; the caller decides what to raise.
-class PLinuxModule {
+class PLinuxModule
+{
 public:
     // dlopen with RTLD_NOW | RTLD_LOCAL: unresolved symbols fail the load at
     // once, and the library's symbols stay private to it.

@@ -5,16 +5,20 @@
 #include <sstream>
 #include <sys/sysmacros.h>
 
-namespace {
+namespace
+{
 
 // mountinfo writes space, tab, newline and backslash as octal escapes.
 std::string DecodeField(const std::string& field)
 {
     std::string out;
-    for (size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size()) {
+    for (size_t i = 0; i < field.size(); ++i)
+    {
+        if (field[i] == '\\' && i + 3 < field.size())
+        {
             const char a = field[i + 1], b = field[i + 2], c = field[i + 3];
-            if (a >= '0' && a <= '3' && b >= '0' && b <= '7' && c >= '0' && c <= '7') {
+            if (a >= '0' && a <= '3' && b >= '0' && b <= '7' && c >= '0' && c <= '7')
+            {
                 out += static_cast<char>((a - '0') * 64 + (b - '0') * 8 + (c - '0'));
                 i += 3;
                 continue;
@@ -52,15 +56,18 @@ std::vector<PLinuxMountTable::Mount> PLinuxMountTable::Parse(const std::string& 
     std::vector<Mount> mounts;
     std::istringstream lines(text);
     std::string line;
-    while (std::getline(lines, line)) {
+    while (std::getline(lines, line))
+    {
         std::istringstream fields(line);
         std::string id, parent, device, root, mountPoint;
         if (!(fields >> id >> parent >> device >> root >> mountPoint))
             continue;
         std::string field;
         bool separator = false;
-        while (fields >> field) {
-            if (field == "-") {
+        while (fields >> field)
+        {
+            if (field == "-")
+            {
                 separator = true;
                 break;
             }
@@ -92,7 +99,8 @@ const PLinuxMountTable::Mount* PLinuxMountTable::FindForPath(const std::vector<M
 {
     const Mount* bestOfDevice = nullptr;
     const Mount* best = nullptr;
-    for (const Mount& mount : mounts) {
+    for (const Mount& mount : mounts)
+    {
         if (!Contains(mount.mMountPoint, path))
             continue;
         // Later mounts over the same point hide earlier ones, so ties go to
@@ -109,9 +117,9 @@ const PLinuxMountTable::Mount* PLinuxMountTable::FindForPath(const std::vector<M
 bool PLinuxMountTable::IsNetworkFileSystem(const std::string& fileSystem)
 {
     static const char* const kNetwork[] = {
-        "nfs",  "nfs4",   "cifs",      "smb3",    "smbfs",       "ncpfs",         "afs",        "ceph",
-        "9p",   "lustre", "glusterfs", "gpfs",    "beegfs",      "davfs",         "fuse.sshfs", "fuse.davfs2",
-        "fuse.glusterfs", "fuse.rclone", "fuse.s3fs", "fuse.cephfs",
+        "nfs",        "nfs4",        "cifs",           "smb3",        "smbfs",     "ncpfs",       "afs",
+        "ceph",       "9p",          "lustre",         "glusterfs",   "gpfs",      "beegfs",      "davfs",
+        "fuse.sshfs", "fuse.davfs2", "fuse.glusterfs", "fuse.rclone", "fuse.s3fs", "fuse.cephfs",
     };
     for (const char* name : kNetwork)
         if (fileSystem == name)
@@ -125,17 +133,20 @@ std::string PLinuxMountTable::GetRemountURL(const Mount& mount)
     const std::string& source = mount.mSource;
     if (!IsNetworkFileSystem(type))
         return std::string();
-    if (type == "nfs" || type == "nfs4") {
+    if (type == "nfs" || type == "nfs4")
+    {
         // server:/export
         return HostPathURL("nfs://", source);
     }
-    if (type == "cifs" || type == "smb3" || type == "smbfs") {
+    if (type == "cifs" || type == "smb3" || type == "smbfs")
+    {
         // //server/share
         if (source.compare(0, 2, "//") != 0)
             return std::string();
         return "smb:" + source;
     }
-    if (type == "fuse.sshfs") {
+    if (type == "fuse.sshfs")
+    {
         // [user@]host:path
         return HostPathURL("sftp://", source);
     }

@@ -5,12 +5,14 @@
 #include <vector>
 
 // The mounted volumes as /proc/self/mountinfo lists them.
-class PLinuxMountTable {
+class PLinuxMountTable
+{
 public:
-    struct Mount {
-        std::string mMountPoint;   // decoded bytes
-        std::string mFileSystem;   // e.g. "ext4", "nfs4", "fuse.sshfs"
-        std::string mSource;       // e.g. "/dev/sda1", "server:/export"
+    struct Mount
+    {
+        std::string mMountPoint; // decoded bytes
+        std::string mFileSystem; // e.g. "ext4", "nfs4", "fuse.sshfs"
+        std::string mSource;     // e.g. "/dev/sda1", "server:/export"
         unsigned mMajor = 0;
         unsigned mMinor = 0;
     };

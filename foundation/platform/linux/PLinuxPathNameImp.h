@@ -11,7 +11,8 @@
 // Native bytes map to text as UTF-8; a byte that is not part of valid UTF-8
 // is carried as the lone unit U+DC80 + byte and written back as that byte,
 // so every name the system lists can be handed back to it unchanged.
-class PLinuxPathNameImp : public PLinuxPathNameImpBase {
+class PLinuxPathNameImp : public PLinuxPathNameImpBase
+{
 public:
     static std::string EncodeNative(const std::u16string& units);
     static std::u16string DecodeNative(const char* bytes, size_t length);

@@ -7,7 +7,8 @@
 #include "foundation/text/GString.h"
 #include "foundation/text/GEncoding.h"
 
-namespace {
+namespace
+{
 
 using Units = std::u16string;
 
@@ -15,9 +16,11 @@ std::vector<Units> Split(const Units& text, char16_t separator)
 {
     std::vector<Units> parts;
     size_t start = 0;
-    for (;;) {
+    for (;;)
+    {
         const size_t at = text.find(separator, start);
-        if (at == Units::npos) {
+        if (at == Units::npos)
+        {
             parts.push_back(text.substr(start));
             return parts;
         }
@@ -29,7 +32,8 @@ std::vector<Units> Split(const Units& text, char16_t separator)
 Units Join(const std::vector<Units>& parts, const Units& separator, size_t first = 0)
 {
     Units out;
-    for (size_t i = first; i < parts.size(); ++i) {
+    for (size_t i = first; i < parts.size(); ++i)
+    {
         if (i > first)
             out += separator;
         out += parts[i];
@@ -40,7 +44,8 @@ Units Join(const std::vector<Units>& parts, const Units& separator, size_t first
 void ReplaceAllUnits(Units& text, const Units& what, const Units& with)
 {
     size_t at = 0;
-    while ((at = text.find(what, at)) != Units::npos) {
+    while ((at = text.find(what, at)) != Units::npos)
+    {
         text.replace(at, what.size(), with);
         at += with.size();
     }
@@ -122,17 +127,25 @@ void PLinuxPathNameImpBase::POSIXToVolumePath(const GString& in, GString& out)
 {
     const Units text = ToUnits(in);
     Units result;
-    if (text.empty()) {
+    if (text.empty())
+    {
         result = u"./";
-    } else if (text == u"..") {
+    }
+    else if (text == u"..")
+    {
         result = u"../";
-    } else if (text[0] != u'/') {
+    }
+    else if (text[0] != u'/')
+    {
         result = text;
-    } else {
+    }
+    else
+    {
         std::vector<Units> parts = Split(text, u'/');
         const int length = MountPointLength(text);
         Units mountPoint = u"/";
-        if (length >= 2) {
+        if (length >= 2)
+        {
             mountPoint = text.substr(0, static_cast<size_t>(length));
             // Drop the "Volumes" part and the volume's folder behind the root.
             parts.erase(parts.begin() + 1, parts.begin() + std::min<size_t>(3, parts.size()));
@@ -147,14 +160,16 @@ void PLinuxPathNameImpBase::VolumePathToPOSIX(const GString& in, GString& out)
 {
     Units text = ToUnits(in);
     ReplaceAllUnits(text, u"\\/", u":");
-    if (text.empty() || text[0] != u'/') {
+    if (text.empty() || text[0] != u'/')
+    {
         out = FromUnits(text);
         return;
     }
     const size_t second = text.find(u'/', 1);
     const Units name = text.substr(1, second == Units::npos ? Units::npos : second - 1);
     Units result = VolumeNameToMountPointUnits(name);
-    if (second != Units::npos) {
+    if (second != Units::npos)
+    {
         if (result == u"/")
             result += text.substr(second + 1);
         else
@@ -168,24 +183,30 @@ void PLinuxPathNameImpBase::ToHFSSyntax(const GString& in, GString& out)
     const Units text = ToUnits(in);
     std::vector<Units> parts = Split(text, u'/');
     size_t firstConverted = 0;
-    if (!text.empty() && text[0] == u'/') {
+    if (!text.empty() && text[0] == u'/')
+    {
         Units mountPoint = u"/";
-        if (parts.size() >= 3 && parts[1] == u"Volumes") {
+        if (parts.size() >= 3 && parts[1] == u"Volumes")
+        {
             mountPoint = u"/Volumes/" + parts[2];
             parts.erase(parts.begin() + 1, parts.begin() + 3);
         }
         parts[0] = MountPointToVolumeNameUnits(mountPoint);
         firstConverted = 1;
-        if (parts.size() == 1) {
+        if (parts.size() == 1)
+        {
             parts.emplace_back();
             firstConverted = 2;
         }
-    } else if (parts.size() > 1 || parts[0] == u"..") {
+    }
+    else if (parts.size() > 1 || parts[0] == u"..")
+    {
         parts.insert(parts.begin(), Units());
     }
     if (parts.back() == u"..")
         parts.emplace_back();
-    for (size_t i = firstConverted; i < parts.size(); ++i) {
+    for (size_t i = firstConverted; i < parts.size(); ++i)
+    {
         if (parts[i] == u"..")
             parts[i].clear();
         ReplaceUnit(parts[i], u':', u'/');
@@ -198,22 +219,27 @@ void PLinuxPathNameImpBase::FromHFSSyntax(const GString& in, GString& out)
     std::vector<Units> parts = Split(ToUnits(in), u':');
     Units mountPoint;
     bool haveMountPoint = false;
-    if (parts[0].empty()) {
+    if (parts[0].empty())
+    {
         parts.erase(parts.begin());
-    } else if (parts.size() > 1) {
+    }
+    else if (parts.size() > 1)
+    {
         mountPoint = VolumeNameToMountPointUnits(parts[0]);
         haveMountPoint = true;
         parts.erase(parts.begin());
     }
     if (!parts.empty() && parts.back().empty())
         parts.pop_back();
-    for (Units& part : parts) {
+    for (Units& part : parts)
+    {
         if (part.empty())
             part = u"..";
         ReplaceUnit(part, u'/', u':');
     }
     Units result = Join(parts, u"/");
-    if (haveMountPoint) {
+    if (haveMountPoint)
+    {
         if (mountPoint.empty() || mountPoint.back() != u'/')
             mountPoint += u'/';
         result = mountPoint + result;
@@ -221,7 +247,8 @@ void PLinuxPathNameImpBase::FromHFSSyntax(const GString& in, GString& out)
     out = FromUnits(result);
 }
 
-void PLinuxPathNameImpBase::ReplaceInvalidNameCharacters(GString& name, int syntaxFlags, unsigned short replacement)
+void PLinuxPathNameImpBase::ReplaceInvalidNameCharacters(GString& name, int syntaxFlags,
+                                                         unsigned short replacement)
 {
     Units set;
     if (syntaxFlags & 4)
@@ -232,8 +259,10 @@ void PLinuxPathNameImpBase::ReplaceInvalidNameCharacters(GString& name, int synt
         set = u"/";
     Units units = ToUnits(name);
     bool changed = false;
-    for (char16_t& c : units) {
-        if (set.find(c) != Units::npos) {
+    for (char16_t& c : units)
+    {
+        if (set.find(c) != Units::npos)
+        {
             c = static_cast<char16_t>(replacement);
             changed = true;
         }

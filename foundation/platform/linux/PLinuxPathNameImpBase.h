@@ -10,7 +10,8 @@ class GString;
 // whose first component names the volume) and the colon-separated HFS form.
 // Linux has no volume names in paths, so both are answered from the path
 // text alone: a volume "Data" stands for the folder /Volumes/Data.
-class PLinuxPathNameImpBase : public virtual GPathNameCommonInterface {
+class PLinuxPathNameImpBase : public virtual GPathNameCommonInterface
+{
 public:
     static void ToHFSSyntax(const GString& in, GString& out);
     static void FromHFSSyntax(const GString& in, GString& out);

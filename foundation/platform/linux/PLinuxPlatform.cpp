@@ -278,7 +278,8 @@ int GetPhysicalProcessorCount()
         std::set<std::pair<std::string, std::string>> cores;
         std::istringstream lines(cpuinfo);
         std::string line, physical, core;
-        auto flush = [&]() {
+        auto flush = [&]()
+        {
             if (!core.empty())
                 cores.emplace(physical, core);
             physical.clear();
@@ -418,7 +419,8 @@ GBuffer LanguageTagFromLocale(const char* locale)
 void GetPreferredLanguages(GTable<GBuffer>& tags)
 {
     tags.RemoveAll();
-    auto add = [&tags](const std::string& locale) {
+    auto add = [&tags](const std::string& locale)
+    {
         GBuffer tag = LanguageTagFromLocale(locale.c_str());
         if (tag.GetLength() > 0)
             tags.AppendUnique(tag);

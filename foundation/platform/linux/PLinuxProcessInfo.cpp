@@ -158,7 +158,8 @@ std::string PLinuxProcessInfo::ReadExecutablePath(int processID)
     // An executable replaced or removed since it started.
     static const char kDeleted[] = " (deleted)";
     constexpr size_t deletedLength = sizeof kDeleted - 1;
-    if (path.size() > deletedLength && path.compare(path.size() - deletedLength, deletedLength, kDeleted) == 0)
+    if (path.size() > deletedLength &&
+        path.compare(path.size() - deletedLength, deletedLength, kDeleted) == 0)
         path.resize(path.size() - deletedLength);
     return path;
 }
@@ -167,7 +168,8 @@ void PLinuxProcessInfo::FindProcessIDs(const GString& name, GTable<int>& ids, bo
 {
     ids.RemoveAll();
     GBuffer ascii = name.GetBytes(GASCIIEncoding::GetInstance());
-    std::string wanted(ascii.GetData() != nullptr ? ascii.GetData() : "", static_cast<size_t>(ascii.GetLength()));
+    std::string wanted(ascii.GetData() != nullptr ? ascii.GetData() : "",
+                       static_cast<size_t>(ascii.GetLength()));
     if (wanted.size() > static_cast<size_t>(kCommandNameLength))
         wanted.resize(static_cast<size_t>(kCommandNameLength));
 
@@ -176,8 +178,8 @@ void PLinuxProcessInfo::FindProcessIDs(const GString& name, GTable<int>& ids, bo
         return;
     for (const ProcessRecord& record : records)
     {
-        if (record.mID > 0 &&
-            std::strncmp(record.mCommandName.c_str(), wanted.c_str(), static_cast<size_t>(kCommandNameLength)) == 0)
+        if (record.mID > 0 && std::strncmp(record.mCommandName.c_str(), wanted.c_str(),
+                                           static_cast<size_t>(kCommandNameLength)) == 0)
             ids.Append(record.mID);
     }
 }

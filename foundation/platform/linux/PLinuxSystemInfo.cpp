@@ -11,7 +11,8 @@
 
 PLinuxSystemInfo::~PLinuxSystemInfo() = default;
 
-void PLinuxSystemInfo::AppendInfoLine(GString& out, const char* label, const GString& value, const char* suffix)
+void PLinuxSystemInfo::AppendInfoLine(GString& out, const char* label, const GString& value,
+                                      const char* suffix)
 {
     out += GString(label);
     out += GString("\t");
@@ -29,7 +30,8 @@ void PLinuxSystemInfo::AppendHardwareInfo(GString& out)
 {
     try
     {
-        AppendInfoLine(out, "Mach kernel version: ", GString::FromUTF8(PLinuxPlatform::GetKernelVersion().c_str()));
+        AppendInfoLine(
+            out, "Mach kernel version: ", GString::FromUTF8(PLinuxPlatform::GetKernelVersion().c_str()));
         AppendInfoLine(out, "Processors physically available: ", PLinuxPlatform::GetPhysicalProcessorCount());
         AppendInfoLine(out, "Processors logically available: ", PLinuxPlatform::GetProcessorCount());
         AppendInfoLine(out, "Processor type: ", PLinuxPlatform::GetProcessorBrand());
@@ -48,9 +50,7 @@ void PLinuxSystemInfo::AppendSystemVersion(GString& out)
     AppendInfoLine(out, "SystemVersion: ", PLinuxPlatform::GetOSVersionText());
 }
 
-void PLinuxSystemInfo::AppendExtraInfo(GString&)
-{
-}
+void PLinuxSystemInfo::AppendExtraInfo(GString&) {}
 
 GPathName PLinuxSystemInfo::FindModule(const GPathName& folder, const GString& name)
 {

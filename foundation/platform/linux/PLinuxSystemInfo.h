@@ -21,6 +21,7 @@ public:
     ~PLinuxSystemInfo() override;
 
     // Appends label, TAB, value, suffix and a line end.
-    static void AppendInfoLine(GString& out, const char* label, const GString& value, const char* suffix = "");
+    static void AppendInfoLine(GString& out, const char* label, const GString& value,
+                               const char* suffix = "");
     static void AppendInfoLine(GString& out, const char* label, long long value);
 };

@@ -11,7 +11,8 @@
 
 #include "foundation/platform/linux/PLinuxFileSystemImp.h"
 
-namespace {
+namespace
+{
 
 std::string Join(const std::string& folder, const std::string& name)
 {
@@ -38,7 +39,8 @@ std::string BaseName(const std::string& path)
 void MakeFolders(const std::string& path)
 {
     struct stat status;
-    if (::stat(path.c_str(), &status) == 0) {
+    if (::stat(path.c_str(), &status) == 0)
+    {
         if (!S_ISDIR(status.st_mode))
             PLinuxFileSystemImp::ThrowErrno(ENOTDIR);
         return;
@@ -64,13 +66,17 @@ std::string EscapePath(const std::string& path)
 {
     static const char kHex[] = "0123456789ABCDEF";
     std::string out;
-    for (unsigned char c : path) {
+    for (unsigned char c : path)
+    {
         const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
                            c == '/' || c == '-' || c == '_' || c == '.' || c == '!' || c == '~' || c == '*' ||
                            c == '\'' || c == '(' || c == ')';
-        if (plain) {
+        if (plain)
+        {
             out += static_cast<char>(c);
-        } else {
+        }
+        else
+        {
             out += '%';
             out += kHex[c >> 4];
             out += kHex[c & 15];
@@ -93,7 +99,8 @@ std::string RealPath(const std::string& path)
 std::string TopFolder(const std::string& folder, dev_t device)
 {
     std::string current = folder;
-    while (current != "/") {
+    while (current != "/")
+    {
         const std::string parent = Parent(current);
         struct stat status;
         if (::stat(parent.c_str(), &status) != 0 || status.st_dev != device)
@@ -106,9 +113,11 @@ std::string TopFolder(const std::string& folder, dev_t device)
 bool WriteAll(int fd, const std::string& text)
 {
     size_t done = 0;
-    while (done < text.size()) {
+    while (done < text.size())
+    {
         const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
-        if (put < 0) {
+        if (put < 0)
+        {
             if (errno == EINTR)
                 continue;
             return false;
@@ -160,15 +169,19 @@ std::string PLinuxTrash::MoveToTrash(const std::string& path)
     struct stat trashStatus;
     if (::stat(trash.c_str(), &trashStatus) != 0)
         PLinuxFileSystemImp::ThrowErrno(errno);
-    if (trashStatus.st_dev != item.st_dev) {
+    if (trashStatus.st_dev != item.st_dev)
+    {
         const std::string top = TopFolder(folder, item.st_dev);
         const std::string shared = Join(top, ".Trash");
         struct stat sharedStatus;
         const std::string uid = std::to_string(::geteuid());
         if (::lstat(shared.c_str(), &sharedStatus) == 0 && S_ISDIR(sharedStatus.st_mode) &&
-            (sharedStatus.st_mode & S_ISVTX) != 0) {
+            (sharedStatus.st_mode & S_ISVTX) != 0)
+        {
             trash = Join(shared, uid);
-        } else {
+        }
+        else
+        {
             trash = Join(top, ".Trash-" + uid);
         }
         if (::mkdir(trash.c_str(), 0700) != 0 && errno != EEXIST)
@@ -190,19 +203,22 @@ std::string PLinuxTrash::MoveToTrash(const std::string& path)
     const std::string record =
         "[Trash Info]\nPath=" + EscapePath(recordedPath) + "\nDeletionDate=" + date + "\n";
 
-    for (int attempt = 1; attempt < 100000; ++attempt) {
+    for (int attempt = 1; attempt < 100000; ++attempt)
+    {
         const std::string candidate = attempt == 1 ? name : name + "." + std::to_string(attempt);
         const std::string infoPath = Join(info, candidate + ".trashinfo");
         const std::string target = Join(files, candidate);
         // The info file is the reservation of the name.
         const int fd = ::open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0) {
+        if (fd < 0)
+        {
             if (errno == EEXIST)
                 continue;
             PLinuxFileSystemImp::ThrowErrno(errno);
         }
         struct stat existing;
-        if (::lstat(target.c_str(), &existing) == 0) {
+        if (::lstat(target.c_str(), &existing) == 0)
+        {
             // A stray item without info file holds this name; try the next.
             ::close(fd);
             ::unlink(infoPath.c_str());
@@ -211,14 +227,16 @@ std::string PLinuxTrash::MoveToTrash(const std::string& path)
         const bool written = WriteAll(fd, record) && ::fsync(fd) == 0;
         const int writeError = errno;
         ::close(fd);
-        if (!written) {
+        if (!written)
+        {
             ::unlink(infoPath.c_str());
             PLinuxFileSystemImp::ThrowErrno(writeError);
         }
         int moved = ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
         if (moved != 0 && (errno == EINVAL || errno == ENOSYS))
             moved = ::rename(path.c_str(), target.c_str());
-        if (moved != 0) {
+        if (moved != 0)
+        {
             const int error = errno;
             ::unlink(infoPath.c_str());
             PLinuxFileSystemImp::ThrowErrno(error);

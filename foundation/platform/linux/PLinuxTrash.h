@@ -6,7 +6,8 @@
 // describes: the home trash ($XDG_DATA_HOME/Trash) for items on its volume,
 // otherwise the trash at the top of the item's own volume ($topdir/.Trash/uid
 // when an administrator prepared it, else $topdir/.Trash-uid).
-class PLinuxTrash {
+class PLinuxTrash
+{
 public:
     // Returns the item's path inside the trash's "files" folder; raises the
     // mapped error when the item cannot be moved.

@@ -149,8 +149,8 @@ bool IsExempt(const std::string& host, const std::string& noProxy)
     while (start <= noProxy.size())
     {
         size_t comma = noProxy.find(',', start);
-        std::string entry = Lower(Trim(noProxy.substr(start, comma == std::string::npos ? std::string::npos
-                                                                                       : comma - start)));
+        std::string entry = Lower(
+            Trim(noProxy.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
         start = comma == std::string::npos ? noProxy.size() + 1 : comma + 1;
         if (entry == "*")
             return true;

@@ -2,8 +2,8 @@
 
 // Base of the program's thread objects: Run is the thread's body. The
 // implementation class supplies the way threads are started.
-template <class Imp>
-class GThreadBase : private Imp {
+template <class Imp> class GThreadBase : private Imp
+{
 public:
     virtual ~GThreadBase() = default;
     virtual void Run() = 0;

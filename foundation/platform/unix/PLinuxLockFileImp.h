@@ -9,21 +9,21 @@
 class PLinuxLockFileImp : public GLockFileImp
 {
 public:
-	explicit PLinuxLockFileImp(const GPathName& inPath);
-	// The copy holds no lock and no descriptor.
-	PLinuxLockFileImp(const PLinuxLockFileImp& inOther);
-	PLinuxLockFileImp& operator=(const PLinuxLockFileImp&) = delete;
-	~PLinuxLockFileImp() override;
+    explicit PLinuxLockFileImp(const GPathName& inPath);
+    // The copy holds no lock and no descriptor.
+    PLinuxLockFileImp(const PLinuxLockFileImp& inOther);
+    PLinuxLockFileImp& operator=(const PLinuxLockFileImp&) = delete;
+    ~PLinuxLockFileImp() override;
 
-	bool TryLock(int inMode) override;
-	void Unlock() override;
-	bool IsLocked(int inMode) override;
-	const GPathName& GetPathName() override { return mPath; }
+    bool TryLock(int inMode) override;
+    void Unlock() override;
+    bool IsLocked(int inMode) override;
+    const GPathName& GetPathName() override { return mPath; }
 
 private:
-	void CloseDescriptor();
+    void CloseDescriptor();
 
-	GPathName mPath;
-	int mMode;
-	int mDescriptor;
+    GPathName mPath;
+    int mMode;
+    int mDescriptor;
 };

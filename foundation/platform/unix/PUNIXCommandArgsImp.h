@@ -6,11 +6,11 @@
 class PUNIXCommandArgsImp : public GCommandArgsImp
 {
 public:
-	// Zero-terminated UTF-8 texts.
-	PUNIXCommandArgsImp(int argc, char** argv);
-	// Zero-terminated UTF-16 texts.
-	PUNIXCommandArgsImp(int argc, const unsigned short* const* argv);
+    // Zero-terminated UTF-8 texts.
+    PUNIXCommandArgsImp(int argc, char** argv);
+    // Zero-terminated UTF-16 texts.
+    PUNIXCommandArgsImp(int argc, const unsigned short* const* argv);
 
 private:
-	void Normalize();
+    void Normalize();
 };

@@ -9,40 +9,40 @@ class GPathName;
 class PUNIXFileImp
 {
 public:
-	PUNIXFileImp() = default;
-	PUNIXFileImp(const PUNIXFileImp&) = delete;
-	PUNIXFileImp& operator=(const PUNIXFileImp&) = delete;
-	~PUNIXFileImp();
+    PUNIXFileImp() = default;
+    PUNIXFileImp(const PUNIXFileImp&) = delete;
+    PUNIXFileImp& operator=(const PUNIXFileImp&) = delete;
+    ~PUNIXFileImp();
 
-	bool IsOpen() const { return mDescriptor != -1; }
-	int GetDescriptor() const { return mDescriptor; }
+    bool IsOpen() const { return mDescriptor != -1; }
+    int GetDescriptor() const { return mDescriptor; }
 
-	// Opens with the open flags of GFile (1 read, 2 write, 4 create, 8
-	// truncate, 16 shared read, 32 shared write) and takes the whole-file
-	// record lock they call for. A descriptor open before is closed once
-	// the new one is open.
-	void Open(const GPathName& inPath, int inFlags);
-	void Close();
+    // Opens with the open flags of GFile (1 read, 2 write, 4 create, 8
+    // truncate, 16 shared read, 32 shared write) and takes the whole-file
+    // record lock they call for. A descriptor open before is closed once
+    // the new one is open.
+    void Open(const GPathName& inPath, int inFlags);
+    void Close();
 
-	// The file's size: from the descriptor when open, else by path (-1 for
-	// a missing file).
-	long long GetSize(const GPathName& inPath) const;
-	long long GetPosition() const;
-	void Seek(long long inPosition);
-	// One read of up to inCount bytes; 0 at the end of the file.
-	int Read(GBuffer& outData, int inCount);
-	// Writes every byte of inData.
-	void Write(const GBuffer& inData);
-	void Truncate(long long inSize);
-	// Sets or removes an exclusive record lock on a byte range, never
-	// waiting; a length of 0 reaches to the end and beyond.
-	void Lock(long long inStart, long long inLength, bool inLock);
+    // The file's size: from the descriptor when open, else by path (-1 for
+    // a missing file).
+    long long GetSize(const GPathName& inPath) const;
+    long long GetPosition() const;
+    void Seek(long long inPosition);
+    // One read of up to inCount bytes; 0 at the end of the file.
+    int Read(GBuffer& outData, int inCount);
+    // Writes every byte of inData.
+    void Write(const GBuffer& inData);
+    void Truncate(long long inSize);
+    // Sets or removes an exclusive record lock on a byte range, never
+    // waiting; a length of 0 reaches to the end and beyond.
+    void Lock(long long inStart, long long inLength, bool inLock);
 
-	// Writes every byte of inData to a descriptor.
-	static void WriteAll(int inDescriptor, const GBuffer& inData);
-	// Throws PUNIXSystemException for a non-zero error number.
-	static void ThrowError(int inErrorNumber);
+    // Writes every byte of inData to a descriptor.
+    static void WriteAll(int inDescriptor, const GBuffer& inData);
+    // Throws PUNIXSystemException for a non-zero error number.
+    static void ThrowError(int inErrorNumber);
 
 protected:
-	int mDescriptor = -1;
+    int mDescriptor = -1;
 };

@@ -7,7 +7,8 @@
 // "Unknown error N", so that such a number leaves the text empty.
 extern "C" int __xpg_strerror_r(int errorNumber, char* buffer, size_t size);
 
-namespace {
+namespace
+{
 constexpr int kUNIXSystemErrorID = 40074;
 }
 

@@ -6,7 +6,8 @@
 
 // Raised when a POSIX call fails: message 40074 "A UNIX System Error has
 // occurred" with the system's description of the error number as its text.
-class PUNIXSystemException : public GCustomException {
+class PUNIXSystemException : public GCustomException
+{
 public:
     explicit PUNIXSystemException(int errorNumber);
     PUNIXSystemException(const PUNIXSystemException&) = default;

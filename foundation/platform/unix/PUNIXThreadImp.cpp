@@ -4,9 +4,11 @@
 
 #include "foundation/errors/GSimpleException.h"
 
-namespace {
+namespace
+{
 
-struct StartRecord {
+struct StartRecord
+{
     PUNIXThreadImp::Callback callback;
     void* userData;
 };
@@ -22,7 +24,8 @@ void* ThreadEntry(void* argument)
 
 int MessageForCreateError(int error)
 {
-    switch (error) {
+    switch (error)
+    {
     case EINVAL:
         return 40254;
     case EAGAIN:
@@ -39,7 +42,8 @@ void PUNIXThreadImp::StartDetachedThread(Callback callback, void* userData)
     StartRecord* record = new StartRecord{callback, userData};
     pthread_t thread;
     const int error = pthread_create(&thread, nullptr, &ThreadEntry, record);
-    if (error != 0) {
+    if (error != 0)
+    {
         delete record;
         throw GSimpleException(MessageForCreateError(error));
     }

@@ -3,7 +3,8 @@
 #include <pthread.h>
 
 // Starts callbacks on POSIX threads that nobody joins.
-class PUNIXThreadImp {
+class PUNIXThreadImp
+{
 public:
     using Callback = void (*)(void* userData);
 

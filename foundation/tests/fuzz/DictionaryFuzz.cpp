@@ -20,79 +20,76 @@
 
 namespace
 {
-template <class Dict>
-bool SameEntries(const Dict& a, const Dict& b)
+template <class Dict> bool SameEntries(const Dict& a, const Dict& b)
 {
-	if (a.GetCount() != b.GetCount())
-		return false;
-	for (const auto& bucket : a)
-	{
-		const GString* other = b.FindValue(bucket.GetKey());
-		if (other == nullptr || !(*other == bucket.GetValue()))
-			return false;
-	}
-	return true;
+    if (a.GetCount() != b.GetCount())
+        return false;
+    for (const auto& bucket : a)
+    {
+        const GString* other = b.FindValue(bucket.GetKey());
+        if (other == nullptr || !(*other == bucket.GetValue()))
+            return false;
+    }
+    return true;
 }
 
-template <class Dict>
-void Check(const GBuffer& bytes, GEncoding* encoding, int chunk)
+template <class Dict> void Check(const GBuffer& bytes, GEncoding* encoding, int chunk)
 {
-	GMemoryInStream memory(bytes);
-	GBufferedInStreamDecorator buffered(memory, chunk);
-	GBin2TextStream reader(buffered, encoding);
-	Dict first;
-	// Several blocks in a row; each call consumes input or fails.
-	for (int blocks = 0; blocks < 8; ++blocks)
-	{
-		if (!ReadDictionary(first, reader))
-			return;
-		GEncoding* const writeEncoding =
-			encoding != nullptr ? encoding : GUnicodeEncoding::GetInstance();
-		GBuffer written;
-		{
-			GMemoryOutStream out(written);
-			GText2BinStream writer(out, writeEncoding, true);
-			WriteDictionary(first, writer);
-		}
-		GMemoryInStream again(written);
-		GBin2TextStream rereader(again, writeEncoding);
-		Dict second;
-		if (!ReadDictionary(second, rereader))
-			std::abort();
-		GBuffer rewritten;
-		{
-			GMemoryOutStream out(rewritten);
-			GText2BinStream writer(out, writeEncoding, true);
-			WriteDictionary(second, writer);
-		}
-		GMemoryInStream third(rewritten);
-		GBin2TextStream thirdReader(third, writeEncoding);
-		Dict thirdDict;
-		if (!ReadDictionary(thirdDict, thirdReader) || !SameEntries(second, thirdDict))
-			std::abort();
-	}
+    GMemoryInStream memory(bytes);
+    GBufferedInStreamDecorator buffered(memory, chunk);
+    GBin2TextStream reader(buffered, encoding);
+    Dict first;
+    // Several blocks in a row; each call consumes input or fails.
+    for (int blocks = 0; blocks < 8; ++blocks)
+    {
+        if (!ReadDictionary(first, reader))
+            return;
+        GEncoding* const writeEncoding = encoding != nullptr ? encoding : GUnicodeEncoding::GetInstance();
+        GBuffer written;
+        {
+            GMemoryOutStream out(written);
+            GText2BinStream writer(out, writeEncoding, true);
+            WriteDictionary(first, writer);
+        }
+        GMemoryInStream again(written);
+        GBin2TextStream rereader(again, writeEncoding);
+        Dict second;
+        if (!ReadDictionary(second, rereader))
+            std::abort();
+        GBuffer rewritten;
+        {
+            GMemoryOutStream out(rewritten);
+            GText2BinStream writer(out, writeEncoding, true);
+            WriteDictionary(second, writer);
+        }
+        GMemoryInStream third(rewritten);
+        GBin2TextStream thirdReader(third, writeEncoding);
+        Dict thirdDict;
+        if (!ReadDictionary(thirdDict, thirdReader) || !SameEntries(second, thirdDict))
+            std::abort();
+    }
 }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-	static GBasicFramework* foundation = new GBasicFramework;
-	(void)foundation;
-	if (size < 1)
-		return 0;
-	SetPlatformLineEnds(0, true);
-	const unsigned variant = data[0];
-	const GBuffer bytes(data + 1, static_cast<int>(size - 1));
-	GEncoding* encoding = nullptr;
-	if (variant % 3 == 1)
-		encoding = GUTF8Encoding::GetInstance();
-	else if (variant % 3 == 2)
-		encoding = GUnicodeEncoding::GetInstance();
-	static const int kChunks[] = {2, 7, 64, 1024};
-	const int chunk = kChunks[(variant >> 2) & 3];
-	if ((variant >> 4) & 1)
-		Check<GHashTable<GBuffer, GString>>(bytes, encoding, chunk);
-	else
-		Check<GHashTable<GString, GString>>(bytes, encoding, chunk);
-	return 0;
+    static GBasicFramework* foundation = new GBasicFramework;
+    (void)foundation;
+    if (size < 1)
+        return 0;
+    SetPlatformLineEnds(0, true);
+    const unsigned variant = data[0];
+    const GBuffer bytes(data + 1, static_cast<int>(size - 1));
+    GEncoding* encoding = nullptr;
+    if (variant % 3 == 1)
+        encoding = GUTF8Encoding::GetInstance();
+    else if (variant % 3 == 2)
+        encoding = GUnicodeEncoding::GetInstance();
+    static const int kChunks[] = {2, 7, 64, 1024};
+    const int chunk = kChunks[(variant >> 2) & 3];
+    if ((variant >> 4) & 1)
+        Check<GHashTable<GBuffer, GString>>(bytes, encoding, chunk);
+    else
+        Check<GHashTable<GString, GString>>(bytes, encoding, chunk);
+    return 0;
 }

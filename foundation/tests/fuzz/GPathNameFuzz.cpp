@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const GPathName path = GPathName::FromNativeBytes(bytes);
     const std::string native = path.GetNativeBytes();
-    if (native.size() < 2 || native.back() != '/') {
+    if (native.size() < 2 || native.back() != '/')
+    {
         const GPathName again = GPathName::FromNativeBytes(native);
         if (!(again == path) || again.GetNativeBytes() != native)
             std::abort();
@@ -33,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     if (!path.IsInside(path))
         std::abort();
-    if (path.IsAbsolute()) {
+    if (path.IsAbsolute())
+    {
         const GPathName relative = path.GetRelativePath(GPathName("/"));
         if (!relative.IsRelative())
             std::abort();

@@ -5,17 +5,18 @@
 
 #include "foundation/core/GBasicFramework.h"
 
-namespace files_test {
+namespace files_test
+{
 
 class FoundationScope
 {
 public:
-	FoundationScope() = default;
-	FoundationScope(const FoundationScope&) = delete;
-	FoundationScope& operator=(const FoundationScope&) = delete;
+    FoundationScope() = default;
+    FoundationScope(const FoundationScope&) = delete;
+    FoundationScope& operator=(const FoundationScope&) = delete;
 
 private:
-	GBasicFramework mFramework;
+    GBasicFramework mFramework;
 };
 
 } // namespace files_test

@@ -22,80 +22,81 @@
 #include "foundation/files/GPathName.h"
 #include "support/FilesFoundationScope.h"
 
-namespace files_test {
+namespace files_test
+{
 
 inline int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
 {
-	::chmod(path, 0700);
-	return ::remove(path);
+    ::chmod(path, 0700);
+    return ::remove(path);
 }
 
 inline void RemoveTree(const std::string& path)
 {
-	::nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+    ::nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 // Creates the missing folders above path too.
 inline void WriteBytes(const std::string& path, const std::string& bytes)
 {
-	for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
-		::mkdir(path.substr(0, slash).c_str(), 0700);
-	std::ofstream out(path, std::ios::binary | std::ios::trunc);
-	out << bytes;
-	ASSERT_TRUE(out.good()) << path;
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+        ::mkdir(path.substr(0, slash).c_str(), 0700);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    ASSERT_TRUE(out.good()) << path;
 }
 
 inline std::string ReadBytes(const std::string& path)
 {
-	std::ifstream in(path, std::ios::binary);
-	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 inline bool Exists(const std::string& path)
 {
-	struct stat info;
-	return ::lstat(path.c_str(), &info) == 0;
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0;
 }
 
 inline mode_t ModeOf(const std::string& path)
 {
-	struct stat info;
-	if (::lstat(path.c_str(), &info) != 0)
-		return 0;
-	return info.st_mode & 07777;
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0)
+        return 0;
+    return info.st_mode & 07777;
 }
 
 // Runs inChild in a forked process and returns its exit code (or 255 when it
 // died of a signal). The child never returns into the test framework.
 inline int RunInChild(const std::function<int()>& inChild)
 {
-	const pid_t pid = ::fork();
-	if (pid == 0)
-	{
-		int code = 254;
-		try
-		{
-			code = inChild();
-		}
-		catch (...)
-		{
-			code = 253;
-		}
-		::_exit(code);
-	}
-	int status = 0;
-	::waitpid(pid, &status, 0);
-	return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+    const pid_t pid = ::fork();
+    if (pid == 0)
+    {
+        int code = 254;
+        try
+        {
+            code = inChild();
+        }
+        catch (...)
+        {
+            code = 253;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
 }
 
 // Waits up to inMilliseconds for one byte on inDescriptor; -1 when none came.
 inline int ReadByteWithin(int inDescriptor, int inMilliseconds)
 {
-	struct pollfd poller = {inDescriptor, POLLIN, 0};
-	if (::poll(&poller, 1, inMilliseconds) <= 0)
-		return -1;
-	char byte = 0;
-	return ::read(inDescriptor, &byte, 1) == 1 ? static_cast<unsigned char>(byte) : -1;
+    struct pollfd poller = {inDescriptor, POLLIN, 0};
+    if (::poll(&poller, 1, inMilliseconds) <= 0)
+        return -1;
+    char byte = 0;
+    return ::read(inDescriptor, &byte, 1) == 1 ? static_cast<unsigned char>(byte) : -1;
 }
 
 // A child process that runs inHold, which opens or locks something and then
@@ -104,88 +105,92 @@ inline int ReadByteWithin(int inDescriptor, int inMilliseconds)
 class ChildHolder
 {
 public:
-	using Report = std::function<void(char)>;
+    using Report = std::function<void(char)>;
 
-	explicit ChildHolder(const std::function<void(const Report&)>& inHold)
-	{
-		if (::pipe(mReady) != 0 || ::pipe(mRelease) != 0)
-		{
-			ADD_FAILURE() << "pipe failed";
-			return;
-		}
-		mPid = ::fork();
-		if (mPid == 0)
-		{
-			bool reported = false;
-			const Report report = [&](char inByte) {
-				reported = true;
-				(void)::write(mReady[1], &inByte, 1);
-				ReadByteWithin(mRelease[0], 30000);
-			};
-			try
-			{
-				inHold(report);
-			}
-			catch (...)
-			{
-			}
-			if (!reported)
-				report('e');
-			::_exit(0);
-		}
-		mReported = ReadByteWithin(mReady[0], 30000);
-	}
-	~ChildHolder() { Release(); }
-	ChildHolder(const ChildHolder&) = delete;
-	ChildHolder& operator=(const ChildHolder&) = delete;
+    explicit ChildHolder(const std::function<void(const Report&)>& inHold)
+    {
+        if (::pipe(mReady) != 0 || ::pipe(mRelease) != 0)
+        {
+            ADD_FAILURE() << "pipe failed";
+            return;
+        }
+        mPid = ::fork();
+        if (mPid == 0)
+        {
+            bool reported = false;
+            const Report report = [&](char inByte)
+            {
+                reported = true;
+                (void)::write(mReady[1], &inByte, 1);
+                ReadByteWithin(mRelease[0], 30000);
+            };
+            try
+            {
+                inHold(report);
+            }
+            catch (...)
+            {
+            }
+            if (!reported)
+                report('e');
+            ::_exit(0);
+        }
+        mReported = ReadByteWithin(mReady[0], 30000);
+    }
+    ~ChildHolder() { Release(); }
+    ChildHolder(const ChildHolder&) = delete;
+    ChildHolder& operator=(const ChildHolder&) = delete;
 
-	// The byte the child reported, or -1 when none came in time.
-	int Reported() const { return mReported; }
+    // The byte the child reported, or -1 when none came in time.
+    int Reported() const { return mReported; }
 
-	// Lets the child end and waits for it.
-	void Release()
-	{
-		if (mPid > 0)
-		{
-			const char byte = 'x';
-			(void)::write(mRelease[1], &byte, 1);
-			int status = 0;
-			::waitpid(mPid, &status, 0);
-			mPid = -1;
-		}
-		for (int* fd : {&mReady[0], &mReady[1], &mRelease[0], &mRelease[1]})
-		{
-			if (*fd >= 0)
-				::close(*fd);
-			*fd = -1;
-		}
-	}
+    // Lets the child end and waits for it.
+    void Release()
+    {
+        if (mPid > 0)
+        {
+            const char byte = 'x';
+            (void)::write(mRelease[1], &byte, 1);
+            int status = 0;
+            ::waitpid(mPid, &status, 0);
+            mPid = -1;
+        }
+        for (int* fd : {&mReady[0], &mReady[1], &mRelease[0], &mRelease[1]})
+        {
+            if (*fd >= 0)
+                ::close(*fd);
+            *fd = -1;
+        }
+    }
 
 private:
-	int mReady[2] = {-1, -1};
-	int mRelease[2] = {-1, -1};
-	pid_t mPid = -1;
-	int mReported = -1;
+    int mReady[2] = {-1, -1};
+    int mRelease[2] = {-1, -1};
+    pid_t mPid = -1;
+    int mReported = -1;
 };
 
 class TempFolderTest : public ::testing::Test
 {
 protected:
-	void SetUp() override
-	{
-		std::string pattern = ::testing::TempDir() + "qcfilesXXXXXX";
-		ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-		mRoot = pattern;
-	}
+    void SetUp() override
+    {
+        std::string pattern = ::testing::TempDir() + "qcfilesXXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        mRoot = pattern;
+    }
 
-	void TearDown() override { RemoveTree(mRoot); }
+    void TearDown() override { RemoveTree(mRoot); }
 
-	std::string Native(const std::string& inRelative) const { return mRoot + "/" + inRelative; }
-	GPathName Path(const std::string& inRelative) const { return GPathName::FromNativeBytes(Native(inRelative)); }
-	GPathName RootPath() const { return GPathName::FromNativeBytes(mRoot); }
+    std::string Native(const std::string& inRelative) const { return mRoot + "/" + inRelative; }
+    GPathName Path(const std::string& inRelative) const
+    {
+        return GPathName::FromNativeBytes(Native(inRelative));
+    }
+    GPathName RootPath() const { return GPathName::FromNativeBytes(mRoot); }
 
-	FoundationScope mFoundation;
-	std::string mRoot;
+    FoundationScope mFoundation;
+    std::string mRoot;
 };
 
 } // namespace files_test

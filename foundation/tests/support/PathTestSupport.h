@@ -25,7 +25,8 @@ public:
     void TearDown() override { GBasicFramework::Terminate(); }
 };
 
-inline ::testing::Environment* const gFoundation = ::testing::AddGlobalTestEnvironment(new FoundationEnvironment);
+inline ::testing::Environment* const gFoundation =
+    ::testing::AddGlobalTestEnvironment(new FoundationEnvironment);
 
 // A path from native (UTF-8 or any other) bytes.
 inline GPathName P(const std::string& bytes)

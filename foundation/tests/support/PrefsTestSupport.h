@@ -29,66 +29,65 @@ namespace prefstest
 class FoundationEnvironment : public ::testing::Environment
 {
 public:
-	void SetUp() override
-	{
-		GBasicFramework::Initialize();
-		SetPlatformLineEnds(0, true);
-	}
-	void TearDown() override { GBasicFramework::Terminate(); }
+    void SetUp() override
+    {
+        GBasicFramework::Initialize();
+        SetPlatformLineEnds(0, true);
+    }
+    void TearDown() override { GBasicFramework::Terminate(); }
 };
 
 inline GString U8(const char* text)
 {
-	return GString::FromUTF8(text);
+    return GString::FromUTF8(text);
 }
 
 inline GPathName PathOf(const std::string& native)
 {
-	return GPathName(GString::FromUTF8(native.c_str()));
+    return GPathName(GString::FromUTF8(native.c_str()));
 }
 
 // The whole file as bytes; empty when it cannot be read.
 inline std::string ReadAll(const std::string& path)
 {
-	std::ifstream in(path, std::ios::binary);
-	std::stringstream all;
-	all << in.rdbuf();
-	return all.str();
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
 }
 
 inline std::string ToUTF8(const GString& text)
 {
-	const GBuffer bytes = text.GetBytes(GUTF8Encoding::GetInstance());
-	return std::string(bytes.GetData() ? bytes.GetData() : "", static_cast<size_t>(bytes.GetLength()));
+    const GBuffer bytes = text.GetBytes(GUTF8Encoding::GetInstance());
+    return std::string(bytes.GetData() ? bytes.GetData() : "", static_cast<size_t>(bytes.GetLength()));
 }
 
 inline std::string ToStd(const GBuffer& bytes)
 {
-	return std::string(bytes.GetData() ? bytes.GetData() : "", static_cast<size_t>(bytes.GetLength()));
+    return std::string(bytes.GetData() ? bytes.GetData() : "", static_cast<size_t>(bytes.GetLength()));
 }
 
 // The text as bytes of the encoding (UTF-16 little-endian for Unicode).
 inline GBuffer Encode(const std::string& utf8, GEncoding* encoding)
 {
-	return GString::FromUTF8(utf8.data(), static_cast<int>(utf8.size())).GetBytes(encoding);
+    return GString::FromUTF8(utf8.data(), static_cast<int>(utf8.size())).GetBytes(encoding);
 }
 
 inline GBuffer Bytes(std::initializer_list<unsigned char> bytes)
 {
-	GBuffer b;
-	for (unsigned char c : bytes)
-		b += static_cast<char>(c);
-	return b;
+    GBuffer b;
+    for (unsigned char c : bytes)
+        b += static_cast<char>(c);
+    return b;
 }
 
 // Everything written through a text writer in an encoding.
-template <class Fn>
-GBuffer WriteText(GEncoding* encoding, bool mark, Fn&& fn)
+template <class Fn> GBuffer WriteText(GEncoding* encoding, bool mark, Fn&& fn)
 {
-	GBuffer out;
-	GMemoryOutStream stream(out);
-	GText2BinStream writer(stream, encoding, mark);
-	fn(writer);
-	return out;
+    GBuffer out;
+    GMemoryOutStream stream(out);
+    GText2BinStream writer(stream, encoding, mark);
+    fn(writer);
+    return out;
 }
 } // namespace prefstest

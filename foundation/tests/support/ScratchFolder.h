@@ -18,7 +18,8 @@ public:
     explicit ScratchFolder(const char* folder = nullptr)
     {
         const char* base = folder != nullptr ? folder : std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && base[0] == '/' ? base : "/tmp") + "/qc-test-XXXXXX";
+        std::string pattern =
+            std::string(base != nullptr && base[0] == '/' ? base : "/tmp") + "/qc-test-XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr)
             ADD_FAILURE() << "mkdtemp failed";
         mPath = pattern;

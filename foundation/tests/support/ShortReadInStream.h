@@ -11,18 +11,18 @@
 class ShortReadInStream : public GInStream
 {
 public:
-	ShortReadInStream(std::string bytes, std::vector<int> readSizes);
+    ShortReadInStream(std::string bytes, std::vector<int> readSizes);
 
-	GInStream* Clone() const override;
-	int Read(GBuffer& out, int count) override;
-	void Rewind() override;
+    GInStream* Clone() const override;
+    int Read(GBuffer& out, int count) override;
+    void Rewind() override;
 
-	int GetReadCalls() const { return mReadCalls; }
+    int GetReadCalls() const { return mReadCalls; }
 
 private:
-	std::string mBytes;
-	std::vector<int> mReadSizes;
-	size_t mPosition = 0;
-	size_t mNextSize = 0;
-	int mReadCalls = 0;
+    std::string mBytes;
+    std::vector<int> mReadSizes;
+    size_t mPosition = 0;
+    size_t mNextSize = 0;
+    int mReadCalls = 0;
 };

@@ -12,24 +12,24 @@
 class LineEndScope
 {
 public:
-	LineEndScope(int cr, bool lf) : mCR(GetPlatformLineEndCR()), mLF(GetPlatformLineEndLF())
-	{
-		SetPlatformLineEnds(cr, lf);
-	}
-	~LineEndScope() { SetPlatformLineEnds(mCR, mLF); }
-	LineEndScope(const LineEndScope&) = delete;
-	LineEndScope& operator=(const LineEndScope&) = delete;
+    LineEndScope(int cr, bool lf) : mCR(GetPlatformLineEndCR()), mLF(GetPlatformLineEndLF())
+    {
+        SetPlatformLineEnds(cr, lf);
+    }
+    ~LineEndScope() { SetPlatformLineEnds(mCR, mLF); }
+    LineEndScope(const LineEndScope&) = delete;
+    LineEndScope& operator=(const LineEndScope&) = delete;
 
 private:
-	int mCR;
-	bool mLF;
+    int mCR;
+    bool mLF;
 };
 
 class TextStreamFixture : public ::testing::Test
 {
 protected:
-	static void SetUpTestSuite() { GBasicFramework::Initialize(); }
-	static void TearDownTestSuite() { GBasicFramework::Terminate(); }
+    static void SetUpTestSuite() { GBasicFramework::Initialize(); }
+    static void TearDownTestSuite() { GBasicFramework::Terminate(); }
 
-	LineEndScope mLineEnds{0, true};
+    LineEndScope mLineEnds{0, true};
 };
