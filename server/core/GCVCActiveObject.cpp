@@ -1,0 +1,3 @@
+#include "server/core/GCVCActiveObject.h"
+
+GCVCActiveObject::~GCVCActiveObject() = default;

@@ -1,0 +1,59 @@
+#pragma once
+
+// Owner of the server's process-wide objects and the one place where they
+// are started and stopped in a fixed order. Instances only count: the first
+// one starts everything, the last one stops everything. The application
+// keeps one on its stack while it runs; everything else reaches the shared
+// objects through the static accessors.
+//
+// Construction and destruction happen on the main thread; the accessors and
+// PostActiveObject may be called from any thread while a layer exists.
+
+#include "server/core/GThreadPool.h"
+
+#include <chrono>
+#include <cstdint>
+
+class GCVCActiveObject;
+class GCVTAppSoapServer;
+class GCVTClientSoapServer;
+class GCVTConnectionTracker;
+class GCVTSettingsManager;
+class GPathName;
+
+class GCVToolsLayer
+{
+public:
+    // Active objects running at the same time; later ones wait in order.
+    static constexpr int kGreatestActiveObjects = 32;
+
+    // The MD5-cache file, the flag for the synchronisation layer and the
+    // network library's folder are for the services the layer starts. A
+    // failed start undoes the steps that ran and leaves the count at 0.
+    GCVToolsLayer(const GPathName& md5CachePath, bool flag, const GPathName& networkLibraryFolder);
+    GCVToolsLayer(const GCVToolsLayer&) = delete;
+    GCVToolsLayer& operator=(const GCVToolsLayer&) = delete;
+    virtual ~GCVToolsLayer();
+
+    // The shared objects, null while not created or handed over.
+    static GCVTSettingsManager* GetSettingsManager();
+    static GCVTConnectionTracker* GetConnectionTracker();
+    static GCVTAppSoapServer* GetAppSoapServer();
+    static GCVTClientSoapServer* GetClientSoapServer();
+
+    // Hands the object to the executor, which runs and deletes it.
+    static void PostActiveObject(GCVCActiveObject* object);
+
+    static int64_t GetInstanceCount();
+    // The executor, null while no layer exists.
+    static GThreadPool<GCVCActiveObject*>* GetExecutor();
+
+    // How long the last release waits for running active objects before it
+    // ends the process without tearing down; 30 s.
+    static void SetStopBound(std::chrono::milliseconds bound);
+    static std::chrono::milliseconds GetStopBound();
+
+private:
+    static void Start();
+    static void StopAll();
+};

@@ -1,0 +1,312 @@
+#pragma once
+
+// Runs posted jobs on threads of their own; the poster never waits for a job.
+//
+// With a greatest worker count of 0 every job starts at once on a detached
+// thread of its own. Above 0 the jobs wait in a queue, in posting order, for
+// one of at most that many worker threads; a worker takes the next queued job
+// as soon as it is done and ends when the queue is empty, so an idle pool
+// holds no thread.
+//
+// A job posted with delete-after-run belongs to the pool: it is deleted once
+// it has run, after the pool lock was released. A job posted without it stays
+// its poster's; it passes through the done queue and WaitForJobs takes it off
+// the pool's books without deleting it.
+//
+// Jobs offer Run(); an exception that leaves Run is dropped, the job counts
+// as finished all the same.
+
+#include "foundation/core/GHashTable.h"
+#include "server/core/GThreadPoolSupport.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+template <class TJob> class GThreadPool
+{
+public:
+    explicit GThreadPool(int greatestWorkers)
+        : mGreatest(greatestWorkers > 0 ? greatestWorkers : 0), mFreePlaces(mGreatest)
+    {
+    }
+
+    // Waits for every job, then until the last pool thread has left.
+    ~GThreadPool()
+    {
+        WaitForJobs();
+        std::unique_lock<std::mutex> lock(mMutex);
+        mChanged.wait(lock, [this] { return mThreads == 0; });
+    }
+
+    GThreadPool(const GThreadPool&) = delete;
+    GThreadPool& operator=(const GThreadPool&) = delete;
+
+    // Returns at once. After CancelQueuedJobs a job is not run: one posted
+    // with delete-after-run is deleted, another is left to its poster.
+    void Post(TJob job, bool deleteAfterRun)
+    {
+        bool startDetached = false;
+        bool startWorker = false;
+        bool refused = false;
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            refused = mClosed;
+            if (!refused)
+            {
+                mJobs.Set(job, deleteAfterRun);
+                if (mGreatest == 0)
+                {
+                    ++mThreads;
+                    startDetached = true;
+                }
+                else
+                {
+                    mQueue.push_back(job);
+                    startWorker = ReserveWorkerLocked();
+                }
+            }
+        }
+        if (startDetached)
+        {
+            if (!GThreadPoolSupport::StartDetachedThread([this, job] { RunDetached(job); }))
+                UndoDetachedStart(job);
+        }
+        else if (startWorker)
+        {
+            StartWorker();
+        }
+        else if (refused && deleteAfterRun)
+        {
+            delete job;
+        }
+    }
+
+    // Returns once every posted job has finished (and, with delete-after-run,
+    // has been deleted). Sleeps while it waits.
+    void WaitForJobs()
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        for (;;)
+        {
+            if (SettleLocked() == 0)
+                return;
+            mChanged.wait(lock);
+        }
+    }
+
+    // The same within a bound; returns the number of jobs still unfinished
+    // when the bound passed, 0 when all finished.
+    int WaitForJobs(std::chrono::milliseconds bound)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        std::unique_lock<std::mutex> lock(mMutex);
+        for (;;)
+        {
+            const int left = SettleLocked();
+            if (left == 0)
+                return 0;
+            if (mChanged.wait_until(lock, deadline) == std::cv_status::timeout)
+                return SettleLocked();
+        }
+    }
+
+    // For the shut-down: takes the queued jobs out unrun (those posted with
+    // delete-after-run are deleted) and refuses later posts the same way.
+    // Jobs already running go on.
+    void CancelQueuedJobs()
+    {
+        std::vector<TJob> drop;
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mClosed = true;
+            for (TJob job : mQueue)
+            {
+                const bool* deleteAfterRun = mJobs.FindValue(job);
+                if (deleteAfterRun != nullptr && *deleteAfterRun)
+                    drop.push_back(job);
+                mJobs.Remove(job);
+            }
+            mQueue.clear();
+            mChanged.notify_all();
+        }
+        for (TJob job : drop)
+            delete job;
+    }
+
+    // Takes the job's entry off the books without deleting the job.
+    void RemoveJob(TJob job)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mJobs.Remove(job);
+        mChanged.notify_all();
+    }
+
+    // Jobs posted and not yet finished (queued, running or being deleted).
+    int GetJobCount()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mJobs.GetCount() + mFinishing;
+    }
+
+    // Jobs waiting in the queue for a worker.
+    int GetQueuedCount()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return static_cast<int>(mQueue.size());
+    }
+
+    int GetGreatestWorkers() const { return mGreatest; }
+
+private:
+    // Moves the done queue off the books; the number of unfinished jobs.
+    int SettleLocked()
+    {
+        while (!mDone.empty())
+        {
+            mJobs.Remove(mDone.front());
+            mDone.pop_front();
+        }
+        return mJobs.GetCount() + mFinishing;
+    }
+
+    // Counts a new worker in when jobs wait and the bound allows one.
+    bool ReserveWorkerLocked()
+    {
+        if (mQueue.empty() || mThreads >= mGreatest || mFreePlaces <= 0)
+            return false;
+        ++mThreads;
+        return true;
+    }
+
+    void StartWorker()
+    {
+        if (GThreadPoolSupport::StartDetachedThread([this] { RunWorker(); }))
+            return;
+        // Without any worker left the queued jobs would wait for ever.
+        std::vector<TJob> drop;
+        int dropped = 0;
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            --mThreads;
+            if (mThreads == 0)
+            {
+                for (TJob job : mQueue)
+                {
+                    const bool* deleteAfterRun = mJobs.FindValue(job);
+                    if (deleteAfterRun != nullptr && *deleteAfterRun)
+                        drop.push_back(job);
+                    mJobs.Remove(job);
+                    ++dropped;
+                }
+                mQueue.clear();
+            }
+            mChanged.notify_all();
+        }
+        if (dropped > 0)
+            GThreadPoolSupport::LogDroppedJobs(dropped);
+        for (TJob job : drop)
+            delete job;
+    }
+
+    void UndoDetachedStart(TJob job)
+    {
+        bool deleteIt = false;
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            const bool* deleteAfterRun = mJobs.FindValue(job);
+            deleteIt = deleteAfterRun != nullptr && *deleteAfterRun;
+            mJobs.Remove(job);
+            --mThreads;
+            mChanged.notify_all();
+        }
+        GThreadPoolSupport::LogDroppedJobs(1);
+        if (deleteIt)
+            delete job;
+    }
+
+    void RunDetached(TJob job)
+    {
+        RunJob(job);
+        FinishJob(job);
+        std::lock_guard<std::mutex> lock(mMutex);
+        --mThreads;
+        mChanged.notify_all();
+    }
+
+    void RunWorker()
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        while (!mQueue.empty())
+        {
+            TJob job = mQueue.front();
+            mQueue.pop_front();
+            --mFreePlaces;
+            const bool another = ReserveWorkerLocked();
+            lock.unlock();
+            if (another)
+                StartWorker();
+            RunJob(job);
+            FinishJob(job);
+            lock.lock();
+            ++mFreePlaces;
+        }
+        // The pool may be destroyed as soon as this count reaches 0, so it is
+        // the thread's last touch of the pool.
+        --mThreads;
+        mChanged.notify_all();
+    }
+
+    static void RunJob(TJob job)
+    {
+        try
+        {
+            job->Run();
+        }
+        catch (...)
+        {
+            // A failing job logs its own failure; the pool goes on.
+        }
+    }
+
+    void FinishJob(TJob job)
+    {
+        bool deleteIt = false;
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            const bool* deleteAfterRun = mJobs.FindValue(job);
+            if (deleteAfterRun != nullptr && *deleteAfterRun)
+            {
+                // Off the table at once, so that a new job at the same address
+                // gets an entry of its own; the wait still sees it finishing.
+                mJobs.Remove(job);
+                ++mFinishing;
+                deleteIt = true;
+            }
+            else if (deleteAfterRun != nullptr)
+            {
+                mDone.push_back(job);
+            }
+            mChanged.notify_all();
+        }
+        if (!deleteIt)
+            return;
+        delete job;
+        std::lock_guard<std::mutex> lock(mMutex);
+        --mFinishing;
+        mChanged.notify_all();
+    }
+
+    const int mGreatest;
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    GHashTable<TJob, bool> mJobs;
+    std::deque<TJob> mQueue;
+    std::deque<TJob> mDone;
+    int mFreePlaces;
+    int mThreads = 0;
+    int mFinishing = 0;
+    bool mClosed = false;
+};
