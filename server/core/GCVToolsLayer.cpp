@@ -18,7 +18,8 @@ struct ToolsRecord
     GThreadPool<GCVCActiveObject*> executor{GCVToolsLayer::kGreatestActiveObjects};
 };
 
-int64_t gInstanceCount = 0;
+// Changed on the main thread only; read by active objects too.
+std::atomic<int64_t> gInstanceCount{0};
 std::atomic<ToolsRecord*> gRecord{nullptr};
 std::atomic<int64_t> gStopBoundMilliseconds{30000};
 } // namespace
@@ -119,7 +120,7 @@ void GCVToolsLayer::PostActiveObject(GCVCActiveObject* object)
 
 int64_t GCVToolsLayer::GetInstanceCount()
 {
-    return gInstanceCount;
+    return gInstanceCount.load();
 }
 
 GThreadPool<GCVCActiveObject*>* GCVToolsLayer::GetExecutor()

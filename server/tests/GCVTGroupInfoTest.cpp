@@ -1,0 +1,143 @@
+#include "server/settings/GCVTGroupInfo.h"
+
+#include "foundation/system/GDumpInserters.h"
+#include "foundation/tests/support/FoundationTest.h"
+#include "server/settings/GCVTPreferences.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace
+{
+class GCVTGroupInfoTest : public FoundationTest
+{
+protected:
+    static GTable<GString> Texts(std::initializer_list<const char*> texts)
+    {
+        GTable<GString> table;
+        for (const char* text : texts)
+            table.Append(GString::FromUTF8(text));
+        return table;
+    }
+
+    static GCVTGroupInfo Filled()
+    {
+        GCVTGroupInfo group(GString("Designers"));
+        group.SetGroupId(GString("0123456789abcdef0123456789abcdef"));
+        group.SetIncludeOption(GCVTGroupInfo::kIncludeUsersAndGroups);
+        GTable<GCVASUser> included;
+        included.Append(GCVASUser(GString("Jane Roe")));
+        included.Append(GCVASUser(GString::FromUTF8("Jürgen Weiß")));
+        group.SetIncludeUsers(included);
+        group.SetIncludeGroups(Texts({"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"}));
+        GTable<GCVASUser> excluded;
+        excluded.Append(GCVASUser(GString("guest")));
+        group.SetExcludeUsers(excluded);
+        group.SetExcludeGroups(
+            Texts({"bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb", "cccccccccccccccccccccccccccccccc"}));
+        group.SetDatabasePaths(Texts({"/srv/presets/print", "/srv/presets/web"}));
+        GTable<GBuffer> restricted;
+        restricted.Append(GBuffer("PreflightProfiles"));
+        restricted.Append(GBuffer("ActionLists"));
+        group.SetRestrictedPresetTypes(restricted);
+        return group;
+    }
+
+    static std::string Dump(const GCVTGroupInfo& group)
+    {
+        std::ostringstream stream;
+        stream << group;
+        return stream.str();
+    }
+};
+
+TEST_F(GCVTGroupInfoTest, ARecordFromANameHasNothingElse)
+{
+    const GCVTGroupInfo group(GString("Designers"));
+    EXPECT_TRUE(group.GetGroupId().IsEmpty());
+    EXPECT_EQ(group.GetGroupName(), GString("Designers"));
+    EXPECT_EQ(group.GetIncludeOption(), GCVTGroupInfo::kIncludeEverybody);
+    EXPECT_EQ(group.GetIncludeUsers().GetCount(), 0);
+    EXPECT_EQ(group.GetIncludeGroups().GetCount(), 0);
+    EXPECT_EQ(group.GetExcludeUsers().GetCount(), 0);
+    EXPECT_EQ(group.GetExcludeGroups().GetCount(), 0);
+    EXPECT_EQ(group.GetDatabasePaths().GetCount(), 0);
+    EXPECT_EQ(group.GetRestrictedPresetTypes().GetCount(), 0);
+}
+
+TEST_F(GCVTGroupInfoTest, CopiesAreDeepAndIndependent)
+{
+    const GCVTGroupInfo original = Filled();
+    GCVTGroupInfo copy(original);
+    EXPECT_EQ(Dump(copy), Dump(original));
+
+    GCVTGroupInfo assigned(GString("other"));
+    assigned = original;
+    EXPECT_EQ(Dump(assigned), Dump(original));
+
+    // Changing a copy leaves the original alone.
+    copy.SetGroupName(GString("Renamed"));
+    copy.SetDatabasePaths(GTable<GString>());
+    EXPECT_EQ(original.GetGroupName(), GString("Designers"));
+    EXPECT_EQ(original.GetDatabasePaths().GetCount(), 2);
+}
+
+TEST_F(GCVTGroupInfoTest, AssigningARecordToItselfChangesNothing)
+{
+    GCVTGroupInfo group = Filled();
+    const std::string before = Dump(group);
+    GCVTGroupInfo& same = group;
+    group = same;
+    EXPECT_EQ(Dump(group), before);
+}
+
+TEST_F(GCVTGroupInfoTest, TheDumpHasOneLinePerFieldAndEntry)
+{
+    EXPECT_EQ(Dump(Filled()), " --- Begin GCVTGroupInfo --- \n"
+                              " \tmGroupId: 0123456789abcdef0123456789abcdef\n"
+                              " \tmGroupName: Designers\n"
+                              " \tmIncludeOption: 1\n"
+                              " \tmIncludeUsers: \n"
+                              "\t\"Jane Roe\" ()\n"
+                              "\t\"Jürgen Weiß\" ()\n"
+                              " \tmIncludeGroups: \n"
+                              "\taaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n"
+                              " \tmExcludeUsers: \n"
+                              "\t\"guest\" ()\n"
+                              " \tmExcludeGroups: \n"
+                              "\tbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\n"
+                              "\tcccccccccccccccccccccccccccccccc\n"
+                              " \tmDatabasePaths: \n"
+                              "\t/srv/presets/print\n"
+                              "\t/srv/presets/web\n"
+                              " \tmRestrictedPresetTypes: \n"
+                              "\tPreflightProfiles\n"
+                              "\tActionLists\n"
+                              " --- End GCVTGroupInfo --- \n");
+}
+
+TEST_F(GCVTGroupInfoTest, AnEmptyRecordDumpsItsFieldNamesOnly)
+{
+    EXPECT_EQ(Dump(GCVTGroupInfo(GString())), " --- Begin GCVTGroupInfo --- \n"
+                                              " \tmGroupId: \n"
+                                              " \tmGroupName: \n"
+                                              " \tmIncludeOption: 0\n"
+                                              " \tmIncludeUsers: \n"
+                                              " \tmIncludeGroups: \n"
+                                              " \tmExcludeUsers: \n"
+                                              " \tmExcludeGroups: \n"
+                                              " \tmDatabasePaths: \n"
+                                              " \tmRestrictedPresetTypes: \n"
+                                              " --- End GCVTGroupInfo --- \n");
+}
+
+TEST(GCVTPreferencesTest, Defaults)
+{
+    const GCVTPreferences preferences;
+    EXPECT_TRUE(preferences.mWatchDatabases);
+    EXPECT_EQ(preferences.mWatchDatabasesInterval, 5);
+    EXPECT_TRUE(preferences.mCleanConnections);
+    EXPECT_EQ(preferences.mCleanConnectionsInterval, 12);
+}
+} // namespace
