@@ -143,6 +143,29 @@ TEST_P(GThreadPoolTest, AJobThatThrowsIsStillDeletedAndThePoolGoesOn)
     EXPECT_EQ(tally.finished.Get(), 1);
 }
 
+TEST_P(GThreadPoolTest, AFinishedJobIsDeletedOutsideThePoolLock)
+{
+    // A destructor that posts would deadlock if the pool deleted the job
+    // while it held its lock.
+    class PostsWhenDeleted : public GCVCActiveObject
+    {
+    public:
+        PostsWhenDeleted(Pool& pool, Tally& tally) : mPool(pool), mTally(tally) {}
+        ~PostsWhenDeleted() override { mPool.Post(new TestJob(mTally), true); }
+        void Run() override {}
+
+    private:
+        Pool& mPool;
+        Tally& mTally;
+    };
+    Tally tally;
+    Pool pool(GetParam());
+    pool.Post(new PostsWhenDeleted(pool, tally), true);
+    pool.WaitForJobs();
+    EXPECT_EQ(tally.finished.Get(), 1);
+    EXPECT_EQ(tally.deleted.Get(), 1);
+}
+
 TEST_P(GThreadPoolTest, WaitingWithNothingPostedReturnsAtOnce)
 {
     Pool pool(GetParam());

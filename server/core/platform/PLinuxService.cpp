@@ -72,6 +72,20 @@ Settings& GetSettings()
     return settings;
 }
 
+template <class T> T ReadSetting(T Settings::*field)
+{
+    Settings& settings = GetSettings();
+    std::lock_guard<std::mutex> lock(settings.mutex);
+    return settings.*field;
+}
+
+template <class T> void WriteSetting(T Settings::*field, T value)
+{
+    Settings& settings = GetSettings();
+    std::lock_guard<std::mutex> lock(settings.mutex);
+    settings.*field = std::move(value);
+}
+
 bool IsControlCharacter(unsigned char byte)
 {
     return byte < 0x20 || byte == 0x7F;
@@ -297,12 +311,7 @@ void PLinuxService::Install(const GString& description, const GPathName& program
     Uninstall();
     if (firstCount > 0)
     {
-        std::chrono::milliseconds step;
-        {
-            Settings& settings = GetSettings();
-            std::lock_guard<std::mutex> lock(settings.mutex);
-            step = settings.installWaitStep;
-        }
+        const std::chrono::milliseconds step = ReadSetting(&Settings::installWaitStep);
         int count = CountProcesses(name);
         for (int i = 0; i < kInstallWaitCount && count >= firstCount; ++i)
         {
@@ -333,37 +342,27 @@ void PLinuxService::Uninstall()
 
 void PLinuxService::SetUnitFolder(const GPathName& folder)
 {
-    Settings& settings = GetSettings();
-    std::lock_guard<std::mutex> lock(settings.mutex);
-    settings.unitFolder = folder.GetNativeBytes();
+    WriteSetting(&Settings::unitFolder, folder.GetNativeBytes());
 }
 
 GPathName PLinuxService::GetUnitFolder()
 {
-    Settings& settings = GetSettings();
-    std::lock_guard<std::mutex> lock(settings.mutex);
-    return GPathName::FromNativeBytes(settings.unitFolder);
+    return GPathName::FromNativeBytes(ReadSetting(&Settings::unitFolder));
 }
 
 void PLinuxService::SetSystemctlPath(const GPathName& path)
 {
-    Settings& settings = GetSettings();
-    std::lock_guard<std::mutex> lock(settings.mutex);
-    settings.systemctl = path.GetNativeBytes();
+    WriteSetting(&Settings::systemctl, path.GetNativeBytes());
 }
 
 GPathName PLinuxService::GetSystemctlPath()
 {
-    Settings& settings = GetSettings();
-    std::lock_guard<std::mutex> lock(settings.mutex);
-    return GPathName::FromNativeBytes(settings.systemctl);
+    return GPathName::FromNativeBytes(ReadSetting(&Settings::systemctl));
 }
 
 void PLinuxService::SetInstallWaitStep(std::chrono::milliseconds step)
 {
-    Settings& settings = GetSettings();
-    std::lock_guard<std::mutex> lock(settings.mutex);
-    settings.installWaitStep = step;
+    WriteSetting(&Settings::installWaitStep, step);
 }
 
 std::string PLinuxService::GetServiceIdentifier()
@@ -381,13 +380,7 @@ std::string PLinuxService::GetUnitName()
 
 GPathName PLinuxService::GetUnitPath()
 {
-    Settings& settings = GetSettings();
-    std::string folder;
-    {
-        std::lock_guard<std::mutex> lock(settings.mutex);
-        folder = settings.unitFolder;
-    }
-    return GPathName::FromNativeBytes(folder + "/" + GetUnitName());
+    return GPathName::FromNativeBytes(ReadSetting(&Settings::unitFolder) + "/" + GetUnitName());
 }
 
 GBuffer PLinuxService::MakeUnitText(const GString& description, const std::string& programPath)
