@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "foundation/errors/GSimpleException.h"
-#include "foundation/platform/linux/PLinuxFileSystemImp.h"
 
 namespace
 {
@@ -324,9 +323,11 @@ GString GPathName::GetFileURL() const
     GPathName absolute = *this;
     if (IsRelative())
     {
-        GPathName current;
-        PLinuxFileSystemImp::GetCurrentFolder(current);
-        absolute = GPathName(current, *this);
+        std::string current;
+        int error = 0;
+        if (!PLinuxPathNameImpBase::GetCurrentFolderBytes(current, error))
+            throw GSimpleException(kInvalidPath);
+        absolute = GPathName(GPathName::FromNativeBytes(current), *this);
     }
     Units text = absolute.TextUnits();
     ReplaceAllUnits(text, u" ", u"%20");

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "foundation/core/GBasicFramework.h"
+#include "foundation/startup/GBasicFramework.h"
 #include "support/FilesFoundationScope.h"
 #include "foundation/files/GFileType.h"
-#include "foundation/files/GFileTypeImp.h"
+#include "foundation/platform/GFileTypeImp.h"
 #include "foundation/prefs/GStringManager.h"
 #include "foundation/text/GString.h"
 

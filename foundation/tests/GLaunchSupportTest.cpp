@@ -18,13 +18,13 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/core/GBasicFramework.h"
+#include "foundation/startup/GBasicFramework.h"
 #include "foundation/errors/GCustomException.h"
 #include "foundation/errors/GException.h"
 #include "foundation/files/GPathName.h"
 #include "foundation/platform/linux/PLinuxFileTypeImp.h"
 #include "foundation/platform/linux/PLinuxLaunchSupport.h"
-#include "foundation/system/GLaunchSupport.h"
+#include "foundation/startup/GLaunchSupport.h"
 #include "foundation/text/GString.h"
 #include "foundation/text/GUTF8Encoding.h"
 #include "support/EnvironmentScope.h"

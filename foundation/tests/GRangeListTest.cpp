@@ -375,7 +375,9 @@ TEST_F(GRangeListTest, AddingAgreesWithASetOfValues)
         list.ToText(text, 0, GString(","), GString("-"));
         GRangeList reread;
         if (list.GetRangeCount() > 0)
+        {
             EXPECT_EQ(reread.Parse(text), 0);
+        }
         EXPECT_TRUE(reread == list);
     }
 }

@@ -1,6 +1,7 @@
 #include "foundation/text/GStringUtilities.h"
 
 #include "foundation/errors/GException.h"
+#include "foundation/io/StringScrambling.h"
 #include "foundation/text/GBufferText.h"
 #include "foundation/text/GEncoding.h"
 #include "foundation/text/GPlatformEncoding.h"

@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/core/GBasicFramework.h"
+#include "foundation/startup/GBasicFramework.h"
 #include "foundation/files/GPathName.h"
 #include "foundation/platform/linux/PLinuxPlatform.h"
 #include "foundation/platform/linux/PLinuxSystemInfo.h"
-#include "foundation/system/GSystemInfo.h"
+#include "foundation/platform/GSystemInfo.h"
 #include "foundation/text/GString.h"
 #include "foundation/text/GUTF8Encoding.h"
 #include "support/ScratchFolder.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/core/GBasicFramework.h"
+#include "foundation/startup/GBasicFramework.h"
 #include "foundation/core/GEmptyMessage.h"
 #include "foundation/core/GReceiver.h"
 #include "foundation/core/GUnits.h"

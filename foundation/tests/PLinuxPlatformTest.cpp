@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/core/GBasicFramework.h"
+#include "foundation/startup/GBasicFramework.h"
 #include "foundation/platform/linux/PLinuxPlatform.h"
 #include "foundation/text/GString.h"
 #include "foundation/text/GUTF8Encoding.h"
@@ -251,7 +251,9 @@ TEST(PLinuxPlatformTest, MachineFacts)
 
     GString user;
     if (PLinuxPlatform::GetUserName(user))
+    {
         EXPECT_FALSE(user.IsEmpty());
+    }
 
     GBuffer identifier("com.example.test");
     PLinuxPlatform::SetBundleIdentifier(identifier);

@@ -14,9 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/core/GBasicFramework.h"
+#include "foundation/startup/GBasicFramework.h"
 #include "foundation/platform/linux/PLinuxProcessInfo.h"
-#include "foundation/system/GProcessInfo.h"
+#include "foundation/platform/GProcessInfo.h"
 #include "foundation/text/GString.h"
 
 namespace

@@ -291,6 +291,40 @@ void PLinuxFileSystemImp::ThrowErrno(int error)
     throw PUNIXSystemException(error);
 }
 
+void PLinuxFileSystemImp::CheckAbsolute(const GPathName& path)
+{
+    if (path.IsEmpty() || path.IsRelative())
+        throw GSimpleException(40068);
+}
+
+bool PLinuxFileSystemImp::FolderExistsNoThrow(const GPathName& path)
+{
+    if (path.IsEmpty() || path.IsRelative())
+        return false;
+    try
+    {
+        return FolderExists(path);
+    }
+    catch (const GException&)
+    {
+        return false;
+    }
+}
+
+bool PLinuxFileSystemImp::FileExistsNoThrow(const GPathName& path)
+{
+    if (path.IsEmpty() || path.IsRelative())
+        return false;
+    try
+    {
+        return FileExists(path);
+    }
+    catch (const GException&)
+    {
+        return false;
+    }
+}
+
 std::string PLinuxFileSystemImp::NativeOf(const GPathName& path)
 {
     std::string native = path.GetNativeBytes();

@@ -3,7 +3,7 @@
 // Runs the foundation (encodings, string tables, file kinds) for the life of a
 // test fixture.
 
-#include "foundation/core/GBasicFramework.h"
+#include "foundation/startup/GBasicFramework.h"
 
 namespace files_test
 {

@@ -3,7 +3,7 @@
 // Fixture base for tests that need the foundation running (encodings, string
 // manager with the built-in English tables): started once per test suite.
 
-#include "foundation/core/GBasicFramework.h"
+#include "foundation/startup/GBasicFramework.h"
 
 #include <gtest/gtest.h>
 

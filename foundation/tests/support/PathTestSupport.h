@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/core/GBasicFramework.h"
+#include "foundation/startup/GBasicFramework.h"
 #include "foundation/files/GPathName.h"
 #include "foundation/text/GString.h"
 #include "support/EnvironmentScope.h"

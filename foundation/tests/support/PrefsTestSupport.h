@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/core/GBasicFramework.h"
+#include "foundation/startup/GBasicFramework.h"
 #include "foundation/core/GBuffer.h"
 #include "foundation/files/GPathName.h"
 #include "foundation/io/GBin2TextStream.h"

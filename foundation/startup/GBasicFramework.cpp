@@ -1,14 +1,15 @@
-#include "foundation/core/GBasicFramework.h"
+#include "foundation/startup/GBasicFramework.h"
 
 #include "foundation/core/GAllocator.h"
 #include "foundation/core/GAllocatorIdler.h"
 #include "foundation/core/GDateTime.h"
 #include "foundation/core/GDefaultProgressCenter.h"
 #include "foundation/core/GEmptyMessage.h"
+#include "foundation/core/GFoundationSignals.h"
 #include "foundation/core/GIdleTimeManager.h"
 #include "foundation/core/GSignal.h"
 #include "foundation/core/GUnits.h"
-#include "foundation/core/GUserMessageHandler.h"
+#include "foundation/system/GUserMessageHandler.h"
 #include "foundation/errors/GException.h"
 #include "foundation/files/GFileSystem.h"
 #include "foundation/files/GFileType.h"
@@ -36,9 +37,6 @@ void (*gBasicFrameworkStopStepHookForTesting)(const char* stepName) = nullptr;
 
 namespace
 {
-constexpr int32_t kSlowIdleSignal = 100;
-constexpr int32_t kIdleTickSignal = 101;
-constexpr int32_t kUnitsChangedSignal = 105;
 
 // Not recursive: no start or stop step calls Initialize or Terminate.
 std::mutex gStartMutex;
@@ -342,7 +340,7 @@ void GBasicFramework::SendIdleSignal()
 {
     try
     {
-        GSignal<GEmptyMessage>::GetSignal(kSlowIdleSignal).Send(GEmptyMessage());
+        GSignal<GEmptyMessage>::GetSignal(GFoundationSignals::kSlowIdle).Send(GEmptyMessage());
     }
     catch (...)
     {
@@ -354,7 +352,7 @@ void GBasicFramework::SendFastIdleSignal()
 {
     try
     {
-        GSignal<GEmptyMessage>::GetSignal(kIdleTickSignal).Send(GEmptyMessage());
+        GSignal<GEmptyMessage>::GetSignal(GFoundationSignals::kIdleTick).Send(GEmptyMessage());
     }
     catch (...)
     {
@@ -364,5 +362,5 @@ void GBasicFramework::SendFastIdleSignal()
 
 void GBasicFramework::SendUnitsChangedSignal()
 {
-    GSignal<GEmptyMessage>::GetSignal(kUnitsChangedSignal).Send(GEmptyMessage());
+    GSignal<GEmptyMessage>::GetSignal(GFoundationSignals::kUnitsChanged).Send(GEmptyMessage());
 }
