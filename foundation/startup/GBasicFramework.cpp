@@ -18,14 +18,8 @@
 #include "foundation/prefs/GStringManager.h"
 #include "foundation/prefs/GTrace.h"
 #include "foundation/system/GDumpStream.h"
-#include "foundation/text/GASCIIEncoding.h"
-#include "foundation/text/GMacExpertEncoding.h"
-#include "foundation/text/GMacRomanEncoding.h"
-#include "foundation/text/GPDFDocEncoding.h"
-#include "foundation/text/GStandardEncoding.h"
-#include "foundation/text/GUTF8Encoding.h"
+#include "foundation/text/GBuiltInEncodings.h"
 #include "foundation/text/GUnicodeEncoding.h"
-#include "foundation/text/GWinAnsiEncoding.h"
 #include "foundation/platform/linux/PLinuxPlatform.h"
 #include "foundation/platform/linux/PLinuxPlatformEncodingFactory.h"
 
@@ -163,31 +157,6 @@ void StopGlyphTables()
     GUnicodeEncoding::FreeGlyphTables();
 }
 
-// Standard and MacExpert take their characters from the glyph tables.
-void StartBuiltInEncodings()
-{
-    GASCIIEncoding::SetInstance(new GASCIIEncoding);
-    GMacRomanEncoding::SetInstance(new GMacRomanEncoding);
-    GPDFDocEncoding::SetInstance(new GPDFDocEncoding);
-    GUnicodeEncoding::SetInstance(new GUnicodeEncoding);
-    GMacExpertEncoding::SetInstance(new GMacExpertEncoding);
-    GStandardEncoding::SetInstance(new GStandardEncoding);
-    GUTF8Encoding::SetInstance(new GUTF8Encoding);
-    GWinAnsiEncoding::SetInstance(new GWinAnsiEncoding);
-}
-
-void StopBuiltInEncodings()
-{
-    GWinAnsiEncoding::SetInstance(nullptr);
-    GUTF8Encoding::SetInstance(nullptr);
-    GUnicodeEncoding::SetInstance(nullptr);
-    GStandardEncoding::SetInstance(nullptr);
-    GPDFDocEncoding::SetInstance(nullptr);
-    GMacRomanEncoding::SetInstance(nullptr);
-    GMacExpertEncoding::SetInstance(nullptr);
-    GASCIIEncoding::SetInstance(nullptr);
-}
-
 void EmptySignalRegistry()
 {
     GSignalBase::DeleteAll();
@@ -207,7 +176,7 @@ const StartStep kStartSequence[] = {
     {"platform encoding", &StartPlatformEncoding, &StopPlatformEncoding},
     {"glyph-name tables", &StartGlyphTables, &StopGlyphTables},
     {"allocator idler", &StartAllocatorIdler, &StopAllocatorIdler},
-    {"built-in encodings", &StartBuiltInEncodings, &StopBuiltInEncodings},
+    {"built-in encodings", &GBuiltInEncodings::Install, &GBuiltInEncodings::Remove},
     {"progress centre", &StartProgressCenter, &StopProgressCenter},
     {"trace settings", &StartTrace, &StopTrace},
     {"string manager", &StartStringManager, &UndoStringManager},
@@ -239,7 +208,7 @@ const StopStep kStopSequence[] = {
     {"trace settings", &StopTrace},
     {"progress centre", &StopProgressCenter},
     {"glyph-name tables", &StopGlyphTables},
-    {"built-in encodings", &StopBuiltInEncodings},
+    {"built-in encodings", &GBuiltInEncodings::Remove},
     {"platform encoding", &StopPlatformEncoding},
 };
 

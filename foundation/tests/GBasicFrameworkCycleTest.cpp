@@ -18,6 +18,7 @@
 #include "foundation/text/GWinAnsiEncoding.h"
 #include "foundation/errors/GSimpleException.h"
 #include "foundation/system/GDumpStream.h"
+#include "foundation/text/GStdStringBridge.h"
 #include "support/DumpTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -161,9 +162,7 @@ struct Services
 
 std::string UTF8(const GString& text)
 {
-    GBuffer bytes;
-    text.GetBytes(bytes, GUTF8Encoding::GetInstance());
-    return std::string(bytes.GetData(), static_cast<size_t>(bytes.GetLength()));
+    return ToStdString(text, GUTF8Encoding::GetInstance());
 }
 
 const std::vector<std::string> kStartOrder = {

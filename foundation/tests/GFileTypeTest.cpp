@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/startup/GBasicFramework.h"
-#include "support/FilesFoundationScope.h"
+#include "foundation/startup/GBasicFramework.h"
 #include "foundation/files/GFileType.h"
 #include "foundation/platform/GFileTypeImp.h"
 #include "foundation/prefs/GStringManager.h"
@@ -13,7 +13,7 @@ namespace
 class GFileTypeTest : public ::testing::Test
 {
 protected:
-    files_test::FoundationScope mFoundation;
+    GBasicFramework mFoundation;
 };
 
 // A platform part that knows one extension.

@@ -16,25 +16,15 @@
 #include "foundation/text/GUTF8Encoding.h"
 #include "support/BufferTestSupport.h"
 #include "support/EnvironmentScope.h"
+#include "support/FoundationTest.h"
 #include "support/ScratchFolder.h"
+#include "support/NativeFiles.h"
 
 namespace
 {
 using buffer_test::Text;
 
-class FoundationEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { GBasicFramework::Initialize(); }
-    void TearDown() override { GBasicFramework::Terminate(); }
-};
 const auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new FoundationEnvironment);
-
-void WriteFile(const std::string& path, const std::string& content)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << content;
-}
 
 // One interface folder as sysfs lays it out.
 void AddInterface(const ScratchFolder& net, const std::string& name, bool device, const char* type,

@@ -12,6 +12,14 @@
 
 #include "foundation/core/GBuffer.h"
 #include "foundation/core/GCharCode.h"
+#include "foundation/text/GASCIIEncoding.h"
+#include "foundation/text/GMacExpertEncoding.h"
+#include "foundation/text/GMacRomanEncoding.h"
+#include "foundation/text/GPDFDocEncoding.h"
+#include "foundation/text/GStandardEncoding.h"
+#include "foundation/text/GUTF8Encoding.h"
+#include "foundation/text/GUnicodeEncoding.h"
+#include "foundation/text/GWinAnsiEncoding.h"
 #include "support/BuiltInEncodings.h"
 
 namespace encoding_test
