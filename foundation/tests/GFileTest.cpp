@@ -12,6 +12,7 @@
 #include "foundation/files/GFileOutStream.h"
 #include "foundation/platform/unix/PUNIXSystemException.h"
 #include "support/FilesTestSupport.h"
+#include "foundation/text/GStdStringBridge.h"
 
 using namespace files_test;
 
@@ -20,8 +21,7 @@ namespace
 
 std::string ToString(const GBuffer& inBuffer)
 {
-    return std::string(inBuffer.GetData() == nullptr ? "" : inBuffer.GetData(),
-                       static_cast<size_t>(inBuffer.GetLength()));
+    return ToStdString(inBuffer);
 }
 
 // Tries to open the file in a child process; 0 when it opened, 1 when a lock

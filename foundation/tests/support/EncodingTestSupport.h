@@ -21,6 +21,7 @@
 #include "foundation/text/GUnicodeEncoding.h"
 #include "foundation/text/GWinAnsiEncoding.h"
 #include "support/BuiltInEncodings.h"
+#include "foundation/text/GStdStringBridge.h"
 
 namespace encoding_test
 {
@@ -75,7 +76,7 @@ inline GBuffer Text(const char* s)
 
 inline std::string String(const GBuffer& b)
 {
-    return std::string(b.GetData() == nullptr ? "" : b.GetData(), static_cast<size_t>(b.GetLength()));
+    return ToStdString(b);
 }
 
 class BuiltInEncodingsTest : public ::testing::Test
