@@ -297,32 +297,33 @@ void PLinuxFileSystemImp::CheckAbsolute(const GPathName& path)
         throw GSimpleException(40068);
 }
 
-bool PLinuxFileSystemImp::FolderExistsNoThrow(const GPathName& path)
+namespace
+{
+// A question about an item as false, not an exception, when the path is not
+// absolute or the item cannot be examined.
+bool AskNoThrow(const GPathName& path, bool (*ask)(const GPathName&))
 {
     if (path.IsEmpty() || path.IsRelative())
         return false;
     try
     {
-        return FolderExists(path);
+        return ask(path);
     }
     catch (const GException&)
     {
         return false;
     }
 }
+} // namespace
+
+bool PLinuxFileSystemImp::FolderExistsNoThrow(const GPathName& path)
+{
+    return AskNoThrow(path, &FolderExists);
+}
 
 bool PLinuxFileSystemImp::FileExistsNoThrow(const GPathName& path)
 {
-    if (path.IsEmpty() || path.IsRelative())
-        return false;
-    try
-    {
-        return FileExists(path);
-    }
-    catch (const GException&)
-    {
-        return false;
-    }
+    return AskNoThrow(path, &FileExists);
 }
 
 std::string PLinuxFileSystemImp::NativeOf(const GPathName& path)
