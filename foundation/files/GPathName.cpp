@@ -1,5 +1,6 @@
 #include "foundation/files/GPathName.h"
 
+#include <cerrno>
 #include <vector>
 
 #include "foundation/errors/GSimpleException.h"
@@ -12,6 +13,8 @@ using Units = std::u16string;
 constexpr int kPathNotRelative = 40066;
 constexpr int kPathNotAbsolute = 40067;
 constexpr int kInvalidPath = 40068;
+constexpr int kNotFound = 40010;
+constexpr int kNoAccess = 40064;
 constexpr int kURLNotSupported = 40090;
 
 std::vector<Units> SplitParts(const Units& text)
@@ -326,7 +329,7 @@ GString GPathName::GetFileURL() const
         std::string current;
         int error = 0;
         if (!PLinuxPathNameImpBase::GetCurrentFolderBytes(current, error))
-            throw GSimpleException(kInvalidPath);
+            throw GSimpleException(error == EACCES || error == EPERM ? kNoAccess : kNotFound);
         absolute = GPathName(GPathName::FromNativeBytes(current), *this);
     }
     Units text = absolute.TextUnits();
