@@ -1,6 +1,6 @@
 // Reading lines of UTF-8 text: the text reader against std::getline.
 
-#include "foundation/core/GBasicFramework.h"
+#include "foundation/startup/GBasicFramework.h"
 #include "foundation/io/GBin2TextStream.h"
 #include "foundation/io/GMemoryInStream.h"
 #include "foundation/text/GString.h"

@@ -3,7 +3,7 @@
 #include "foundation/core/GDateTime.h"
 
 #include "foundation/core/GBuffer.h"
-#include "foundation/prefs/GStringManager.h"
+#include "foundation/errors/GStringSource.h"
 #include "foundation/text/GString.h"
 
 #include <cstdio>
@@ -25,10 +25,10 @@ const GStringTableEntry kDateStrings[] = {
 GString LookUp(int32_t id, const GString& language)
 {
     if (language.IsEmpty())
-        return GStringManager::GetString(id);
+        return GStringSource::GetString(id);
     GString text;
-    if (!GStringManager::GetString(language, id, text))
-        GStringManager::GetString(GString("enUS"), id, text);
+    if (!GStringSource::GetString(language, id, text))
+        GStringSource::GetString(GString("enUS"), id, text);
     return text;
 }
 
@@ -42,9 +42,8 @@ GString TwoDigits(int value)
 
 void GDateTime::AddBuiltInStrings()
 {
-    GStringManager::AddBuiltInStrings(GBuffer("enUS"), "WinAnsiEncoding", kDateStrings,
-                                      static_cast<int>(sizeof(kDateStrings) / sizeof(kDateStrings[0])),
-                                      false);
+    GStringSource::AddBuiltInStrings(GBuffer("enUS"), "WinAnsiEncoding", kDateStrings,
+                                     static_cast<int>(sizeof(kDateStrings) / sizeof(kDateStrings[0])), false);
 }
 
 void GDateTime::GetDateText(GString& out, bool utc, const GString& format, const GString& language) const
@@ -66,6 +65,6 @@ void GDateTime::GetTimeText(GString& out, bool utc, const GString& format) const
         ToTm(fields);
     else
         GetZoneFields(fields);
-    out = format.IsEmpty() ? GStringManager::GetString(kTimeFormat) : format;
+    out = format.IsEmpty() ? GStringSource::GetString(kTimeFormat) : format;
     out.Format(TwoDigits(fields.tm_sec), TwoDigits(fields.tm_min), TwoDigits(fields.tm_hour));
 }

@@ -2,11 +2,12 @@
 
 #include <atomic>
 
-#include "foundation/core/GBasicFramework.h"
 #include "foundation/core/GBuffer.h"
-#include "foundation/prefs/GPreferences.h"
-#include "foundation/prefs/GStringManager.h"
-#include "foundation/prefs/GStringTableEntry.h"
+#include "foundation/core/GEmptyMessage.h"
+#include "foundation/core/GFoundationSignals.h"
+#include "foundation/core/GSignal.h"
+#include "foundation/errors/GStringSource.h"
+#include "foundation/errors/GStringTableEntry.h"
 #include "foundation/text/GASCIIEncoding.h"
 
 namespace
@@ -34,13 +35,9 @@ const GStringTableEntry kUnitStrings[] = {
     {-1, "mm"},          {-1, "m"},      {-1, "ft"},     {1525, "ppi"},
 };
 
-const char kGeneralSection[] = "General";
-const char kUnitKey[] = "UnitV3";
-const char kOldUnitKey[] = "Unit";
-const char kNumericUnitKey[] = "2";
-
-// -1 until the preferences were read.
+// -1 until the store was read.
 std::atomic<int32_t> gCurrentUnit{-1};
+std::atomic<GUnits::Store*> gStore{nullptr};
 
 bool IsUnit(int32_t index)
 {
@@ -52,16 +49,6 @@ const Unit& UnitAt(int32_t index)
     return kUnits[IsUnit(index) ? index : 0];
 }
 
-int32_t ReadUnitFromPreferences()
-{
-    const GBuffer section(kGeneralSection);
-    for (const char* key : {kUnitKey, kOldUnitKey})
-        if (GPreferences::Contains(section, GBuffer(key)))
-            return GUnits::ParseUnitName(GPreferences::GetString(section, GBuffer(key)));
-    const int32_t index = GPreferences::GetString(section, GBuffer(kNumericUnitKey)).ToInt();
-    return IsUnit(index) ? index : 0;
-}
-
 GString Number(double value, int32_t decimals)
 {
     GString text;
@@ -70,12 +57,22 @@ GString Number(double value, int32_t decimals)
 }
 } // namespace
 
+void GUnits::SetStore(Store* inStore)
+{
+    gStore.store(inStore);
+}
+
 int32_t GUnits::GetUnit()
 {
     int32_t unit = gCurrentUnit.load();
     if (unit < 0)
     {
-        unit = ReadUnitFromPreferences();
+        Store* store = gStore.load();
+        if (store == nullptr)
+            return 0;
+        unit = store->ReadUnit();
+        if (!IsUnit(unit))
+            unit = 0;
         gCurrentUnit.store(unit);
     }
     return unit;
@@ -86,8 +83,9 @@ void GUnits::SetUnit(int32_t inIndex)
     if (!IsUnit(inIndex))
         return;
     gCurrentUnit.store(inIndex);
-    GPreferences::SetString(-3, GBuffer(kGeneralSection), GBuffer(kUnitKey), GetUnitName(inIndex));
-    GBasicFramework::SendUnitsChangedSignal();
+    if (Store* store = gStore.load())
+        store->WriteUnit(GetUnitName(inIndex));
+    GSignal<GEmptyMessage>::GetSignal(GFoundationSignals::kUnitsChanged).Send(GEmptyMessage());
 }
 
 bool GUnits::ParseUnitName(const GString& inName, int32_t& outIndex)
@@ -195,7 +193,6 @@ GString GUnits::FormatPoints(int32_t inUnit, double inValue)
 
 void GUnits::AddBuiltInStrings()
 {
-    GStringManager::AddBuiltInStrings(GBuffer("enUS"), "WinAnsiEncoding", kUnitStrings,
-                                      static_cast<int>(sizeof(kUnitStrings) / sizeof(kUnitStrings[0])),
-                                      false);
+    GStringSource::AddBuiltInStrings(GBuffer("enUS"), "WinAnsiEncoding", kUnitStrings,
+                                     static_cast<int>(sizeof(kUnitStrings) / sizeof(kUnitStrings[0])), false);
 }

@@ -19,11 +19,24 @@ public:
 
     static constexpr int32_t kUnitCount = 7;
 
-    // Read from the preferences on first use and cached for the process;
-    // points when nothing usable is stored.
+    // Where the current unit is kept between runs. The preference layer,
+    // which sits above this one, installs its store when it starts.
+    class Store
+    {
+    public:
+        virtual ~Store() = default;
+        // The stored unit's index; points when nothing usable is stored.
+        virtual int32_t ReadUnit() = 0;
+        virtual void WriteUnit(const GString& inName) = 0;
+    };
+    // The store is not owned; null removes it.
+    static void SetStore(Store* inStore);
+
+    // Read from the store on first use and cached for the process; points,
+    // not cached, while no store is installed.
     static int32_t GetUnit();
-    // Caches the unit, stores its name in the user preferences and fires
-    // signal 105. An index that names no unit is ignored.
+    // Caches the unit, hands its name to the store (the user preferences)
+    // and fires signal 105. An index that names no unit is ignored.
     static void SetUnit(int32_t inIndex);
 
     // False for a text that names no unit.

@@ -1,6 +1,6 @@
 #include "foundation/errors/GException.h"
 
-#include "foundation/prefs/GStringManager.h"
+#include "foundation/errors/GStringSource.h"
 
 namespace
 {
@@ -174,7 +174,7 @@ const GStringTableEntry kFoundationMessages[] = {
 
 void RegisterFoundationMessages()
 {
-    GStringManager::AddBuiltInStrings(
+    GStringSource::AddBuiltInStrings(
         GBuffer("enUS"), "WinAnsiEncoding", kFoundationMessages,
         static_cast<int>(sizeof kFoundationMessages / sizeof kFoundationMessages[0]), false);
 }

@@ -3,7 +3,7 @@
 #include "foundation/core/GUnits.h"
 #include "foundation/errors/GSimpleException.h"
 #include "foundation/files/GPathName.h"
-#include "foundation/prefs/GStringManager.h"
+#include "foundation/errors/GStringSource.h"
 #include "foundation/text/GEncoding.h"
 
 #include <algorithm>
@@ -537,7 +537,7 @@ bool GLngString::GetText(const GString& language, GString& out) const
     {
         out = mText;
     }
-    else if (!GStringManager::GetString(language, mStringID, out))
+    else if (!GStringSource::GetString(language, mStringID, out))
     {
         out.Clear();
         return false;
@@ -554,7 +554,7 @@ bool GLngString::GetText(const GString& language, GString& out) const
         switch (argument.GetKind())
         {
         case kKindStringID:
-            texts[i] = GStringManager::GetString(language, argument.GetInt());
+            texts[i] = GStringSource::GetString(language, argument.GetInt());
             break;
         case kKindInt:
             texts[i] = GString(argument.GetInt());
@@ -590,7 +590,7 @@ GString GLngString::GetText() const
 {
     // A copy taken under the manager's lock: another thread may select a
     // language while this one resolves.
-    const GBuffer current = GStringManager::GetCurrentLanguageUTF8();
+    const GBuffer current = GStringSource::GetCurrentLanguageUTF8();
     const GString language(current.GetData(), current.GetLength(),
                            GEncoding::GetBuiltIn(GEncoding::kBuiltInUTF8));
     GString out;

@@ -52,8 +52,7 @@ bool IsEmptyFolder(const GPathName& inFolder)
 
 void GFileSystem::CheckPath(const GPathName& inPath)
 {
-    if (inPath.IsEmpty() || inPath.IsRelative())
-        throw GSimpleException(40068);
+    Imp::CheckAbsolute(inPath);
 }
 
 // ---- Existence and identity ----
@@ -72,30 +71,12 @@ bool GFileSystem::FileExists(const GPathName& inPath)
 
 bool GFileSystem::FolderExistsNoThrow(const GPathName& inPath)
 {
-    if (inPath.IsEmpty() || inPath.IsRelative())
-        return false;
-    try
-    {
-        return Imp::FolderExists(inPath);
-    }
-    catch (const GException&)
-    {
-        return false;
-    }
+    return Imp::FolderExistsNoThrow(inPath);
 }
 
 bool GFileSystem::FileExistsNoThrow(const GPathName& inPath)
 {
-    if (inPath.IsEmpty() || inPath.IsRelative())
-        return false;
-    try
-    {
-        return Imp::FileExists(inPath);
-    }
-    catch (const GException&)
-    {
-        return false;
-    }
+    return Imp::FileExistsNoThrow(inPath);
 }
 
 bool GFileSystem::IsSameFile(const GPathName& inPath1, const GPathName& inPath2)

@@ -3,8 +3,8 @@
 #include "foundation/core/GBuffer.h"
 #include "foundation/core/GHashTable.h"
 #include "foundation/core/GTable.h"
-#include "foundation/files/GFileTypeImp.h"
-#include "foundation/prefs/GStringManager.h"
+#include "foundation/platform/GFileTypeImp.h"
+#include "foundation/errors/GStringSource.h"
 #include "foundation/text/GUTF8Encoding.h"
 
 namespace
@@ -239,9 +239,9 @@ GFileType* GFileType::FindByName(const GString& inName)
 
 void GFileType::RegisterBuiltInTypes()
 {
-    GStringManager::AddBuiltInStrings(
-        GBuffer("enUS"), "WinAnsiEncoding", kFileTypeStrings,
-        static_cast<int>(sizeof(kFileTypeStrings) / sizeof(kFileTypeStrings[0])), false);
+    GStringSource::AddBuiltInStrings(GBuffer("enUS"), "WinAnsiEncoding", kFileTypeStrings,
+                                     static_cast<int>(sizeof(kFileTypeStrings) / sizeof(kFileTypeStrings[0])),
+                                     false);
 
     Registry& registry = GetRegistry();
     registry.types.SetCapacity(registry.types.GetCount() + kBuiltInTypeCount);
@@ -266,7 +266,7 @@ const GString& GFileType::GetName() const
 {
     if (mNameID == -1)
         return mName;
-    return GStringManager::GetString(mNameID);
+    return GStringSource::GetString(mNameID);
 }
 
 bool GFileType::operator==(const GFileType& inOther) const

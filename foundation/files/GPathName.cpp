@@ -1,9 +1,9 @@
 #include "foundation/files/GPathName.h"
 
+#include <cerrno>
 #include <vector>
 
 #include "foundation/errors/GSimpleException.h"
-#include "foundation/platform/linux/PLinuxFileSystemImp.h"
 
 namespace
 {
@@ -13,6 +13,8 @@ using Units = std::u16string;
 constexpr int kPathNotRelative = 40066;
 constexpr int kPathNotAbsolute = 40067;
 constexpr int kInvalidPath = 40068;
+constexpr int kNotFound = 40010;
+constexpr int kNoAccess = 40064;
 constexpr int kURLNotSupported = 40090;
 
 std::vector<Units> SplitParts(const Units& text)
@@ -324,9 +326,11 @@ GString GPathName::GetFileURL() const
     GPathName absolute = *this;
     if (IsRelative())
     {
-        GPathName current;
-        PLinuxFileSystemImp::GetCurrentFolder(current);
-        absolute = GPathName(current, *this);
+        std::string current;
+        int error = 0;
+        if (!PLinuxPathNameImpBase::GetCurrentFolderBytes(current, error))
+            throw GSimpleException(error == EACCES || error == EPERM ? kNoAccess : kNotFound);
+        absolute = GPathName(GPathName::FromNativeBytes(current), *this);
     }
     Units text = absolute.TextUnits();
     ReplaceAllUnits(text, u" ", u"%20");

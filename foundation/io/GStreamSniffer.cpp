@@ -2,7 +2,7 @@
 
 #include "foundation/io/StreamUtilities.h"
 #include "foundation/io/detail/ReadFully.h"
-#include "foundation/prefs/GStringManager.h"
+#include "foundation/errors/GStringSource.h"
 
 #include <cstdint>
 #include <memory>
@@ -333,5 +333,5 @@ const GString& GStreamSniffer::GetKindName(int kind)
                                           7209, 7224, 7210, 7211, 7212, 7213, 7214, 7215,
                                           7216, 7217, 7218, 7219, 7221, 7222, 7223};
     const int id = kind >= 0 && kind <= kXML ? kMessageIDs[kind] : 7100;
-    return GStringManager::GetString(id);
+    return GStringSource::GetString(id);
 }

@@ -3,8 +3,10 @@
 #include <exception>
 
 #include "foundation/core/GDateTime.h"
+#include "foundation/core/GUnits.h"
 #include "foundation/files/GFileSystem.h"
 #include "foundation/files/GPathName.h"
+#include "foundation/io/StringScrambling.h"
 #include "foundation/prefs/GPrefFileModule.h"
 #include "foundation/prefs/GPrefMemoryModule.h"
 #include "foundation/prefs/GPrefSharedFileModule.h"
@@ -84,9 +86,41 @@ GPathName PrefsPath(int folderID, const GString& name)
 }
 } // namespace
 
+namespace
+{
+// The current measurement unit lives in section "General": its name under
+// "UnitV3" (or the older "Unit"), else its index under "2".
+class UnitsStore : public GUnits::Store
+{
+public:
+    int32_t ReadUnit() override
+    {
+        const GBuffer section(kGeneralSection);
+        for (const char* key : {kUnitKey, kOldUnitKey})
+            if (GPreferences::Contains(section, GBuffer(key)))
+                return GUnits::ParseUnitName(GPreferences::GetString(section, GBuffer(key)));
+        return GPreferences::GetString(section, GBuffer(kNumericUnitKey)).ToInt();
+    }
+
+    void WriteUnit(const GString& inName) override
+    {
+        GPreferences::SetString(-3, GBuffer(kGeneralSection), GBuffer(kUnitKey), inName);
+    }
+
+private:
+    static constexpr char kGeneralSection[] = "General";
+    static constexpr char kUnitKey[] = "UnitV3";
+    static constexpr char kOldUnitKey[] = "Unit";
+    static constexpr char kNumericUnitKey[] = "2";
+};
+} // namespace
+
 void GPreferences::Initialize()
 {
     SetDefaultEncoding(GUnicodeEncoding::GetInstance());
+    // Never deleted: the unit may be asked for until the process ends.
+    static UnitsStore* unitsStore = new UnitsStore;
+    GUnits::SetStore(unitsStore);
 }
 
 void GPreferences::Terminate()

@@ -1,5 +1,7 @@
 #include "foundation/prefs/GStringManager.h"
 
+#include "foundation/errors/GStringSource.h"
+
 #include "foundation/core/GHashTable.h"
 #include "foundation/files/GFileSystem.h"
 #include "foundation/files/GFileOutStream.h"
@@ -7,7 +9,7 @@
 #include "foundation/io/GText2BinStream.h"
 #include "foundation/prefs/GPrefFileModule.h"
 #include "foundation/prefs/GStringDumpEntry.h"
-#include "foundation/system/GProcessInfo.h"
+#include "foundation/platform/GProcessInfo.h"
 #include "foundation/core/GDateTime.h"
 #include "foundation/errors/GException.h"
 #include "foundation/text/GPlatformEncoding.h"
@@ -73,10 +75,32 @@ struct State
     GHashTable<GPathName, bool> mReadFiles;
 };
 
+// What the lower layers see of the manager.
+class ManagerSource : public GStringSource
+{
+public:
+    const GString& FindString(int id) override { return GStringManager::GetString(id); }
+    bool FindString(const GString& language, int id, GString& out) override
+    {
+        return GStringManager::GetString(language, id, out);
+    }
+    GBuffer CopyCurrentLanguageUTF8() override { return GStringManager::GetCurrentLanguageUTF8(); }
+    void AddTable(const GBuffer& language, const char* encodingName, const GStringTableEntry* rows,
+                  int rowCount, bool hexEncoded) override
+    {
+        GStringManager::AddBuiltInStrings(language, encodingName, rows, rowCount, hexEncoded);
+    }
+};
+
 State& GetState()
 {
     // Kept to the end of the process: texts are handed out by reference.
-    static State* state = new State;
+    // The lower layers reach the manager from its first use on.
+    static State* state = []
+    {
+        GStringSource::SetInstance(new ManagerSource);
+        return new State;
+    }();
     return *state;
 }
 

@@ -14,7 +14,7 @@
 #include "foundation/core/GTable.h"
 #include "foundation/files/GPathName.h"
 #include "foundation/prefs/GStringTable.h"
-#include "foundation/prefs/GStringTableEntry.h"
+#include "foundation/errors/GStringTableEntry.h"
 #include "foundation/text/GString.h"
 
 class GStringManager

@@ -10,7 +10,7 @@
 #include "foundation/platform/linux/PLinuxPlatform.h"
 #include "foundation/platform/unix/PUNIXSystemException.h"
 #include "foundation/prefs/GDictBufferReader.h"
-#include "foundation/system/GCallbackAssert.h"
+#include "foundation/core/GCallbackAssert.h"
 #include "foundation/text/GPlatformEncoding.h"
 
 #include <cerrno>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/system/GCallbackAssert.h"
+#include "foundation/core/GCallbackAssert.h"
 
 // Reports failed assertions to the dump log, when it writes at the current
 // message level.

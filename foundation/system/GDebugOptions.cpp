@@ -27,8 +27,9 @@ const char* const kUsageLines[] = {
     " path : Optional. The location of the output file, cross platform description.",
     "-ds : Log info to stdout.",
     "-dlog : Log info to stdlog.",
-    "-dw (time) : Wait <time> in seconds as soon as this flag is encountered, to attach your debugger. "
-    "Default is 30.",
+    // One line, split to fit.
+    ("-dw (time) : Wait <time> in seconds as soon as this flag is encountered, to attach your debugger. "
+     "Default is 30."),
     "-dl: level of information logged. Value going from 0 (minimum) to 6 (maximum) - 3 = normal level.",
     "-dsoap: Log the soap communication.",
 };

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/system/GssProxyEntry.h"
+#include "foundation/platform/GssProxyEntry.h"
 
 namespace GssNetworkSettings
 {

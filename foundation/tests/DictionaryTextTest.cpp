@@ -11,7 +11,7 @@ using namespace prefstest;
 
 namespace
 {
-::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new FoundationEnvironment);
+::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new PrefsEnvironment);
 
 using ByteDict = GHashTable<GBuffer, GString>;
 using TextDict = GHashTable<GString, GString>;

@@ -1,11 +1,11 @@
 #include "foundation/core/GAllocatorIdler.h"
-#include "foundation/core/GBasicFramework.h"
+#include "foundation/startup/GBasicFramework.h"
 #include "foundation/core/GBuffer.h"
 #include "foundation/core/GEmptyMessage.h"
 #include "foundation/core/GIdleTimeManager.h"
 #include "foundation/core/GProgressCenter.h"
 #include "foundation/core/GReceiver.h"
-#include "foundation/core/GUserMessageHandler.h"
+#include "foundation/system/GUserMessageHandler.h"
 #include "foundation/files/GFileType.h"
 #include "foundation/prefs/GLanguageList.h"
 #include "foundation/prefs/GPrefMemoryModule.h"
@@ -18,6 +18,7 @@
 #include "foundation/text/GWinAnsiEncoding.h"
 #include "foundation/errors/GSimpleException.h"
 #include "foundation/system/GDumpStream.h"
+#include "foundation/text/GStdStringBridge.h"
 #include "support/DumpTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -161,9 +162,7 @@ struct Services
 
 std::string UTF8(const GString& text)
 {
-    GBuffer bytes;
-    text.GetBytes(bytes, GUTF8Encoding::GetInstance());
-    return std::string(bytes.GetData(), static_cast<size_t>(bytes.GetLength()));
+    return ToStdString(text, GUTF8Encoding::GetInstance());
 }
 
 const std::vector<std::string> kStartOrder = {

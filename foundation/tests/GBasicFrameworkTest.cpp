@@ -1,6 +1,6 @@
 #include "foundation/core/GAllocator.h"
 #include "foundation/core/GAllocatorIdler.h"
-#include "foundation/core/GBasicFramework.h"
+#include "foundation/startup/GBasicFramework.h"
 #include "foundation/core/GEmptyMessage.h"
 #include "foundation/core/GIdleTimeManager.h"
 #include "foundation/core/GReceiver.h"

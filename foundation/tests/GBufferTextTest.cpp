@@ -1,4 +1,5 @@
 #include "foundation/text/GBufferText.h"
+#include "foundation/text/GStdStringBridge.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,12 @@ namespace
 {
 std::string Str(const GBuffer& b)
 {
-    return std::string(b.GetData() ? b.GetData() : "", static_cast<size_t>(b.GetLength()));
+    return ToStdString(b);
 }
 
 GBuffer Buf(const std::string& s)
 {
-    return GBuffer(s.data(), static_cast<int>(s.size()));
+    return ToGBuffer(s);
 }
 
 GBuffer Wide(const std::u16string& s)

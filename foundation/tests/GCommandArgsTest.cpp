@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/FilesFoundationScope.h"
+#include "foundation/startup/GBasicFramework.h"
 #include "foundation/core/GTable.h"
 #include "foundation/files/GCommandArgs.h"
 #include "foundation/text/GString.h"
@@ -28,7 +28,7 @@ std::vector<GString> Build(std::vector<std::string> inArgs)
 class GCommandArgsTest : public ::testing::Test
 {
 protected:
-    files_test::FoundationScope mFoundation;
+    GBasicFramework mFoundation;
 };
 
 TEST_F(GCommandArgsTest, EmptyArgumentsAreRemovedWhereverTheyStand)

@@ -1,7 +1,8 @@
-#include "foundation/core/GBasicFramework.h"
+#include "foundation/startup/GBasicFramework.h"
 #include "foundation/core/GBuffer.h"
 #include "foundation/core/GDateTime.h"
 #include "foundation/text/GString.h"
+#include "foundation/text/GStdStringBridge.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ std::string PDFText(const GDateTime& value)
 {
     GBuffer text;
     value.GetPDFDate(text);
-    return std::string(text.GetData(), static_cast<size_t>(text.GetLength()));
+    return ToStdString(text);
 }
 
 struct Fields

@@ -1,4 +1,4 @@
-#include "foundation/core/GBasicFramework.h"
+#include "foundation/startup/GBasicFramework.h"
 #include "foundation/files/GCommandArgs.h"
 #include "foundation/files/GPathName.h"
 #include "foundation/system/GDebugAssertHandler.h"

@@ -1,4 +1,4 @@
-#include "foundation/core/GBasicFramework.h"
+#include "foundation/startup/GBasicFramework.h"
 #include "foundation/core/GBuffer.h"
 #include "foundation/core/GDateTime.h"
 #include "foundation/core/GStopwatch.h"

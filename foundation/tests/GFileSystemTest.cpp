@@ -151,8 +151,8 @@ TEST_F(GFileSystemTest, CopyFolderRefusesAnExistingFolderWithoutOverwrite)
     GPathName copied;
     GFileSystem::CopyFolder(Path("src"), Path("dst"), copied, false);
     EXPECT_TRUE(copied == Path("dst/src"));
-    EXPECT_EQ(ReadBytes(Native("dst/src/one.txt")), "1");
-    EXPECT_EQ(ReadBytes(Native("dst/src/inner/two.txt")), "2");
+    EXPECT_EQ(ReadFile(Native("dst/src/one.txt")), "1");
+    EXPECT_EQ(ReadFile(Native("dst/src/inner/two.txt")), "2");
     EXPECT_EQ(ThrownMessageID([&] { GFileSystem::CopyFolder(Path("src"), Path("dst"), copied, false); }),
               40065);
 }
@@ -163,8 +163,8 @@ TEST_F(GFileSystemTest, CopyFolderContentsKeepsExistingFiles)
     WriteBytes(Native("src/inner/two.txt"), "new2");
     WriteBytes(Native("dst/one.txt"), "old");
     GFileSystem::CopyFolderContents(Path("src"), Path("dst"), false);
-    EXPECT_EQ(ReadBytes(Native("dst/one.txt")), "old");
-    EXPECT_EQ(ReadBytes(Native("dst/inner/two.txt")), "new2");
+    EXPECT_EQ(ReadFile(Native("dst/one.txt")), "old");
+    EXPECT_EQ(ReadFile(Native("dst/inner/two.txt")), "new2");
 }
 
 TEST_F(GFileSystemTest, FileKindOfAPath)

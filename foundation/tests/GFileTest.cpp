@@ -12,6 +12,7 @@
 #include "foundation/files/GFileOutStream.h"
 #include "foundation/platform/unix/PUNIXSystemException.h"
 #include "support/FilesTestSupport.h"
+#include "foundation/text/GStdStringBridge.h"
 
 using namespace files_test;
 
@@ -20,8 +21,7 @@ namespace
 
 std::string ToString(const GBuffer& inBuffer)
 {
-    return std::string(inBuffer.GetData() == nullptr ? "" : inBuffer.GetData(),
-                       static_cast<size_t>(inBuffer.GetLength()));
+    return ToStdString(inBuffer);
 }
 
 // Tries to open the file in a child process; 0 when it opened, 1 when a lock
@@ -55,13 +55,13 @@ TEST_F(GFileTest, OutputWithoutTruncationKeepsTheTail)
         GFileOutStream out(Path("ten.bin"), false);
         EXPECT_EQ(out.Write(GBuffer("abc")), 3);
     }
-    EXPECT_EQ(ReadBytes(Native("ten.bin")), "abc3456789");
+    EXPECT_EQ(ReadFile(Native("ten.bin")), "abc3456789");
     {
         GFileOutStream out(Path("ten.bin"), true);
         out.Write(GBuffer("xyz"));
         EXPECT_EQ(out.GetSize(), 3);
     }
-    EXPECT_EQ(ReadBytes(Native("ten.bin")), "xyz");
+    EXPECT_EQ(ReadFile(Native("ten.bin")), "xyz");
 }
 
 TEST_F(GFileTest, SkipToTheSizeAppends)
@@ -72,10 +72,10 @@ TEST_F(GFileTest, SkipToTheSizeAppends)
     out.Write(GBuffer("second\n"));
     out.Write(GBuffer("third\n"));
     EXPECT_EQ(out.GetSize(), 19);
-    EXPECT_EQ(ReadBytes(Native("log.txt")), "first\nsecond\nthird\n");
+    EXPECT_EQ(ReadFile(Native("log.txt")), "first\nsecond\nthird\n");
     out.Rewind();
     out.Write(GBuffer("F"));
-    EXPECT_EQ(ReadBytes(Native("log.txt")), "First\nsecond\nthird\n");
+    EXPECT_EQ(ReadFile(Native("log.txt")), "First\nsecond\nthird\n");
 }
 
 TEST_F(GFileTest, CreatingAFileInAMissingFolderCreatesTheFolder)
@@ -84,7 +84,7 @@ TEST_F(GFileTest, CreatingAFileInAMissingFolderCreatesTheFolder)
         GFileOutStream out(Path("a/b/c/new.txt"), true);
         out.Write(GBuffer("hello"));
     }
-    EXPECT_EQ(ReadBytes(Native("a/b/c/new.txt")), "hello");
+    EXPECT_EQ(ReadFile(Native("a/b/c/new.txt")), "hello");
     EXPECT_EQ(ModeOf(Native("a/b/c/new.txt")) & 077, 0u);
     EXPECT_EQ(ModeOf(Native("a/b")) & 077, 0u);
 
@@ -92,7 +92,7 @@ TEST_F(GFileTest, CreatingAFileInAMissingFolderCreatesTheFolder)
     file.Open(2 + 4);
     file.Write(GBuffer("x"));
     file.Close();
-    EXPECT_EQ(ReadBytes(Native("d/e/raw.bin")), "x");
+    EXPECT_EQ(ReadFile(Native("d/e/raw.bin")), "x");
     EXPECT_EQ(ModeOf(Native("d/e/raw.bin")), 0600u);
 }
 
@@ -192,7 +192,7 @@ TEST_F(GFileTest, OpenRunsOnceAndIgnoresUnknownFlags)
     GBuffer out;
     EXPECT_EQ(file.Read(out, 2), 2);
     file.Open(2 + 8);
-    EXPECT_EQ(ReadBytes(Native("once")), "12345");
+    EXPECT_EQ(ReadFile(Native("once")), "12345");
     file.Close();
     file.Open(1);
     EXPECT_FALSE(file.IsOpen());
@@ -239,7 +239,7 @@ TEST_F(GFileTest, SetPathReopensTheOtherFile)
     file.SetPath(Path("two"));
     EXPECT_EQ(file.Read(out, 10), 2);
     EXPECT_EQ(ToString(out), "22");
-    EXPECT_EQ(ReadBytes(Native("one")), "1111");
+    EXPECT_EQ(ReadFile(Native("one")), "1111");
 }
 
 TEST_F(GFileTest, SharedReadBlocksAWriterOnlyAfterTheFirstWrite)
@@ -256,13 +256,13 @@ TEST_F(GFileTest, SharedReadBlocksAWriterOnlyAfterTheFirstWrite)
     file.Write(GBuffer("B"));
     EXPECT_EQ(OpenInChild(path, 1), 1);
     EXPECT_EQ(OpenInChild(path, 2), 1);
-    EXPECT_EQ(ReadBytes(Native("shared")), "aBc");
+    EXPECT_EQ(ReadFile(Native("shared")), "aBc");
     // Back to reading only: readers are welcome again.
     EXPECT_TRUE(file.ReleaseWriteAccess());
     EXPECT_EQ(OpenInChild(path, 1), 0);
     EXPECT_EQ(OpenInChild(path, 2), 1);
     file.Write(GBuffer("C"));
-    EXPECT_EQ(ReadBytes(Native("shared")), "aBC");
+    EXPECT_EQ(ReadFile(Native("shared")), "aBC");
 }
 
 TEST_F(GFileTest, AWriteBlockedByAReaderKeepsTheFileReadable)
@@ -290,7 +290,7 @@ TEST_F(GFileTest, AWriteBlockedByAReaderKeepsTheFileReadable)
     child.Release();
     // Once the reader is gone the write goes through.
     file.Write(GBuffer("E"));
-    EXPECT_EQ(ReadBytes(Native("busy")), "abcdEf");
+    EXPECT_EQ(ReadFile(Native("busy")), "abcdEf");
 }
 
 TEST_F(GFileTest, SharedFlagsTakeNoRecordLock)
@@ -326,10 +326,10 @@ TEST_F(GFileTest, TruncationNeverEmptiesAFileLockedElsewhere)
         });
     ASSERT_EQ(child.Reported(), 'r');
     EXPECT_THROW(GFileOutStream(path, true), PUNIXSystemException);
-    EXPECT_EQ(ReadBytes(Native("precious")), "keep me");
+    EXPECT_EQ(ReadFile(Native("precious")), "keep me");
     child.Release();
     GFileOutStream(path, true).Write(GBuffer("new"));
-    EXPECT_EQ(ReadBytes(Native("precious")), "new");
+    EXPECT_EQ(ReadFile(Native("precious")), "new");
 }
 
 TEST_F(GFileTest, RangeLocksExcludeOtherProcesses)

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "foundation/core/GBasicFramework.h"
-#include "support/FilesFoundationScope.h"
+#include "foundation/startup/GBasicFramework.h"
+#include "foundation/startup/GBasicFramework.h"
 #include "foundation/files/GFileType.h"
-#include "foundation/files/GFileTypeImp.h"
+#include "foundation/platform/GFileTypeImp.h"
 #include "foundation/prefs/GStringManager.h"
 #include "foundation/text/GString.h"
 
@@ -13,7 +13,7 @@ namespace
 class GFileTypeTest : public ::testing::Test
 {
 protected:
-    files_test::FoundationScope mFoundation;
+    GBasicFramework mFoundation;
 };
 
 // A platform part that knows one extension.

@@ -18,7 +18,7 @@ using namespace prefstest;
 
 namespace
 {
-::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new FoundationEnvironment);
+::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new PrefsEnvironment);
 
 // UTF-16 little-endian bytes of a UTF-8 text, with the byte-order mark.
 std::string Utf16(const std::string& utf8)
@@ -131,7 +131,7 @@ TEST_F(LanguageListTest, CacheFileRoundTrip)
         GLanguageList::SetInstance(list);
         GLanguageList::SetInstance(nullptr); // writes the cache
     }
-    const std::string written = ReadAll(cache);
+    const std::string written = ReadFile(cache);
     ASSERT_GE(written.size(), 2u);
     EXPECT_EQ(written.substr(0, 2), "\xFF\xFE");
     struct stat status = {};
@@ -195,7 +195,7 @@ TEST_F(LanguageListTest, UnwritableCacheKeepsTheOldFile)
         list.SetCacheFile(PathOf(cache));
         list.GetInfoForFile(german);
     }
-    EXPECT_EQ(ReadAll(cache), "old");
+    EXPECT_EQ(ReadFile(cache), "old");
 }
 
 // The same where a folder stands in the cache file's place (also for root).

@@ -18,30 +18,23 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/core/GBasicFramework.h"
+#include "foundation/startup/GBasicFramework.h"
 #include "foundation/errors/GCustomException.h"
 #include "foundation/errors/GException.h"
 #include "foundation/files/GPathName.h"
 #include "foundation/platform/linux/PLinuxFileTypeImp.h"
 #include "foundation/platform/linux/PLinuxLaunchSupport.h"
-#include "foundation/system/GLaunchSupport.h"
+#include "foundation/startup/GLaunchSupport.h"
 #include "foundation/text/GString.h"
 #include "foundation/text/GUTF8Encoding.h"
+#include "foundation/text/GStdStringBridge.h"
 #include "support/EnvironmentScope.h"
 #include "support/ExceptionTestSupport.h"
 #include "support/ScratchFolder.h"
+#include "support/NativeFiles.h"
 
 namespace
 {
-void WriteFile(const std::string& path, const std::string& content, mode_t mode = 0600)
-{
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << content;
-    }
-    chmod(path.c_str(), mode);
-}
-
 // Records its name and arguments, one per line, in a file of its own under
 // $QC_LAUNCH_LOG (written aside, then moved, so a file is complete once seen).
 const char kRecordingScript[] = "#!/bin/sh\n"
@@ -130,9 +123,7 @@ protected:
 
 std::string Text(const GString& text)
 {
-    GBuffer bytes = text.GetBytes(GUTF8Encoding::GetInstance());
-    return std::string(bytes.GetData() != nullptr ? bytes.GetData() : "",
-                       static_cast<size_t>(bytes.GetLength()));
+    return ToStdString(text, GUTF8Encoding::GetInstance());
 }
 } // namespace
 

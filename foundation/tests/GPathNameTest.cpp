@@ -1,10 +1,14 @@
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "foundation/errors/GSimpleException.h"
 #include "foundation/files/GPathName.h"
 #include "support/PathTestSupport.h"
+#include "support/ScratchFolder.h"
 
 using pathtest::P;
 using pathtest::S;
@@ -325,4 +329,65 @@ TEST(GPathName, CopiesKeepTextAndEmptyConstantIsEmpty)
     GPathName moved(std::move(raw));
     EXPECT_EQ(Text(moved), "/a/./b/");
     EXPECT_TRUE(GPathName::GetEmptyPath().IsEmpty());
+}
+
+namespace
+{
+// Runs fn in a child process (it changes the current folder) and returns its
+// exit code.
+int InChild(int (*fn)(const std::string&), const std::string& folder)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(fn(folder));
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
+} // namespace
+
+TEST(GPathNameTest, FileURLOfARelativePathStartsAtTheCurrentFolder)
+{
+    ScratchFolder scratch;
+    ASSERT_EQ(::mkdir((scratch / "here").c_str(), 0700), 0);
+    const int code = InChild(
+        [](const std::string& folder)
+        {
+            if (::chdir((folder + "/here").c_str()) != 0)
+                return 2;
+            try
+            {
+                const std::string url = Text(GPathName("sub/f").GetFileURL());
+                return url == "file://" + folder + "/here/sub/f" ? 0 : 3;
+            }
+            catch (...)
+            {
+                return 4;
+            }
+        },
+        scratch.Path());
+    EXPECT_EQ(code, 0);
+}
+
+TEST(GPathNameTest, FileURLOfARelativePathWithoutACurrentFolderThrows40010)
+{
+    ScratchFolder scratch;
+    ASSERT_EQ(::mkdir((scratch / "gone").c_str(), 0700), 0);
+    const int code = InChild(
+        [](const std::string& folder)
+        {
+            if (::chdir((folder + "/gone").c_str()) != 0 || ::rmdir((folder + "/gone").c_str()) != 0)
+                return 2;
+            try
+            {
+                GPathName("f").GetFileURL();
+                return 3;
+            }
+            catch (const GException& e)
+            {
+                return e.GetMessageID() == 40010 ? 0 : 4;
+            }
+        },
+        scratch.Path());
+    EXPECT_EQ(code, 0);
 }

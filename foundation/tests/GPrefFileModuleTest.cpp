@@ -14,6 +14,7 @@
 #include "foundation/prefs/GPrefSharedFileModule.h"
 #include "foundation/text/GUTF8Encoding.h"
 #include "foundation/text/GUnicodeEncoding.h"
+#include "foundation/text/GStdStringBridge.h"
 #include "support/ExceptionTestSupport.h"
 #include "support/FilesTestSupport.h"
 
@@ -23,8 +24,7 @@ namespace
 {
 std::string Value(const GPrefModule& module, const char* section, const char* key)
 {
-    const GBuffer bytes = module.Get(GBuffer(section), GBuffer(key)).GetBytes(GUTF8Encoding::GetInstance());
-    return std::string(bytes.GetData() ? bytes.GetData() : "", static_cast<size_t>(bytes.GetLength()));
+    return ToStdString(module.Get(GBuffer(section), GBuffer(key)), GUTF8Encoding::GetInstance());
 }
 
 GString U8(const char* text)
@@ -106,7 +106,7 @@ TEST_F(GPrefFileModuleTest, AMissingFileIsCreatedOnlyWhenSomethingChanged)
     EXPECT_FALSE(module.IsDirty());
     ASSERT_TRUE(Exists(Native("prefs/App.uprefs")));
     EXPECT_EQ(ModeOf(Native("prefs/App.uprefs")), 0600u);
-    const std::string bytes = ReadBytes(Native("prefs/App.uprefs"));
+    const std::string bytes = ReadFile(Native("prefs/App.uprefs"));
     ASSERT_GE(bytes.size(), 4u);
     EXPECT_EQ(bytes.substr(0, 4), std::string("\xFF\xFE#\0", 4));
 
@@ -123,7 +123,7 @@ TEST_F(GPrefFileModuleTest, UTF8FilesHaveNoMarkAndLinuxLineEnds)
         module.Set(GBuffer("ServiceConfig"), GBuffer("ManagePort"), U8("41500-41505"));
         module.Flush();
     }
-    EXPECT_EQ(ReadBytes(Native("Server.sprefs")),
+    EXPECT_EQ(ReadFile(Native("Server.sprefs")),
               "#BEGINPREFS\n\n\"ServiceConfig\"\n#BEGINDICT\n\"ManagePort\" "
               "\"41500-41505\"\n#ENDDICT\n\n#ENDPREFS\n");
 }
@@ -165,15 +165,15 @@ TEST_F(GPrefFileModuleTest, SetPathWritesTheNewFileAndLeavesTheOld)
     GPrefFileModule module(Path("old.uprefs"), GUTF8Encoding::GetInstance());
     module.Set(GBuffer("A"), GBuffer("1"), U8("one"));
     module.Flush();
-    const std::string oldBytes = ReadBytes(Native("old.uprefs"));
+    const std::string oldBytes = ReadFile(Native("old.uprefs"));
     ASSERT_FALSE(module.IsDirty());
 
     module.SetPath(Path("new/new.uprefs"));
     EXPECT_FALSE(module.IsDirty());
-    EXPECT_EQ(ReadBytes(Native("new/new.uprefs")), oldBytes);
+    EXPECT_EQ(ReadFile(Native("new/new.uprefs")), oldBytes);
     module.Set(GBuffer("A"), GBuffer("1"), U8("two"));
     module.Flush();
-    EXPECT_EQ(ReadBytes(Native("old.uprefs")), oldBytes);
+    EXPECT_EQ(ReadFile(Native("old.uprefs")), oldBytes);
     EXPECT_TRUE(module.GetPath() == Path("new/new.uprefs"));
 }
 
@@ -198,7 +198,7 @@ TEST_F(GPrefFileModuleTest, AFailedWriteKeepsTheOldFileAndTheDirtyFlag)
     module.SetDirty(true);
     EXPECT_THROW(module.SetPath(Path("folder.uprefs")), GException);
     EXPECT_TRUE(module.IsDirty());
-    EXPECT_EQ(ReadBytes(Native("App.uprefs")), original);
+    EXPECT_EQ(ReadFile(Native("App.uprefs")), original);
 
     module.SetPath(Path("App.uprefs"));
     EXPECT_FALSE(module.IsDirty());
@@ -228,7 +228,7 @@ TEST_F(GPrefFileModuleTest, SharedFileLockPathAndDetectedEncoding)
     GPrefSharedFileModule module(Path("Velmora.uprefs"), GUnicodeEncoding::GetInstance());
     module.Set(GBuffer("Shared"), GBuffer("k"), U8("\xE2\x82\xAC"));
     module.Flush();
-    EXPECT_EQ(ReadBytes(Native("Velmora.uprefs")).substr(0, 2), "\xFF\xFE");
+    EXPECT_EQ(ReadFile(Native("Velmora.uprefs")).substr(0, 2), "\xFF\xFE");
     EXPECT_TRUE(Exists(Native("Velmora.uprefslock")));
 
     // Read by its mark, whatever the module's own encoding.

@@ -13,7 +13,7 @@ using namespace prefstest;
 
 namespace
 {
-::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new FoundationEnvironment);
+::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new PrefsEnvironment);
 
 using Contents = std::map<std::string, std::map<std::string, std::string>>;
 

@@ -17,6 +17,7 @@
 #include "foundation/prefs/GPreferences.h"
 #include "foundation/text/GUTF8Encoding.h"
 #include "foundation/text/GUnicodeEncoding.h"
+#include "foundation/text/GStdStringBridge.h"
 #include "support/FilesTestSupport.h"
 
 using namespace files_test;
@@ -33,8 +34,7 @@ GString U8(const char* text)
 
 std::string Text(const GString& text)
 {
-    const GBuffer bytes = text.GetBytes(GUTF8Encoding::GetInstance());
-    return std::string(bytes.GetData() ? bytes.GetData() : "", static_cast<size_t>(bytes.GetLength()));
+    return ToStdString(text, GUTF8Encoding::GetInstance());
 }
 
 // A memory module that counts its deletions and can refuse to flush.
@@ -409,7 +409,7 @@ TEST_F(GPreferencesTest, StandardModulesLiveInThePreferenceFolders)
     GPreferences::SetString(-4, GBuffer("ServiceConfig"), GBuffer("ManagePort"), U8("41500-41505"));
     GPreferences::SetString(-3, kSection, kKey, U8("user"));
     GPreferences::FlushAll();
-    EXPECT_EQ(ReadBytes(Native("machine/Velmora Prefs Folder/Quarlex Corvane.sprefs")),
+    EXPECT_EQ(ReadFile(Native("machine/Velmora Prefs Folder/Quarlex Corvane.sprefs")),
               "#BEGINPREFS\n\n\"ServiceConfig\"\n#BEGINDICT\n\"ManagePort\" "
               "\"41500-41505\"\n#ENDDICT\n\n#ENDPREFS\n");
     EXPECT_TRUE(Exists(Native("config/Velmora Prefs Folder/Quarlex Corvane.uprefs")));
@@ -478,7 +478,7 @@ TEST_F(GPreferencesTest, FoundationStopWritesTheModulesAndIgnoresAFailure)
     const auto at = std::find(steps.begin(), steps.end(), std::string("preference layer"));
     ASSERT_NE(at, steps.end());
     EXPECT_EQ(at + 1 != steps.end() ? *(at + 1) : std::string(), "idle-time manager");
-    EXPECT_EQ(ReadBytes(Native("user.uprefs")),
+    EXPECT_EQ(ReadFile(Native("user.uprefs")),
               "#BEGINPREFS\n\n\"Section\"\n#BEGINDICT\n\"key\" \"written at stop\"\n#ENDDICT\n\n#ENDPREFS\n");
 
     // The new start has the layer running again, without modules.

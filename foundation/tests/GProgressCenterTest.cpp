@@ -1,4 +1,4 @@
-#include "foundation/core/GBasicFramework.h"
+#include "foundation/startup/GBasicFramework.h"
 #include "foundation/core/GDefaultProgressCenter.h"
 #include "foundation/core/GProgressor.h"
 #include "foundation/errors/GAbortException.h"

@@ -1,6 +1,7 @@
 #include "foundation/core/GRangeList.h"
 
 #include "foundation/text/GEncoding.h"
+#include "foundation/text/GStdStringBridge.h"
 #include "support/FoundationTest.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +14,7 @@ namespace
 {
 std::string Ascii(const GString& text)
 {
-    const GBuffer bytes = text.GetBytes(GEncoding::GetBuiltIn(GEncoding::kBuiltInASCII));
-    return std::string(bytes.GetData() ? bytes.GetData() : "", static_cast<size_t>(bytes.GetLength()));
+    return ToStdString(text, GEncoding::GetBuiltIn(GEncoding::kBuiltInASCII));
 }
 
 std::string Text(const GRangeList& list)
@@ -375,7 +375,9 @@ TEST_F(GRangeListTest, AddingAgreesWithASetOfValues)
         list.ToText(text, 0, GString(","), GString("-"));
         GRangeList reread;
         if (list.GetRangeCount() > 0)
+        {
             EXPECT_EQ(reread.Parse(text), 0);
+        }
         EXPECT_TRUE(reread == list);
     }
 }

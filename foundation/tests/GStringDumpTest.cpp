@@ -25,7 +25,7 @@ using namespace prefstest;
 
 namespace
 {
-::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new FoundationEnvironment);
+::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new PrefsEnvironment);
 
 std::vector<std::string> Names(const std::string& folder)
 {
@@ -130,7 +130,7 @@ TEST_F(StringDumpTest, EmptyOutputFolderDumpsBesideTheSettingsAndRemembersIt)
     EXPECT_EQ(Names(run), std::vector<std::string>{"QCVS__StringFile_enUS_0.lng"})
         << "no file for empty tables";
     EXPECT_EQ(
-        ReadAll(run + "/QCVS__StringFile_enUS_0.lng"),
+        ReadFile(run + "/QCVS__StringFile_enUS_0.lng"),
         "StringTable enUS WinAnsiEncoding\n\tString\t1,\t\"one\"\n\tString\t3,\t\"three\"\nEndStringTable\n");
 
     GPrefFileModule settings(PathOf(Settings()), GUnicodeEncoding::GetInstance());
@@ -172,7 +172,7 @@ TEST_F(StringDumpTest, RunsPerEncodingReadBackToTheSameTexts)
         reader.Parse();
         EXPECT_EQ(ToUTF8(reader.GetLanguage()), "deDE");
         contents.insert(reader.mEncodingName + ":" + reader.mEntries);
-        const std::string bytes = ReadAll(run + "/" + name);
+        const std::string bytes = ReadFile(run + "/" + name);
         EXPECT_EQ(bytes.compare(0, 2, "\xFF\xFE") == 0, reader.mEncodingName == "UnicodeEncoding") << name;
     }
     EXPECT_EQ(contents,
@@ -182,7 +182,7 @@ TEST_F(StringDumpTest, RunsPerEncodingReadBackToTheSameTexts)
 
     // The run without an encoding sorts first; it is written in UTF-16 and
     // its header names "Unknown".
-    const std::string unknown = ReadAll(run + "/__StringFile_Neutral_0.lng");
+    const std::string unknown = ReadFile(run + "/__StringFile_Neutral_0.lng");
     const std::string header =
         "\xFF\xFE" + ToStd(Encode("StringTable Neutral Unknown\n", GUnicodeEncoding::GetInstance()));
     EXPECT_EQ(unknown.compare(0, header.size(), header), 0);
@@ -213,6 +213,6 @@ TEST_F(StringDumpTest, AnOutputFolderThatCannotBeMadeEndsTheDumpQuietly)
     const GStringTableEntry english[] = {{1, "one"}};
     GStringManager::AddBuiltInStrings(GBuffer("enUS"), "WinAnsiEncoding", english, 1, false);
     EXPECT_NO_THROW(GStringManager::DumpUsedStrings(GString("Server")));
-    EXPECT_EQ(ReadAll(mFolder / "blocker"), "a file");
+    EXPECT_EQ(ReadFile(mFolder / "blocker"), "a file");
 }
 } // namespace

@@ -18,7 +18,7 @@ using namespace prefstest;
 
 namespace
 {
-::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new FoundationEnvironment);
+::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new PrefsEnvironment);
 
 // Records every entry as "language id=text;" with control characters shown.
 class RecordingReader : public GStringFileReaderBase

@@ -119,7 +119,8 @@ TEST(GStringTest, AssignmentSharesTheEncoding)
         GString c;
         c = b;
         EXPECT_EQ(UTF8()->GetRefCount(), refs + 2);
-        c = c;
+        GString& self = c;
+        c = self; // self-assignment keeps the text and the count
         EXPECT_EQ(c, a);
         c.Assign(7);
         EXPECT_EQ(UTF8()->GetRefCount(), refs + 1);

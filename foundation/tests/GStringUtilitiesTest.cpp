@@ -1,9 +1,11 @@
 #include "foundation/text/GStringUtilities.h"
 
 #include "foundation/errors/GException.h"
+#include "foundation/io/StringScrambling.h"
 #include "foundation/text/GBufferText.h"
 #include "foundation/text/GEncoding.h"
 #include "foundation/text/GPlatformEncoding.h"
+#include "foundation/text/GStdStringBridge.h"
 #include "support/FoundationTest.h"
 
 #include <gtest/gtest.h>
@@ -21,13 +23,12 @@ GEncoding* Encoding(GEncoding::BuiltIn which)
 
 std::string Utf8(const GString& text)
 {
-    const GBuffer bytes = text.GetBytes(Encoding(GEncoding::kBuiltInUTF8));
-    return std::string(bytes.GetData() ? bytes.GetData() : "", static_cast<size_t>(bytes.GetLength()));
+    return ToStdString(text, Encoding(GEncoding::kBuiltInUTF8));
 }
 
 GString U(const std::string& text)
 {
-    return GString(text.data(), static_cast<int>(text.size()), Encoding(GEncoding::kBuiltInUTF8));
+    return ToGString(text, Encoding(GEncoding::kBuiltInUTF8));
 }
 
 std::vector<std::string> Parts(const GTable<GString>& parts)

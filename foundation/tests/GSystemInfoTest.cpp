@@ -9,29 +9,21 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/core/GBasicFramework.h"
+#include "foundation/startup/GBasicFramework.h"
 #include "foundation/files/GPathName.h"
 #include "foundation/platform/linux/PLinuxPlatform.h"
 #include "foundation/platform/linux/PLinuxSystemInfo.h"
-#include "foundation/system/GSystemInfo.h"
+#include "foundation/platform/GSystemInfo.h"
 #include "foundation/text/GString.h"
 #include "foundation/text/GUTF8Encoding.h"
+#include "foundation/text/GStdStringBridge.h"
 #include "support/ScratchFolder.h"
 
 namespace
 {
-class FoundationScope
-{
-public:
-    FoundationScope() { GBasicFramework::Initialize(); }
-    ~FoundationScope() { GBasicFramework::Terminate(); }
-};
-
 std::string Text(const GString& text)
 {
-    GBuffer bytes = text.GetBytes(GUTF8Encoding::GetInstance());
-    return std::string(bytes.GetData() != nullptr ? bytes.GetData() : "",
-                       static_cast<size_t>(bytes.GetLength()));
+    return ToStdString(text, GUTF8Encoding::GetInstance());
 }
 
 std::vector<std::string> Lines(const std::string& text)
@@ -54,7 +46,7 @@ TEST(GSystemInfoTest, InstalledOnlyWhileTheFoundationRuns)
 {
     EXPECT_EQ(GSystemInfo::GetInstance(), nullptr);
     {
-        FoundationScope foundation;
+        GBasicFramework foundation;
         EXPECT_NE(dynamic_cast<PLinuxSystemInfo*>(GSystemInfo::GetInstance()), nullptr);
     }
     EXPECT_EQ(GSystemInfo::GetInstance(), nullptr);
@@ -62,7 +54,7 @@ TEST(GSystemInfoTest, InstalledOnlyWhileTheFoundationRuns)
 
 TEST(GSystemInfoTest, HardwareLinesCarryLinuxFactsUnderTheReportLabels)
 {
-    FoundationScope foundation;
+    GBasicFramework foundation;
     GString out("before\n");
     GSystemInfo::GetInstance()->AppendHardwareInfo(out);
     std::vector<std::string> lines = Lines(Text(out));
@@ -81,7 +73,7 @@ TEST(GSystemInfoTest, HardwareLinesCarryLinuxFactsUnderTheReportLabels)
 
 TEST(GSystemInfoTest, SystemVersionLineAndNoExtraLines)
 {
-    FoundationScope foundation;
+    GBasicFramework foundation;
     GString out;
     GSystemInfo::GetInstance()->AppendSystemVersion(out);
     EXPECT_EQ(Text(out), "SystemVersion: \t" + PLinuxPlatform::GetOSVersionTextUTF8() + "\n");
@@ -92,7 +84,7 @@ TEST(GSystemInfoTest, SystemVersionLineAndNoExtraLines)
 
 TEST(GSystemInfoTest, FindModuleFindsFilesOnly)
 {
-    FoundationScope foundation;
+    GBasicFramework foundation;
     ScratchFolder folder;
     std::ofstream(folder / "libmodule.so") << "x";
     mkdir((folder / "Sub.so").c_str(), 0700);
@@ -108,7 +100,7 @@ TEST(GSystemInfoTest, FindModuleFindsFilesOnly)
 
 TEST(GSystemInfoTest, MemoryAndProcessors)
 {
-    FoundationScope foundation;
+    GBasicFramework foundation;
     GMemoryInfo memory;
     memory.mReserved = 7;
     GSystemInfo::GetInstance()->GetMemoryInfo(memory);

@@ -1,4 +1,4 @@
-#include "foundation/core/GBasicFramework.h"
+#include "foundation/startup/GBasicFramework.h"
 #include "foundation/io/GMemoryInStream.h"
 #include "foundation/io/GMemoryOutStream.h"
 #include "foundation/prefs/GTrace.h"
@@ -9,6 +9,7 @@
 #include "support/BufferTestSupport.h"
 #include "support/EnvironmentScope.h"
 #include "support/ScratchFolder.h"
+#include "support/NativeFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -27,25 +28,6 @@
 namespace
 {
 using buffer_test::Text;
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteText(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-bool Exists(const std::string& path)
-{
-    struct stat status;
-    return ::lstat(path.c_str(), &status) == 0;
-}
 
 std::string ExecutableName()
 {
@@ -87,7 +69,7 @@ protected:
     void WriteSettings(const std::string& text)
     {
         ::mkdir(mDebug.c_str(), 0700);
-        WriteText(SettingsFile(), text);
+        WriteFile(SettingsFile(), text);
     }
     std::string SettingsFile() const { return mDebug + "/" + mName + ".tpr"; }
     std::string LogFile(const std::string& suffix = "") const
@@ -294,7 +276,7 @@ TEST_F(GTraceTest, LogFileIsMadePrivateOnTheFirstEnabledMessage)
         trace.Log(GBuffer("OffDE"), kHere, "off");
         EXPECT_FALSE(Exists(LogFile()));
         trace.Log(GBuffer("Main"), kHere, "on");
-        EXPECT_EQ(ReadText(LogFile()), "\n *** Main Loader.cpp:42 on") << "each write reaches the file";
+        EXPECT_EQ(ReadFile(LogFile()), "\n *** Main Loader.cpp:42 on") << "each write reaches the file";
         struct stat status;
         ASSERT_EQ(::stat(LogFile().c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 0777, 0600u);
@@ -302,7 +284,7 @@ TEST_F(GTraceTest, LogFileIsMadePrivateOnTheFirstEnabledMessage)
     // An existing file that nobody holds is emptied and used again.
     GTrace trace;
     trace.Log(GBuffer("Main"), kHere, "again");
-    EXPECT_EQ(ReadText(LogFile()), "\n *** Main Loader.cpp:42 again");
+    EXPECT_EQ(ReadFile(LogFile()), "\n *** Main Loader.cpp:42 again");
     EXPECT_FALSE(Exists(LogFile(" (0)")));
 }
 
@@ -317,14 +299,14 @@ TEST_F(GTraceTest, AlwaysUseNewFileTakesTheFirstNumberedName)
     GTrace trace;
     trace.Log(GBuffer("Main"), kHere, "second");
     EXPECT_EQ(trace.GetLogFile(), GPathName(LogFile(" (0)").c_str()));
-    EXPECT_NE(ReadText(LogFile()).find("first"), std::string::npos) << "the old log is kept";
-    EXPECT_NE(ReadText(LogFile(" (0)")).find("second"), std::string::npos);
+    EXPECT_NE(ReadFile(LogFile()).find("first"), std::string::npos) << "the old log is kept";
+    EXPECT_NE(ReadFile(LogFile(" (0)")).find("second"), std::string::npos);
 }
 
 TEST_F(GTraceTest, ALogHeldByAnotherProcessIsLeftAlone)
 {
     WriteSettings(Settings(Section("Defaults", "\"Log\" \"1\"\n")));
-    WriteText(LogFile(), "held");
+    WriteFile(LogFile(), "held");
     int ready[2], release[2];
     ASSERT_EQ(::pipe(ready), 0);
     ASSERT_EQ(::pipe(release), 0);
@@ -354,7 +336,7 @@ TEST_F(GTraceTest, ALogHeldByAnotherProcessIsLeftAlone)
         GTrace trace;
         trace.Log(GBuffer("Main"), kHere, "mine");
         EXPECT_EQ(trace.GetLogFile(), GPathName(LogFile(" (0)").c_str()));
-        EXPECT_EQ(ReadText(LogFile()), "held");
+        EXPECT_EQ(ReadFile(LogFile()), "held");
     }
     ::close(release[1]);
     ::close(ready[0]);
@@ -367,7 +349,7 @@ TEST_F(GTraceTest, ALogHeldByAnotherProcessIsLeftAlone)
 TEST_F(GTraceTest, LinksInPlaceOfTheTraceFilesAreNotFollowed)
 {
     const std::string target = mFolder / "target";
-    WriteText(target, Settings(Section("Defaults", "\"Log\" \"1\"\n")));
+    WriteFile(target, Settings(Section("Defaults", "\"Log\" \"1\"\n")));
     ASSERT_EQ(::mkdir(mDebug.c_str(), 0700), 0);
     ASSERT_EQ(::symlink(target.c_str(), SettingsFile().c_str()), 0);
     {
@@ -378,14 +360,14 @@ TEST_F(GTraceTest, LinksInPlaceOfTheTraceFilesAreNotFollowed)
     ::unlink(SettingsFile().c_str());
     WriteSettings(Settings(Section("Defaults", "\"Log\" \"1\"\n")));
     const std::string victim = mFolder / "victim";
-    WriteText(victim, "keep");
+    WriteFile(victim, "keep");
     ASSERT_EQ(::symlink(victim.c_str(), LogFile().c_str()), 0);
     GTrace trace;
     trace.Log(GBuffer("Main"), kHere, "mine");
-    EXPECT_EQ(ReadText(victim), "keep");
+    EXPECT_EQ(ReadFile(victim), "keep");
     // The failed open counts as the first try.
     EXPECT_EQ(trace.GetLogFile(), GPathName(LogFile(" (1)").c_str()));
-    EXPECT_NE(ReadText(LogFile(" (1)")).find("mine"), std::string::npos);
+    EXPECT_NE(ReadFile(LogFile(" (1)")).find("mine"), std::string::npos);
 }
 
 TEST_F(GTraceTest, FoundationStartReadsTheSettingsAndStopRemovesThem)

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/core/GBasicFramework.h"
+#include "foundation/startup/GBasicFramework.h"
 #include "foundation/core/GEmptyMessage.h"
 #include "foundation/core/GReceiver.h"
 #include "foundation/core/GUnits.h"
@@ -14,14 +14,14 @@
 #include "foundation/prefs/GPreferences.h"
 #include "foundation/prefs/GStringManager.h"
 #include "foundation/text/GUTF8Encoding.h"
+#include "foundation/text/GStdStringBridge.h"
 #include "support/FilesTestSupport.h"
 
 namespace
 {
 std::string Text(const GString& text)
 {
-    const GBuffer bytes = text.GetBytes(GUTF8Encoding::GetInstance());
-    return std::string(bytes.GetData() ? bytes.GetData() : "", static_cast<size_t>(bytes.GetLength()));
+    return ToStdString(text, GUTF8Encoding::GetInstance());
 }
 
 class UnitsChanged : public GReceiver<GEmptyMessage>

@@ -1,13 +1,14 @@
-#include "foundation/core/GBasicFramework.h"
+#include "foundation/startup/GBasicFramework.h"
 #include "foundation/core/GBuffer.h"
 #include "foundation/core/GUserMessage.h"
-#include "foundation/core/GUserMessageHandler.h"
+#include "foundation/system/GUserMessageHandler.h"
 #include "foundation/errors/GSimpleException.h"
 #include "foundation/files/GFileType.h"
 #include "foundation/files/GPathName.h"
 #include "foundation/system/GDumpStream.h"
 #include "foundation/text/GUTF8Encoding.h"
 #include "support/DumpTestSupport.h"
+#include "foundation/text/GStdStringBridge.h"
 
 #include <gtest/gtest.h>
 
@@ -36,12 +37,7 @@ public:
     {
         mShown.push_back(UTF8(title) + ": " + UTF8(text));
     }
-    static std::string UTF8(const GString& text)
-    {
-        GBuffer bytes;
-        text.GetBytes(bytes, GUTF8Encoding::GetInstance());
-        return std::string(bytes.GetData(), static_cast<size_t>(bytes.GetLength()));
-    }
+    static std::string UTF8(const GString& text) { return ToStdString(text, GUTF8Encoding::GetInstance()); }
 
 private:
     std::vector<std::string>& mShown;

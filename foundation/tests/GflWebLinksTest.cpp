@@ -14,6 +14,7 @@
 #include "foundation/text/GUTF8Encoding.h"
 #include "support/FoundationTest.h"
 #include "support/StringTestSupport.h"
+#include "foundation/text/GStdStringBridge.h"
 
 namespace
 {
@@ -23,8 +24,7 @@ using Parameters = GflWebLinks::Parameters;
 
 std::string Std(const GBuffer& bytes)
 {
-    return std::string(bytes.GetData() != nullptr ? bytes.GetData() : "",
-                       static_cast<size_t>(bytes.GetLength()));
+    return ToStdString(bytes);
 }
 
 std::string Value(const Parameters& parameters, const char* key)

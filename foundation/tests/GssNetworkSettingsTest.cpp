@@ -150,5 +150,7 @@ TEST(GssNetworkSettingsTest, ArchitectureAndVersionAreLinuxFacts)
     EXPECT_FALSE(version.empty());
     std::string pretty = PLinuxPlatform::ReadPrettyName("/etc/os-release");
     if (!pretty.empty())
+    {
         EXPECT_EQ(version, pretty);
+    }
 }

@@ -17,25 +17,13 @@
 #include "support/ExceptionTestSupport.h"
 #include "support/PathTestSupport.h"
 #include "support/ScratchFolder.h"
+#include "support/NativeFiles.h"
 
 using FS = PLinuxFileSystemImp;
 using pathtest::P;
 
 namespace
 {
-
-void WriteFile(const std::string& path, const std::string& content)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << content;
-}
-
-mode_t ModeOf(const std::string& path)
-{
-    struct stat status;
-    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
-    return status.st_mode & 07777;
-}
 
 bool SupportsUserAttributes(const std::string& file)
 {

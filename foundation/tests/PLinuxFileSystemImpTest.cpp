@@ -20,6 +20,7 @@
 #include "support/ExceptionTestSupport.h"
 #include "support/PathTestSupport.h"
 #include "support/ScratchFolder.h"
+#include "support/NativeFiles.h"
 
 using FS = PLinuxFileSystemImp;
 using pathtest::P;
@@ -27,33 +28,6 @@ using pathtest::Text;
 
 namespace
 {
-
-void WriteFile(const std::string& path, const std::string& content)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << content;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-mode_t ModeOf(const std::string& path)
-{
-    struct stat status;
-    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
-    return status.st_mode & 07777;
-}
-
-bool Exists(const std::string& path)
-{
-    struct stat status;
-    return ::lstat(path.c_str(), &status) == 0;
-}
 
 class UmaskScope
 {

@@ -10,31 +10,21 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/core/GBasicFramework.h"
+#include "foundation/startup/GBasicFramework.h"
 #include "foundation/platform/linux/PLinuxPlatform.h"
 #include "foundation/text/GString.h"
 #include "foundation/text/GUTF8Encoding.h"
 #include "support/BufferTestSupport.h"
 #include "support/EnvironmentScope.h"
+#include "support/FoundationTest.h"
 #include "support/ScratchFolder.h"
+#include "support/NativeFiles.h"
 
 namespace
 {
 using buffer_test::Text;
 
-class FoundationEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { GBasicFramework::Initialize(); }
-    void TearDown() override { GBasicFramework::Terminate(); }
-};
 const auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new FoundationEnvironment);
-
-void WriteFile(const std::string& path, const std::string& content)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << content;
-}
 
 // One interface folder as sysfs lays it out.
 void AddInterface(const ScratchFolder& net, const std::string& name, bool device, const char* type,
@@ -251,7 +241,9 @@ TEST(PLinuxPlatformTest, MachineFacts)
 
     GString user;
     if (PLinuxPlatform::GetUserName(user))
+    {
         EXPECT_FALSE(user.IsEmpty());
+    }
 
     GBuffer identifier("com.example.test");
     PLinuxPlatform::SetBundleIdentifier(identifier);

@@ -14,9 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/core/GBasicFramework.h"
+#include "foundation/startup/GBasicFramework.h"
 #include "foundation/platform/linux/PLinuxProcessInfo.h"
-#include "foundation/system/GProcessInfo.h"
+#include "foundation/platform/GProcessInfo.h"
 #include "foundation/text/GString.h"
 
 namespace
@@ -68,13 +68,6 @@ private:
 };
 
 // Runs the foundation for the life of one test.
-class FoundationScope
-{
-public:
-    FoundationScope() { GBasicFramework::Initialize(); }
-    ~FoundationScope() { GBasicFramework::Terminate(); }
-};
-
 std::string OwnExecutableName()
 {
     char path[4096];
@@ -111,7 +104,7 @@ TEST(GProcessInfoTest, InstalledOnlyWhileTheFoundationRuns)
 {
     EXPECT_EQ(GProcessInfo::GetInstance(), nullptr);
     {
-        FoundationScope foundation;
+        GBasicFramework foundation;
         GProcessInfo* info = GProcessInfo::GetInstance();
         ASSERT_NE(info, nullptr);
         EXPECT_NE(dynamic_cast<PLinuxProcessInfo*>(info), nullptr);
@@ -139,7 +132,7 @@ TEST(GProcessInfoTest, SetInstanceDeletesThePreviousObject)
 
 TEST(GProcessInfoTest, FindsItsOwnProcessByExecutableName)
 {
-    FoundationScope foundation;
+    GBasicFramework foundation;
     GProcessInfo* info = GProcessInfo::GetInstance();
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->GetCurrentProcessID(), getpid());
@@ -157,7 +150,7 @@ TEST(GProcessInfoTest, FindsItsOwnProcessByExecutableName)
 
 TEST(GProcessInfoTest, CommandNamesCompareOverFifteenCharacters)
 {
-    FoundationScope foundation;
+    GBasicFramework foundation;
     GProcessInfo* info = GProcessInfo::GetInstance();
     ASSERT_NE(info, nullptr);
     NamedChild child("qcabcdefghijklmnopqrst");
@@ -184,7 +177,7 @@ TEST(GProcessInfoTest, CommandNamesCompareOverFifteenCharacters)
 
 TEST(GProcessInfoTest, ChildrenAndRunningState)
 {
-    FoundationScope foundation;
+    GBasicFramework foundation;
     GProcessInfo* info = GProcessInfo::GetInstance();
     ASSERT_NE(info, nullptr);
     pid_t pid;
@@ -209,7 +202,7 @@ TEST(GProcessInfoTest, ChildrenAndRunningState)
 
 TEST(GProcessInfoTest, ProcessListNamesExecutablesAndFallsBackToCommandNames)
 {
-    FoundationScope foundation;
+    GBasicFramework foundation;
     GProcessInfo* info = GProcessInfo::GetInstance();
     ASSERT_NE(info, nullptr);
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/core/GBuffer.h"
-#include "foundation/io/ParseHexNumber.h"
+#include "foundation/text/ParseHexNumber.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/core/GBasicFramework.h"
+#include "foundation/startup/GBasicFramework.h"
 #include "foundation/core/GBuffer.h"
 #include "foundation/platform/linux/PLinuxPlatformEncodingFactory.h"
 #include "foundation/text/GBufferText.h"

@@ -10,6 +10,7 @@
 #include "foundation/text/GUnicodeEncoding.h"
 #include "support/BufferTestSupport.h"
 #include "support/TextStreamFixture.h"
+#include "foundation/text/GStdStringBridge.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ using buffer_test::Bytes;
 
 std::string Raw(const GBuffer& b)
 {
-    return std::string(b.GetData() ? b.GetData() : "", static_cast<size_t>(b.GetLength()));
+    return ToStdString(b);
 }
 
 // The text as UTF-8, for comparisons.

@@ -3,7 +3,7 @@
 #include <climits>
 
 #include "foundation/errors/GSimpleException.h"
-#include "foundation/prefs/GStringManager.h"
+#include "foundation/errors/GStringSource.h"
 #include "foundation/text/GUTF8Encoding.h"
 #include "foundation/text/GString.h"
 
@@ -48,5 +48,5 @@ std::string ToStdString(const GString& text, GEncoding* encoding)
 
 std::string GetStdString(int stringID)
 {
-    return ToStdString(GStringManager::GetString(stringID), GUTF8Encoding::GetInstance());
+    return ToStdString(GStringSource::GetString(stringID), GUTF8Encoding::GetInstance());
 }

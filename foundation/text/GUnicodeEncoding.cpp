@@ -13,7 +13,7 @@
 #include "foundation/core/GCharCode.h"
 #include "foundation/core/GHashTable.h"
 #include "foundation/core/GTable.h"
-#include "foundation/io/ParseHexNumber.h"
+#include "foundation/text/ParseHexNumber.h"
 #include "foundation/text/GCustomEncoding.h"
 #include "foundation/text/generated/GCodeTableData.h"
 #include "foundation/text/generated/GCompatibilityData.h"

@@ -291,6 +291,41 @@ void PLinuxFileSystemImp::ThrowErrno(int error)
     throw PUNIXSystemException(error);
 }
 
+void PLinuxFileSystemImp::CheckAbsolute(const GPathName& path)
+{
+    if (path.IsEmpty() || path.IsRelative())
+        throw GSimpleException(40068);
+}
+
+namespace
+{
+// A question about an item as false, not an exception, when the path is not
+// absolute or the item cannot be examined.
+bool AskNoThrow(const GPathName& path, bool (*ask)(const GPathName&))
+{
+    if (path.IsEmpty() || path.IsRelative())
+        return false;
+    try
+    {
+        return ask(path);
+    }
+    catch (const GException&)
+    {
+        return false;
+    }
+}
+} // namespace
+
+bool PLinuxFileSystemImp::FolderExistsNoThrow(const GPathName& path)
+{
+    return AskNoThrow(path, &FolderExists);
+}
+
+bool PLinuxFileSystemImp::FileExistsNoThrow(const GPathName& path)
+{
+    return AskNoThrow(path, &FileExists);
+}
+
 std::string PLinuxFileSystemImp::NativeOf(const GPathName& path)
 {
     std::string native = path.GetNativeBytes();

@@ -32,9 +32,17 @@ public:
     // The mapped status error, or PUNIXSystemException for other numbers.
     [[noreturn]] static void ThrowErrno(int error);
 
+    // Message 40068 for an empty or relative path: the file system works on
+    // absolute paths only.
+    static void CheckAbsolute(const GPathName& path);
+
     // --- Items
     static bool FolderExists(const GPathName& path);
     static bool FileExists(const GPathName& path);
+    // False, not an exception, for a path that is not absolute or cannot be
+    // examined.
+    static bool FolderExistsNoThrow(const GPathName& path);
+    static bool FileExistsNoThrow(const GPathName& path);
     static GPathName ResolvePath(const GPathName& path);
     static bool ResolveAlias(const GPathName& path, GPathName& resolved);
     // The resolver itself, without exceptions. Links are followed component

@@ -232,18 +232,11 @@ void PLinuxFileSystemImp::GetProcessExecutablePath(GPathName& path)
 
 void PLinuxFileSystemImp::GetCurrentFolder(GPathName& folder)
 {
-    std::vector<char> buffer(512);
-    for (;;)
-    {
-        if (::getcwd(buffer.data(), buffer.size()) != nullptr)
-        {
-            folder = GPathName::FromNativeBytes(std::string(buffer.data()));
-            return;
-        }
-        if (errno != ERANGE)
-            ThrowErrno(errno);
-        buffer.resize(buffer.size() * 2);
-    }
+    std::string bytes;
+    int error = 0;
+    if (!PLinuxPathNameImpBase::GetCurrentFolderBytes(bytes, error))
+        ThrowErrno(error);
+    folder = GPathName::FromNativeBytes(bytes);
 }
 
 // ---------------------------------------------------------------- system folders

@@ -1,7 +1,15 @@
 #include "foundation/platform/linux/PLinuxFileSystemIteratorImp.h"
 
-#include "foundation/files/GFileSystem.h"
 #include "foundation/platform/linux/PLinuxFileSystemImp.h"
+
+namespace
+{
+bool IsHiddenChecked(const GPathName& path)
+{
+    PLinuxFileSystemImp::CheckAbsolute(path);
+    return PLinuxFileSystemImp::IsHidden(path);
+}
+} // namespace
 
 PLinuxFileSystemIteratorImp::PLinuxFileSystemIteratorImp()
     : mState(kEnded), mReportMask(0), mDescendMask(0), mSubIterator(nullptr), mIndex(0)
@@ -12,7 +20,8 @@ PLinuxFileSystemIteratorImp::PLinuxFileSystemIteratorImp(const GPathName& inFold
                                                          int inDescendMask)
     : mState(kEnded), mReportMask(inReportMask), mDescendMask(inDescendMask), mSubIterator(nullptr), mIndex(0)
 {
-    if (GFileSystem::FolderExists(inFolder))
+    PLinuxFileSystemImp::CheckAbsolute(inFolder);
+    if (PLinuxFileSystemImp::FolderExists(inFolder))
         Restart(inFolder);
 }
 
@@ -101,7 +110,7 @@ bool PLinuxFileSystemIteratorImp::Next(GPathName& outPath)
             if (!PLinuxFileSystemImp::ResolveAlias(mPendingAlias, resolved) || resolved.IsEmpty())
                 break;
             outPath = resolved;
-            if (Decide(outPath, GFileSystem::FolderExistsNoThrow(resolved), GFileSystem::IsHidden(resolved),
+            if (Decide(outPath, PLinuxFileSystemImp::FolderExistsNoThrow(resolved), IsHiddenChecked(resolved),
                        false))
                 return true;
             break;

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "foundation/files/GFileTypeImp.h"
+#include "foundation/platform/GFileTypeImp.h"
 
 class PLinuxFileTypeImp : public GFileTypeImp
 {

@@ -15,7 +15,7 @@
 #include "foundation/errors/GCustomException.h"
 #include "foundation/errors/GExceptionContextScope.h"
 #include "foundation/errors/GSimpleException.h"
-#include "foundation/files/GFileSystem.h"
+#include "foundation/platform/linux/PLinuxFileSystemImp.h"
 #include "foundation/files/GPathName.h"
 #include "foundation/platform/linux/PLinuxFileSystemImp.h"
 #include "foundation/platform/linux/PLinuxLaunchSupportDefaultDelegate.h"
@@ -113,6 +113,11 @@ std::string NativeOf(const GPathName& path)
 {
     return path.GetNativeBytes();
 }
+GPathName ResolveChecked(const GPathName& path)
+{
+    PLinuxFileSystemImp::CheckAbsolute(path);
+    return PLinuxFileSystemImp::ResolvePath(path);
+}
 } // namespace
 
 void PLinuxLaunchSupport::StartProgram(const std::vector<std::string>& arguments)
@@ -206,16 +211,16 @@ void PLinuxLaunchSupport::OpenURL(const GString& url)
 void PLinuxLaunchSupport::Open(const GPathName& path)
 {
     GExceptionContextScope context(path);
-    if (!GFileSystem::FileExistsNoThrow(path) && !GFileSystem::FolderExistsNoThrow(path))
+    if (!PLinuxFileSystemImp::FileExistsNoThrow(path) && !PLinuxFileSystemImp::FolderExistsNoThrow(path))
         return;
-    StartProgram({"xdg-open", NativeOf(GFileSystem::ResolvePath(path))});
+    StartProgram({"xdg-open", NativeOf(ResolveChecked(path))});
 }
 
 void PLinuxLaunchSupport::OpenWithApplication(const GPathName& document, const GPathName& application)
 {
     GExceptionContextScope context(kOpeningInApplicationID, document, application);
-    std::string app = NativeOf(GFileSystem::ResolvePath(application));
-    std::string doc = NativeOf(GFileSystem::ResolvePath(document));
+    std::string app = NativeOf(ResolveChecked(application));
+    std::string doc = NativeOf(ResolveChecked(document));
     RequireApplication(app);
     StartProgram({app, doc});
 }
@@ -223,7 +228,7 @@ void PLinuxLaunchSupport::OpenWithApplication(const GPathName& document, const G
 void PLinuxLaunchSupport::LaunchApplication(const GPathName& application)
 {
     GExceptionContextScope context(application);
-    std::string app = NativeOf(GFileSystem::ResolvePath(application));
+    std::string app = NativeOf(ResolveChecked(application));
     RequireApplication(app);
     StartProgram({app});
 }
@@ -232,7 +237,7 @@ void PLinuxLaunchSupport::GetDefaultApplication(const GPathName& path, GPathName
 {
     GExceptionContextScope context(path);
     application.Clear();
-    std::string native = NativeOf(GFileSystem::ResolvePath(path));
+    std::string native = NativeOf(ResolveChecked(path));
     std::string type;
     std::string ids;
     if (RunProgram({"xdg-mime", "query", "filetype", native}, type) && !(type = Trim(type)).empty() &&

@@ -1,6 +1,8 @@
 #include "foundation/platform/linux/PLinuxPathNameImpBase.h"
 
+#include <cerrno>
 #include <cstring>
+#include <unistd.h>
 #include <vector>
 
 #include "foundation/core/GBuffer.h"
@@ -269,4 +271,23 @@ void PLinuxPathNameImpBase::ReplaceInvalidNameCharacters(GString& name, int synt
     }
     if (changed)
         name = FromUnits(units);
+}
+
+bool PLinuxPathNameImpBase::GetCurrentFolderBytes(std::string& folder, int& error)
+{
+    std::vector<char> buffer(512);
+    for (;;)
+    {
+        if (::getcwd(buffer.data(), buffer.size()) != nullptr)
+        {
+            folder.assign(buffer.data());
+            return true;
+        }
+        if (errno != ERANGE)
+        {
+            error = errno;
+            return false;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
 }

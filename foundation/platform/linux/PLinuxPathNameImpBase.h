@@ -30,6 +30,11 @@ public:
     static std::u16string ToUnits(const GString& text);
     static GString FromUnits(const std::u16string& units);
 
+    // The process's current folder as native bytes; false with the errno
+    // value when it cannot be had (it was deleted, or a parent is not
+    // readable).
+    static bool GetCurrentFolderBytes(std::string& folder, int& error);
+
 protected:
     static std::u16string VolumeNameToMountPointUnits(const std::u16string& name);
     static std::u16string MountPointToVolumeNameUnits(const std::u16string& mountPoint);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/system/GProcessInfo.h"
+#include "foundation/platform/GProcessInfo.h"
 
 class PLinuxProcessInfo : public GProcessInfo
 {

@@ -4,7 +4,7 @@
 // memory from uname, /proc/cpuinfo, sysconf and sysinfo; the OS version from
 // os-release. Labels of the report lines keep their established wording.
 
-#include "foundation/system/GSystemInfo.h"
+#include "foundation/platform/GSystemInfo.h"
 
 class GBuffer;
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/system/GssProxyEntry.h"
+#include "foundation/platform/GssProxyEntry.h"
 
 namespace PLinuxssNetworkSettings
 {

@@ -8,8 +8,7 @@
 #include <boost/interprocess/exceptions.hpp>
 
 #include "foundation/errors/GSimpleException.h"
-#include "foundation/files/GFileSystem.h"
-#include "foundation/files/GFileType.h"
+#include "foundation/platform/linux/PLinuxFileSystemImp.h"
 
 namespace ipc = boost::interprocess;
 
@@ -39,11 +38,9 @@ bool PLinuxLockFileImp::TryLock(int inMode)
     if (mMode != 0)
         return false;
 
-    if (!GFileSystem::FileExists(mPath))
-    {
-        GPathName path(mPath);
-        GFileSystem::CreateFile(path, GFileType::FindByID(9), false);
-    }
+    PLinuxFileSystemImp::CheckAbsolute(mPath);
+    if (!PLinuxFileSystemImp::FileExists(mPath))
+        PLinuxFileSystemImp::CreateFile(mPath);
 
     const std::string native = mPath.GetNativeBytes();
     int descriptor;

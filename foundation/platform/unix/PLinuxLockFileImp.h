@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/files/GLockFileImp.h"
+#include "foundation/platform/GLockFileImp.h"
 #include "foundation/files/GPathName.h"
 
 // Lock file over POSIX record locks (fcntl, whole file), taken with

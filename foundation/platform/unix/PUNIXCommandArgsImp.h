@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/files/GCommandArgsImp.h"
+#include "foundation/platform/GCommandArgsImp.h"
 
 // Builds the argument list from the texts the system hands to main().
 class PUNIXCommandArgsImp : public GCommandArgsImp

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "foundation/files/GFileSystem.h"
+#include "foundation/platform/linux/PLinuxFileSystemImp.h"
 #include "foundation/files/GPathName.h"
 #include "foundation/platform/unix/PUNIXSystemException.h"
 
@@ -47,8 +47,9 @@ void PUNIXFileImp::Open(const GPathName& inPath, int inFlags)
     if (inFlags & 4)
     {
         const GPathName parent = inPath.GetParent();
-        if (!GFileSystem::FolderExists(parent))
-            GFileSystem::CreateFolder(parent);
+        PLinuxFileSystemImp::CheckAbsolute(parent);
+        if (!PLinuxFileSystemImp::FolderExists(parent))
+            PLinuxFileSystemImp::CreateFolder(parent);
         mode |= O_CREAT;
     }
 

@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as dictionary blocks (byte and text keys, encoding
 // detected or given). Whatever a complete block holds must survive a write
 // and a second read unchanged.
-#include "foundation/core/GBasicFramework.h"
+#include "foundation/startup/GBasicFramework.h"
 #include "foundation/core/GHashTable.h"
 #include "foundation/io/GBin2TextStream.h"
 #include "foundation/io/GBufferedInStreamDecorator.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "foundation/core/GBasicFramework.h"
+#include "foundation/startup/GBasicFramework.h"
 #include "foundation/core/GBuffer.h"
 #include "foundation/text/GString.h"
 #include "foundation/text/GUnicodeEncoding.h"

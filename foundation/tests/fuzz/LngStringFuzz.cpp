@@ -4,7 +4,7 @@
 // (measures within the precision of their decimal text, paths normalised
 // once more).
 
-#include "foundation/core/GBasicFramework.h"
+#include "foundation/startup/GBasicFramework.h"
 #include "foundation/errors/GException.h"
 #include "foundation/errors/GLngString.h"
 #include "foundation/files/GPathName.h"

@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as a preference file (encoding detected or given).
 // Whatever sections were read must survive a write and a second read
 // unchanged.
-#include "foundation/core/GBasicFramework.h"
+#include "foundation/startup/GBasicFramework.h"
 #include "foundation/io/GMemoryInStream.h"
 #include "foundation/io/GMemoryOutStream.h"
 #include "foundation/prefs/GPrefMemoryModule.h"

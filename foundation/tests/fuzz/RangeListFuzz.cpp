@@ -3,7 +3,7 @@
 // a list of plain bounds must write a text that reads back to the same list;
 // the queries never crash.
 
-#include "foundation/core/GBasicFramework.h"
+#include "foundation/startup/GBasicFramework.h"
 #include "foundation/core/GRangeList.h"
 #include "foundation/text/GString.h"
 

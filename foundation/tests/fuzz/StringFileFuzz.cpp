@@ -1,6 +1,6 @@
 // Reads arbitrary bytes as a string file. The reader must end on any input,
 // and what it hands on must be whole: a table header before every entry.
-#include "foundation/core/GBasicFramework.h"
+#include "foundation/startup/GBasicFramework.h"
 #include "foundation/io/GBufferedInStreamDecorator.h"
 #include "foundation/io/GMemoryInStream.h"
 #include "foundation/prefs/GStringFileReaderBase.h"

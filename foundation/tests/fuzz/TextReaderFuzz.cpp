@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as text: lines and quoted tokens, with the encoding
 // detected or given, through a decorator with a small chunk size so that
 // put-back crosses chunks. The first byte picks the variant.
-#include "foundation/core/GBasicFramework.h"
+#include "foundation/startup/GBasicFramework.h"
 #include "foundation/io/GBin2TextStream.h"
 #include "foundation/io/GBufferedInStreamDecorator.h"
 #include "foundation/io/GMemoryInStream.h"

@@ -2,7 +2,7 @@
 // options from its command line, reports any other argument, and writes a
 // line at the normal level and lines at the detail levels 5 and 6.
 
-#include "foundation/core/GBasicFramework.h"
+#include "foundation/startup/GBasicFramework.h"
 #include "foundation/files/GCommandArgs.h"
 #include "foundation/system/GDebugOptions.h"
 #include "foundation/system/GDumpStream.h"

@@ -5,13 +5,14 @@
 #include <string>
 
 #include "foundation/core/GBuffer.h"
+#include "foundation/text/GStdStringBridge.h"
 
 namespace buffer_test
 {
 // Empty for a buffer without storage.
 inline std::string Text(const GBuffer& b)
 {
-    return std::string(b.GetData() != nullptr ? b.GetData() : "", static_cast<size_t>(b.GetLength()));
+    return ToStdString(b);
 }
 
 inline GBuffer Bytes(const std::string& s)

@@ -1,15 +1,10 @@
 #pragma once
 
-// The glyph tables and the built-in byte encodings without the rest of the
+// The glyph tables and the built-in encodings without the rest of the
 // foundation, for the encoding tests and fuzzers.
 
-#include "foundation/text/GASCIIEncoding.h"
-#include "foundation/text/GMacExpertEncoding.h"
-#include "foundation/text/GMacRomanEncoding.h"
-#include "foundation/text/GPDFDocEncoding.h"
-#include "foundation/text/GStandardEncoding.h"
+#include "foundation/text/GBuiltInEncodings.h"
 #include "foundation/text/GUnicodeEncoding.h"
-#include "foundation/text/GWinAnsiEncoding.h"
 
 namespace encoding_test
 {
@@ -18,24 +13,12 @@ namespace encoding_test
 inline void InstallBuiltInEncodings()
 {
     GUnicodeEncoding::InitGlyphTables();
-    GASCIIEncoding::SetInstance(new GASCIIEncoding);
-    GMacRomanEncoding::SetInstance(new GMacRomanEncoding);
-    GPDFDocEncoding::SetInstance(new GPDFDocEncoding);
-    GUnicodeEncoding::SetInstance(new GUnicodeEncoding);
-    GMacExpertEncoding::SetInstance(new GMacExpertEncoding);
-    GStandardEncoding::SetInstance(new GStandardEncoding);
-    GWinAnsiEncoding::SetInstance(new GWinAnsiEncoding);
+    GBuiltInEncodings::Install();
 }
 
 inline void RemoveBuiltInEncodings()
 {
     GUnicodeEncoding::FreeGlyphTables();
-    GWinAnsiEncoding::SetInstance(nullptr);
-    GUnicodeEncoding::SetInstance(nullptr);
-    GStandardEncoding::SetInstance(nullptr);
-    GPDFDocEncoding::SetInstance(nullptr);
-    GMacRomanEncoding::SetInstance(nullptr);
-    GMacExpertEncoding::SetInstance(nullptr);
-    GASCIIEncoding::SetInstance(nullptr);
+    GBuiltInEncodings::Remove();
 }
 } // namespace encoding_test

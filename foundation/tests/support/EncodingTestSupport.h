@@ -12,7 +12,16 @@
 
 #include "foundation/core/GBuffer.h"
 #include "foundation/core/GCharCode.h"
+#include "foundation/text/GASCIIEncoding.h"
+#include "foundation/text/GMacExpertEncoding.h"
+#include "foundation/text/GMacRomanEncoding.h"
+#include "foundation/text/GPDFDocEncoding.h"
+#include "foundation/text/GStandardEncoding.h"
+#include "foundation/text/GUTF8Encoding.h"
+#include "foundation/text/GUnicodeEncoding.h"
+#include "foundation/text/GWinAnsiEncoding.h"
 #include "support/BuiltInEncodings.h"
+#include "foundation/text/GStdStringBridge.h"
 
 namespace encoding_test
 {
@@ -67,7 +76,7 @@ inline GBuffer Text(const char* s)
 
 inline std::string String(const GBuffer& b)
 {
-    return std::string(b.GetData() == nullptr ? "" : b.GetData(), static_cast<size_t>(b.GetLength()));
+    return ToStdString(b);
 }
 
 class BuiltInEncodingsTest : public ::testing::Test

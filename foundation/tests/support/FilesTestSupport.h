@@ -1,11 +1,9 @@
 #pragma once
 
-// Helpers for tests that work on real files: a fresh temporary folder per
-// test, removed afterwards, and small POSIX helpers to set up and inspect
-// files without going through the code under test.
+// Helpers for tests that work on real files: a fresh scratch folder per test,
+// removed afterwards, and child processes that hold files open or locked.
 
 #include <fcntl.h>
-#include <ftw.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,50 +18,20 @@
 #include <gtest/gtest.h>
 
 #include "foundation/files/GPathName.h"
-#include "support/FilesFoundationScope.h"
+#include "foundation/startup/GBasicFramework.h"
+#include "support/NativeFiles.h"
+#include "support/ScratchFolder.h"
 
 namespace files_test
 {
-
-inline int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
-{
-    ::chmod(path, 0700);
-    return ::remove(path);
-}
-
-inline void RemoveTree(const std::string& path)
-{
-    ::nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-}
 
 // Creates the missing folders above path too.
 inline void WriteBytes(const std::string& path, const std::string& bytes)
 {
     for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
         ::mkdir(path.substr(0, slash).c_str(), 0700);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    ASSERT_TRUE(out.good()) << path;
-}
-
-inline std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline bool Exists(const std::string& path)
-{
-    struct stat info;
-    return ::lstat(path.c_str(), &info) == 0;
-}
-
-inline mode_t ModeOf(const std::string& path)
-{
-    struct stat info;
-    if (::lstat(path.c_str(), &info) != 0)
-        return 0;
-    return info.st_mode & 07777;
+    WriteFile(path, bytes);
+    ASSERT_TRUE(Exists(path)) << path;
 }
 
 // Runs inChild in a forked process and returns its exit code (or 255 when it
@@ -173,14 +141,7 @@ private:
 class TempFolderTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = ::testing::TempDir() + "qcfilesXXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        mRoot = pattern;
-    }
-
-    void TearDown() override { RemoveTree(mRoot); }
+    void SetUp() override { ASSERT_FALSE(mRoot.empty()); }
 
     std::string Native(const std::string& inRelative) const { return mRoot + "/" + inRelative; }
     GPathName Path(const std::string& inRelative) const
@@ -189,8 +150,9 @@ protected:
     }
     GPathName RootPath() const { return GPathName::FromNativeBytes(mRoot); }
 
-    FoundationScope mFoundation;
-    std::string mRoot;
+    GBasicFramework mFoundation;
+    ScratchFolder mScratch;
+    const std::string& mRoot = mScratch.Path();
 };
 
 } // namespace files_test

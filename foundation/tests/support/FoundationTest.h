@@ -1,9 +1,12 @@
 #pragma once
 
-// Fixture base for tests that need the foundation running (encodings, string
-// manager with the built-in English tables): started once per test suite.
+// The foundation (encodings, string manager with the built-in English tables,
+// file kinds) running for tests: FoundationTest starts it once per test
+// suite; FoundationEnvironment, registered with
+// ::testing::AddGlobalTestEnvironment, once for the whole test program. A
+// test that needs it for a narrower span holds a GBasicFramework object.
 
-#include "foundation/core/GBasicFramework.h"
+#include "foundation/startup/GBasicFramework.h"
 
 #include <gtest/gtest.h>
 
@@ -12,4 +15,11 @@ class FoundationTest : public ::testing::Test
 protected:
     static void SetUpTestSuite() { GBasicFramework::Initialize(); }
     static void TearDownTestSuite() { GBasicFramework::Terminate(); }
+};
+
+class FoundationEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override { ASSERT_TRUE(GBasicFramework::Initialize()); }
+    void TearDown() override { GBasicFramework::Terminate(); }
 };

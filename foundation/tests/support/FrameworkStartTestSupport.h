@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/core/GBasicFramework.h"
+#include "foundation/startup/GBasicFramework.h"
 #include "foundation/errors/GSimpleException.h"
 
 namespace framework_test

@@ -10,20 +10,13 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/core/GBasicFramework.h"
 #include "foundation/files/GPathName.h"
 #include "foundation/text/GString.h"
 #include "support/EnvironmentScope.h"
+#include "support/FoundationTest.h"
 
 namespace pathtest
 {
-
-class FoundationEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { ASSERT_TRUE(GBasicFramework::Initialize()); }
-    void TearDown() override { GBasicFramework::Terminate(); }
-};
 
 inline ::testing::Environment* const gFoundation =
     ::testing::AddGlobalTestEnvironment(new FoundationEnvironment);

@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/core/GBasicFramework.h"
 #include "foundation/core/GBuffer.h"
 #include "foundation/files/GPathName.h"
 #include "foundation/io/GBin2TextStream.h"
@@ -23,18 +22,21 @@
 #include "foundation/text/GString.h"
 #include "foundation/text/GUTF8Encoding.h"
 #include "foundation/text/GUnicodeEncoding.h"
+#include "foundation/text/GStdStringBridge.h"
+#include "support/FoundationTest.h"
+#include "support/NativeFiles.h"
 
 namespace prefstest
 {
-class FoundationEnvironment : public ::testing::Environment
+// With the Linux line end for the texts written.
+class PrefsEnvironment : public ::FoundationEnvironment
 {
 public:
     void SetUp() override
     {
-        GBasicFramework::Initialize();
+        ::FoundationEnvironment::SetUp();
         SetPlatformLineEnds(0, true);
     }
-    void TearDown() override { GBasicFramework::Terminate(); }
 };
 
 inline GString U8(const char* text)
@@ -47,24 +49,14 @@ inline GPathName PathOf(const std::string& native)
     return GPathName(GString::FromUTF8(native.c_str()));
 }
 
-// The whole file as bytes; empty when it cannot be read.
-inline std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
 inline std::string ToUTF8(const GString& text)
 {
-    const GBuffer bytes = text.GetBytes(GUTF8Encoding::GetInstance());
-    return std::string(bytes.GetData() ? bytes.GetData() : "", static_cast<size_t>(bytes.GetLength()));
+    return ToStdString(text, GUTF8Encoding::GetInstance());
 }
 
 inline std::string ToStd(const GBuffer& bytes)
 {
-    return std::string(bytes.GetData() ? bytes.GetData() : "", static_cast<size_t>(bytes.GetLength()));
+    return ToStdString(bytes);
 }
 
 // The text as bytes of the encoding (UTF-16 little-endian for Unicode).

@@ -8,19 +8,17 @@
 #include "foundation/core/GBuffer.h"
 #include "foundation/text/GEncoding.h"
 #include "foundation/text/GString.h"
+#include "foundation/text/GStdStringBridge.h"
 
 namespace string_test
 {
 inline std::string Utf8(const GString& text)
 {
-    const GBuffer bytes = text.GetBytes(GEncoding::GetBuiltIn(GEncoding::kBuiltInUTF8));
-    return std::string(bytes.GetData() != nullptr ? bytes.GetData() : "",
-                       static_cast<size_t>(bytes.GetLength()));
+    return ToStdString(text, GEncoding::GetBuiltIn(GEncoding::kBuiltInUTF8));
 }
 
 inline GString FromUtf8(const std::string& text)
 {
-    return GString(text.data(), static_cast<int>(text.size()),
-                   GEncoding::GetBuiltIn(GEncoding::kBuiltInUTF8));
+    return ToGString(text, GEncoding::GetBuiltIn(GEncoding::kBuiltInUTF8));
 }
 } // namespace string_test

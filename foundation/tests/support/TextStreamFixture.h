@@ -3,7 +3,7 @@
 // Fixture of the text reader and writer tests: a running foundation (the
 // encodings) with the Linux line end, LF.
 
-#include "foundation/core/GBasicFramework.h"
+#include "foundation/startup/GBasicFramework.h"
 #include "foundation/text/GBufferText.h"
 
 #include <gtest/gtest.h>

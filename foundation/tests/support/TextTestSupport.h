@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/core/GBasicFramework.h"
 #include "foundation/core/GBuffer.h"
 #include "foundation/platform/linux/PLinuxPlatformEncodingFactory.h"
 #include "foundation/text/GASCIIEncoding.h"
@@ -19,18 +18,10 @@
 #include "foundation/text/GUTF8Encoding.h"
 #include "foundation/text/GUnicodeEncoding.h"
 #include "foundation/text/GWinAnsiEncoding.h"
+#include "support/FoundationTest.h"
 
 namespace texttest
 {
-// Starts the foundation (platform encodings, glyph tables, built-in
-// encodings) for the whole test program and stops it at its end.
-class EncodingsEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { GBasicFramework::Initialize(); }
-    void TearDown() override { GBasicFramework::Terminate(); }
-};
-
 inline GBuffer Bytes(std::initializer_list<unsigned char> bytes)
 {
     GBuffer b;
@@ -91,6 +82,6 @@ inline std::string Hex(const GBuffer& b)
 }
 } // namespace texttest
 
-// Registers the environment once per test program that includes this header.
+// Runs the foundation for every test program that includes this header.
 inline const bool kTextEncodingsEnvironmentRegistered =
-    (::testing::AddGlobalTestEnvironment(new texttest::EncodingsEnvironment), true);
+    (::testing::AddGlobalTestEnvironment(new FoundationEnvironment), true);

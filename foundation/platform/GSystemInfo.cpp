@@ -1,4 +1,4 @@
-#include "foundation/system/GSystemInfo.h"
+#include "foundation/platform/GSystemInfo.h"
 
 namespace
 {

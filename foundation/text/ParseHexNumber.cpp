@@ -1,4 +1,4 @@
-#include "foundation/io/ParseHexNumber.h"
+#include "foundation/text/ParseHexNumber.h"
 
 #include "foundation/core/GBuffer.h"
 

@@ -1,4 +1,4 @@
-#include "foundation/core/GUserMessageHandler.h"
+#include "foundation/system/GUserMessageHandler.h"
 
 #include "foundation/core/GUserMessage.h"
 #include "foundation/system/GDumpStream.h"

@@ -1,6 +1,6 @@
-#include "foundation/system/GLaunchSupport.h"
+#include "foundation/startup/GLaunchSupport.h"
 
-#include "foundation/core/GBasicFramework.h"
+#include "foundation/startup/GBasicFramework.h"
 #include "foundation/errors/GException.h"
 #include "foundation/files/GFileSystem.h"
 #include "foundation/files/GFileType.h"

@@ -1,4 +1,4 @@
-#include "foundation/system/GProcessInfo.h"
+#include "foundation/platform/GProcessInfo.h"
 
 namespace
 {

@@ -1,3 +1,3 @@
-#include "foundation/system/GCallbackAssert.h"
+#include "foundation/core/GCallbackAssert.h"
 
 GCallbackAssert::~GCallbackAssert() = default;

@@ -1,14 +1,15 @@
-#include "foundation/core/GBasicFramework.h"
+#include "foundation/startup/GBasicFramework.h"
 
 #include "foundation/core/GAllocator.h"
 #include "foundation/core/GAllocatorIdler.h"
 #include "foundation/core/GDateTime.h"
 #include "foundation/core/GDefaultProgressCenter.h"
 #include "foundation/core/GEmptyMessage.h"
+#include "foundation/core/GFoundationSignals.h"
 #include "foundation/core/GIdleTimeManager.h"
 #include "foundation/core/GSignal.h"
 #include "foundation/core/GUnits.h"
-#include "foundation/core/GUserMessageHandler.h"
+#include "foundation/system/GUserMessageHandler.h"
 #include "foundation/errors/GException.h"
 #include "foundation/files/GFileSystem.h"
 #include "foundation/files/GFileType.h"
@@ -17,14 +18,8 @@
 #include "foundation/prefs/GStringManager.h"
 #include "foundation/prefs/GTrace.h"
 #include "foundation/system/GDumpStream.h"
-#include "foundation/text/GASCIIEncoding.h"
-#include "foundation/text/GMacExpertEncoding.h"
-#include "foundation/text/GMacRomanEncoding.h"
-#include "foundation/text/GPDFDocEncoding.h"
-#include "foundation/text/GStandardEncoding.h"
-#include "foundation/text/GUTF8Encoding.h"
+#include "foundation/text/GBuiltInEncodings.h"
 #include "foundation/text/GUnicodeEncoding.h"
-#include "foundation/text/GWinAnsiEncoding.h"
 #include "foundation/platform/linux/PLinuxPlatform.h"
 #include "foundation/platform/linux/PLinuxPlatformEncodingFactory.h"
 
@@ -36,9 +31,6 @@ void (*gBasicFrameworkStopStepHookForTesting)(const char* stepName) = nullptr;
 
 namespace
 {
-constexpr int32_t kSlowIdleSignal = 100;
-constexpr int32_t kIdleTickSignal = 101;
-constexpr int32_t kUnitsChangedSignal = 105;
 
 // Not recursive: no start or stop step calls Initialize or Terminate.
 std::mutex gStartMutex;
@@ -165,31 +157,6 @@ void StopGlyphTables()
     GUnicodeEncoding::FreeGlyphTables();
 }
 
-// Standard and MacExpert take their characters from the glyph tables.
-void StartBuiltInEncodings()
-{
-    GASCIIEncoding::SetInstance(new GASCIIEncoding);
-    GMacRomanEncoding::SetInstance(new GMacRomanEncoding);
-    GPDFDocEncoding::SetInstance(new GPDFDocEncoding);
-    GUnicodeEncoding::SetInstance(new GUnicodeEncoding);
-    GMacExpertEncoding::SetInstance(new GMacExpertEncoding);
-    GStandardEncoding::SetInstance(new GStandardEncoding);
-    GUTF8Encoding::SetInstance(new GUTF8Encoding);
-    GWinAnsiEncoding::SetInstance(new GWinAnsiEncoding);
-}
-
-void StopBuiltInEncodings()
-{
-    GWinAnsiEncoding::SetInstance(nullptr);
-    GUTF8Encoding::SetInstance(nullptr);
-    GUnicodeEncoding::SetInstance(nullptr);
-    GStandardEncoding::SetInstance(nullptr);
-    GPDFDocEncoding::SetInstance(nullptr);
-    GMacRomanEncoding::SetInstance(nullptr);
-    GMacExpertEncoding::SetInstance(nullptr);
-    GASCIIEncoding::SetInstance(nullptr);
-}
-
 void EmptySignalRegistry()
 {
     GSignalBase::DeleteAll();
@@ -209,7 +176,7 @@ const StartStep kStartSequence[] = {
     {"platform encoding", &StartPlatformEncoding, &StopPlatformEncoding},
     {"glyph-name tables", &StartGlyphTables, &StopGlyphTables},
     {"allocator idler", &StartAllocatorIdler, &StopAllocatorIdler},
-    {"built-in encodings", &StartBuiltInEncodings, &StopBuiltInEncodings},
+    {"built-in encodings", &GBuiltInEncodings::Install, &GBuiltInEncodings::Remove},
     {"progress centre", &StartProgressCenter, &StopProgressCenter},
     {"trace settings", &StartTrace, &StopTrace},
     {"string manager", &StartStringManager, &UndoStringManager},
@@ -241,7 +208,7 @@ const StopStep kStopSequence[] = {
     {"trace settings", &StopTrace},
     {"progress centre", &StopProgressCenter},
     {"glyph-name tables", &StopGlyphTables},
-    {"built-in encodings", &StopBuiltInEncodings},
+    {"built-in encodings", &GBuiltInEncodings::Remove},
     {"platform encoding", &StopPlatformEncoding},
 };
 
@@ -342,7 +309,7 @@ void GBasicFramework::SendIdleSignal()
 {
     try
     {
-        GSignal<GEmptyMessage>::GetSignal(kSlowIdleSignal).Send(GEmptyMessage());
+        GSignal<GEmptyMessage>::GetSignal(GFoundationSignals::kSlowIdle).Send(GEmptyMessage());
     }
     catch (...)
     {
@@ -354,7 +321,7 @@ void GBasicFramework::SendFastIdleSignal()
 {
     try
     {
-        GSignal<GEmptyMessage>::GetSignal(kIdleTickSignal).Send(GEmptyMessage());
+        GSignal<GEmptyMessage>::GetSignal(GFoundationSignals::kIdleTick).Send(GEmptyMessage());
     }
     catch (...)
     {
@@ -364,5 +331,5 @@ void GBasicFramework::SendFastIdleSignal()
 
 void GBasicFramework::SendUnitsChangedSignal()
 {
-    GSignal<GEmptyMessage>::GetSignal(kUnitsChangedSignal).Send(GEmptyMessage());
+    GSignal<GEmptyMessage>::GetSignal(GFoundationSignals::kUnitsChanged).Send(GEmptyMessage());
 }
