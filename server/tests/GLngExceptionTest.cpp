@@ -2,7 +2,7 @@
 
 #include "foundation/errors/GExceptionContextScope.h"
 #include "foundation/prefs/GStringManager.h"
-#include "foundation/prefs/GStringTableEntry.h"
+#include "foundation/errors/GStringTableEntry.h"
 #include "foundation/tests/support/FoundationTest.h"
 
 #include <gtest/gtest.h>

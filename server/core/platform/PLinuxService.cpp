@@ -10,7 +10,7 @@
 #include "foundation/files/GPathName.h"
 #include "foundation/platform/unix/PUNIXSystemException.h"
 #include "foundation/system/GDumpStream.h"
-#include "foundation/system/GProcessInfo.h"
+#include "foundation/platform/GProcessInfo.h"
 #include "foundation/system/GflApplicationInfo.h"
 #include "foundation/text/GStdStringBridge.h"
 #include "foundation/text/GUTF8Encoding.h"
