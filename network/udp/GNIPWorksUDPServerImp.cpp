@@ -1,0 +1,50 @@
+#include "network/udp/GNIPWorksUDPServerImp.h"
+
+#include "network/udp/GNRingDatagram.h"
+#include "network/udp/GNUDPServerCallbacks.h"
+
+namespace
+{
+constexpr int kDefaultFirst = -1;
+constexpr int kDefaultSecond = 0;
+} // namespace
+
+GNIPWorksUDPServerImp::GNIPWorksUDPServerImp(GNUDPServerCallbacks* callbacks) : mCallbacks(callbacks) {}
+
+bool GNIPWorksUDPServerImp::Listen(int port)
+{
+    if (UDP::IsActive())
+        return true;
+    return SetLocalPort(port) == 0 && UDP::Activate() == 0;
+}
+
+void GNIPWorksUDPServerImp::Deactivate()
+{
+    if (UDP::IsActive())
+        UDP::Deactivate();
+}
+
+void GNIPWorksUDPServerImp::DoEvents()
+{
+    UDP::DoEvents();
+}
+
+int GNIPWorksUDPServerImp::FireError(int, const char*)
+{
+    return 0;
+}
+
+int GNIPWorksUDPServerImp::FireDataIn(const char* datagram, int length, const char* sourceAddress,
+                                      int sourcePort)
+{
+    GNUDPMessage request(kDefaultFirst, kDefaultSecond);
+    if (!ParseRingDatagram(datagram, length, sourceAddress, request))
+        return 0;
+    GNUDPMessage reply(kDefaultFirst, kDefaultSecond);
+    if (mCallbacks == nullptr || !mCallbacks->HandleReply(request, reply))
+        return 0;
+    SetRemoteHost(sourceAddress);
+    SetRemotePort(sourcePort);
+    const GBuffer datagramOut = MakeRingDatagram(reply);
+    return Send(datagramOut.GetData(), datagramOut.GetLength());
+}
