@@ -122,6 +122,14 @@ void GNUnloadKitLibrary()
         return;
     PLinuxModule::Close(gLibrary);
     gLibrary = nullptr;
+    // A call after the unload must not jump into a closed library: unbound
+    // entry points raise an error instead.
+    for (auto& functions : gEntryPoints)
+    {
+        for (void*& entryPoint : functions)
+            entryPoint = nullptr;
+    }
+    gEvtStr = nullptr;
 }
 
 const char* GNKitComponentName(GNKitComponent component)

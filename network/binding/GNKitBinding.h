@@ -51,7 +51,8 @@ GPathName GNKitLibraryPath(const GPathName& folder, bool ssh);
 // library lacks stay unbound. Throws GNException 10111146 when the path is
 // not absolute or the library cannot be opened.
 void GNLoadKitLibrary(const GPathName& folder);
-// Closes the library when it is open; a second call does nothing.
+// Closes the library when it is open and unbinds every entry point; a
+// second call does nothing.
 void GNUnloadKitLibrary();
 
 // Names and binding state, for the forwarding calls and for tests.
