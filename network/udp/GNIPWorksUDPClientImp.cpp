@@ -8,9 +8,6 @@ namespace
 {
 // Client and detection responder may share one machine's port.
 constexpr const char* kShareLocalPort = "ShareLocalPort=true";
-// Every sender of this system writes these envelope integers.
-constexpr int kDefaultFirst = -1;
-constexpr int kDefaultSecond = 0;
 } // namespace
 
 GNIPWorksUDPClientImp::GNIPWorksUDPClientImp(GNUDPClient* owner, int localPort, const GBuffer& remoteHost,
@@ -56,7 +53,7 @@ int GNIPWorksUDPClientImp::FireError(int, const char*)
 
 int GNIPWorksUDPClientImp::FireDataIn(const char* datagram, int length, const char* sourceAddress, int)
 {
-    GNUDPMessage message(kDefaultFirst, kDefaultSecond);
+    GNUDPMessage message(kGNRingDefaultFirst, kGNRingDefaultSecond);
     if (!ParseRingDatagram(datagram, length, sourceAddress, message))
         return 0;
     if (mCallbacks != nullptr && mCallbacks->HandleMessage(message) && mOwner != nullptr)

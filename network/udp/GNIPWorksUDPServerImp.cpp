@@ -3,12 +3,6 @@
 #include "network/udp/GNRingDatagram.h"
 #include "network/udp/GNUDPServerCallbacks.h"
 
-namespace
-{
-constexpr int kDefaultFirst = -1;
-constexpr int kDefaultSecond = 0;
-} // namespace
-
 GNIPWorksUDPServerImp::GNIPWorksUDPServerImp(GNUDPServerCallbacks* callbacks) : mCallbacks(callbacks) {}
 
 bool GNIPWorksUDPServerImp::Listen(int port)
@@ -37,10 +31,10 @@ int GNIPWorksUDPServerImp::FireError(int, const char*)
 int GNIPWorksUDPServerImp::FireDataIn(const char* datagram, int length, const char* sourceAddress,
                                       int sourcePort)
 {
-    GNUDPMessage request(kDefaultFirst, kDefaultSecond);
+    GNUDPMessage request(kGNRingDefaultFirst, kGNRingDefaultSecond);
     if (!ParseRingDatagram(datagram, length, sourceAddress, request))
         return 0;
-    GNUDPMessage reply(kDefaultFirst, kDefaultSecond);
+    GNUDPMessage reply(kGNRingDefaultFirst, kGNRingDefaultSecond);
     if (mCallbacks == nullptr || !mCallbacks->HandleReply(request, reply))
         return 0;
     SetRemoteHost(sourceAddress);

@@ -7,6 +7,10 @@
 #include "foundation/core/GBuffer.h"
 #include "network/udp/GNUDPMessage.h"
 
+// The envelope integers that every sender of this system writes.
+constexpr int kGNRingDefaultFirst = -1;
+constexpr int kGNRingDefaultSecond = 0;
+
 GBuffer MakeRingDatagram(const GNUDPMessage& message);
 // False for bytes that are not an envelope; reads only the given length.
 // Each integer is read from its own field: leading blanks, a sign, then

@@ -5,7 +5,7 @@
 #include "network/core/GNFront.h"
 #include "network/udp/GNRingDatagram.h"
 #include "network/udp/GNUDPClientImp.h"
-#include "network/udp/GNWaitForLoopEnd.h"
+#include "network/udp/GNLoopThread.h"
 
 namespace
 {
@@ -41,18 +41,10 @@ bool GNUDPClient::Start()
         return false;
     mStop.store(false);
     mStartTime = std::chrono::steady_clock::now();
-    mRunning.store(true, std::memory_order_release);
-    try
-    {
-        StartDetached();
-    }
-    catch (...)
-    {
-        mRunning.store(false, std::memory_order_release);
-        mImp->Deactivate();
-        return false;
-    }
-    return true;
+    if (GNStartLoopThread(*this, mRunning))
+        return true;
+    mImp->Deactivate();
+    return false;
 }
 
 void GNUDPClient::Stop()

@@ -4,7 +4,7 @@
 #include "network/core/GNFactory.h"
 #include "network/core/GNFront.h"
 #include "network/udp/GNUDPServerImp.h"
-#include "network/udp/GNWaitForLoopEnd.h"
+#include "network/udp/GNLoopThread.h"
 
 GNUDPServer::GNUDPServer(GNUDPServerCallbacks* callbacks) : mImp(GNGetFactory()->NewUDPServer(callbacks)) {}
 
@@ -19,18 +19,10 @@ bool GNUDPServer::Listen(int port)
     if (mRunning.load(std::memory_order_acquire) || !mImp->Listen(port))
         return false;
     mStop.store(false);
-    mRunning.store(true, std::memory_order_release);
-    try
-    {
-        StartDetached();
-    }
-    catch (...)
-    {
-        mRunning.store(false, std::memory_order_release);
-        mImp->Deactivate();
-        return false;
-    }
-    return true;
+    if (GNStartLoopThread(*this, mRunning))
+        return true;
+    mImp->Deactivate();
+    return false;
 }
 
 void GNUDPServer::Stop()

@@ -175,13 +175,8 @@ TEST_F(GNUDPServerTest, IdleServerDoesNotSpin)
 {
     GNUDPServer server(&mCallbacks);
     ASSERT_TRUE(server.Listen(kServerPort));
-    const double before = network_test::ProcessCPUSeconds();
-    const auto start = std::chrono::steady_clock::now();
-    // A measuring window, not a wait for an event.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    const double cpu = network_test::ProcessCPUSeconds() - before;
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(cpu, 0.2 * wall);
+    // Under 0.2 s of processor time in each second.
+    EXPECT_LT(network_test::ProcessCPUShareOver(std::chrono::seconds(1)), 0.2);
 }
 
 TEST_F(GNUDPServerTest, DestroyAFloodedServerManyTimes)

@@ -110,12 +110,21 @@ bool WaitFor(Condition&& condition, std::chrono::seconds bound = std::chrono::se
     return true;
 }
 
-// CPU seconds (user and system) the whole process has used so far.
-inline double ProcessCPUSeconds()
+// The share of one processor that the whole process used while the caller
+// slept through the window (a measuring window, not a wait for an event).
+inline double ProcessCPUShareOver(std::chrono::seconds window)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    const auto cpuSeconds = []
+    {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
+    const double before = cpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(window);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return (cpuSeconds() - before) / wall;
 }
 } // namespace network_test

@@ -1,5 +1,6 @@
-#include "network/udp/GNWaitForLoopEnd.h"
+#include "network/udp/GNLoopThread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
