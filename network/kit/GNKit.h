@@ -69,9 +69,19 @@ enum GNKitError
     kGNKitErrorNoRecovery = 11003,
     kGNKitErrorNoData = 11004,
     kGNKitErrorErrnoBase = 100000,
+    // Secure connections, for every component that speaks TLS.
+    kGNKitErrorTLSLibrary = 270,
+    kGNKitErrorTLSHandshake = 276,
+    kGNKitErrorTLSVerify = 280,
     // An event sink that fails without a code of its own.
     kGNKitErrorEventFailed = 1,
 };
+
+// Configuration shared by the components that speak TLS. Peers are always
+// verified against the system CA store (SSL_CERT_FILE and SSL_CERT_DIR
+// honoured) and the host name; "False" selects the kit's own verification,
+// which on Linux is that same check. No setting accepts a peer that fails it.
+constexpr const char* kGNKitConfigUsePlatformCertVerification = "UsePlatformCertVerification";
 
 // The UDP component: datagrams over IPv4 on all interfaces.
 namespace GNKitUDP

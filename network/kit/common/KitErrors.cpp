@@ -72,6 +72,9 @@ struct TextEntry
 
 const TextEntry kOtherTexts[] = {
     {kGNKitErrorEventFailed, "The event handler failed"},
+    {kGNKitErrorTLSLibrary, "Cannot load specified security library"},
+    {kGNKitErrorTLSHandshake, "Error during handshake"},
+    {kGNKitErrorTLSVerify, "Error verifying certificate"},
     {kGNKitErrorHostNotFound, "Host not found"},
     {kGNKitErrorTryAgain, "Non-authoritative host not found"},
     {kGNKitErrorNoRecovery, "Non-recoverable name server error"},
