@@ -1,0 +1,56 @@
+#include "network/binding/GNKitCalls.h"
+
+#include "network/binding/GNKitBinding.h"
+#include "network/errors/GNException.h"
+#include "network/errors/GNMessageIDs.h"
+
+namespace
+{
+template <class Fn> Fn Bound(void* address)
+{
+    if (address == nullptr)
+        throw GNException(kGNMsgKitLoadFailed);
+    return reinterpret_cast<Fn>(address);
+}
+
+template <class Fn> Fn BoundUDP(GNKitFunction function)
+{
+    return Bound<Fn>(GNKitEntryPoint(GNKitComponent::kUDP, function));
+}
+} // namespace
+
+void* GNKitUDPCreate(GNKitEventSink sink, void* object, const char* reserved, int flags)
+{
+    return BoundUDP<GNKitCreateFn>(GNKitFunction::kCreate)(sink, object, reserved, flags);
+}
+
+int GNKitUDPDestroy(void* handle)
+{
+    void* destroy = GNKitEntryPoint(GNKitComponent::kUDP, GNKitFunction::kDestroy);
+    return destroy != nullptr ? reinterpret_cast<GNKitDestroyFn>(destroy)(handle) : 0;
+}
+
+void* GNKitUDPGet(void* handle, int property, int index, int* outLength, int64_t* outValue64)
+{
+    return BoundUDP<GNKitGetFn>(GNKitFunction::kGet)(handle, property, index, outLength, outValue64);
+}
+
+int GNKitUDPSet(void* handle, int property, int index, const void* value, int length)
+{
+    return BoundUDP<GNKitSetFn>(GNKitFunction::kSet)(handle, property, index, value, length);
+}
+
+int GNKitUDPDo(void* handle, int method, int paramCount, void* params[], int lengths[], int64_t* outValue64)
+{
+    return BoundUDP<GNKitDoFn>(GNKitFunction::kDo)(handle, method, paramCount, params, lengths, outValue64);
+}
+
+const char* GNKitUDPGetLastError(void* handle)
+{
+    return BoundUDP<GNKitGetLastErrorFn>(GNKitFunction::kGetLastError)(handle);
+}
+
+void* GNKitEvtStr(void* param, int mode, void* value, int encoding)
+{
+    return Bound<GNKitEvtStrFn>(GNKitEvtStrEntryPoint())(param, mode, value, encoding);
+}

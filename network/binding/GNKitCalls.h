@@ -1,0 +1,16 @@
+#pragma once
+
+// The forwarding calls into the kit: each passes its arguments to the bound
+// entry point unchanged and returns its result. An unbound entry point (the
+// kit lacks the name, or was never loaded) raises GNException 10111146
+// instead of calling through a null pointer; an unbound Destroy does nothing.
+
+#include "network/kit/GNKit.h"
+
+void* GNKitUDPCreate(GNKitEventSink sink, void* object, const char* reserved, int flags);
+int GNKitUDPDestroy(void* handle);
+void* GNKitUDPGet(void* handle, int property, int index, int* outLength, int64_t* outValue64);
+int GNKitUDPSet(void* handle, int property, int index, const void* value, int length);
+int GNKitUDPDo(void* handle, int method, int paramCount, void* params[], int lengths[], int64_t* outValue64);
+const char* GNKitUDPGetLastError(void* handle);
+void* GNKitEvtStr(void* param, int mode, void* value, int encoding);

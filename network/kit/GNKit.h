@@ -1,0 +1,139 @@
+#pragma once
+
+// The C interface of the network component kit, libgnkit.so. The kit is
+// loaded at run time by the network layer, which looks every entry point up
+// by name ("GNKit_" + component + "_" + function, and "GNKit_EvtStr"); this
+// header holds the argument lists and each component's numbers, shared by
+// the kit and the layer so that both sides agree.
+//
+// Conventions of every component:
+// - Create returns an opaque handle, or null when the component cannot be
+//   made. Handles are looked up in a table: an unknown or destroyed handle
+//   gives the result kGNKitErrorBadHandle and never touches memory.
+// - Set and Do return 0 on success, else an error code; each clears the
+//   component's last error first. GetLastError and GetLastErrorCode read it.
+// - Events are raised only inside Do, on the calling thread, through the
+//   event sink given to Create. A sink that returns non-zero ends the
+//   operation: Do returns that value.
+// - No C++ exception leaves an entry point.
+
+#include <cstdint>
+
+#define GNKIT_API extern "C" __attribute__((visibility("default")))
+
+// Called by the kit for each event: the object given to Create, the event
+// number, the parameter count, the parameters and their byte lengths (0 for
+// integers and zero-terminated texts).
+typedef int (*GNKitEventSink)(void* object, int eventID, int paramCount, void* params[], int lengths[]);
+
+// Entry-point types, one per function name; every component exports the ones
+// the network layer binds for it.
+typedef void* (*GNKitCreateFn)(GNKitEventSink sink, void* object, const char* reserved, int flags);
+typedef int (*GNKitDestroyFn)(void* handle);
+typedef int (*GNKitCheckIndexFn)(void* handle, int property, int index);
+// Integers come back as the pointer's value; bytes as their address, with
+// their length in *outLength. outValue64 receives 64-bit properties.
+typedef void* (*GNKitGetFn)(void* handle, int property, int index, int* outLength, int64_t* outValue64);
+// value: an integer in the pointer, or the address of a zero-terminated text
+// (length 0) or of bytes with their length.
+typedef int (*GNKitSetFn)(void* handle, int property, int index, const void* value, int length);
+typedef int (*GNKitDoFn)(void* handle, int method, int paramCount, void* params[], int lengths[],
+                         int64_t* outValue64);
+typedef int (*GNKitGetLastErrorCodeFn)(void* handle);
+typedef const char* (*GNKitGetLastErrorFn)(void* handle);
+typedef void* (*GNKitStaticInitFn)(void* reserved);
+typedef int (*GNKitStaticDestroyFn)();
+// Reads an event's text parameter (mode 0); replacing one (mode 1) is not
+// offered by any kit event and gives null.
+typedef void* (*GNKitEvtStrFn)(void* param, int mode, void* value, int encoding);
+
+// Result codes shared by all components. Socket failures use the socket
+// numbering 10004-10071 and 11001-11004 (mapped from errno and getaddrinfo);
+// an errno without a socket number gives kGNKitErrorErrnoBase + errno.
+enum GNKitError
+{
+    kGNKitOK = 0,
+    kGNKitErrorInterrupted = 10004,
+    kGNKitErrorBadHandle = 10009,
+    kGNKitErrorAccess = 10013,
+    kGNKitErrorFault = 10014,
+    kGNKitErrorInvalidArgument = 10022,
+    kGNKitErrorTooManyFiles = 10024,
+    kGNKitErrorWouldBlock = 10035,
+    kGNKitErrorMessageSize = 10040,
+    kGNKitErrorAddressInUse = 10048,
+    kGNKitErrorNoBuffers = 10055,
+    kGNKitErrorConnectionRefused = 10061,
+    kGNKitErrorHostNotFound = 11001,
+    kGNKitErrorTryAgain = 11002,
+    kGNKitErrorNoRecovery = 11003,
+    kGNKitErrorNoData = 11004,
+    kGNKitErrorErrnoBase = 100000,
+    // Secure connections, for every component that speaks TLS.
+    kGNKitErrorTLSLibrary = 270,
+    kGNKitErrorTLSHandshake = 276,
+    kGNKitErrorTLSVerify = 280,
+    // An event sink that fails without a code of its own.
+    kGNKitErrorEventFailed = 1,
+};
+
+// Configuration shared by the components that speak TLS. Peers are always
+// verified against the system CA store (SSL_CERT_FILE and SSL_CERT_DIR
+// honoured) and the host name; "False" selects the kit's own verification,
+// which on Linux is that same check. No setting accepts a peer that fails it.
+constexpr const char* kGNKitConfigUsePlatformCertVerification = "UsePlatformCertVerification";
+
+// The UDP component: datagrams over IPv4 on all interfaces.
+namespace GNKitUDP
+{
+enum Property
+{
+    kActive = 2,     // read only; readable from any thread
+    kLocalPort = 5,  // 0 picks a port at activation, read back here; not while active
+    kRemoteHost = 6, // zero-terminated text: dotted address or host name
+    kRemotePort = 7,
+};
+
+enum Method
+{
+    kActivate = 2,   // binds the local port
+    kConfig = 3,     // one text "Name=Value"
+    kDeactivate = 4, // closes the socket
+    kDoEvents = 5,   // waits up to SelectWaitMillis, then reads waiting datagrams
+    kSend = 10,      // one parameter: the bytes with their length (0: an empty datagram)
+};
+
+enum Event
+{
+    kDataIn = 1,      // bytes (with length), source address text, source port
+    kError = 2,       // code, description text
+    kReadyToSend = 3, // no parameter
+};
+
+// Kit-specific results, in the component-state numbering of the layer.
+enum Error
+{
+    kErrorAlreadyActive = 104,
+    kErrorLocalPortWhileActive = 106,
+    kErrorNotActive = 109,
+    kErrorShareLocalPortWhileActive = 113,
+};
+
+// Configuration names understood by kConfig.
+constexpr const char* kConfigShareLocalPort = "ShareLocalPort";
+constexpr const char* kConfigSelectWaitMillis = "SelectWaitMillis";
+constexpr int kDefaultSelectWaitMillis = 20;
+constexpr int kMaxSelectWaitMillis = 10000;
+// Datagrams read by one kDoEvents at most, so one call stays bounded.
+constexpr int kMaxDatagramsPerCall = 64;
+} // namespace GNKitUDP
+
+GNKIT_API void* GNKit_UDP_Create(GNKitEventSink sink, void* object, const char* reserved, int flags);
+GNKIT_API int GNKit_UDP_Destroy(void* handle);
+GNKIT_API void* GNKit_UDP_Get(void* handle, int property, int index, int* outLength, int64_t* outValue64);
+GNKIT_API int GNKit_UDP_Set(void* handle, int property, int index, const void* value, int length);
+GNKIT_API int GNKit_UDP_Do(void* handle, int method, int paramCount, void* params[], int lengths[],
+                           int64_t* outValue64);
+GNKIT_API int GNKit_UDP_GetLastErrorCode(void* handle);
+GNKIT_API const char* GNKit_UDP_GetLastError(void* handle);
+GNKIT_API void* GNKit_EvtStr(void* param, int mode, void* value, int encoding);

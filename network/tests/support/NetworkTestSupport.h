@@ -1,0 +1,30 @@
+#pragma once
+
+// Helpers shared by the network tests: the layer started for a test's
+// lifetime, and texts of the foundation's types as UTF-8.
+
+#include "foundation/text/GStdStringBridge.h"
+#include "foundation/text/GString.h"
+#include "foundation/text/GUTF8Encoding.h"
+#include "network/core/GNFront.h"
+
+#include <string>
+
+namespace network_test
+{
+inline std::string Utf8(const GString& text)
+{
+    return ToStdString(text, GUTF8Encoding::GetInstance());
+}
+
+// Starts the network layer (and so the foundation) with the kit found
+// beside the test program.
+class NetworkScope
+{
+public:
+    NetworkScope() { GNInitialize(); }
+    ~NetworkScope() { GNTerminate(); }
+    NetworkScope(const NetworkScope&) = delete;
+    NetworkScope& operator=(const NetworkScope&) = delete;
+};
+} // namespace network_test
