@@ -87,8 +87,9 @@ TEST_F(GNUDPClientTest, SendsTheEnvelopeAndAnAcceptedReplyStopsIt)
     EXPECT_TRUE(mCallbacks.mStopped);
     EXPECT_EQ(2, mCallbacks.mCalls);
 
-    // It can start again once idle, with the stored envelope.
-    ASSERT_TRUE(client->Start());
+    // It can start again once its loop has ended, with the stored envelope.
+    // Inactive comes a moment before the loop thread lets go of the client.
+    ASSERT_TRUE(WaitFor([&] { return client->Start(); }));
     const std::optional<Datagram> again = mPeer.Receive();
     ASSERT_TRUE(again);
     EXPECT_EQ(kRequest, again->mBytes);
