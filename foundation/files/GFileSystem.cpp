@@ -2,12 +2,13 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <unistd.h>
+#include <random>
 
 #include "foundation/core/GDateTime.h"
 #include "foundation/core/GHashTable.h"
 #include "foundation/core/GTable.h"
 #include "foundation/errors/GExceptionContextScope.h"
+#include "foundation/errors/GMessageID.h"
 #include "foundation/errors/GSimpleException.h"
 #include "foundation/files/GFileSystemIterator.h"
 #include "foundation/files/GFileType.h"
@@ -53,7 +54,7 @@ bool IsEmptyFolder(const GPathName& inFolder)
 void GFileSystem::CheckPath(const GPathName& inPath)
 {
     if (inPath.IsEmpty() || inPath.IsRelative())
-        throw GSimpleException(40068);
+        throw GSimpleException(GMessageID::kInvalidPath);
 }
 
 // ---- Existence and identity ----
@@ -187,10 +188,8 @@ void GFileSystem::CreateUnique(const GPathName& inTemplate, GPathName& outPath, 
     int& counter = inFolder ? sFolderCounter : sFileCounter;
     if (counter == -1)
     {
-        struct timespec now;
-        ::clock_gettime(CLOCK_MONOTONIC, &now);
-        unsigned int seed = static_cast<unsigned int>(now.tv_nsec) ^ static_cast<unsigned int>(::getpid());
-        counter = ::rand_r(&seed) % space;
+        std::random_device seed;
+        counter = static_cast<int>(seed() % static_cast<unsigned int>(space));
     }
     if (counter >= space)
         counter = 0;
@@ -217,7 +216,7 @@ void GFileSystem::CreateUnique(const GPathName& inTemplate, GPathName& outPath, 
             return;
     }
     outPath.Clear();
-    throw GSimpleException(40063);
+    throw GSimpleException(GMessageID::kCannotCreateUnique);
 }
 
 void GFileSystem::CreateUniqueFile(const GPathName& inTemplate, GPathName& outPath, const GFileType* inType,
@@ -481,13 +480,13 @@ void GFileSystem::CopyFolder(const GPathName& inSource, const GPathName& inParen
     // A folder copied into itself would never end.
     if (Imp::IsInsideItem(outFolder, inSource))
     {
-        GExceptionContextScope scope(40076, inSource, outFolder); // "Copying %1 to %2"
-        throw GSimpleException(40068);
+        GExceptionContextScope scope(GMessageID::kCopyingContext, inSource, outFolder); // "Copying %1 to %2"
+        throw GSimpleException(GMessageID::kInvalidPath);
     }
     if (!CreateFolder(outFolder) && !inOverwrite)
     {
         GExceptionContextScope scope(outFolder);
-        throw GSimpleException(40065);
+        throw GSimpleException(GMessageID::kDestinationExists);
     }
     Imp::CopyFinderInfo(inSource, outFolder);
 
@@ -534,7 +533,7 @@ void GFileSystem::CopyFolderContents(const GPathName& inSource, const GPathName&
             }
             catch (const GException& e)
             {
-                if (e.GetMessageID() != 40015)
+                if (e.GetMessageID() != GMessageID::kDuplicate)
                     throw;
             }
         }
@@ -812,7 +811,7 @@ void GFileSystem::SetFileType(GPathName& ioPath, const GFileType* inType, bool i
     if (!Imp::FileExists(ioPath))
     {
         GExceptionContextScope scope(ioPath);
-        throw GSimpleException(40032);
+        throw GSimpleException(GMessageID::kIsDirectory);
     }
 }
 
@@ -984,7 +983,7 @@ GPathName GFileSystem::GetSpecialFolder(int inID)
     folders.Set(inID, resolved);
     const GPathName* stored = folders.FindValue(inID);
     if (stored == nullptr)
-        throw GSimpleException(40010);
+        throw GSimpleException(GMessageID::kNotFound);
     return *stored;
 }
 

@@ -10,6 +10,9 @@ class GFileTypeImp;
 class GFileType
 {
 public:
+    // Type ID of the temporary-file kind ("tmp").
+    static constexpr int kTemporaryFileID = 9;
+
     // Kinds that are built but not registered.
     GFileType(int inNameID, const GString& inExtension, int inTypeID);
     GFileType(const GString& inName, const GString& inExtension, int inTypeID);

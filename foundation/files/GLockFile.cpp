@@ -3,10 +3,11 @@
 #include <chrono>
 #include <thread>
 
+#include "foundation/errors/GMessageID.h"
 #include "foundation/errors/GSimpleException.h"
 #include "foundation/files/GFileSystem.h"
 #include "foundation/files/GPathName.h"
-#include "foundation/platform/unix/PLinuxLockFileImp.h"
+#include "foundation/platform/linux/PLinuxLockFileImp.h"
 
 GLockFile::GLockFile(const GPathName& inLockFile, int inMode, bool inWait)
     : mLocked(false), mImp(new PLinuxLockFileImp(inLockFile))
@@ -81,7 +82,7 @@ bool GLockFile::IsLockedImp(int inMode)
 void GLockFile::RemoveLockFile(GLockFileImp& inImp)
 {
     if (inImp.IsLocked(1) || inImp.IsLocked(2))
-        throw GSimpleException(40093);
+        throw GSimpleException(GMessageID::kLockFileInUse);
     try
     {
         GFileSystem::DeleteFile(inImp.GetPathName());

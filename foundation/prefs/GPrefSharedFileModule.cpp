@@ -8,6 +8,7 @@
 
 #include "foundation/errors/GException.h"
 #include "foundation/errors/GExceptionContextScope.h"
+#include "foundation/errors/GMessageID.h"
 #include "foundation/errors/GSimpleException.h"
 #include "foundation/files/GAtomicFileOutStream.h"
 #include "foundation/files/GFileSystem.h"
@@ -17,7 +18,6 @@
 namespace
 {
 constexpr int kRetryMilliseconds = 150;
-constexpr int kNoLockError = 40092;
 
 std::atomic<int> gLockWaitLimit{10000};
 
@@ -35,7 +35,7 @@ std::unique_ptr<GLockFile> TakeLock(const GPathName& inLockPath, int inMode)
         lock.reset();
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline)
-            throw GSimpleException(kNoLockError);
+            throw GSimpleException(GMessageID::kCouldNotLock);
         std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
             deadline - now, std::chrono::milliseconds(kRetryMilliseconds)));
     }

@@ -1,6 +1,7 @@
 #include "foundation/system/GDebugOptions.h"
 
 #include "foundation/errors/GException.h"
+#include "foundation/errors/GMessageID.h"
 #include "foundation/files/GFileSystem.h"
 #include "foundation/files/GPathName.h"
 #include "foundation/prefs/GTrace.h"
@@ -76,7 +77,7 @@ void UseDumpFile(const GString* given)
         {
             path = GFileSystem::GetSpecialFolder(kDumpFolder);
             if (path.IsEmpty())
-                throw GException(40068);
+                throw GException(GMessageID::kInvalidPath);
             path.Append(GPathName("Dump"));
             path.Append(GPathName("QXDumpfile.log"));
         }

@@ -1,12 +1,11 @@
 #include "foundation/system/GflSupportInfo.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <exception>
 
 #include "foundation/core/GDateTime.h"
 #include "foundation/errors/GException.h"
+#include "foundation/files/GFile.h"
 #include "foundation/files/GFileSystem.h"
 #include "foundation/files/GFileSystemIterator.h"
 #include "foundation/platform/unix/PUNIXSystemException.h"
@@ -455,10 +454,12 @@ GString GflSupportInfo::GetShortDateText(const GDateTime& date)
 
 long long GflSupportInfo::GetFileSize(const GPathName& path)
 {
-    struct stat status;
-    if (::stat(path.GetNativeBytes().c_str(), &status) != 0)
-        throw PUNIXSystemException(errno);
-    return static_cast<long long>(status.st_size);
+    // A closed file answers by path, -1 when it is missing.
+    GFile file(path);
+    const long long size = file.GetSize();
+    if (size < 0)
+        throw PUNIXSystemException(ENOENT);
+    return size;
 }
 
 void GflSupportInfo::AddCollapsedFolder(GPathName&& path)

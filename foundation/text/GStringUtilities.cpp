@@ -1,5 +1,6 @@
 #include "foundation/text/GStringUtilities.h"
 
+#include "foundation/errors/GMessageID.h"
 #include "foundation/errors/GSimpleException.h"
 #include "foundation/io/GDecryptInStream.h"
 #include "foundation/io/GEncryptOutStream.h"
@@ -22,7 +23,6 @@
 
 namespace
 {
-constexpr int kBufferTooLong = 40290;
 
 GEncoding* Unicode()
 {
@@ -458,7 +458,7 @@ void MakeUniqueName(GString& name, int maxLength)
     {
         baseLength = maxLength - suffixLength;
         if (baseLength < 0)
-            throw GSimpleException(kBufferTooLong);
+            throw GSimpleException(GMessageID::kBufferTooLong);
     }
     GBuffer result;
     result.Reserve(2 * (baseLength + suffixLength));

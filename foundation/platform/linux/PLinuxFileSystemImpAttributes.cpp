@@ -4,6 +4,8 @@
 
 #include "foundation/platform/linux/PLinuxFileSystemImp.h"
 
+#include "foundation/errors/GMessageID.h"
+
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -25,8 +27,6 @@ namespace
 {
 
 constexpr const char* kLockedAttribute = "user.velmora.locked";
-constexpr int kCopyingPermissionsContext = 40077;
-constexpr int kNoDateID = 40278;
 
 enum
 {
@@ -360,7 +360,7 @@ void PLinuxFileSystemImp::SetItemPermissions(const GPathName& path, int userClas
 
 void PLinuxFileSystemImp::CopyPermissions(const GPathName& source, const GPathName& destination)
 {
-    GExceptionContextScope scope(kCopyingPermissionsContext, source, destination);
+    GExceptionContextScope scope(GMessageID::kCopyingPermissionsContext, source, destination);
     const struct stat status = StatOrThrow(ResolvedNative(source), true);
     if (::chmod(ResolvedNative(destination).c_str(), status.st_mode & 07777) != 0)
         ThrowErrno(errno);
@@ -368,7 +368,7 @@ void PLinuxFileSystemImp::CopyPermissions(const GPathName& source, const GPathNa
 
 void PLinuxFileSystemImp::CopyItemPermissions(const GPathName& source, const GPathName& destination)
 {
-    GExceptionContextScope scope(kCopyingPermissionsContext, source, destination);
+    GExceptionContextScope scope(GMessageID::kCopyingPermissionsContext, source, destination);
     const struct stat status = StatOrThrow(NativeOf(source), true);
     if (::chmod(NativeOf(destination).c_str(), status.st_mode & 07777) != 0)
         ThrowErrno(errno);
@@ -456,7 +456,7 @@ std::string ReachableResolvedOrThrow(const GPathName& path)
     const std::string native = PLinuxFileSystemImp::NativeOf(resolved);
     struct stat status;
     if (::lstat(native.c_str(), &status) != 0)
-        throw GException(kNoDateID);
+        throw GException(GMessageID::kNoDate);
     return native;
 }
 

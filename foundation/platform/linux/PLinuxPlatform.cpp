@@ -146,6 +146,11 @@ int GetOperatingSystemKind()
     return 1;
 }
 
+const char* GetWebLinkPlatformName()
+{
+    return "unix";
+}
+
 bool Initialize()
 {
     gFolderSeparator = '/';

@@ -4,10 +4,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "foundation/files/GFileSystem.h"
 #include "foundation/files/GPathName.h"
+#include "foundation/platform/unix/PUNIXRetry.h"
 #include "foundation/platform/unix/PUNIXSystemException.h"
+#include "foundation/platform/unix/PUNIXWriteAll.h"
 
 namespace
 {
@@ -19,12 +22,6 @@ bool LocksUnsupported(int inError)
 
 } // namespace
 
-PUNIXFileImp::~PUNIXFileImp()
-{
-    if (mDescriptor != -1)
-        ::close(mDescriptor);
-}
-
 void PUNIXFileImp::ThrowError(int inErrorNumber)
 {
     if (inErrorNumber != 0)
@@ -33,9 +30,9 @@ void PUNIXFileImp::ThrowError(int inErrorNumber)
 
 void PUNIXFileImp::Open(const GPathName& inPath, int inFlags)
 {
-    const bool read = (inFlags & 1) != 0;
-    const bool write = (inFlags & 2) != 0;
-    const bool truncate = (inFlags & 8) != 0;
+    const bool read = (inFlags & kRead) != 0;
+    const bool write = (inFlags & kWrite) != 0;
+    const bool truncate = (inFlags & kTruncate) != 0;
 
     int mode = O_RDONLY;
     if (read && (write || truncate))
@@ -44,7 +41,7 @@ void PUNIXFileImp::Open(const GPathName& inPath, int inFlags)
         mode = O_WRONLY;
     mode |= O_CLOEXEC;
 
-    if (inFlags & 4)
+    if (inFlags & kCreate)
     {
         const GPathName parent = inPath.GetParent();
         if (!GFileSystem::FolderExists(parent))
@@ -55,59 +52,44 @@ void PUNIXFileImp::Open(const GPathName& inPath, int inFlags)
     // Truncation waits until the lock is held: a file that another process
     // has locked must not be emptied by an open that then fails.
     const std::string native = inPath.GetNativeBytes();
-    int descriptor;
-    do
-        descriptor = ::open(native.c_str(), mode, 0600);
-    while (descriptor == -1 && errno == EINTR);
-    if (descriptor == -1)
+    PUNIXFileDescriptor descriptor(PUNIXRetry(::open, native.c_str(), mode, 0600));
+    if (!descriptor.IsValid())
         ThrowError(errno);
 
-    const int previous = mDescriptor;
-    mDescriptor = descriptor;
-    if (previous != -1 && ::close(previous) == -1 && errno != EINTR)
-        ThrowError(errno);
+    std::swap(mDescriptor, descriptor);
+    ThrowError(descriptor.Close());
 
     short lockType = -1;
-    if (write && !(inFlags & 32))
+    if (write && !(inFlags & kSharedWrite))
         lockType = F_WRLCK;
-    else if (read && !(inFlags & 16))
+    else if (read && !(inFlags & kSharedRead))
         lockType = F_RDLCK;
     if (lockType != -1)
     {
         struct flock lock = {};
         lock.l_type = lockType;
         lock.l_whence = SEEK_SET;
-        int result;
-        do
-            result = ::fcntl(mDescriptor, F_SETLK, &lock);
-        while (result == -1 && errno == EINTR);
-        if (result == -1 && !LocksUnsupported(errno))
+        if (PUNIXRetry(::fcntl, mDescriptor.Get(), F_SETLK, &lock) == -1 && !LocksUnsupported(errno))
         {
             const int error = errno;
-            ::close(mDescriptor);
-            mDescriptor = -1;
+            mDescriptor.Close();
             ThrowError(error);
         }
     }
 
-    if (truncate && ::ftruncate(mDescriptor, 0) == -1)
+    if (truncate && ::ftruncate(mDescriptor.Get(), 0) == -1)
         ThrowError(errno);
 }
 
 void PUNIXFileImp::Close()
 {
-    if (mDescriptor == -1)
-        return;
-    const int descriptor = mDescriptor;
-    mDescriptor = -1;
-    if (::close(descriptor) == -1 && errno != EINTR)
-        ThrowError(errno);
+    ThrowError(mDescriptor.Close());
 }
 
 long long PUNIXFileImp::GetSize(const GPathName& inPath) const
 {
     struct stat info;
-    if (mDescriptor == -1)
+    if (!mDescriptor.IsValid())
     {
         if (::stat(inPath.GetNativeBytes().c_str(), &info) == -1)
         {
@@ -118,14 +100,14 @@ long long PUNIXFileImp::GetSize(const GPathName& inPath) const
         }
         return info.st_size;
     }
-    if (::fstat(mDescriptor, &info) == -1)
+    if (::fstat(mDescriptor.Get(), &info) == -1)
         ThrowError(errno);
     return info.st_size;
 }
 
 long long PUNIXFileImp::GetPosition() const
 {
-    const off_t position = ::lseek(mDescriptor, 0, SEEK_CUR);
+    const off_t position = ::lseek(mDescriptor.Get(), 0, SEEK_CUR);
     if (position == -1)
         ThrowError(errno);
     return position;
@@ -133,17 +115,15 @@ long long PUNIXFileImp::GetPosition() const
 
 void PUNIXFileImp::Seek(long long inPosition)
 {
-    if (::lseek(mDescriptor, static_cast<off_t>(inPosition), SEEK_SET) == -1)
+    if (::lseek(mDescriptor.Get(), static_cast<off_t>(inPosition), SEEK_SET) == -1)
         ThrowError(errno);
 }
 
 int PUNIXFileImp::Read(GBuffer& outData, int inCount)
 {
     outData.SetLength(inCount);
-    ssize_t count;
-    do
-        count = ::read(mDescriptor, outData.GetWritableCString(), static_cast<size_t>(inCount));
-    while (count == -1 && errno == EINTR);
+    const ssize_t count =
+        PUNIXRetry(::read, mDescriptor.Get(), outData.GetWritableCString(), static_cast<size_t>(inCount));
     if (count == -1)
     {
         const int error = errno;
@@ -157,36 +137,17 @@ int PUNIXFileImp::Read(GBuffer& outData, int inCount)
 
 void PUNIXFileImp::Write(const GBuffer& inData)
 {
-    WriteAll(mDescriptor, inData);
+    WriteAll(mDescriptor.Get(), inData);
 }
 
 void PUNIXFileImp::WriteAll(int inDescriptor, const GBuffer& inData)
 {
-    // A short write (a full disk, a signal) must not silently drop the tail.
-    const char* data = inData.GetData();
-    size_t remaining = static_cast<size_t>(inData.GetLength());
-    while (remaining > 0)
-    {
-        const ssize_t count = ::write(inDescriptor, data, remaining);
-        if (count == -1)
-        {
-            if (errno == EINTR)
-                continue;
-            ThrowError(errno);
-            return;
-        }
-        data += count;
-        remaining -= static_cast<size_t>(count);
-    }
+    ThrowError(PUNIXWriteAll(inDescriptor, inData.GetData(), static_cast<size_t>(inData.GetLength())));
 }
 
 void PUNIXFileImp::Truncate(long long inSize)
 {
-    int result;
-    do
-        result = ::ftruncate(mDescriptor, static_cast<off_t>(inSize));
-    while (result == -1 && errno == EINTR);
-    if (result == -1)
+    if (PUNIXRetry(::ftruncate, mDescriptor.Get(), static_cast<off_t>(inSize)) == -1)
         ThrowError(errno);
 }
 
@@ -197,10 +158,6 @@ void PUNIXFileImp::Lock(long long inStart, long long inLength, bool inLock)
     lock.l_whence = SEEK_SET;
     lock.l_start = static_cast<off_t>(inStart);
     lock.l_len = static_cast<off_t>(inLength);
-    int result;
-    do
-        result = ::fcntl(mDescriptor, F_SETLK, &lock);
-    while (result == -1 && errno == EINTR);
-    if (result == -1)
+    if (PUNIXRetry(::fcntl, mDescriptor.Get(), F_SETLK, &lock) == -1)
         ThrowError(errno);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/core/GBuffer.h"
+#include "foundation/platform/unix/PUNIXFileDescriptor.h"
 
 class GPathName;
 
@@ -9,16 +10,26 @@ class GPathName;
 class PUNIXFileImp
 {
 public:
+    // Open flags; the values are the ones callers have always passed.
+    enum OpenFlags : int
+    {
+        kRead = 1,
+        kWrite = 2,
+        kCreate = 4, // mode 0600, missing parent folder created
+        kTruncate = 8,
+        kSharedRead = 16,
+        kSharedWrite = 32,
+    };
+
     PUNIXFileImp() = default;
     PUNIXFileImp(const PUNIXFileImp&) = delete;
     PUNIXFileImp& operator=(const PUNIXFileImp&) = delete;
-    ~PUNIXFileImp();
+    ~PUNIXFileImp() = default;
 
-    bool IsOpen() const { return mDescriptor != -1; }
-    int GetDescriptor() const { return mDescriptor; }
+    bool IsOpen() const { return mDescriptor.IsValid(); }
+    int GetDescriptor() const { return mDescriptor.Get(); }
 
-    // Opens with the open flags of GFile (1 read, 2 write, 4 create, 8
-    // truncate, 16 shared read, 32 shared write) and takes the whole-file
+    // Opens with OpenFlags and takes the whole-file
     // record lock they call for. A descriptor open before is closed once
     // the new one is open.
     void Open(const GPathName& inPath, int inFlags);
@@ -44,5 +55,5 @@ public:
     static void ThrowError(int inErrorNumber);
 
 protected:
-    int mDescriptor = -1;
+    PUNIXFileDescriptor mDescriptor;
 };

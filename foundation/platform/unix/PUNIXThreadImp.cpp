@@ -1,5 +1,7 @@
 #include "foundation/platform/unix/PUNIXThreadImp.h"
 
+#include "foundation/errors/GMessageID.h"
+
 #include <cerrno>
 
 #include "foundation/errors/GSimpleException.h"
@@ -27,11 +29,11 @@ int MessageForCreateError(int error)
     switch (error)
     {
     case EINVAL:
-        return 40254;
+        return GMessageID::kThreadInvalidValue;
     case EAGAIN:
-        return 40253;
+        return GMessageID::kThreadResources;
     default:
-        return 40256;
+        return GMessageID::kThreadCreation;
     }
 }
 
