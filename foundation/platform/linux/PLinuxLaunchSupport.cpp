@@ -22,6 +22,7 @@
 #include "foundation/platform/linux/PLinuxLaunchSupportDefaultDelegate.h"
 #include "foundation/platform/unix/PUNIXFileDescriptor.h"
 #include "foundation/platform/unix/PUNIXRetry.h"
+#include "foundation/platform/unix/PUNIXTrim.h"
 #include "foundation/text/GString.h"
 #include "foundation/text/GUTF8Encoding.h"
 
@@ -42,15 +43,6 @@ constexpr LaunchStatus kLaunchStatuses[] = {
     {-10810, 40052}, {-10811, 40053}, {-10813, 40054}, {-10814, 40055}, {-10817, 40056},
     {-10818, 40057}, {-10822, 40058}, {-10823, 40059}, {-10829, 40104},
 };
-
-std::string Trim(const std::string& text)
-{
-    size_t begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos)
-        return std::string();
-    size_t end = text.find_last_not_of(" \t\r\n");
-    return text.substr(begin, end - begin + 1);
-}
 
 std::vector<char*> ArgumentVector(const std::vector<std::string>& arguments)
 {
@@ -230,11 +222,11 @@ void PLinuxLaunchSupport::GetDefaultApplication(const GPathName& path, GPathName
     std::string native = NativeOf(GFileSystem::ResolvePath(path));
     std::string type;
     std::string ids;
-    if (RunProgram({"xdg-mime", "query", "filetype", native}, type) && !(type = Trim(type)).empty() &&
+    if (RunProgram({"xdg-mime", "query", "filetype", native}, type) && !(type = PUNIXTrim(type)).empty() &&
         RunProgram({"xdg-mime", "query", "default", type}, ids))
     {
         // The answer may list several entries; the first is the default.
-        std::string id = Trim(ids.substr(0, ids.find(';')));
+        std::string id = PUNIXTrim(ids.substr(0, ids.find(';')));
         std::string entry = id.empty() ? std::string() : FindDesktopEntry(id);
         if (!entry.empty())
         {
