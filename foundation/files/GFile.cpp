@@ -29,6 +29,13 @@ GFile::~GFile()
     }
 }
 
+// Read and write without create, truncate or shared write: the file stays
+// read-only with a shared lock until its first write.
+bool GFile::IsDeferredWrite(int flags)
+{
+    return (flags & (kRead | kWrite | kCreate | kTruncate | kSharedWrite)) == (kRead | kWrite);
+}
+
 void GFile::OpenDescriptor(int inFlags)
 {
     GExceptionContextScope scope(mPath);
@@ -40,8 +47,8 @@ void GFile::Open(int inFlags)
     if (mOpened)
         return;
     mFlags = inFlags;
-    mWriteDeferred = (inFlags & (1 + 2 + 4 + 8 + 32)) == 1 + 2;
-    OpenDescriptor(mWriteDeferred ? 1 : inFlags);
+    mWriteDeferred = IsDeferredWrite(inFlags);
+    OpenDescriptor(mWriteDeferred ? kRead : inFlags);
     mOpened = true;
 }
 
@@ -173,7 +180,7 @@ void GFile::EnsureWriteAccess()
         mWriteDeferred = true;
         try
         {
-            OpenDescriptor(1);
+            OpenDescriptor(kRead);
             AfterReopen();
         }
         catch (...)
@@ -186,10 +193,10 @@ void GFile::EnsureWriteAccess()
 
 bool GFile::ReleaseWriteAccess()
 {
-    if (mWriteDeferred || !IsOpen() || (mFlags & (1 + 2 + 4 + 8 + 32)) != 1 + 2)
+    if (mWriteDeferred || !IsOpen() || !IsDeferredWrite(mFlags))
         return false;
     GetPosition();
-    OpenDescriptor(1);
+    OpenDescriptor(kRead);
     mWriteDeferred = true;
     AfterReopen();
     return true;
@@ -207,7 +214,7 @@ void GFile::SetPath(const GPathName& inPath)
     mSize = -1;
     if (reopen)
     {
-        OpenDescriptor(mWriteDeferred ? 1 : mFlags);
+        OpenDescriptor(mWriteDeferred ? kRead : mFlags);
         AfterReopen();
     }
 }

@@ -6,10 +6,9 @@
 #include "foundation/files/GPathName.h"
 #include "foundation/platform/unix/PUNIXFileImp.h"
 
-// One file, opened once with a set of access and lock flags, with a cached
-// position and size. Flags: 1 read, 2 write, 4 create (mode 0600, missing
-// parent folder created), 8 truncate, 16 shared read, 32 shared write; other
-// bits are ignored.
+// One file, opened once with a set of access and lock flags (OpenFlags:
+// kRead | kWrite, ...; other bits are ignored), with a cached position and
+// size.
 //
 // Record locks belong to the process: a file open for writing cannot be opened
 // by another process, a file open for reading cannot be opened for writing by
@@ -49,6 +48,7 @@ public:
     std::mutex& GetMutex() { return mMutex; }
 
 private:
+    static bool IsDeferredWrite(int flags);
     void OpenDescriptor(int inFlags);
     void AfterReopen();
     void ApplyPendingSeek();

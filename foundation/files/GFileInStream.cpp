@@ -6,7 +6,7 @@
 
 GFileInStream::GFileInStream(const GPathName& inPath) : mFile(std::make_shared<GFile>(inPath, false))
 {
-    mFile->Open(1);
+    mFile->Open(GFile::kRead);
 }
 
 GFileInStream::GFileInStream(std::shared_ptr<GFile> inFile) : mFile(std::move(inFile)) {}

@@ -11,7 +11,7 @@ GFileOutStream::GFileOutStream(const GPathName& inPath, bool inTruncate)
         GPathName path(inPath);
         GFileSystem::CreateFile(path);
     }
-    mFile->Open(2 + 4 + (inTruncate ? 8 : 0));
+    mFile->Open(GFile::kWrite | GFile::kCreate | (inTruncate ? GFile::kTruncate : 0));
 }
 
 GFileOutStream::GFileOutStream(std::unique_ptr<GFile> inFile) : mOwned(std::move(inFile)), mFile(mOwned.get())

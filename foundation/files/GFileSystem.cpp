@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <random>
+#include <utility>
 
 #include "foundation/core/GDateTime.h"
 #include "foundation/core/GHashTable.h"
@@ -23,37 +24,65 @@ namespace
 int sFileCounter = -1;
 int sFolderCounter = -1;
 
-GHashTable<int, GPathName>& SpecialFolders()
+bool IsAbsolutePath(const GPathName& path)
 {
-    static GHashTable<int, GPathName> sFolders;
-    return sFolders;
+    return !path.IsEmpty() && !path.IsRelative();
 }
 
-GPathName Below(const GPathName& inFolder, const char* inName)
+// Every operation checks its path first, then asks the platform.
+template <typename Result, typename... Parameters, typename... Arguments>
+Result Checked(Result (*operation)(const GPathName&, Parameters...), const GPathName& path,
+               Arguments&&... arguments)
 {
-    return GPathName(inFolder, GPathName(inName));
+    GFileSystem::CheckPath(path);
+    return operation(path, std::forward<Arguments>(arguments)...);
 }
 
-// Every item of a folder, listed completely before any of them is touched.
-void ListItems(const GPathName& inFolder, GTable<GPathName>& outItems)
+template <typename Result, typename... Parameters, typename... Arguments>
+Result CheckedPair(Result (*operation)(const GPathName&, const GPathName&, Parameters...),
+                   const GPathName& first, const GPathName& second, Arguments&&... arguments)
 {
-    GFileSystemIterator end;
-    for (GFileSystemIterator it(inFolder, -1, 0); !(it == end); ++it)
-        outItems.Append(*it.GetCurrent());
+    GFileSystem::CheckPath(first);
+    GFileSystem::CheckPath(second);
+    return operation(first, second, std::forward<Arguments>(arguments)...);
 }
 
-bool IsEmptyFolder(const GPathName& inFolder)
+// The NoThrow twin of an operation: false for a path that is not absolute
+// and for any failure.
+template <typename Operation> bool NoThrow(const GPathName& path, Operation&& operation)
 {
-    GFileSystemIterator end;
-    GFileSystemIterator it(inFolder, -1, 0);
-    return it == end;
+    if (!IsAbsolutePath(path))
+        return false;
+    try
+    {
+        return operation();
+    }
+    catch (const GException&)
+    {
+        return false;
+    }
+}
+
+// A folder the platform names.
+GPathName Filled(void (*fill)(GPathName&))
+{
+    GPathName path;
+    fill(path);
+    return path;
+}
+
+GPathName SystemFolder(int domain, int kind)
+{
+    GPathName path;
+    Imp::GetSystemFolder(domain, kind, path, true);
+    return path;
 }
 
 } // namespace
 
 void GFileSystem::CheckPath(const GPathName& inPath)
 {
-    if (inPath.IsEmpty() || inPath.IsRelative())
+    if (!IsAbsolutePath(inPath))
         throw GSimpleException(GMessageID::kInvalidPath);
 }
 
@@ -61,56 +90,32 @@ void GFileSystem::CheckPath(const GPathName& inPath)
 
 bool GFileSystem::FolderExists(const GPathName& inPath)
 {
-    CheckPath(inPath);
-    return Imp::FolderExists(inPath);
+    return Checked(Imp::FolderExists, inPath);
 }
 
 bool GFileSystem::FileExists(const GPathName& inPath)
 {
-    CheckPath(inPath);
-    return Imp::FileExists(inPath);
+    return Checked(Imp::FileExists, inPath);
 }
 
 bool GFileSystem::FolderExistsNoThrow(const GPathName& inPath)
 {
-    if (inPath.IsEmpty() || inPath.IsRelative())
-        return false;
-    try
-    {
-        return Imp::FolderExists(inPath);
-    }
-    catch (const GException&)
-    {
-        return false;
-    }
+    return NoThrow(inPath, [&] { return Imp::FolderExists(inPath); });
 }
 
 bool GFileSystem::FileExistsNoThrow(const GPathName& inPath)
 {
-    if (inPath.IsEmpty() || inPath.IsRelative())
-        return false;
-    try
-    {
-        return Imp::FileExists(inPath);
-    }
-    catch (const GException&)
-    {
-        return false;
-    }
+    return NoThrow(inPath, [&] { return Imp::FileExists(inPath); });
 }
 
 bool GFileSystem::IsSameFile(const GPathName& inPath1, const GPathName& inPath2)
 {
-    CheckPath(inPath1);
-    CheckPath(inPath2);
-    return Imp::IsSameFile(inPath1, inPath2);
+    return CheckedPair(Imp::IsSameFile, inPath1, inPath2);
 }
 
 bool GFileSystem::IsSameVolume(const GPathName& inPath1, const GPathName& inPath2)
 {
-    CheckPath(inPath1);
-    CheckPath(inPath2);
-    return Imp::IsSameVolume(inPath1, inPath2);
+    return CheckedPair(Imp::IsSameVolume, inPath1, inPath2);
 }
 
 bool GFileSystem::IsVolumeMounted(const GString& inVolumeName)
@@ -120,22 +125,19 @@ bool GFileSystem::IsVolumeMounted(const GString& inVolumeName)
 
 int GFileSystem::GetVolumeKind(const GPathName& inPath, bool inResolve)
 {
-    CheckPath(inPath);
-    return Imp::GetVolumeKind(inPath, inResolve);
+    return Checked(Imp::GetVolumeKind, inPath, inResolve);
 }
 
 bool GFileSystem::IsBeingCopied(const GPathName& inPath)
 {
-    CheckPath(inPath);
-    return Imp::IsBeingCopied(inPath);
+    return Checked(Imp::IsBeingCopied, inPath);
 }
 
 // ---- Creation and deletion ----
 
 bool GFileSystem::CreateFile(const GPathName& inPath)
 {
-    CheckPath(inPath);
-    return Imp::CreateFile(inPath);
+    return Checked(Imp::CreateFile, inPath);
 }
 
 bool GFileSystem::CreateFile(GPathName& ioPath, const GFileType* inType, bool inApply)
@@ -148,8 +150,7 @@ bool GFileSystem::CreateFile(GPathName& ioPath, const GFileType* inType, bool in
 
 bool GFileSystem::CreateFolder(const GPathName& inPath)
 {
-    CheckPath(inPath);
-    return Imp::CreateFolder(inPath);
+    return Checked(Imp::CreateFolder, inPath);
 }
 
 void GFileSystem::CreateUnique(const GPathName& inTemplate, GPathName& outPath, const GFileType* inType,
@@ -232,183 +233,55 @@ void GFileSystem::CreateUniqueFolder(const GPathName& inTemplate, GPathName& out
 
 bool GFileSystem::DeleteFile(const GPathName& inPath)
 {
-    CheckPath(inPath);
-    return Imp::DeleteFile(inPath);
+    return Checked(Imp::DeleteFile, inPath);
 }
 
 bool GFileSystem::DeleteFileNoThrow(const GPathName& inPath)
 {
-    if (inPath.IsEmpty() || inPath.IsRelative())
-        return false;
-    try
-    {
-        Imp::DeleteFile(inPath);
-        return true;
-    }
-    catch (const GException&)
-    {
-        return false;
-    }
+    return NoThrow(inPath,
+                   [&]
+                   {
+                       Imp::DeleteFile(inPath);
+                       return true;
+                   });
 }
 
 bool GFileSystem::DeleteFolder(const GPathName& inPath)
 {
-    CheckPath(inPath);
-    return Imp::DeleteFolder(inPath);
+    return Checked(Imp::DeleteFolder, inPath);
 }
-
-bool GFileSystem::DeleteFolderContents(const GPathName& inFolder, int inKinds, int inOptions)
-{
-    CheckPath(inFolder);
-    GTable<GPathName> items;
-    ListItems(inFolder, items);
-
-    bool result = true;
-    for (int i = 0; i < items.GetCount(); ++i)
-    {
-        const GPathName& item = items[i];
-        const bool isAlias = IsAlias(item);
-        const bool hidden = IsHidden(item);
-        if (FolderExists(item))
-        {
-            const int kind = isAlias ? 4 : 2;
-            const bool allowed = !hidden || (inKinds & 8);
-            if (inOptions & kind)
-            {
-                if (hidden && !(inOptions & 8))
-                {
-                    result = false;
-                }
-                else
-                {
-                    const bool emptied = DeleteFolderContents(item, inKinds, inOptions);
-                    if (!emptied || !(inKinds & kind) || !allowed)
-                    {
-                        result = false;
-                    }
-                    else if ((inOptions & 4) && isAlias)
-                    {
-                        const GPathName target = ResolvePath(item);
-                        DeleteFolder(item);
-                        DeleteFolder(target);
-                    }
-                    else
-                    {
-                        DeleteFolder(item);
-                    }
-                }
-            }
-            else if (!(inKinds & kind))
-            {
-                result = false;
-            }
-            else if (isAlias && allowed)
-            {
-                DeleteFolder(item);
-            }
-            else if (!isAlias && allowed && IsEmptyFolder(item))
-            {
-                DeleteFolder(item);
-            }
-            else
-            {
-                result = false;
-            }
-        }
-        else if (FileExists(item))
-        {
-            if (item.GetName() == GString(".DS_Store"))
-                DeleteFile(item);
-            else if ((inKinds & (isAlias ? 4 : 1)) && ((inKinds & 8) || !hidden))
-                DeleteFile(item);
-            else
-                result = false;
-        }
-        else if ((inKinds & 4) && isAlias)
-        {
-            GPathName unlinked;
-            Imp::UnlinkFile(item, unlinked);
-        }
-    }
-    return result;
-}
-
 bool GFileSystem::DeleteFolderContentsNoThrow(const GPathName& inFolder, int inKinds, int inOptions)
 {
-    if (inFolder.IsEmpty() || inFolder.IsRelative())
-        return false;
-    try
-    {
-        DeleteFolderContents(inFolder, inKinds, inOptions);
-        return true;
-    }
-    catch (const GException&)
-    {
-        return false;
-    }
+    return NoThrow(inFolder,
+                   [&]
+                   {
+                       DeleteFolderContents(inFolder, inKinds, inOptions);
+                       return true;
+                   });
 }
-
-bool GFileSystem::DeleteFolderSelective(const GPathName& inFolder, int inKinds, int inOptions)
-{
-    CheckPath(inFolder);
-    if (!FolderExists(inFolder))
-        return false;
-    const bool isAlias = IsAlias(inFolder);
-    if (isAlias && !(inOptions & 4))
-    {
-        DeleteFolder(inFolder);
-        return true;
-    }
-    if (DeleteFolderContents(inFolder, inKinds, inOptions))
-    {
-        if (isAlias)
-        {
-            const GPathName target = ResolvePath(inFolder);
-            DeleteFolder(inFolder);
-            DeleteFolder(target);
-        }
-        else
-        {
-            DeleteFolder(inFolder);
-        }
-    }
-    return true;
-}
-
 bool GFileSystem::DeleteFolderSelectiveNoThrow(const GPathName& inFolder, int inKinds, int inOptions)
 {
-    if (inFolder.IsEmpty() || inFolder.IsRelative())
-        return false;
-    try
-    {
-        DeleteFolderSelective(inFolder, inKinds, inOptions);
-        return true;
-    }
-    catch (const GException&)
-    {
-        return false;
-    }
+    return NoThrow(inFolder,
+                   [&]
+                   {
+                       DeleteFolderSelective(inFolder, inKinds, inOptions);
+                       return true;
+                   });
 }
 
 void GFileSystem::MoveToTrash(const GPathName& inPath)
 {
-    CheckPath(inPath);
-    Imp::MoveToTrash(inPath);
+    return Checked(Imp::MoveToTrash, inPath, nullptr);
 }
 
 bool GFileSystem::MoveToTrashNoThrow(const GPathName& inPath)
 {
-    if (inPath.IsEmpty() || inPath.IsRelative())
-        return false;
-    try
-    {
-        Imp::MoveToTrash(inPath);
-        return true;
-    }
-    catch (const GException&)
-    {
-        return false;
-    }
+    return NoThrow(inPath,
+                   [&]
+                   {
+                       Imp::MoveToTrash(inPath);
+                       return true;
+                   });
 }
 
 // ---- Moving, renaming, copying ----
@@ -416,9 +289,9 @@ bool GFileSystem::MoveToTrashNoThrow(const GPathName& inPath)
 void GFileSystem::MoveFile(const GPathName& inFile, const GPathName& inFolder, GPathName& outPath,
                            bool inOverwrite)
 {
-    CheckPath(inFile);
-    CheckPath(inFolder);
-    Imp::MoveFile(inFile, inFolder, outPath, inOverwrite);
+    // MoveFile has two forms: name the one meant.
+    void (*move)(const GPathName&, const GPathName&, GPathName&, bool) = Imp::MoveFile;
+    return CheckedPair(move, inFile, inFolder, outPath, inOverwrite);
 }
 
 void GFileSystem::MoveFile(const GPathName& inFile, const GPathName& inFolder, bool inOverwrite)
@@ -430,9 +303,7 @@ void GFileSystem::MoveFile(const GPathName& inFile, const GPathName& inFolder, b
 void GFileSystem::MoveFolder(const GPathName& inSource, const GPathName& inFolder, GPathName& outPath,
                              bool inOverwrite)
 {
-    CheckPath(inSource);
-    CheckPath(inFolder);
-    Imp::MoveFolder(inSource, inFolder, outPath, inOverwrite);
+    return CheckedPair(Imp::MoveFolder, inSource, inFolder, outPath, inOverwrite);
 }
 
 void GFileSystem::RenameFile(GPathName& ioPath, const GString& inNewName, const GFileType* inType,
@@ -458,119 +329,40 @@ void GFileSystem::RenameFolder(GPathName& ioPath, const GString& inNewName)
 void GFileSystem::CopyFile(const GPathName& inSource, const GPathName& inDestination, bool inOverwrite,
                            bool inFollowLinks)
 {
-    CheckPath(inSource);
-    CheckPath(inDestination);
-    Imp::CopyFile(inSource, inDestination, inOverwrite, inFollowLinks);
+    return CheckedPair(Imp::CopyFile, inSource, inDestination, inOverwrite, inFollowLinks);
 }
 
 void GFileSystem::CopyFileToFolder(const GPathName& inSource, const GPathName& inFolder, GPathName& outPath,
                                    bool inOverwrite)
 {
-    CheckPath(inSource);
-    CheckPath(inFolder);
-    Imp::CopyFileToFolder(inSource, inFolder, outPath, inOverwrite, true);
-}
-
-void GFileSystem::CopyFolder(const GPathName& inSource, const GPathName& inParent, GPathName& outFolder,
-                             bool inOverwrite)
-{
-    CheckPath(inSource);
-    CheckPath(inParent);
-    outFolder = GPathName(inParent, GPathName(inSource.GetName()));
-    // A folder copied into itself would never end.
-    if (Imp::IsInsideItem(outFolder, inSource))
-    {
-        GExceptionContextScope scope(GMessageID::kCopyingContext, inSource, outFolder); // "Copying %1 to %2"
-        throw GSimpleException(GMessageID::kInvalidPath);
-    }
-    if (!CreateFolder(outFolder) && !inOverwrite)
-    {
-        GExceptionContextScope scope(outFolder);
-        throw GSimpleException(GMessageID::kDestinationExists);
-    }
-    Imp::CopyFinderInfo(inSource, outFolder);
-
-    GTable<GPathName> items;
-    ListItems(inSource, items);
-    for (int i = 0; i < items.GetCount(); ++i)
-    {
-        GPathName copied;
-        if (FolderExists(items[i]))
-            CopyFolder(items[i], outFolder, copied, inOverwrite);
-        else
-            CopyFileToFolder(items[i], outFolder, copied, inOverwrite);
-    }
-
-    CopyDates(inSource, outFolder);
-    CopyPermissions(inSource, outFolder);
-    if (GetLockState(inSource) == 2)
-        SetLocked(outFolder, true);
-}
-
-void GFileSystem::CopyFolderContents(const GPathName& inSource, const GPathName& inDestination,
-                                     bool inOverwrite)
-{
-    CheckPath(inSource);
-    CheckPath(inDestination);
-    GTable<GPathName> items;
-    ListItems(inSource, items);
-    for (int i = 0; i < items.GetCount(); ++i)
-    {
-        const GPathName& item = items[i];
-        if (FolderExists(item))
-        {
-            const GPathName folder(inDestination, GPathName(item.GetName()));
-            CreateFolder(folder);
-            Imp::CopyFinderInfo(item, folder);
-            CopyFolderContents(item, folder, inOverwrite);
-        }
-        else
-        {
-            try
-            {
-                GPathName copied;
-                CopyFileToFolder(item, inDestination, copied, inOverwrite);
-            }
-            catch (const GException& e)
-            {
-                if (e.GetMessageID() != GMessageID::kDuplicate)
-                    throw;
-            }
-        }
-    }
+    return CheckedPair(Imp::CopyFileToFolder, inSource, inFolder, outPath, inOverwrite, true);
 }
 
 bool GFileSystem::ReplaceItem(const GPathName& inItem, const GPathName& inReplacement)
 {
-    CheckPath(inItem);
-    CheckPath(inReplacement);
-    return Imp::ReplaceItem(inItem, inReplacement);
+    return CheckedPair(Imp::ReplaceItem, inItem, inReplacement);
 }
 
 // ---- Dates, permissions, ownership, flags ----
 
 void GFileSystem::GetCreationDate(const GPathName& inPath, GDateTime& outDate)
 {
-    CheckPath(inPath);
-    Imp::GetCreationDate(inPath, outDate);
+    return Checked(Imp::GetCreationDate, inPath, outDate);
 }
 
 void GFileSystem::SetCreationDate(const GPathName& inPath, const GDateTime& inDate)
 {
-    CheckPath(inPath);
-    Imp::SetCreationDate(inPath, inDate);
+    return Checked(Imp::SetCreationDate, inPath, inDate);
 }
 
 void GFileSystem::GetModificationDate(const GPathName& inPath, GDateTime& outDate)
 {
-    CheckPath(inPath);
-    Imp::GetModificationDate(inPath, outDate);
+    return Checked(Imp::GetModificationDate, inPath, outDate);
 }
 
 void GFileSystem::SetModificationDate(const GPathName& inPath, const GDateTime& inDate)
 {
-    CheckPath(inPath);
-    Imp::SetModificationDate(inPath, inDate);
+    return Checked(Imp::SetModificationDate, inPath, inDate);
 }
 
 void GFileSystem::CopyDates(const GPathName& inFrom, const GPathName& inTo)
@@ -583,175 +375,119 @@ void GFileSystem::CopyDates(const GPathName& inFrom, const GPathName& inTo)
     Imp::GetModificationDate(inFrom, date);
     Imp::SetModificationDate(inTo, date);
 }
-
-void GFileSystem::CopyDatesRecursive(const GPathName& inFrom, const GPathName& inTo)
-{
-    CheckPath(inFrom);
-    CheckPath(inTo);
-    GTable<GPathName> items;
-    ListItems(inFrom, items);
-    for (int i = 0; i < items.GetCount(); ++i)
-    {
-        const GPathName other(inTo, GPathName(items[i].GetName()));
-        if (FolderExists(items[i]))
-            CopyDatesRecursive(items[i], other);
-        CopyDates(items[i], other);
-    }
-}
-
 void GFileSystem::GetPermissions(const GPathName& inPath, int inWho, bool* outRead, bool* outWrite,
                                  bool* outExecute)
 {
-    CheckPath(inPath);
-    Imp::GetPermissions(inPath, inWho, outRead, outWrite, outExecute);
+    return Checked(Imp::GetPermissions, inPath, inWho, outRead, outWrite, outExecute);
 }
 
 void GFileSystem::SetPermissions(const GPathName& inPath, int inWho, bool inRead, bool inWrite,
                                  bool inExecute)
 {
-    CheckPath(inPath);
-    Imp::SetPermissions(inPath, inWho, inRead, inWrite, inExecute);
+    return Checked(Imp::SetPermissions, inPath, inWho, inRead, inWrite, inExecute);
 }
 
 void GFileSystem::GetItemPermissions(const GPathName& inPath, int inWho, bool* outRead, bool* outWrite,
                                      bool* outExecute)
 {
-    CheckPath(inPath);
-    Imp::GetItemPermissions(inPath, inWho, outRead, outWrite, outExecute);
+    return Checked(Imp::GetItemPermissions, inPath, inWho, outRead, outWrite, outExecute);
 }
 
 void GFileSystem::SetItemPermissions(const GPathName& inPath, int inWho, bool inRead, bool inWrite,
                                      bool inExecute)
 {
-    CheckPath(inPath);
-    Imp::SetItemPermissions(inPath, inWho, inRead, inWrite, inExecute);
+    return Checked(Imp::SetItemPermissions, inPath, inWho, inRead, inWrite, inExecute);
 }
 
 void GFileSystem::CopyPermissions(const GPathName& inFrom, const GPathName& inTo)
 {
-    CheckPath(inFrom);
-    CheckPath(inTo);
-    Imp::CopyPermissions(inFrom, inTo);
+    return CheckedPair(Imp::CopyPermissions, inFrom, inTo);
 }
 
 void GFileSystem::CopyItemPermissions(const GPathName& inFrom, const GPathName& inTo)
 {
-    CheckPath(inFrom);
-    CheckPath(inTo);
-    Imp::CopyItemPermissions(inFrom, inTo);
+    return CheckedPair(Imp::CopyItemPermissions, inFrom, inTo);
 }
-
-void GFileSystem::CopyPermissionsRecursive(const GPathName& inFrom, const GPathName& inTo)
-{
-    CheckPath(inFrom);
-    CheckPath(inTo);
-    GTable<GPathName> items;
-    ListItems(inFrom, items);
-    for (int i = 0; i < items.GetCount(); ++i)
-    {
-        const GPathName other(inTo, GPathName(items[i].GetName()));
-        if (FolderExists(items[i]))
-            CopyPermissionsRecursive(items[i], other);
-        CopyPermissions(items[i], other);
-    }
-}
-
 void GFileSystem::GetOwner(const GPathName& inPath, int& outUserID, int& outGroupID)
 {
-    CheckPath(inPath);
-    Imp::GetOwner(inPath, outUserID, outGroupID);
+    return Checked(Imp::GetOwner, inPath, outUserID, outGroupID);
 }
 
 void GFileSystem::SetOwner(const GPathName& inPath, int inUserID, int inGroupID)
 {
-    CheckPath(inPath);
-    Imp::SetOwner(inPath, inUserID, inGroupID);
+    return Checked(Imp::SetOwner, inPath, inUserID, inGroupID);
 }
 
 bool GFileSystem::IsOwnedByCurrentUser(const GPathName& inPath)
 {
-    CheckPath(inPath);
-    return Imp::IsOwnedByCurrentUser(inPath);
+    return Checked(Imp::IsOwnedByCurrentUser, inPath);
 }
 
 bool GFileSystem::IsOwnedByCurrentUserNoResolve(const GPathName& inPath)
 {
-    CheckPath(inPath);
-    return Imp::IsOwnedByCurrentUserNoResolve(inPath);
+    return Checked(Imp::IsOwnedByCurrentUserNoResolve, inPath);
 }
 
 bool GFileSystem::IsWritable(const GPathName& inPath)
 {
-    CheckPath(inPath);
-    return Imp::IsWritable(inPath);
+    return Checked(Imp::IsWritable, inPath);
 }
 
 void GFileSystem::SetWritable(const GPathName& inPath, bool inWritable)
 {
-    CheckPath(inPath);
-    Imp::SetWritable(inPath, inWritable);
+    return Checked(Imp::SetWritable, inPath, inWritable);
 }
 
 int GFileSystem::GetLockState(const GPathName& inPath)
 {
-    CheckPath(inPath);
-    return Imp::GetLockState(inPath);
+    return Checked(Imp::GetLockState, inPath);
 }
 
 int GFileSystem::GetItemLockState(const GPathName& inPath)
 {
-    CheckPath(inPath);
-    return Imp::GetItemLockState(inPath);
+    return Checked(Imp::GetItemLockState, inPath);
 }
 
 void GFileSystem::SetLocked(const GPathName& inPath, bool inLocked)
 {
-    CheckPath(inPath);
-    Imp::SetLocked(inPath, inLocked);
+    return Checked(Imp::SetLocked, inPath, inLocked);
 }
 
 void GFileSystem::SetItemLocked(const GPathName& inPath, bool inLocked)
 {
-    CheckPath(inPath);
-    Imp::SetItemLocked(inPath, inLocked);
+    return Checked(Imp::SetItemLocked, inPath, inLocked);
 }
 
 bool GFileSystem::IsLockedOrInUse(const GPathName& inPath)
 {
-    CheckPath(inPath);
-    return Imp::IsLockedOrInUse(inPath);
+    return Checked(Imp::IsLockedOrInUse, inPath);
 }
 
 bool GFileSystem::IsHidden(const GPathName& inPath)
 {
-    CheckPath(inPath);
-    return Imp::IsHidden(inPath);
+    return Checked(Imp::IsHidden, inPath);
 }
 
 void GFileSystem::SetHidden(const GPathName& inPath, bool inHidden)
 {
-    CheckPath(inPath);
-    Imp::SetHidden(inPath, inHidden);
+    return Checked(Imp::SetHidden, inPath, inHidden);
 }
 
 // ---- Aliases, packages, kinds ----
 
 bool GFileSystem::IsAlias(const GPathName& inPath)
 {
-    CheckPath(inPath);
-    return Imp::IsAlias(inPath);
+    return Checked(Imp::IsAlias, inPath);
 }
 
 GPathName GFileSystem::ResolvePath(const GPathName& inPath)
 {
-    CheckPath(inPath);
-    return Imp::ResolvePath(inPath);
+    return Checked(Imp::ResolvePath, inPath);
 }
 
 bool GFileSystem::ResolveAlias(const GPathName& inPath, GPathName& outPath)
 {
-    CheckPath(inPath);
-    return Imp::ResolveAlias(inPath, outPath);
+    return Checked(Imp::ResolveAlias, inPath, outPath);
 }
 
 GPathName GFileSystem::CreateAlias(const GPathName& inAlias, const GPathName& inTarget, bool)
@@ -764,32 +500,27 @@ GPathName GFileSystem::CreateAlias(const GPathName& inAlias, const GPathName& in
 
 bool GFileSystem::IsPackage(const GPathName& inPath)
 {
-    CheckPath(inPath);
-    return Imp::IsPackage(inPath);
+    return Checked(Imp::IsPackage, inPath);
 }
 
 bool GFileSystem::IsFramework(const GPathName& inPath)
 {
-    CheckPath(inPath);
-    return Imp::IsFramework(inPath);
+    return Checked(Imp::IsFramework, inPath);
 }
 
 void GFileSystem::GetPackageRoot(const GPathName& inPath, GPathName& outRoot)
 {
-    CheckPath(inPath);
-    Imp::GetPackageRoot(inPath, outRoot);
+    return Checked(Imp::GetPackageRoot, inPath, outRoot);
 }
 
 void GFileSystem::GetFrameworkRoot(const GPathName& inPath, GPathName& outRoot)
 {
-    CheckPath(inPath);
-    Imp::GetFrameworkRoot(inPath, outRoot);
+    return Checked(Imp::GetFrameworkRoot, inPath, outRoot);
 }
 
 void GFileSystem::GetBundleExecutable(const GPathName& inBundle, GPathName& outPath)
 {
-    CheckPath(inBundle);
-    Imp::GetBundleExecutable(inBundle, outPath);
+    return Checked(Imp::GetBundleExecutable, inBundle, outPath);
 }
 
 GFileType* GFileSystem::GetFileType(const GPathName& inPath)
@@ -819,58 +550,42 @@ void GFileSystem::SetFileType(GPathName& ioPath, const GFileType* inType, bool i
 
 GPathName GFileSystem::GetCurrentFolder()
 {
-    GPathName path;
-    Imp::GetCurrentFolder(path);
-    return path;
+    return Filled(Imp::GetCurrentFolder);
 }
 
 GPathName GFileSystem::GetHomeFolder()
 {
-    GPathName path;
-    Imp::GetSystemFolder(1, 1, path, true);
-    return path;
+    return SystemFolder(Imp::kUserDomain, Imp::kHomeFolder);
 }
 
 GPathName GFileSystem::GetDocumentsFolder()
 {
-    GPathName path;
-    Imp::GetSystemFolder(1, 2, path, true);
-    return path;
+    return SystemFolder(Imp::kUserDomain, Imp::kDocumentsFolder);
 }
 
 GPathName GFileSystem::GetDesktopFolder()
 {
-    GPathName path;
-    Imp::GetSystemFolder(1, 8, path, true);
-    return path;
+    return SystemFolder(Imp::kUserDomain, Imp::kDesktopFolder);
 }
 
 GPathName GFileSystem::GetTrashFolder()
 {
-    GPathName path;
-    Imp::GetSystemFolder(1, 9, path, true);
-    return path;
+    return SystemFolder(Imp::kUserDomain, Imp::kTrashFolder);
 }
 
 GPathName GFileSystem::GetApplicationsFolder()
 {
-    GPathName path;
-    Imp::GetSystemFolder(2, 3, path, true);
-    return path;
+    return SystemFolder(Imp::kLocalDomain, Imp::kApplicationsFolder);
 }
 
 GPathName GFileSystem::GetLocalApplicationSupportFolder()
 {
-    GPathName path;
-    Imp::GetSystemFolder(2, 5, path, true);
-    return path;
+    return SystemFolder(Imp::kLocalDomain, Imp::kApplicationSupportFolder);
 }
 
 GPathName GFileSystem::GetUserApplicationSupportFolder()
 {
-    GPathName path;
-    Imp::GetSystemFolder(1, 5, path, true);
-    return path;
+    return SystemFolder(Imp::kUserDomain, Imp::kApplicationSupportFolder);
 }
 
 GPathName GFileSystem::GetOperatingSystemFolder()
@@ -880,124 +595,35 @@ GPathName GFileSystem::GetOperatingSystemFolder()
 
 GPathName GFileSystem::GetTemporaryFolder()
 {
-    GPathName path;
-    Imp::GetTemporaryFolder(path);
-    return path;
+    return Filled(Imp::GetTemporaryFolder);
 }
 
 GPathName GFileSystem::GetUserPreferencesFolder()
 {
-    GPathName path;
-    Imp::GetSystemFolder(1, 4, path, true);
-    return path;
+    return SystemFolder(Imp::kUserDomain, Imp::kLibraryFolder);
 }
 
 GPathName GFileSystem::GetLocalPreferencesFolder()
 {
-    GPathName path;
-    Imp::GetSystemFolder(2, 4, path, true);
-    return path;
+    return SystemFolder(Imp::kLocalDomain, Imp::kLibraryFolder);
 }
 
 GPathName GFileSystem::GetDebugFolder()
 {
-    GPathName path;
-    Imp::GetDebugFolder(path);
-    return path;
+    return Filled(Imp::GetDebugFolder);
 }
 
 GPathName GFileSystem::GetResourcesFolder()
 {
-    GPathName path;
-    Imp::GetResourcesFolder(path);
-    return path;
+    return Filled(Imp::GetResourcesFolder);
 }
 
 GPathName GFileSystem::GetApplicationPath()
 {
-    GPathName path;
-    Imp::GetApplicationPath(path);
-    return path;
+    return Filled(Imp::GetApplicationPath);
 }
 
 GPathName GFileSystem::GetMainProgramPath()
 {
-    GPathName path;
-    Imp::GetMainProgramPath(path);
-    return path;
-}
-
-// ---- Special folders ----
-
-GPathName GFileSystem::ResolveSpecialFolder(int inID)
-{
-    switch (inID)
-    {
-    case 7:
-        return Below(GetSpecialFolder(11), "CMap");
-    case 11:
-        return GetResourcesFolder();
-    case 21:
-        return Below(GetSpecialFolder(11), "FontMetrics");
-    case 22:
-        return Below(GetSpecialFolder(11), "Lng");
-    case 23:
-        return Below(GetSpecialFolder(11), "ICC");
-    case 33:
-        return Below(GetLocalPreferencesFolder(), "Velmora Prefs Folder");
-    case 35:
-        return Below(GetUserPreferencesFolder(), "Velmora Prefs Folder");
-    case 52:
-        return Below(GetSpecialFolder(11), "xml");
-    case 53:
-        return Below(GetSpecialFolder(-8), "Velmora");
-    case 54:
-        return Below(GetSpecialFolder(11), "Artwork");
-    case -1:
-    case -7:
-        return GetOperatingSystemFolder();
-    case -2:
-        return GetTemporaryFolder();
-    case -3:
-        return GetLocalPreferencesFolder();
-    case -4:
-        return GetUserPreferencesFolder();
-    case -5:
-        return GetMainProgramPath();
-    case -6:
-        return GetApplicationPath();
-    case -8:
-        return GetUserApplicationSupportFolder();
-    default:
-        return GPathName();
-    }
-}
-
-GPathName GFileSystem::GetSpecialFolder(int inID)
-{
-    GHashTable<int, GPathName>& folders = SpecialFolders();
-    if (const GPathName* cached = folders.FindValue(inID))
-        return *cached;
-    // A rule that throws leaves nothing cached.
-    const GPathName resolved = ResolveSpecialFolder(inID);
-    folders.Set(inID, resolved);
-    const GPathName* stored = folders.FindValue(inID);
-    if (stored == nullptr)
-        throw GSimpleException(GMessageID::kNotFound);
-    return *stored;
-}
-
-void GFileSystem::SetSpecialFolder(int inID, const GPathName& inPath)
-{
-    SpecialFolders().Set(inID, inPath);
-}
-
-void GFileSystem::RemoveSpecialFolder(int inID)
-{
-    SpecialFolders().Remove(inID);
-}
-
-void GFileSystem::ClearSpecialFolders()
-{
-    SpecialFolders().RemoveAll();
+    return Filled(Imp::GetMainProgramPath);
 }

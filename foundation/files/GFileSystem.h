@@ -12,13 +12,20 @@ class GFileType;
 // Aliases (symbolic links) on a path are resolved unless the name says the
 // operation works on the item itself.
 //
-// Kinds of items (selective deletion, iteration): 1 files, 2 folders,
-// 4 aliases, 8 hidden items; -1 all. Deletion options: 2 descend into
-// folders, 4 into aliases of folders (deleting their targets), 8 into hidden
-// folders.
+// Kinds of items (selective deletion) are GFileSystemIterator::ItemKind
+// values.
 class GFileSystem
 {
 public:
+    // Options of selective deletion; a folder kind's option has that kind's
+    // bit.
+    enum DeleteOption : int
+    {
+        kDescendIntoFolders = 2,
+        kDescendIntoFolderAliases = 4, // deleting their targets
+        kDescendIntoHiddenFolders = 8,
+    };
+
     GFileSystem() = delete;
 
     static void CheckPath(const GPathName& inPath);
@@ -142,7 +149,8 @@ public:
     static GPathName GetApplicationPath();
     static GPathName GetMainProgramPath();
 
-    // Special folders by ID, resolved on first use and cached.
+    // Special folders by GSpecialFolder number, resolved on first use and
+    // cached.
     static GPathName GetSpecialFolder(int inID);
     static void SetSpecialFolder(int inID, const GPathName& inPath);
     static void RemoveSpecialFolder(int inID);

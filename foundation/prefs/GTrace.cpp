@@ -4,6 +4,7 @@
 #include "foundation/errors/GException.h"
 #include "foundation/errors/GExceptionContextScope.h"
 #include "foundation/files/GFileSystem.h"
+#include "foundation/files/GSpecialFolder.h"
 #include "foundation/io/GInStream.h"
 #include "foundation/io/GMemoryInStream.h"
 #include "foundation/io/GOutStream.h"
@@ -18,7 +19,6 @@ namespace
 {
 GTrace* gInstance = nullptr;
 
-constexpr int kExecutablePath = -6;
 constexpr int kLastNameNumber = 11;
 
 using Dictionary = GHashTable<GString, GString>;
@@ -55,7 +55,7 @@ void ReadText(const Dictionary& section, const char* key, GBuffer& field)
 // "<debug folder>/<executable name without extension><extension>"
 GPathName ProgramFile(const char* extension)
 {
-    const GPathName executable = GFileSystem::GetSpecialFolder(kExecutablePath);
+    const GPathName executable = GFileSystem::GetSpecialFolder(GSpecialFolder::kExecutable);
     GPathName path = GFileSystem::GetDebugFolder();
     path.Append(GPathName(executable.GetNameWithoutExtension() + GString(extension)));
     return path;

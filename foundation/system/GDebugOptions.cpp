@@ -3,6 +3,7 @@
 #include "foundation/errors/GException.h"
 #include "foundation/errors/GMessageID.h"
 #include "foundation/files/GFileSystem.h"
+#include "foundation/files/GSpecialFolder.h"
 #include "foundation/files/GPathName.h"
 #include "foundation/prefs/GTrace.h"
 #include "foundation/system/GDebugAssertHandler.h"
@@ -18,7 +19,6 @@ namespace GDump
 {
 namespace
 {
-constexpr int kDumpFolder = -2; // the private temporary folder
 
 const char* const kUsageLines[] = {
     "-c :show console (Windows only).",
@@ -75,7 +75,7 @@ void UseDumpFile(const GString* given)
         }
         else
         {
-            path = GFileSystem::GetSpecialFolder(kDumpFolder);
+            path = GFileSystem::GetSpecialFolder(GSpecialFolder::kTemporary);
             if (path.IsEmpty())
                 throw GException(GMessageID::kInvalidPath);
             path.Append(GPathName("Dump"));

@@ -30,12 +30,6 @@ constexpr const char* kLockedAttribute = "user.velmora.locked";
 
 enum
 {
-    kWritable = 1,
-    kLocked = 2,
-    kReadOnlyVolume = 4
-};
-enum
-{
     kOwner = 1,
     kGroup = 2,
     kOthers = 4,
@@ -72,8 +66,8 @@ bool OnReadOnlyVolume(const std::string& native)
 int LockStateOf(const std::string& native, bool followLinks)
 {
     if (PLinuxFileSystemImp::ReadLockedFlag(native, followLinks))
-        return kLocked;
-    return OnReadOnlyVolume(native) ? kReadOnlyVolume : kWritable;
+        return PLinuxFileSystemImp::kLocked;
+    return OnReadOnlyVolume(native) ? PLinuxFileSystemImp::kReadOnlyVolume : PLinuxFileSystemImp::kWritable;
 }
 
 bool Access(const std::string& native, int mode)

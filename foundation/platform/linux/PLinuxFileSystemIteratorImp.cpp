@@ -32,10 +32,10 @@ void PLinuxFileSystemIteratorImp::Restart(const GPathName& inFolder)
 bool PLinuxFileSystemIteratorImp::Decide(const GPathName& inPath, bool inIsFolder, bool inIsHidden,
                                          bool inIsAlias)
 {
-    const auto visible = [inIsHidden](int inMask) { return !inIsHidden || (inMask & 8) != 0; };
+    const auto visible = [inIsHidden](int inMask) { return !inIsHidden || (inMask & kHiddenItems) != 0; };
     if (inIsAlias)
     {
-        if ((mDescendMask & 4) && visible(mDescendMask))
+        if ((mDescendMask & kAliases) && visible(mDescendMask))
         {
             mPendingAlias = inPath;
             mState = kAliasPending;
@@ -44,11 +44,11 @@ bool PLinuxFileSystemIteratorImp::Decide(const GPathName& inPath, bool inIsFolde
         {
             mState = kListing;
         }
-        return (mReportMask & 4) && visible(mReportMask);
+        return (mReportMask & kAliases) && visible(mReportMask);
     }
     if (inIsFolder)
     {
-        if ((mDescendMask & 2) && visible(mDescendMask))
+        if ((mDescendMask & kFolders) && visible(mDescendMask))
         {
             delete mSubIterator;
             mSubIterator = nullptr;
@@ -59,10 +59,10 @@ bool PLinuxFileSystemIteratorImp::Decide(const GPathName& inPath, bool inIsFolde
         {
             mState = kListing;
         }
-        return (mReportMask & 2) && visible(mReportMask);
+        return (mReportMask & kFolders) && visible(mReportMask);
     }
     mState = kListing;
-    return (mReportMask & 1) && visible(mReportMask);
+    return (mReportMask & kFiles) && visible(mReportMask);
 }
 
 bool PLinuxFileSystemIteratorImp::Next(GPathName& outPath)

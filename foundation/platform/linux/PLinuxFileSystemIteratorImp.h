@@ -9,6 +9,17 @@
 class PLinuxFileSystemIteratorImp
 {
 public:
+    // Kinds of items, combined into the report and descend masks (and the
+    // kinds of a selective deletion).
+    enum ItemKind : int
+    {
+        kFiles = 1,
+        kFolders = 2,
+        kAliases = 4,     // symbolic links
+        kHiddenItems = 8, // names starting with '.'
+        kAllItems = -1,
+    };
+
     PLinuxFileSystemIteratorImp();
     PLinuxFileSystemIteratorImp(const GPathName& inFolder, int inReportMask, int inDescendMask);
     virtual ~PLinuxFileSystemIteratorImp();
