@@ -80,88 +80,88 @@ GPathName SystemFolder(int domain, int kind)
 
 } // namespace
 
-void GFileSystem::CheckPath(const GPathName& inPath)
+void GFileSystem::CheckPath(const GPathName& path)
 {
-    if (!IsAbsolutePath(inPath))
+    if (!IsAbsolutePath(path))
         throw GSimpleException(GMessageID::kInvalidPath);
 }
 
 // ---- Existence and identity ----
 
-bool GFileSystem::FolderExists(const GPathName& inPath)
+bool GFileSystem::FolderExists(const GPathName& path)
 {
-    return Checked(Imp::FolderExists, inPath);
+    return Checked(Imp::FolderExists, path);
 }
 
-bool GFileSystem::FileExists(const GPathName& inPath)
+bool GFileSystem::FileExists(const GPathName& path)
 {
-    return Checked(Imp::FileExists, inPath);
+    return Checked(Imp::FileExists, path);
 }
 
-bool GFileSystem::FolderExistsNoThrow(const GPathName& inPath)
+bool GFileSystem::FolderExistsNoThrow(const GPathName& path)
 {
-    return NoThrow(inPath, [&] { return Imp::FolderExists(inPath); });
+    return NoThrow(path, [&] { return Imp::FolderExists(path); });
 }
 
-bool GFileSystem::FileExistsNoThrow(const GPathName& inPath)
+bool GFileSystem::FileExistsNoThrow(const GPathName& path)
 {
-    return NoThrow(inPath, [&] { return Imp::FileExists(inPath); });
+    return NoThrow(path, [&] { return Imp::FileExists(path); });
 }
 
-bool GFileSystem::IsSameFile(const GPathName& inPath1, const GPathName& inPath2)
+bool GFileSystem::IsSameFile(const GPathName& path1, const GPathName& path2)
 {
-    return CheckedPair(Imp::IsSameFile, inPath1, inPath2);
+    return CheckedPair(Imp::IsSameFile, path1, path2);
 }
 
-bool GFileSystem::IsSameVolume(const GPathName& inPath1, const GPathName& inPath2)
+bool GFileSystem::IsSameVolume(const GPathName& path1, const GPathName& path2)
 {
-    return CheckedPair(Imp::IsSameVolume, inPath1, inPath2);
+    return CheckedPair(Imp::IsSameVolume, path1, path2);
 }
 
-bool GFileSystem::IsVolumeMounted(const GString& inVolumeName)
+bool GFileSystem::IsVolumeMounted(const GString& volumeName)
 {
-    return Imp::IsVolumeMounted(inVolumeName);
+    return Imp::IsVolumeMounted(volumeName);
 }
 
-int GFileSystem::GetVolumeKind(const GPathName& inPath, bool inResolve)
+int GFileSystem::GetVolumeKind(const GPathName& path, bool resolve)
 {
-    return Checked(Imp::GetVolumeKind, inPath, inResolve);
+    return Checked(Imp::GetVolumeKind, path, resolve);
 }
 
-bool GFileSystem::IsBeingCopied(const GPathName& inPath)
+bool GFileSystem::IsBeingCopied(const GPathName& path)
 {
-    return Checked(Imp::IsBeingCopied, inPath);
+    return Checked(Imp::IsBeingCopied, path);
 }
 
 // ---- Creation and deletion ----
 
-bool GFileSystem::CreateFile(const GPathName& inPath)
+bool GFileSystem::CreateFile(const GPathName& path)
 {
-    return Checked(Imp::CreateFile, inPath);
+    return Checked(Imp::CreateFile, path);
 }
 
-bool GFileSystem::CreateFile(GPathName& ioPath, const GFileType* inType, bool inApply)
+bool GFileSystem::CreateFile(GPathName& ioPath, const GFileType* type, bool apply)
 {
     CheckPath(ioPath);
-    if (inApply && inType != nullptr)
-        ioPath.SetExtension(inType->GetExtensionRef());
+    if (apply && type != nullptr)
+        ioPath.SetExtension(type->GetExtensionRef());
     return Imp::CreateFile(ioPath);
 }
 
-bool GFileSystem::CreateFolder(const GPathName& inPath)
+bool GFileSystem::CreateFolder(const GPathName& path)
 {
-    return Checked(Imp::CreateFolder, inPath);
+    return Checked(Imp::CreateFolder, path);
 }
 
-void GFileSystem::CreateUnique(const GPathName& inTemplate, GPathName& outPath, const GFileType* inType,
-                               bool inApply, bool inFolder)
+void GFileSystem::CreateUnique(const GPathName& templatePath, GPathName& outPath, const GFileType* type,
+                               bool apply, bool folder)
 {
-    CheckPath(inTemplate);
-    const GPathName parent = inTemplate.GetParent();
+    CheckPath(templatePath);
+    const GPathName parent = templatePath.GetParent();
     if (!FolderExists(parent))
         CreateFolder(parent);
 
-    GString name = inTemplate.GetName();
+    GString name = templatePath.GetName();
     name.ConvertToUnicode();
     int start = name.Find(GString("_X"), 0);
     if (start >= 0)
@@ -170,8 +170,8 @@ void GFileSystem::CreateUnique(const GPathName& inTemplate, GPathName& outPath, 
         start = name.FindChar('X', 0);
     if (start < 0)
     {
-        start = inFolder ? name.GetBuffer().GetLength() / 2
-                         : GPathName(name).GetNameWithoutExtension().GetBuffer().GetLength() / 2;
+        start = folder ? name.GetBuffer().GetLength() / 2
+                       : GPathName(name).GetNameWithoutExtension().GetBuffer().GetLength() / 2;
         name.ConvertToUnicode();
         name.Insert(start, GString("XXXXX"));
     }
@@ -186,7 +186,7 @@ void GFileSystem::CreateUnique(const GPathName& inTemplate, GPathName& outPath, 
     for (int i = 0; i < digits; ++i)
         space *= 10;
 
-    int& counter = inFolder ? sFolderCounter : sFileCounter;
+    int& counter = folder ? sFolderCounter : sFileCounter;
     if (counter == -1)
     {
         std::random_device seed;
@@ -207,7 +207,7 @@ void GFileSystem::CreateUnique(const GPathName& inTemplate, GPathName& outPath, 
         bool created = false;
         try
         {
-            created = inFolder ? CreateFolder(outPath) : CreateFile(outPath, inType, inApply);
+            created = folder ? CreateFolder(outPath) : CreateFile(outPath, type, apply);
         }
         catch (const GException&)
         {
@@ -220,323 +220,319 @@ void GFileSystem::CreateUnique(const GPathName& inTemplate, GPathName& outPath, 
     throw GSimpleException(GMessageID::kCannotCreateUnique);
 }
 
-void GFileSystem::CreateUniqueFile(const GPathName& inTemplate, GPathName& outPath, const GFileType* inType,
-                                   bool inApply)
+void GFileSystem::CreateUniqueFile(const GPathName& templatePath, GPathName& outPath, const GFileType* type,
+                                   bool apply)
 {
-    CreateUnique(inTemplate, outPath, inType, inApply, false);
+    CreateUnique(templatePath, outPath, type, apply, false);
 }
 
-void GFileSystem::CreateUniqueFolder(const GPathName& inTemplate, GPathName& outPath)
+void GFileSystem::CreateUniqueFolder(const GPathName& templatePath, GPathName& outPath)
 {
-    CreateUnique(inTemplate, outPath, nullptr, false, true);
+    CreateUnique(templatePath, outPath, nullptr, false, true);
 }
 
-bool GFileSystem::DeleteFile(const GPathName& inPath)
+bool GFileSystem::DeleteFile(const GPathName& path)
 {
-    return Checked(Imp::DeleteFile, inPath);
+    return Checked(Imp::DeleteFile, path);
 }
 
-bool GFileSystem::DeleteFileNoThrow(const GPathName& inPath)
+bool GFileSystem::DeleteFileNoThrow(const GPathName& path)
 {
-    return NoThrow(inPath,
+    return NoThrow(path,
                    [&]
                    {
-                       Imp::DeleteFile(inPath);
+                       Imp::DeleteFile(path);
                        return true;
                    });
 }
 
-bool GFileSystem::DeleteFolder(const GPathName& inPath)
+bool GFileSystem::DeleteFolder(const GPathName& path)
 {
-    return Checked(Imp::DeleteFolder, inPath);
+    return Checked(Imp::DeleteFolder, path);
 }
-bool GFileSystem::DeleteFolderContentsNoThrow(const GPathName& inFolder, int inKinds, int inOptions)
+bool GFileSystem::DeleteFolderContentsNoThrow(const GPathName& folder, int kinds, int options)
 {
-    return NoThrow(inFolder,
+    return NoThrow(folder,
                    [&]
                    {
-                       DeleteFolderContents(inFolder, inKinds, inOptions);
+                       DeleteFolderContents(folder, kinds, options);
                        return true;
                    });
 }
-bool GFileSystem::DeleteFolderSelectiveNoThrow(const GPathName& inFolder, int inKinds, int inOptions)
+bool GFileSystem::DeleteFolderSelectiveNoThrow(const GPathName& folder, int kinds, int options)
 {
-    return NoThrow(inFolder,
+    return NoThrow(folder,
                    [&]
                    {
-                       DeleteFolderSelective(inFolder, inKinds, inOptions);
+                       DeleteFolderSelective(folder, kinds, options);
                        return true;
                    });
 }
 
-void GFileSystem::MoveToTrash(const GPathName& inPath)
+void GFileSystem::MoveToTrash(const GPathName& path)
 {
-    return Checked(Imp::MoveToTrash, inPath, nullptr);
+    return Checked(Imp::MoveToTrash, path, nullptr);
 }
 
-bool GFileSystem::MoveToTrashNoThrow(const GPathName& inPath)
+bool GFileSystem::MoveToTrashNoThrow(const GPathName& path)
 {
-    return NoThrow(inPath,
+    return NoThrow(path,
                    [&]
                    {
-                       Imp::MoveToTrash(inPath);
+                       Imp::MoveToTrash(path);
                        return true;
                    });
 }
 
 // ---- Moving, renaming, copying ----
 
-void GFileSystem::MoveFile(const GPathName& inFile, const GPathName& inFolder, GPathName& outPath,
-                           bool inOverwrite)
+void GFileSystem::MoveFile(const GPathName& file, const GPathName& folder, GPathName& outPath, bool overwrite)
 {
     // MoveFile has two forms: name the one meant.
     void (*move)(const GPathName&, const GPathName&, GPathName&, bool) = Imp::MoveFile;
-    return CheckedPair(move, inFile, inFolder, outPath, inOverwrite);
+    return CheckedPair(move, file, folder, outPath, overwrite);
 }
 
-void GFileSystem::MoveFile(const GPathName& inFile, const GPathName& inFolder, bool inOverwrite)
+void GFileSystem::MoveFile(const GPathName& file, const GPathName& folder, bool overwrite)
 {
     GPathName moved;
-    MoveFile(inFile, inFolder, moved, inOverwrite);
+    MoveFile(file, folder, moved, overwrite);
 }
 
-void GFileSystem::MoveFolder(const GPathName& inSource, const GPathName& inFolder, GPathName& outPath,
-                             bool inOverwrite)
+void GFileSystem::MoveFolder(const GPathName& source, const GPathName& folder, GPathName& outPath,
+                             bool overwrite)
 {
-    return CheckedPair(Imp::MoveFolder, inSource, inFolder, outPath, inOverwrite);
+    return CheckedPair(Imp::MoveFolder, source, folder, outPath, overwrite);
 }
 
-void GFileSystem::RenameFile(GPathName& ioPath, const GString& inNewName, const GFileType* inType,
-                             bool inApply)
+void GFileSystem::RenameFile(GPathName& ioPath, const GString& newName, const GFileType* type, bool apply)
 {
     CheckPath(ioPath);
-    GString name(inNewName);
-    if (inApply && inType != nullptr)
+    GString name(newName);
+    if (apply && type != nullptr)
     {
-        GPathName named(ioPath.GetParent(), GPathName(inNewName));
-        named.SetExtension(inType->GetExtensionRef());
+        GPathName named(ioPath.GetParent(), GPathName(newName));
+        named.SetExtension(type->GetExtensionRef());
         name = named.GetName();
     }
     Imp::RenameFile(ioPath, name);
 }
 
-void GFileSystem::RenameFolder(GPathName& ioPath, const GString& inNewName)
+void GFileSystem::RenameFolder(GPathName& ioPath, const GString& newName)
 {
     CheckPath(ioPath);
-    Imp::RenameFolder(ioPath, inNewName);
+    Imp::RenameFolder(ioPath, newName);
 }
 
-void GFileSystem::CopyFile(const GPathName& inSource, const GPathName& inDestination, bool inOverwrite,
-                           bool inFollowLinks)
+void GFileSystem::CopyFile(const GPathName& source, const GPathName& destination, bool overwrite,
+                           bool followLinks)
 {
-    return CheckedPair(Imp::CopyFile, inSource, inDestination, inOverwrite, inFollowLinks);
+    return CheckedPair(Imp::CopyFile, source, destination, overwrite, followLinks);
 }
 
-void GFileSystem::CopyFileToFolder(const GPathName& inSource, const GPathName& inFolder, GPathName& outPath,
-                                   bool inOverwrite)
+void GFileSystem::CopyFileToFolder(const GPathName& source, const GPathName& folder, GPathName& outPath,
+                                   bool overwrite)
 {
-    return CheckedPair(Imp::CopyFileToFolder, inSource, inFolder, outPath, inOverwrite, true);
+    return CheckedPair(Imp::CopyFileToFolder, source, folder, outPath, overwrite, true);
 }
 
-bool GFileSystem::ReplaceItem(const GPathName& inItem, const GPathName& inReplacement)
+bool GFileSystem::ReplaceItem(const GPathName& item, const GPathName& replacement)
 {
-    return CheckedPair(Imp::ReplaceItem, inItem, inReplacement);
+    return CheckedPair(Imp::ReplaceItem, item, replacement);
 }
 
 // ---- Dates, permissions, ownership, flags ----
 
-void GFileSystem::GetCreationDate(const GPathName& inPath, GDateTime& outDate)
+void GFileSystem::GetCreationDate(const GPathName& path, GDateTime& outDate)
 {
-    return Checked(Imp::GetCreationDate, inPath, outDate);
+    return Checked(Imp::GetCreationDate, path, outDate);
 }
 
-void GFileSystem::SetCreationDate(const GPathName& inPath, const GDateTime& inDate)
+void GFileSystem::SetCreationDate(const GPathName& path, const GDateTime& date)
 {
-    return Checked(Imp::SetCreationDate, inPath, inDate);
+    return Checked(Imp::SetCreationDate, path, date);
 }
 
-void GFileSystem::GetModificationDate(const GPathName& inPath, GDateTime& outDate)
+void GFileSystem::GetModificationDate(const GPathName& path, GDateTime& outDate)
 {
-    return Checked(Imp::GetModificationDate, inPath, outDate);
+    return Checked(Imp::GetModificationDate, path, outDate);
 }
 
-void GFileSystem::SetModificationDate(const GPathName& inPath, const GDateTime& inDate)
+void GFileSystem::SetModificationDate(const GPathName& path, const GDateTime& date)
 {
-    return Checked(Imp::SetModificationDate, inPath, inDate);
+    return Checked(Imp::SetModificationDate, path, date);
 }
 
-void GFileSystem::CopyDates(const GPathName& inFrom, const GPathName& inTo)
+void GFileSystem::CopyDates(const GPathName& from, const GPathName& to)
 {
-    CheckPath(inFrom);
-    CheckPath(inTo);
+    CheckPath(from);
+    CheckPath(to);
     GDateTime date;
-    Imp::GetCreationDate(inFrom, date);
-    Imp::SetCreationDate(inTo, date);
-    Imp::GetModificationDate(inFrom, date);
-    Imp::SetModificationDate(inTo, date);
+    Imp::GetCreationDate(from, date);
+    Imp::SetCreationDate(to, date);
+    Imp::GetModificationDate(from, date);
+    Imp::SetModificationDate(to, date);
 }
-void GFileSystem::GetPermissions(const GPathName& inPath, int inWho, bool* outRead, bool* outWrite,
+void GFileSystem::GetPermissions(const GPathName& path, int who, bool* outRead, bool* outWrite,
                                  bool* outExecute)
 {
-    return Checked(Imp::GetPermissions, inPath, inWho, outRead, outWrite, outExecute);
+    return Checked(Imp::GetPermissions, path, who, outRead, outWrite, outExecute);
 }
 
-void GFileSystem::SetPermissions(const GPathName& inPath, int inWho, bool inRead, bool inWrite,
-                                 bool inExecute)
+void GFileSystem::SetPermissions(const GPathName& path, int who, bool read, bool write, bool execute)
 {
-    return Checked(Imp::SetPermissions, inPath, inWho, inRead, inWrite, inExecute);
+    return Checked(Imp::SetPermissions, path, who, read, write, execute);
 }
 
-void GFileSystem::GetItemPermissions(const GPathName& inPath, int inWho, bool* outRead, bool* outWrite,
+void GFileSystem::GetItemPermissions(const GPathName& path, int who, bool* outRead, bool* outWrite,
                                      bool* outExecute)
 {
-    return Checked(Imp::GetItemPermissions, inPath, inWho, outRead, outWrite, outExecute);
+    return Checked(Imp::GetItemPermissions, path, who, outRead, outWrite, outExecute);
 }
 
-void GFileSystem::SetItemPermissions(const GPathName& inPath, int inWho, bool inRead, bool inWrite,
-                                     bool inExecute)
+void GFileSystem::SetItemPermissions(const GPathName& path, int who, bool read, bool write, bool execute)
 {
-    return Checked(Imp::SetItemPermissions, inPath, inWho, inRead, inWrite, inExecute);
+    return Checked(Imp::SetItemPermissions, path, who, read, write, execute);
 }
 
-void GFileSystem::CopyPermissions(const GPathName& inFrom, const GPathName& inTo)
+void GFileSystem::CopyPermissions(const GPathName& from, const GPathName& to)
 {
-    return CheckedPair(Imp::CopyPermissions, inFrom, inTo);
+    return CheckedPair(Imp::CopyPermissions, from, to);
 }
 
-void GFileSystem::CopyItemPermissions(const GPathName& inFrom, const GPathName& inTo)
+void GFileSystem::CopyItemPermissions(const GPathName& from, const GPathName& to)
 {
-    return CheckedPair(Imp::CopyItemPermissions, inFrom, inTo);
+    return CheckedPair(Imp::CopyItemPermissions, from, to);
 }
-void GFileSystem::GetOwner(const GPathName& inPath, int& outUserID, int& outGroupID)
+void GFileSystem::GetOwner(const GPathName& path, int& outUserID, int& outGroupID)
 {
-    return Checked(Imp::GetOwner, inPath, outUserID, outGroupID);
-}
-
-void GFileSystem::SetOwner(const GPathName& inPath, int inUserID, int inGroupID)
-{
-    return Checked(Imp::SetOwner, inPath, inUserID, inGroupID);
+    return Checked(Imp::GetOwner, path, outUserID, outGroupID);
 }
 
-bool GFileSystem::IsOwnedByCurrentUser(const GPathName& inPath)
+void GFileSystem::SetOwner(const GPathName& path, int userID, int groupID)
 {
-    return Checked(Imp::IsOwnedByCurrentUser, inPath);
+    return Checked(Imp::SetOwner, path, userID, groupID);
 }
 
-bool GFileSystem::IsOwnedByCurrentUserNoResolve(const GPathName& inPath)
+bool GFileSystem::IsOwnedByCurrentUser(const GPathName& path)
 {
-    return Checked(Imp::IsOwnedByCurrentUserNoResolve, inPath);
+    return Checked(Imp::IsOwnedByCurrentUser, path);
 }
 
-bool GFileSystem::IsWritable(const GPathName& inPath)
+bool GFileSystem::IsOwnedByCurrentUserNoResolve(const GPathName& path)
 {
-    return Checked(Imp::IsWritable, inPath);
+    return Checked(Imp::IsOwnedByCurrentUserNoResolve, path);
 }
 
-void GFileSystem::SetWritable(const GPathName& inPath, bool inWritable)
+bool GFileSystem::IsWritable(const GPathName& path)
 {
-    return Checked(Imp::SetWritable, inPath, inWritable);
+    return Checked(Imp::IsWritable, path);
 }
 
-int GFileSystem::GetLockState(const GPathName& inPath)
+void GFileSystem::SetWritable(const GPathName& path, bool writable)
 {
-    return Checked(Imp::GetLockState, inPath);
+    return Checked(Imp::SetWritable, path, writable);
 }
 
-int GFileSystem::GetItemLockState(const GPathName& inPath)
+int GFileSystem::GetLockState(const GPathName& path)
 {
-    return Checked(Imp::GetItemLockState, inPath);
+    return Checked(Imp::GetLockState, path);
 }
 
-void GFileSystem::SetLocked(const GPathName& inPath, bool inLocked)
+int GFileSystem::GetItemLockState(const GPathName& path)
 {
-    return Checked(Imp::SetLocked, inPath, inLocked);
+    return Checked(Imp::GetItemLockState, path);
 }
 
-void GFileSystem::SetItemLocked(const GPathName& inPath, bool inLocked)
+void GFileSystem::SetLocked(const GPathName& path, bool locked)
 {
-    return Checked(Imp::SetItemLocked, inPath, inLocked);
+    return Checked(Imp::SetLocked, path, locked);
 }
 
-bool GFileSystem::IsLockedOrInUse(const GPathName& inPath)
+void GFileSystem::SetItemLocked(const GPathName& path, bool locked)
 {
-    return Checked(Imp::IsLockedOrInUse, inPath);
+    return Checked(Imp::SetItemLocked, path, locked);
 }
 
-bool GFileSystem::IsHidden(const GPathName& inPath)
+bool GFileSystem::IsLockedOrInUse(const GPathName& path)
 {
-    return Checked(Imp::IsHidden, inPath);
+    return Checked(Imp::IsLockedOrInUse, path);
 }
 
-void GFileSystem::SetHidden(const GPathName& inPath, bool inHidden)
+bool GFileSystem::IsHidden(const GPathName& path)
 {
-    return Checked(Imp::SetHidden, inPath, inHidden);
+    return Checked(Imp::IsHidden, path);
+}
+
+void GFileSystem::SetHidden(const GPathName& path, bool hidden)
+{
+    return Checked(Imp::SetHidden, path, hidden);
 }
 
 // ---- Aliases, packages, kinds ----
 
-bool GFileSystem::IsAlias(const GPathName& inPath)
+bool GFileSystem::IsAlias(const GPathName& path)
 {
-    return Checked(Imp::IsAlias, inPath);
+    return Checked(Imp::IsAlias, path);
 }
 
-GPathName GFileSystem::ResolvePath(const GPathName& inPath)
+GPathName GFileSystem::ResolvePath(const GPathName& path)
 {
-    return Checked(Imp::ResolvePath, inPath);
+    return Checked(Imp::ResolvePath, path);
 }
 
-bool GFileSystem::ResolveAlias(const GPathName& inPath, GPathName& outPath)
+bool GFileSystem::ResolveAlias(const GPathName& path, GPathName& outPath)
 {
-    return Checked(Imp::ResolveAlias, inPath, outPath);
+    return Checked(Imp::ResolveAlias, path, outPath);
 }
 
-GPathName GFileSystem::CreateAlias(const GPathName& inAlias, const GPathName& inTarget, bool)
+GPathName GFileSystem::CreateAlias(const GPathName& alias, const GPathName& target, bool)
 {
-    CheckPath(inAlias);
-    CheckPath(inTarget);
-    Imp::CreateAlias(inAlias, inTarget);
-    return inAlias;
+    CheckPath(alias);
+    CheckPath(target);
+    Imp::CreateAlias(alias, target);
+    return alias;
 }
 
-bool GFileSystem::IsPackage(const GPathName& inPath)
+bool GFileSystem::IsPackage(const GPathName& path)
 {
-    return Checked(Imp::IsPackage, inPath);
+    return Checked(Imp::IsPackage, path);
 }
 
-bool GFileSystem::IsFramework(const GPathName& inPath)
+bool GFileSystem::IsFramework(const GPathName& path)
 {
-    return Checked(Imp::IsFramework, inPath);
+    return Checked(Imp::IsFramework, path);
 }
 
-void GFileSystem::GetPackageRoot(const GPathName& inPath, GPathName& outRoot)
+void GFileSystem::GetPackageRoot(const GPathName& path, GPathName& outRoot)
 {
-    return Checked(Imp::GetPackageRoot, inPath, outRoot);
+    return Checked(Imp::GetPackageRoot, path, outRoot);
 }
 
-void GFileSystem::GetFrameworkRoot(const GPathName& inPath, GPathName& outRoot)
+void GFileSystem::GetFrameworkRoot(const GPathName& path, GPathName& outRoot)
 {
-    return Checked(Imp::GetFrameworkRoot, inPath, outRoot);
+    return Checked(Imp::GetFrameworkRoot, path, outRoot);
 }
 
-void GFileSystem::GetBundleExecutable(const GPathName& inBundle, GPathName& outPath)
+void GFileSystem::GetBundleExecutable(const GPathName& bundle, GPathName& outPath)
 {
-    return Checked(Imp::GetBundleExecutable, inBundle, outPath);
+    return Checked(Imp::GetBundleExecutable, bundle, outPath);
 }
 
-GFileType* GFileSystem::GetFileType(const GPathName& inPath)
+GFileType* GFileSystem::GetFileType(const GPathName& path)
 {
-    CheckPath(inPath);
-    return GFileType::FindByExtension(inPath.GetExtension());
+    CheckPath(path);
+    return GFileType::FindByExtension(path.GetExtension());
 }
 
-void GFileSystem::SetFileType(GPathName& ioPath, const GFileType* inType, bool inRename)
+void GFileSystem::SetFileType(GPathName& ioPath, const GFileType* type, bool rename)
 {
     CheckPath(ioPath);
     if (Imp::IsAlias(ioPath))
         ioPath = Imp::ResolvePath(ioPath);
-    if (inRename && inType != nullptr && !(ioPath.GetExtension() == inType->GetExtensionRef()))
+    if (rename && type != nullptr && !(ioPath.GetExtension() == type->GetExtensionRef()))
     {
-        RenameFile(ioPath, ioPath.GetName(), inType, true);
+        RenameFile(ioPath, ioPath.GetName(), type, true);
         return;
     }
     if (!Imp::FileExists(ioPath))

@@ -15,7 +15,7 @@ class GFileSystemIterator : public PLinuxFileSystemIteratorImp
 public:
     // The end iterator.
     GFileSystemIterator();
-    GFileSystemIterator(const GPathName& inFolder, int inReportMask, int inDescendMask);
+    GFileSystemIterator(const GPathName& folder, int reportMask, int descendMask);
     ~GFileSystemIterator() override;
 
     GFileSystemIterator& operator++();
@@ -23,8 +23,8 @@ public:
     const GPathName* GetCurrent() const { return mCurrent; }
     bool IsValid() const { return mCurrent != nullptr; }
 
-    bool operator==(const GFileSystemIterator& inOther) const;
-    bool operator!=(const GFileSystemIterator& inOther) const { return !(*this == inOther); }
+    bool operator==(const GFileSystemIterator& other) const;
+    bool operator!=(const GFileSystemIterator& other) const { return !(*this == other); }
 
     static const GFileSystemIterator& GetEnd();
 

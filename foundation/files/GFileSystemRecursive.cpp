@@ -30,11 +30,11 @@ bool IsEmptyFolder(const GPathName& folder)
 
 } // namespace
 
-bool GFileSystem::DeleteFolderContents(const GPathName& inFolder, int inKinds, int inOptions)
+bool GFileSystem::DeleteFolderContents(const GPathName& folder, int kinds, int options)
 {
-    CheckPath(inFolder);
+    CheckPath(folder);
     GTable<GPathName> items;
-    ListItems(inFolder, items);
+    ListItems(folder, items);
 
     bool result = true;
     for (int i = 0; i < items.GetCount(); ++i)
@@ -45,21 +45,21 @@ bool GFileSystem::DeleteFolderContents(const GPathName& inFolder, int inKinds, i
         if (FolderExists(item))
         {
             const int kind = isAlias ? GFileSystemIterator::kAliases : GFileSystemIterator::kFolders;
-            const bool allowed = !hidden || (inKinds & GFileSystemIterator::kHiddenItems);
-            if (inOptions & kind)
+            const bool allowed = !hidden || (kinds & GFileSystemIterator::kHiddenItems);
+            if (options & kind)
             {
-                if (hidden && !(inOptions & kDescendIntoHiddenFolders))
+                if (hidden && !(options & kDescendIntoHiddenFolders))
                 {
                     result = false;
                 }
                 else
                 {
-                    const bool emptied = DeleteFolderContents(item, inKinds, inOptions);
-                    if (!emptied || !(inKinds & kind) || !allowed)
+                    const bool emptied = DeleteFolderContents(item, kinds, options);
+                    if (!emptied || !(kinds & kind) || !allowed)
                     {
                         result = false;
                     }
-                    else if ((inOptions & kDescendIntoFolderAliases) && isAlias)
+                    else if ((options & kDescendIntoFolderAliases) && isAlias)
                     {
                         const GPathName target = ResolvePath(item);
                         DeleteFolder(item);
@@ -71,7 +71,7 @@ bool GFileSystem::DeleteFolderContents(const GPathName& inFolder, int inKinds, i
                     }
                 }
             }
-            else if (!(inKinds & kind))
+            else if (!(kinds & kind))
             {
                 result = false;
             }
@@ -92,13 +92,13 @@ bool GFileSystem::DeleteFolderContents(const GPathName& inFolder, int inKinds, i
         {
             if (item.GetName() == GString(".DS_Store"))
                 DeleteFile(item);
-            else if ((inKinds & (isAlias ? GFileSystemIterator::kAliases : GFileSystemIterator::kFiles)) &&
-                     ((inKinds & GFileSystemIterator::kHiddenItems) || !hidden))
+            else if ((kinds & (isAlias ? GFileSystemIterator::kAliases : GFileSystemIterator::kFiles)) &&
+                     ((kinds & GFileSystemIterator::kHiddenItems) || !hidden))
                 DeleteFile(item);
             else
                 result = false;
         }
-        else if ((inKinds & GFileSystemIterator::kAliases) && isAlias)
+        else if ((kinds & GFileSystemIterator::kAliases) && isAlias)
         {
             GPathName unlinked;
             PLinuxFileSystemImp::UnlinkFile(item, unlinked);
@@ -107,92 +107,91 @@ bool GFileSystem::DeleteFolderContents(const GPathName& inFolder, int inKinds, i
     return result;
 }
 
-bool GFileSystem::DeleteFolderSelective(const GPathName& inFolder, int inKinds, int inOptions)
+bool GFileSystem::DeleteFolderSelective(const GPathName& folder, int kinds, int options)
 {
-    CheckPath(inFolder);
-    if (!FolderExists(inFolder))
+    CheckPath(folder);
+    if (!FolderExists(folder))
         return false;
-    const bool isAlias = IsAlias(inFolder);
-    if (isAlias && !(inOptions & kDescendIntoFolderAliases))
+    const bool isAlias = IsAlias(folder);
+    if (isAlias && !(options & kDescendIntoFolderAliases))
     {
-        DeleteFolder(inFolder);
+        DeleteFolder(folder);
         return true;
     }
-    if (DeleteFolderContents(inFolder, inKinds, inOptions))
+    if (DeleteFolderContents(folder, kinds, options))
     {
         if (isAlias)
         {
-            const GPathName target = ResolvePath(inFolder);
-            DeleteFolder(inFolder);
+            const GPathName target = ResolvePath(folder);
+            DeleteFolder(folder);
             DeleteFolder(target);
         }
         else
         {
-            DeleteFolder(inFolder);
+            DeleteFolder(folder);
         }
     }
     return true;
 }
 
-void GFileSystem::CopyFolder(const GPathName& inSource, const GPathName& inParent, GPathName& outFolder,
-                             bool inOverwrite)
+void GFileSystem::CopyFolder(const GPathName& source, const GPathName& parent, GPathName& outFolder,
+                             bool overwrite)
 {
-    CheckPath(inSource);
-    CheckPath(inParent);
-    outFolder = GPathName(inParent, GPathName(inSource.GetName()));
+    CheckPath(source);
+    CheckPath(parent);
+    outFolder = GPathName(parent, GPathName(source.GetName()));
     // A folder copied into itself would never end.
-    if (PLinuxFileSystemImp::IsInsideItem(outFolder, inSource))
+    if (PLinuxFileSystemImp::IsInsideItem(outFolder, source))
     {
-        GExceptionContextScope scope(GMessageID::kCopyingContext, inSource, outFolder); // "Copying %1 to %2"
+        GExceptionContextScope scope(GMessageID::kCopyingContext, source, outFolder); // "Copying %1 to %2"
         throw GSimpleException(GMessageID::kInvalidPath);
     }
-    if (!CreateFolder(outFolder) && !inOverwrite)
+    if (!CreateFolder(outFolder) && !overwrite)
     {
         GExceptionContextScope scope(outFolder);
         throw GSimpleException(GMessageID::kDestinationExists);
     }
-    PLinuxFileSystemImp::CopyFinderInfo(inSource, outFolder);
+    PLinuxFileSystemImp::CopyFinderInfo(source, outFolder);
 
     GTable<GPathName> items;
-    ListItems(inSource, items);
+    ListItems(source, items);
     for (int i = 0; i < items.GetCount(); ++i)
     {
         GPathName copied;
         if (FolderExists(items[i]))
-            CopyFolder(items[i], outFolder, copied, inOverwrite);
+            CopyFolder(items[i], outFolder, copied, overwrite);
         else
-            CopyFileToFolder(items[i], outFolder, copied, inOverwrite);
+            CopyFileToFolder(items[i], outFolder, copied, overwrite);
     }
 
-    CopyDates(inSource, outFolder);
-    CopyPermissions(inSource, outFolder);
-    if (GetLockState(inSource) == PLinuxFileSystemImp::kLocked)
+    CopyDates(source, outFolder);
+    CopyPermissions(source, outFolder);
+    if (GetLockState(source) == PLinuxFileSystemImp::kLocked)
         SetLocked(outFolder, true);
 }
 
-void GFileSystem::CopyFolderContents(const GPathName& inSource, const GPathName& inDestination,
-                                     bool inOverwrite)
+void GFileSystem::CopyFolderContents(const GPathName& source, const GPathName& destination, bool overwrite)
 {
-    CheckPath(inSource);
-    CheckPath(inDestination);
+    CheckPath(source);
+    CheckPath(destination);
     GTable<GPathName> items;
-    ListItems(inSource, items);
+    ListItems(source, items);
     for (int i = 0; i < items.GetCount(); ++i)
     {
         const GPathName& item = items[i];
         if (FolderExists(item))
         {
-            const GPathName folder(inDestination, GPathName(item.GetName()));
+            const GPathName folder(destination, GPathName(item.GetName()));
             CreateFolder(folder);
             PLinuxFileSystemImp::CopyFinderInfo(item, folder);
-            CopyFolderContents(item, folder, inOverwrite);
+            CopyFolderContents(item, folder, overwrite);
         }
         else
         {
             try
             {
                 GPathName copied;
-                CopyFileToFolder(item, inDestination, copied, inOverwrite);
+                CopyFileToFolder(item, destination, copied, overwrite);
             }
             catch (const GException& e)
             {
@@ -203,30 +202,30 @@ void GFileSystem::CopyFolderContents(const GPathName& inSource, const GPathName&
     }
 }
 
-void GFileSystem::CopyDatesRecursive(const GPathName& inFrom, const GPathName& inTo)
+void GFileSystem::CopyDatesRecursive(const GPathName& from, const GPathName& to)
 {
-    CheckPath(inFrom);
-    CheckPath(inTo);
+    CheckPath(from);
+    CheckPath(to);
     GTable<GPathName> items;
-    ListItems(inFrom, items);
+    ListItems(from, items);
     for (int i = 0; i < items.GetCount(); ++i)
     {
-        const GPathName other(inTo, GPathName(items[i].GetName()));
+        const GPathName other(to, GPathName(items[i].GetName()));
         if (FolderExists(items[i]))
             CopyDatesRecursive(items[i], other);
         CopyDates(items[i], other);
     }
 }
 
-void GFileSystem::CopyPermissionsRecursive(const GPathName& inFrom, const GPathName& inTo)
+void GFileSystem::CopyPermissionsRecursive(const GPathName& from, const GPathName& to)
 {
-    CheckPath(inFrom);
-    CheckPath(inTo);
+    CheckPath(from);
+    CheckPath(to);
     GTable<GPathName> items;
-    ListItems(inFrom, items);
+    ListItems(from, items);
     for (int i = 0; i < items.GetCount(); ++i)
     {
-        const GPathName other(inTo, GPathName(items[i].GetName()));
+        const GPathName other(to, GPathName(items[i].GetName()));
         if (FolderExists(items[i]))
             CopyPermissionsRecursive(items[i], other);
         CopyPermissions(items[i], other);

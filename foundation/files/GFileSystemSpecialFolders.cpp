@@ -24,9 +24,9 @@ GPathName Below(const GPathName& folder, const char* name)
 
 } // namespace
 
-GPathName GFileSystem::ResolveSpecialFolder(int inID)
+GPathName GFileSystem::ResolveSpecialFolder(int id)
 {
-    switch (inID)
+    switch (id)
     {
     case GSpecialFolder::kCMaps:
         return Below(GetSpecialFolder(GSpecialFolder::kResources), "CMap");
@@ -68,28 +68,28 @@ GPathName GFileSystem::ResolveSpecialFolder(int inID)
     }
 }
 
-GPathName GFileSystem::GetSpecialFolder(int inID)
+GPathName GFileSystem::GetSpecialFolder(int id)
 {
     GHashTable<int, GPathName>& folders = SpecialFolders();
-    if (const GPathName* cached = folders.FindValue(inID))
+    if (const GPathName* cached = folders.FindValue(id))
         return *cached;
     // A rule that throws leaves nothing cached.
-    const GPathName resolved = ResolveSpecialFolder(inID);
-    folders.Set(inID, resolved);
-    const GPathName* stored = folders.FindValue(inID);
+    const GPathName resolved = ResolveSpecialFolder(id);
+    folders.Set(id, resolved);
+    const GPathName* stored = folders.FindValue(id);
     if (stored == nullptr)
         throw GSimpleException(GMessageID::kNotFound);
     return *stored;
 }
 
-void GFileSystem::SetSpecialFolder(int inID, const GPathName& inPath)
+void GFileSystem::SetSpecialFolder(int id, const GPathName& path)
 {
-    SpecialFolders().Set(inID, inPath);
+    SpecialFolders().Set(id, path);
 }
 
-void GFileSystem::RemoveSpecialFolder(int inID)
+void GFileSystem::RemoveSpecialFolder(int id)
 {
-    SpecialFolders().Remove(inID);
+    SpecialFolders().Remove(id);
 }
 
 void GFileSystem::ClearSpecialFolders()

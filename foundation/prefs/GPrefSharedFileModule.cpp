@@ -23,13 +23,13 @@ std::atomic<int> gLockWaitLimit{10000};
 
 // A lock that another process never releases must not hang this one: wait
 // in steps, then give up with an error that names the lock file.
-std::unique_ptr<GLockFile> TakeLock(const GPathName& inLockPath, int inMode)
+std::unique_ptr<GLockFile> TakeLock(const GPathName& lockPath, int mode)
 {
-    GExceptionContextScope scope(inLockPath);
+    GExceptionContextScope scope(lockPath);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(gLockWaitLimit.load());
     for (;;)
     {
-        auto lock = std::make_unique<GLockFile>(inLockPath, inMode, false);
+        auto lock = std::make_unique<GLockFile>(lockPath, mode, false);
         if (lock->IsLocked())
             return lock;
         lock.reset();
@@ -42,8 +42,8 @@ std::unique_ptr<GLockFile> TakeLock(const GPathName& inLockPath, int inMode)
 }
 } // namespace
 
-GPrefSharedFileModule::GPrefSharedFileModule(const GPathName& inPath, GEncoding* inEncoding)
-    : GPrefModule(inEncoding), mPath(inPath)
+GPrefSharedFileModule::GPrefSharedFileModule(const GPathName& path, GEncoding* encoding)
+    : GPrefModule(encoding), mPath(path)
 {
     try
     {
@@ -112,9 +112,9 @@ void GPrefSharedFileModule::Write()
     SetDirty(false);
 }
 
-void GPrefSharedFileModule::SetLockWaitLimit(int inMilliseconds)
+void GPrefSharedFileModule::SetLockWaitLimit(int milliseconds)
 {
-    gLockWaitLimit.store(inMilliseconds < 0 ? 0 : inMilliseconds);
+    gLockWaitLimit.store(milliseconds < 0 ? 0 : milliseconds);
 }
 
 int GPrefSharedFileModule::GetLockWaitLimit()

@@ -8,12 +8,12 @@ PLinuxFileSystemIteratorImp::PLinuxFileSystemIteratorImp()
 {
 }
 
-PLinuxFileSystemIteratorImp::PLinuxFileSystemIteratorImp(const GPathName& inFolder, int inReportMask,
-                                                         int inDescendMask)
-    : mState(kEnded), mReportMask(inReportMask), mDescendMask(inDescendMask), mSubIterator(nullptr), mIndex(0)
+PLinuxFileSystemIteratorImp::PLinuxFileSystemIteratorImp(const GPathName& folder, int reportMask,
+                                                         int descendMask)
+    : mState(kEnded), mReportMask(reportMask), mDescendMask(descendMask), mSubIterator(nullptr), mIndex(0)
 {
-    if (GFileSystem::FolderExists(inFolder))
-        Restart(inFolder);
+    if (GFileSystem::FolderExists(folder))
+        Restart(folder);
 }
 
 PLinuxFileSystemIteratorImp::~PLinuxFileSystemIteratorImp()
@@ -21,23 +21,22 @@ PLinuxFileSystemIteratorImp::~PLinuxFileSystemIteratorImp()
     delete mSubIterator;
 }
 
-void PLinuxFileSystemIteratorImp::Restart(const GPathName& inFolder)
+void PLinuxFileSystemIteratorImp::Restart(const GPathName& folder)
 {
     mListing.RemoveAll();
     mIndex = 0;
     // A folder the system does not list is an empty walk.
-    mState = PLinuxFileSystemImp::ListFolder(inFolder, mListing) ? kListing : kEnded;
+    mState = PLinuxFileSystemImp::ListFolder(folder, mListing) ? kListing : kEnded;
 }
 
-bool PLinuxFileSystemIteratorImp::Decide(const GPathName& inPath, bool inIsFolder, bool inIsHidden,
-                                         bool inIsAlias)
+bool PLinuxFileSystemIteratorImp::Decide(const GPathName& path, bool isFolder, bool isHidden, bool isAlias)
 {
-    const auto visible = [inIsHidden](int inMask) { return !inIsHidden || (inMask & kHiddenItems) != 0; };
-    if (inIsAlias)
+    const auto visible = [isHidden](int mask) { return !isHidden || (mask & kHiddenItems) != 0; };
+    if (isAlias)
     {
         if ((mDescendMask & kAliases) && visible(mDescendMask))
         {
-            mPendingAlias = inPath;
+            mPendingAlias = path;
             mState = kAliasPending;
         }
         else
@@ -46,13 +45,13 @@ bool PLinuxFileSystemIteratorImp::Decide(const GPathName& inPath, bool inIsFolde
         }
         return (mReportMask & kAliases) && visible(mReportMask);
     }
-    if (inIsFolder)
+    if (isFolder)
     {
         if ((mDescendMask & kFolders) && visible(mDescendMask))
         {
             delete mSubIterator;
             mSubIterator = nullptr;
-            mSubIterator = new PLinuxFileSystemIteratorImp(inPath, mReportMask, mDescendMask);
+            mSubIterator = new PLinuxFileSystemIteratorImp(path, mReportMask, mDescendMask);
             mState = kInSubFolder;
         }
         else

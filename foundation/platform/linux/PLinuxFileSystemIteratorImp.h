@@ -21,7 +21,7 @@ public:
     };
 
     PLinuxFileSystemIteratorImp();
-    PLinuxFileSystemIteratorImp(const GPathName& inFolder, int inReportMask, int inDescendMask);
+    PLinuxFileSystemIteratorImp(const GPathName& folder, int reportMask, int descendMask);
     virtual ~PLinuxFileSystemIteratorImp();
 
     PLinuxFileSystemIteratorImp(const PLinuxFileSystemIteratorImp&) = delete;
@@ -29,8 +29,8 @@ public:
 
     // The next reportable item; false at the end.
     bool Next(GPathName& outPath);
-    // Lists inFolder again and starts over.
-    void Restart(const GPathName& inFolder);
+    // Lists folder again and starts over.
+    void Restart(const GPathName& folder);
 
 protected:
     enum State
@@ -45,7 +45,7 @@ protected:
     void End() { mState = kEnded; }
 
 private:
-    bool Decide(const GPathName& inPath, bool inIsFolder, bool inIsHidden, bool inIsAlias);
+    bool Decide(const GPathName& path, bool isFolder, bool isHidden, bool isAlias);
 
     int mState;
     int mReportMask;

@@ -15,24 +15,24 @@
 namespace
 {
 
-bool LocksUnsupported(int inError)
+bool LocksUnsupported(int error)
 {
-    return inError == EOPNOTSUPP || inError == ENOTSUP || inError == ENOLCK || inError == ENOSYS;
+    return error == EOPNOTSUPP || error == ENOTSUP || error == ENOLCK || error == ENOSYS;
 }
 
 } // namespace
 
-void PUNIXFileImp::ThrowError(int inErrorNumber)
+void PUNIXFileImp::ThrowError(int errorNumber)
 {
-    if (inErrorNumber != 0)
-        throw PUNIXSystemException(inErrorNumber);
+    if (errorNumber != 0)
+        throw PUNIXSystemException(errorNumber);
 }
 
-void PUNIXFileImp::Open(const GPathName& inPath, int inFlags)
+void PUNIXFileImp::Open(const GPathName& path, int flags)
 {
-    const bool read = (inFlags & kRead) != 0;
-    const bool write = (inFlags & kWrite) != 0;
-    const bool truncate = (inFlags & kTruncate) != 0;
+    const bool read = (flags & kRead) != 0;
+    const bool write = (flags & kWrite) != 0;
+    const bool truncate = (flags & kTruncate) != 0;
 
     int mode = O_RDONLY;
     if (read && (write || truncate))
@@ -41,9 +41,9 @@ void PUNIXFileImp::Open(const GPathName& inPath, int inFlags)
         mode = O_WRONLY;
     mode |= O_CLOEXEC;
 
-    if (inFlags & kCreate)
+    if (flags & kCreate)
     {
-        const GPathName parent = inPath.GetParent();
+        const GPathName parent = path.GetParent();
         if (!GFileSystem::FolderExists(parent))
             GFileSystem::CreateFolder(parent);
         mode |= O_CREAT;
@@ -51,7 +51,7 @@ void PUNIXFileImp::Open(const GPathName& inPath, int inFlags)
 
     // Truncation waits until the lock is held: a file that another process
     // has locked must not be emptied by an open that then fails.
-    const std::string native = inPath.GetNativeBytes();
+    const std::string native = path.GetNativeBytes();
     PUNIXFileDescriptor descriptor(PUNIXRetry(::open, native.c_str(), mode, 0600));
     if (!descriptor.IsValid())
         ThrowError(errno);
@@ -60,9 +60,9 @@ void PUNIXFileImp::Open(const GPathName& inPath, int inFlags)
     ThrowError(descriptor.Close());
 
     short lockType = -1;
-    if (write && !(inFlags & kSharedWrite))
+    if (write && !(flags & kSharedWrite))
         lockType = F_WRLCK;
-    else if (read && !(inFlags & kSharedRead))
+    else if (read && !(flags & kSharedRead))
         lockType = F_RDLCK;
     if (lockType != -1)
     {
@@ -86,12 +86,12 @@ void PUNIXFileImp::Close()
     ThrowError(mDescriptor.Close());
 }
 
-long long PUNIXFileImp::GetSize(const GPathName& inPath) const
+long long PUNIXFileImp::GetSize(const GPathName& path) const
 {
     struct stat info;
     if (!mDescriptor.IsValid())
     {
-        if (::stat(inPath.GetNativeBytes().c_str(), &info) == -1)
+        if (::stat(path.GetNativeBytes().c_str(), &info) == -1)
         {
             if (errno == ENOENT || errno == ENOTDIR)
                 return -1;
@@ -113,51 +113,51 @@ long long PUNIXFileImp::GetPosition() const
     return position;
 }
 
-void PUNIXFileImp::Seek(long long inPosition)
+void PUNIXFileImp::Seek(long long position)
 {
-    if (::lseek(mDescriptor.Get(), static_cast<off_t>(inPosition), SEEK_SET) == -1)
+    if (::lseek(mDescriptor.Get(), static_cast<off_t>(position), SEEK_SET) == -1)
         ThrowError(errno);
 }
 
-int PUNIXFileImp::Read(GBuffer& outData, int inCount)
+int PUNIXFileImp::Read(GBuffer& outData, int count)
 {
-    outData.SetLength(inCount);
-    const ssize_t count =
-        PUNIXRetry(::read, mDescriptor.Get(), outData.GetWritableCString(), static_cast<size_t>(inCount));
-    if (count == -1)
+    outData.SetLength(count);
+    const ssize_t got =
+        PUNIXRetry(::read, mDescriptor.Get(), outData.GetWritableCString(), static_cast<size_t>(count));
+    if (got == -1)
     {
         const int error = errno;
         outData.SetLength(0);
         ThrowError(error);
         return 0;
     }
-    outData.SetLength(static_cast<int>(count));
-    return static_cast<int>(count);
+    outData.SetLength(static_cast<int>(got));
+    return static_cast<int>(got);
 }
 
-void PUNIXFileImp::Write(const GBuffer& inData)
+void PUNIXFileImp::Write(const GBuffer& data)
 {
-    WriteAll(mDescriptor.Get(), inData);
+    WriteAll(mDescriptor.Get(), data);
 }
 
-void PUNIXFileImp::WriteAll(int inDescriptor, const GBuffer& inData)
+void PUNIXFileImp::WriteAll(int descriptor, const GBuffer& data)
 {
-    ThrowError(PUNIXWriteAll(inDescriptor, inData.GetData(), static_cast<size_t>(inData.GetLength())));
+    ThrowError(PUNIXWriteAll(descriptor, data.GetData(), static_cast<size_t>(data.GetLength())));
 }
 
-void PUNIXFileImp::Truncate(long long inSize)
+void PUNIXFileImp::Truncate(long long size)
 {
-    if (PUNIXRetry(::ftruncate, mDescriptor.Get(), static_cast<off_t>(inSize)) == -1)
+    if (PUNIXRetry(::ftruncate, mDescriptor.Get(), static_cast<off_t>(size)) == -1)
         ThrowError(errno);
 }
 
-void PUNIXFileImp::Lock(long long inStart, long long inLength, bool inLock)
+void PUNIXFileImp::Lock(long long start, long long length, bool lock)
 {
-    struct flock lock = {};
-    lock.l_type = inLock ? F_WRLCK : F_UNLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = static_cast<off_t>(inStart);
-    lock.l_len = static_cast<off_t>(inLength);
-    if (PUNIXRetry(::fcntl, mDescriptor.Get(), F_SETLK, &lock) == -1)
+    struct flock range = {};
+    range.l_type = lock ? F_WRLCK : F_UNLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = static_cast<off_t>(start);
+    range.l_len = static_cast<off_t>(length);
+    if (PUNIXRetry(::fcntl, mDescriptor.Get(), F_SETLK, &range) == -1)
         ThrowError(errno);
 }
