@@ -28,6 +28,23 @@ bool IsEmptyFolder(const GPathName& folder)
     return it == end;
 }
 
+// Copies a fact of every item below from to its namesake below to, a
+// folder's contents before the folder itself.
+void CopyBelow(const GPathName& from, const GPathName& to, void (*copy)(const GPathName&, const GPathName&))
+{
+    GFileSystem::CheckPath(from);
+    GFileSystem::CheckPath(to);
+    GTable<GPathName> items;
+    ListItems(from, items);
+    for (int i = 0; i < items.GetCount(); ++i)
+    {
+        const GPathName other(to, GPathName(items[i].GetName()));
+        if (GFileSystem::FolderExists(items[i]))
+            CopyBelow(items[i], other, copy);
+        copy(items[i], other);
+    }
+}
+
 } // namespace
 
 bool GFileSystem::DeleteFolderContents(const GPathName& folder, int kinds, int options)
@@ -204,30 +221,10 @@ void GFileSystem::CopyFolderContents(const GPathName& source, const GPathName& d
 
 void GFileSystem::CopyDatesRecursive(const GPathName& from, const GPathName& to)
 {
-    CheckPath(from);
-    CheckPath(to);
-    GTable<GPathName> items;
-    ListItems(from, items);
-    for (int i = 0; i < items.GetCount(); ++i)
-    {
-        const GPathName other(to, GPathName(items[i].GetName()));
-        if (FolderExists(items[i]))
-            CopyDatesRecursive(items[i], other);
-        CopyDates(items[i], other);
-    }
+    CopyBelow(from, to, CopyDates);
 }
 
 void GFileSystem::CopyPermissionsRecursive(const GPathName& from, const GPathName& to)
 {
-    CheckPath(from);
-    CheckPath(to);
-    GTable<GPathName> items;
-    ListItems(from, items);
-    for (int i = 0; i < items.GetCount(); ++i)
-    {
-        const GPathName other(to, GPathName(items[i].GetName()));
-        if (FolderExists(items[i]))
-            CopyPermissionsRecursive(items[i], other);
-        CopyPermissions(items[i], other);
-    }
+    CopyBelow(from, to, CopyPermissions);
 }
