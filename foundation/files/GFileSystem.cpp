@@ -1,12 +1,9 @@
 #include "foundation/files/GFileSystem.h"
 
-#include <cstdlib>
-#include <ctime>
 #include <random>
 #include <utility>
 
 #include "foundation/core/GDateTime.h"
-#include "foundation/core/GHashTable.h"
 #include "foundation/core/GTable.h"
 #include "foundation/errors/GExceptionContextScope.h"
 #include "foundation/errors/GMessageID.h"
