@@ -45,7 +45,7 @@ bool PLinuxLockFileImp::TryLock(int mode)
         throw GSimpleException(GMessageID::kCouldNotLock);
 
     if (mode != kShared && mode != kExclusive)
-        return false;
+        return IsLocked(mode);
     if (SetWholeFileLock(mDescriptor.Get(), mode == kShared ? F_RDLCK : F_WRLCK) == 0)
     {
         mMode = mode;
