@@ -2,9 +2,9 @@
 
 #include "foundation/core/GHashTable.h"
 #include "foundation/files/GFileSystem.h"
-#include "foundation/files/GSpecialFolder.h"
 #include "foundation/files/GFileOutStream.h"
 #include "foundation/files/GFileSystemIterator.h"
+#include "foundation/files/GSpecialFolder.h"
 #include "foundation/io/GText2BinStream.h"
 #include "foundation/prefs/GPrefFileModule.h"
 #include "foundation/prefs/GStringDumpEntry.h"

@@ -4,8 +4,6 @@
 
 #include "foundation/platform/linux/PLinuxFileSystemImp.h"
 
-#include "foundation/errors/GMessageID.h"
-
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -20,6 +18,7 @@
 #include "foundation/core/GDateTime.h"
 #include "foundation/errors/GException.h"
 #include "foundation/errors/GExceptionContextScope.h"
+#include "foundation/errors/GMessageID.h"
 #include "foundation/errors/GSimpleException.h"
 #include "foundation/platform/unix/PUNIXSystemException.h"
 

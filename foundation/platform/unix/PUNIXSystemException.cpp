@@ -1,9 +1,9 @@
 #include "foundation/platform/unix/PUNIXSystemException.h"
 
-#include "foundation/errors/GMessageID.h"
-
 #include <cerrno>
 #include <cstring>
+
+#include "foundation/errors/GMessageID.h"
 
 // The XSI form reports an unknown number as a failure instead of formatting
 // "Unknown error N", so that such a number leaves the text empty.

@@ -1,9 +1,8 @@
 #include "foundation/platform/unix/PUNIXThreadImp.h"
 
-#include "foundation/errors/GMessageID.h"
-
 #include <cerrno>
 
+#include "foundation/errors/GMessageID.h"
 #include "foundation/errors/GSimpleException.h"
 
 namespace
