@@ -1,8 +1,9 @@
 #include "foundation/core/GBuffer.h"
 
 #include "foundation/core/GAllocator.h"
-#include "foundation/core/GChecks.h"
 #include "foundation/core/GCharCode.h"
+#include "foundation/core/GChecks.h"
+#include "foundation/errors/GMessageID.h"
 #include "foundation/errors/GSimpleException.h"
 
 #include <algorithm>
@@ -22,7 +23,7 @@ constexpr std::int64_t kMaxSize = std::numeric_limits<std::int32_t>::max();
 
 [[noreturn]] void ThrowTooLong()
 {
-    throw GSimpleException(40290);
+    throw GSimpleException(GMessageID::kBufferTooLong);
 }
 
 // The block size for content of n bytes plus the two spare bytes.

@@ -3,6 +3,7 @@
 #include "foundation/core/GDateTime.h"
 
 #include "foundation/core/GBuffer.h"
+#include "foundation/errors/GMessageID.h"
 #include "foundation/errors/GStringSource.h"
 #include "foundation/text/GString.h"
 
@@ -10,9 +11,6 @@
 
 namespace
 {
-constexpr int32_t kMonthNames = 2400; // + month
-constexpr int32_t kDateFormat = 2413;
-constexpr int32_t kTimeFormat = 2414;
 
 const GStringTableEntry kDateStrings[] = {
     {2401, "January"}, {-1, "February"}, {-1, "March"},       {-1, "April"},      {-1, "May"},
@@ -53,8 +51,8 @@ void GDateTime::GetDateText(GString& out, bool utc, const GString& format, const
         ToTm(fields);
     else
         GetZoneFields(fields);
-    out = format.IsEmpty() ? LookUp(kDateFormat, language) : format;
-    out.Format(GString(fields.tm_mday), LookUp(kMonthNames + fields.tm_mon + 1, language),
+    out = format.IsEmpty() ? LookUp(GMessageID::kDateFormat, language) : format;
+    out.Format(GString(fields.tm_mday), LookUp(GMessageID::kMonthNames + fields.tm_mon + 1, language),
                GString(fields.tm_year + 1900));
 }
 
@@ -65,6 +63,6 @@ void GDateTime::GetTimeText(GString& out, bool utc, const GString& format) const
         ToTm(fields);
     else
         GetZoneFields(fields);
-    out = format.IsEmpty() ? GStringSource::GetString(kTimeFormat) : format;
+    out = format.IsEmpty() ? GStringSource::GetString(GMessageID::kTimeFormat) : format;
     out.Format(TwoDigits(fields.tm_sec), TwoDigits(fields.tm_min), TwoDigits(fields.tm_hour));
 }

@@ -57,9 +57,9 @@ GString Number(double value, int32_t decimals)
 }
 } // namespace
 
-void GUnits::SetStore(Store* inStore)
+void GUnits::SetStore(Store* store)
 {
-    gStore.store(inStore);
+    gStore.store(store);
 }
 
 int32_t GUnits::GetUnit()
@@ -78,22 +78,22 @@ int32_t GUnits::GetUnit()
     return unit;
 }
 
-void GUnits::SetUnit(int32_t inIndex)
+void GUnits::SetUnit(int32_t index)
 {
-    if (!IsUnit(inIndex))
+    if (!IsUnit(index))
         return;
-    gCurrentUnit.store(inIndex);
+    gCurrentUnit.store(index);
     if (Store* store = gStore.load())
-        store->WriteUnit(GetUnitName(inIndex));
+        store->WriteUnit(GetUnitName(index));
     GSignal<GEmptyMessage>::GetSignal(GFoundationSignals::kUnitsChanged).Send(GEmptyMessage());
 }
 
-bool GUnits::ParseUnitName(const GString& inName, int32_t& outIndex)
+bool GUnits::ParseUnitName(const GString& name, int32_t& outIndex)
 {
-    const GBuffer name = inName.GetBytes(GASCIIEncoding::GetInstance());
+    const GBuffer ascii = name.GetBytes(GASCIIEncoding::GetInstance());
     for (int32_t i = 0; i < kUnitCount; ++i)
     {
-        if (name == GBuffer(kUnits[i].mName))
+        if (ascii == GBuffer(kUnits[i].mName))
         {
             outIndex = i;
             return true;
@@ -102,15 +102,15 @@ bool GUnits::ParseUnitName(const GString& inName, int32_t& outIndex)
     return false;
 }
 
-int32_t GUnits::ParseUnitName(const GString& inName)
+int32_t GUnits::ParseUnitName(const GString& name)
 {
     int32_t index = 0;
-    return ParseUnitName(inName, index) ? index : 0;
+    return ParseUnitName(name, index) ? index : 0;
 }
 
-GString GUnits::GetUnitName(int32_t inIndex)
+GString GUnits::GetUnitName(int32_t index)
 {
-    return GString(UnitAt(inIndex).mName);
+    return GString(UnitAt(index).mName);
 }
 
 GString GUnits::GetUnitName()
@@ -118,9 +118,9 @@ GString GUnits::GetUnitName()
     return GetUnitName(GetUnit());
 }
 
-double GUnits::GetPointsPerUnit(int32_t inIndex)
+double GUnits::GetPointsPerUnit(int32_t index)
 {
-    return UnitAt(inIndex).mPointsPerUnit;
+    return UnitAt(index).mPointsPerUnit;
 }
 
 double GUnits::GetPointsPerUnit()
@@ -133,61 +133,60 @@ int32_t GUnits::GetExtraDecimals()
     return UnitAt(GetUnit()).mExtraDecimals;
 }
 
-int32_t GUnits::UnitIndexAtPosition(int32_t inPosition)
+int32_t GUnits::UnitIndexAtPosition(int32_t position)
 {
-    return IsUnit(inPosition) ? kListingOrder[inPosition] : 0;
+    return IsUnit(position) ? kListingOrder[position] : 0;
 }
 
-void GUnits::FormatWithUnit(GString& outText, int32_t inDecimals, double inPoints)
+void GUnits::FormatWithUnit(GString& outText, int32_t decimals, double points)
 {
-    FormatNumber(outText, inDecimals, inPoints);
+    FormatNumber(outText, decimals, points);
     outText += GString(" ");
     outText += GetUnitName();
 }
 
-GString GUnits::FormatWithUnit(int32_t inDecimals, double inPoints)
+GString GUnits::FormatWithUnit(int32_t decimals, double points)
 {
     GString text;
-    FormatWithUnit(text, inDecimals, inPoints);
+    FormatWithUnit(text, decimals, points);
     return text;
 }
 
-void GUnits::FormatNumber(GString& outText, int32_t inDecimals, double inPoints)
+void GUnits::FormatNumber(GString& outText, int32_t decimals, double points)
 {
     const Unit& unit = UnitAt(GetUnit());
-    outText = Number(inPoints / unit.mPointsPerUnit, inDecimals + unit.mExtraDecimals);
+    outText = Number(points / unit.mPointsPerUnit, decimals + unit.mExtraDecimals);
 }
 
-GString GUnits::FormatNumber(int32_t inDecimals, double inPoints)
+GString GUnits::FormatNumber(int32_t decimals, double points)
 {
     GString text;
-    FormatNumber(text, inDecimals, inPoints);
+    FormatNumber(text, decimals, points);
     return text;
 }
 
-void GUnits::FormatPoint(GString& outText, double inX, double inY, int32_t inDecimals)
+void GUnits::FormatPoint(GString& outText, double x, double y, int32_t decimals)
 {
-    outText = GString("(") + FormatNumber(inDecimals, inX) + GString(", ") + FormatNumber(inDecimals, inY) +
+    outText = GString("(") + FormatNumber(decimals, x) + GString(", ") + FormatNumber(decimals, y) +
               GString(") ") + GetUnitName();
 }
 
-void GUnits::FormatRect(GString& outText, double inR0, double inR1, double inR2, double inR3,
-                        int32_t inDecimals)
+void GUnits::FormatRect(GString& outText, double r0, double r1, double r2, double r3, int32_t decimals)
 {
-    outText = GString("(") + FormatNumber(inDecimals, inR0) + GString(", ") + FormatNumber(inDecimals, inR2) +
-              GString(", ") + FormatNumber(inDecimals, inR1) + GString(", ") +
-              FormatNumber(inDecimals, inR3) + GString(") ") + GetUnitName();
+    outText = GString("(") + FormatNumber(decimals, r0) + GString(", ") + FormatNumber(decimals, r2) +
+              GString(", ") + FormatNumber(decimals, r1) + GString(", ") + FormatNumber(decimals, r3) +
+              GString(") ") + GetUnitName();
 }
 
-void GUnits::FormatPoints(GString& outText, int32_t inUnit, double inValue)
+void GUnits::FormatPoints(GString& outText, int32_t unit, double value)
 {
-    outText = GString(GBuffer("%f"), inValue * GetPointsPerUnit(inUnit));
+    outText = GString(GBuffer("%f"), value * GetPointsPerUnit(unit));
 }
 
-GString GUnits::FormatPoints(int32_t inUnit, double inValue)
+GString GUnits::FormatPoints(int32_t unit, double value)
 {
     GString text;
-    FormatPoints(text, inUnit, inValue);
+    FormatPoints(text, unit, value);
     return text;
 }
 

@@ -1,8 +1,5 @@
 #include "foundation/errors/GAbortException.h"
 
-namespace
-{
-constexpr int kCanceledID = 2459;
-}
+#include "foundation/errors/GMessageID.h"
 
-GAbortException::GAbortException() : GException(kCanceledID) {}
+GAbortException::GAbortException() : GException(GMessageID::kCanceled) {}

@@ -1,13 +1,12 @@
 #include "foundation/errors/GException.h"
 
 #include "foundation/errors/GExceptionContextRegistry.h"
+#include "foundation/errors/GMessageID.h"
 
 #include <new>
 
 namespace
 {
-constexpr int kGeneralExceptionID = 2450;
-constexpr int kOutOfMemoryID = 2451;
 
 // Switches the process's new-handler off for the life of the object, so that
 // running out of memory while capturing raises std::bad_alloc at once instead
@@ -23,7 +22,7 @@ private:
 };
 } // namespace
 
-GException::GException() : mMessageID(kGeneralExceptionID)
+GException::GException() : mMessageID(GMessageID::kGeneralException)
 {
     CaptureContext();
 }
@@ -31,7 +30,7 @@ GException::GException() : mMessageID(kGeneralExceptionID)
 GException::GException(int messageID) : mMessageID(messageID)
 {
     // Out of memory captures nothing: capturing allocates.
-    if (messageID == kOutOfMemoryID)
+    if (messageID == GMessageID::kOutOfMemory)
         return;
     NewHandlerOff handlerOff;
     try

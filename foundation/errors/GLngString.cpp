@@ -1,6 +1,7 @@
 #include "foundation/errors/GLngString.h"
 
 #include "foundation/core/GUnits.h"
+#include "foundation/errors/GMessageID.h"
 #include "foundation/errors/GSimpleException.h"
 #include "foundation/files/GPathName.h"
 #include "foundation/errors/GStringSource.h"
@@ -16,8 +17,6 @@
 
 namespace
 {
-
-const int kInvalidDataToDecode = 2452;
 
 // Kind <-> tag tables, built once even when several threads use them first.
 struct TagTables
@@ -92,7 +91,7 @@ GString FormatMeasure(double points)
 
 void ThrowMalformed()
 {
-    throw GSimpleException(kInvalidDataToDecode);
+    throw GSimpleException(GMessageID::kInvalidDataToDecode);
 }
 
 // Consumes the text form from the front. Works on UTF-16 units with a read

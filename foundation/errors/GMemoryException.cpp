@@ -1,8 +1,5 @@
 #include "foundation/errors/GMemoryException.h"
 
-namespace
-{
-constexpr int kOutOfMemoryID = 2451;
-}
+#include "foundation/errors/GMessageID.h"
 
-GMemoryException::GMemoryException() : GException(kOutOfMemoryID) {}
+GMemoryException::GMemoryException() : GException(GMessageID::kOutOfMemory) {}

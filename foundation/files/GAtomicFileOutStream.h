@@ -1,7 +1,11 @@
 #pragma once
 
+#include <memory>
+
 #include "foundation/files/GPathName.h"
 #include "foundation/io/GOutStream.h"
+
+class PUNIXAtomicFile;
 
 // Rewrites a whole file so that a crash leaves either the old or the new file,
 // never a mix: the bytes go to a temporary file in the target's folder, and
@@ -13,7 +17,7 @@ class GAtomicFileOutStream : public GOutStream
 {
 public:
     // Creates the target's folder when it is missing.
-    explicit GAtomicFileOutStream(const GPathName& inTarget);
+    explicit GAtomicFileOutStream(const GPathName& target);
     ~GAtomicFileOutStream() override;
 
     int Write(const GBuffer& data) override;
@@ -24,13 +28,10 @@ public:
 
     const GPathName& GetTarget() const { return mTarget; }
 
-    // Replaces the file's content with inData in one step.
-    static void WriteFile(const GPathName& inTarget, const GBuffer& inData);
+    // Replaces the file's content with data in one step.
+    static void WriteFile(const GPathName& target, const GBuffer& data);
 
 private:
-    void Discard();
-
     GPathName mTarget;
-    GPathName mTemporary;
-    int mDescriptor;
+    std::unique_ptr<PUNIXAtomicFile> mFile;
 };

@@ -4,9 +4,7 @@
 #include "foundation/errors/GExceptionContextScope.h"
 #include "foundation/files/GFileSystem.h"
 
-GFile::GFile(const GPathName& inPath, bool inDeleteOnClose) : mPath(inPath), mDeleteOnClose(inDeleteOnClose)
-{
-}
+GFile::GFile(const GPathName& path, bool deleteOnClose) : mPath(path), mDeleteOnClose(deleteOnClose) {}
 
 GFile::~GFile()
 {
@@ -29,19 +27,26 @@ GFile::~GFile()
     }
 }
 
-void GFile::OpenDescriptor(int inFlags)
+// Read and write without create, truncate or shared write: the file stays
+// read-only with a shared lock until its first write.
+bool GFile::IsDeferredWrite(int flags)
 {
-    GExceptionContextScope scope(mPath);
-    PUNIXFileImp::Open(mPath, inFlags);
+    return (flags & (kRead | kWrite | kCreate | kTruncate | kSharedWrite)) == (kRead | kWrite);
 }
 
-void GFile::Open(int inFlags)
+void GFile::OpenDescriptor(int flags)
+{
+    GExceptionContextScope scope(mPath);
+    PUNIXFileImp::Open(mPath, flags);
+}
+
+void GFile::Open(int flags)
 {
     if (mOpened)
         return;
-    mFlags = inFlags;
-    mWriteDeferred = (inFlags & (1 + 2 + 4 + 8 + 32)) == 1 + 2;
-    OpenDescriptor(mWriteDeferred ? 1 : inFlags);
+    mFlags = flags;
+    mWriteDeferred = IsDeferredWrite(flags);
+    OpenDescriptor(mWriteDeferred ? kRead : flags);
     mOpened = true;
 }
 
@@ -85,11 +90,11 @@ long long GFile::GetPosition()
     return mPosition;
 }
 
-void GFile::SetPosition(long long inPosition)
+void GFile::SetPosition(long long position)
 {
-    if (inPosition != mPosition)
+    if (position != mPosition)
     {
-        mPosition = inPosition;
+        mPosition = position;
         mSeekPending = true;
     }
 }
@@ -104,54 +109,54 @@ void GFile::ApplyPendingSeek()
     }
 }
 
-void GFile::AdvancePosition(int inCount)
+void GFile::AdvancePosition(int count)
 {
     if (mPosition == -1)
         mPosition = PUNIXFileImp::GetPosition();
     else
-        mPosition += inCount;
+        mPosition += count;
 }
 
-int GFile::Read(GBuffer& outData, int inCount)
+int GFile::Read(GBuffer& outData, int count)
 {
     outData.SetLength(0);
-    if (inCount <= 0)
+    if (count <= 0)
         return 0;
     GExceptionContextScope scope(mPath);
     ApplyPendingSeek();
-    const int count = PUNIXFileImp::Read(outData, inCount);
-    AdvancePosition(count);
-    return count;
+    const int got = PUNIXFileImp::Read(outData, count);
+    AdvancePosition(got);
+    return got;
 }
 
-int GFile::Write(const GBuffer& inData)
+int GFile::Write(const GBuffer& data)
 {
     EnsureWriteAccess();
-    if (inData.GetLength() == 0)
+    if (data.GetLength() == 0)
         return 0;
     GExceptionContextScope scope(mPath);
     ApplyPendingSeek();
-    PUNIXFileImp::Write(inData);
-    AdvancePosition(inData.GetLength());
+    PUNIXFileImp::Write(data);
+    AdvancePosition(data.GetLength());
     if (mSize != -1 && mSize < mPosition)
         mSize = mPosition;
-    return inData.GetLength();
+    return data.GetLength();
 }
 
-void GFile::SetSize(long long inSize)
+void GFile::SetSize(long long size)
 {
     EnsureWriteAccess();
     GExceptionContextScope scope(mPath);
-    PUNIXFileImp::Truncate(inSize);
-    mSize = inSize;
+    PUNIXFileImp::Truncate(size);
+    mSize = size;
     mPosition = -1;
     mSeekPending = false;
 }
 
-void GFile::Reopen(int inFlags)
+void GFile::Reopen(int flags)
 {
     PUNIXFileImp::Close();
-    OpenDescriptor(inFlags);
+    OpenDescriptor(flags);
     AfterReopen();
 }
 
@@ -173,7 +178,7 @@ void GFile::EnsureWriteAccess()
         mWriteDeferred = true;
         try
         {
-            OpenDescriptor(1);
+            OpenDescriptor(kRead);
             AfterReopen();
         }
         catch (...)
@@ -186,34 +191,34 @@ void GFile::EnsureWriteAccess()
 
 bool GFile::ReleaseWriteAccess()
 {
-    if (mWriteDeferred || !IsOpen() || (mFlags & (1 + 2 + 4 + 8 + 32)) != 1 + 2)
+    if (mWriteDeferred || !IsOpen() || !IsDeferredWrite(mFlags))
         return false;
     GetPosition();
-    OpenDescriptor(1);
+    OpenDescriptor(kRead);
     mWriteDeferred = true;
     AfterReopen();
     return true;
 }
 
-void GFile::SetPath(const GPathName& inPath)
+void GFile::SetPath(const GPathName& path)
 {
-    if (inPath == mPath)
+    if (path == mPath)
         return;
     const bool reopen = mOpened && IsOpen();
     if (reopen)
         GetPosition();
     PUNIXFileImp::Close();
-    mPath = inPath;
+    mPath = path;
     mSize = -1;
     if (reopen)
     {
-        OpenDescriptor(mWriteDeferred ? 1 : mFlags);
+        OpenDescriptor(mWriteDeferred ? kRead : mFlags);
         AfterReopen();
     }
 }
 
-void GFile::Lock(long long inStart, long long inLength, bool inLock)
+void GFile::Lock(long long start, long long length, bool lock)
 {
     GExceptionContextScope scope(mPath);
-    PUNIXFileImp::Lock(inStart, inLength, inLock);
+    PUNIXFileImp::Lock(start, length, lock);
 }

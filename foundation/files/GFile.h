@@ -6,10 +6,9 @@
 #include "foundation/files/GPathName.h"
 #include "foundation/platform/unix/PUNIXFileImp.h"
 
-// One file, opened once with a set of access and lock flags, with a cached
-// position and size. Flags: 1 read, 2 write, 4 create (mode 0600, missing
-// parent folder created), 8 truncate, 16 shared read, 32 shared write; other
-// bits are ignored.
+// One file, opened once with a set of access and lock flags (OpenFlags:
+// kRead | kWrite, ...; other bits are ignored), with a cached position and
+// size.
 //
 // Record locks belong to the process: a file open for writing cannot be opened
 // by another process, a file open for reading cannot be opened for writing by
@@ -19,40 +18,41 @@
 class GFile : public PUNIXFileImp
 {
 public:
-    explicit GFile(const GPathName& inPath, bool inDeleteOnClose = false);
+    explicit GFile(const GPathName& path, bool deleteOnClose = false);
     ~GFile();
 
     GFile(const GFile&) = delete;
     GFile& operator=(const GFile&) = delete;
 
     // Does nothing when Open ran before, also after Close.
-    void Open(int inFlags);
+    void Open(int flags);
     void Close();
 
     long long GetSize();
     long long GetPosition();
     // Only remembered; the descriptor moves on the next read or write.
-    void SetPosition(long long inPosition);
+    void SetPosition(long long position);
 
     // Returns the count read, 0 at the end of the file.
-    int Read(GBuffer& outData, int inCount);
-    int Write(const GBuffer& inData);
-    void SetSize(long long inSize);
+    int Read(GBuffer& outData, int count);
+    int Write(const GBuffer& data);
+    void SetSize(long long size);
 
-    void Reopen(int inFlags);
+    void Reopen(int flags);
     void EnsureWriteAccess();
     bool ReleaseWriteAccess();
-    void SetPath(const GPathName& inPath);
-    void Lock(long long inStart, long long inLength, bool inLock);
+    void SetPath(const GPathName& path);
+    void Lock(long long start, long long length, bool lock);
 
     const GPathName& GetPath() const { return mPath; }
     std::mutex& GetMutex() { return mMutex; }
 
 private:
-    void OpenDescriptor(int inFlags);
+    static bool IsDeferredWrite(int flags);
+    void OpenDescriptor(int flags);
     void AfterReopen();
     void ApplyPendingSeek();
-    void AdvancePosition(int inCount);
+    void AdvancePosition(int count);
 
     GPathName mPath;
     bool mWriteDeferred = false;

@@ -4,15 +4,15 @@
 
 #include "foundation/files/GFile.h"
 
-GFileInStream::GFileInStream(const GPathName& inPath) : mFile(std::make_shared<GFile>(inPath, false))
+GFileInStream::GFileInStream(const GPathName& path) : mFile(std::make_shared<GFile>(path, false))
 {
-    mFile->Open(1);
+    mFile->Open(GFile::kRead);
 }
 
-GFileInStream::GFileInStream(std::shared_ptr<GFile> inFile) : mFile(std::move(inFile)) {}
+GFileInStream::GFileInStream(std::shared_ptr<GFile> file) : mFile(std::move(file)) {}
 
-GFileInStream::GFileInStream(const GFileInStream& inOther)
-    : GInStream(inOther), mFile(inOther.mFile), mPosition(inOther.mPosition)
+GFileInStream::GFileInStream(const GFileInStream& other)
+    : GInStream(other), mFile(other.mFile), mPosition(other.mPosition)
 {
 }
 

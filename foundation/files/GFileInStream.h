@@ -13,9 +13,9 @@ class GFileInStream : public GInStream
 {
 public:
     // Opens the file for reading; an open failure propagates.
-    explicit GFileInStream(const GPathName& inPath);
-    explicit GFileInStream(std::shared_ptr<GFile> inFile);
-    GFileInStream(const GFileInStream& inOther);
+    explicit GFileInStream(const GPathName& path);
+    explicit GFileInStream(std::shared_ptr<GFile> file);
+    GFileInStream(const GFileInStream& other);
     GFileInStream& operator=(const GFileInStream&) = delete;
     ~GFileInStream() override;
 
@@ -26,7 +26,7 @@ public:
     virtual long long GetSize();
 
     long long GetPosition() const { return mPosition; }
-    void SetPosition(long long inPosition) { mPosition = inPosition; }
+    void SetPosition(long long position) { mPosition = position; }
 
 private:
     std::shared_ptr<GFile> mFile;

@@ -3,23 +3,23 @@
 #include "foundation/files/GFile.h"
 #include "foundation/files/GFileSystem.h"
 
-GFileOutStream::GFileOutStream(const GPathName& inPath, bool inTruncate)
-    : mOwned(std::make_unique<GFile>(inPath, false)), mFile(mOwned.get())
+GFileOutStream::GFileOutStream(const GPathName& path, bool truncate)
+    : mOwned(std::make_unique<GFile>(path, false)), mFile(mOwned.get())
 {
-    if (!GFileSystem::FileExists(inPath))
+    if (!GFileSystem::FileExists(path))
     {
-        GPathName path(inPath);
-        GFileSystem::CreateFile(path);
+        GPathName created(path);
+        GFileSystem::CreateFile(created);
     }
-    mFile->Open(2 + 4 + (inTruncate ? 8 : 0));
+    mFile->Open(GFile::kWrite | GFile::kCreate | (truncate ? GFile::kTruncate : 0));
 }
 
-GFileOutStream::GFileOutStream(std::unique_ptr<GFile> inFile) : mOwned(std::move(inFile)), mFile(mOwned.get())
+GFileOutStream::GFileOutStream(std::unique_ptr<GFile> file) : mOwned(std::move(file)), mFile(mOwned.get())
 {
     mFile->SetPosition(0);
 }
 
-GFileOutStream::GFileOutStream(GFile& inFile) : mFile(&inFile)
+GFileOutStream::GFileOutStream(GFile& file) : mFile(&file)
 {
     mFile->SetPosition(0);
 }

@@ -14,10 +14,10 @@ class GFileOutStream : public GOutStream
 {
 public:
     // Creates the file (and missing folders) when it does not exist.
-    GFileOutStream(const GPathName& inPath, bool inTruncate);
-    explicit GFileOutStream(std::unique_ptr<GFile> inFile);
+    GFileOutStream(const GPathName& path, bool truncate);
+    explicit GFileOutStream(std::unique_ptr<GFile> file);
     // Writes a borrowed, opened file.
-    explicit GFileOutStream(GFile& inFile);
+    explicit GFileOutStream(GFile& file);
     ~GFileOutStream() override;
 
     int Write(const GBuffer& data) override;

@@ -1,13 +1,12 @@
 #include "foundation/files/GFileSystem.h"
 
-#include <cstdlib>
-#include <ctime>
-#include <unistd.h>
+#include <random>
+#include <utility>
 
 #include "foundation/core/GDateTime.h"
-#include "foundation/core/GHashTable.h"
 #include "foundation/core/GTable.h"
 #include "foundation/errors/GExceptionContextScope.h"
+#include "foundation/errors/GMessageID.h"
 #include "foundation/errors/GSimpleException.h"
 #include "foundation/files/GFileSystemIterator.h"
 #include "foundation/files/GFileType.h"
@@ -22,125 +21,143 @@ namespace
 int sFileCounter = -1;
 int sFolderCounter = -1;
 
-GHashTable<int, GPathName>& SpecialFolders()
+bool IsAbsolutePath(const GPathName& path)
 {
-    static GHashTable<int, GPathName> sFolders;
-    return sFolders;
+    return !path.IsEmpty() && !path.IsRelative();
 }
 
-GPathName Below(const GPathName& inFolder, const char* inName)
+// Every operation checks its path first, then asks the platform.
+template <typename Result, typename... Parameters, typename... Arguments>
+Result Checked(Result (*operation)(const GPathName&, Parameters...), const GPathName& path,
+               Arguments&&... arguments)
 {
-    return GPathName(inFolder, GPathName(inName));
+    GFileSystem::CheckPath(path);
+    return operation(path, std::forward<Arguments>(arguments)...);
 }
 
-// Every item of a folder, listed completely before any of them is touched.
-void ListItems(const GPathName& inFolder, GTable<GPathName>& outItems)
+template <typename Result, typename... Parameters, typename... Arguments>
+Result CheckedPair(Result (*operation)(const GPathName&, const GPathName&, Parameters...),
+                   const GPathName& first, const GPathName& second, Arguments&&... arguments)
 {
-    GFileSystemIterator end;
-    for (GFileSystemIterator it(inFolder, -1, 0); !(it == end); ++it)
-        outItems.Append(*it.GetCurrent());
+    GFileSystem::CheckPath(first);
+    GFileSystem::CheckPath(second);
+    return operation(first, second, std::forward<Arguments>(arguments)...);
 }
 
-bool IsEmptyFolder(const GPathName& inFolder)
+// The NoThrow twin of an operation: false for a path that is not absolute
+// and for any failure.
+template <typename Operation> bool NoThrow(const GPathName& path, Operation&& operation)
 {
-    GFileSystemIterator end;
-    GFileSystemIterator it(inFolder, -1, 0);
-    return it == end;
+    if (!IsAbsolutePath(path))
+        return false;
+    try
+    {
+        return operation();
+    }
+    catch (const GException&)
+    {
+        return false;
+    }
+}
+
+// A folder the platform names.
+GPathName Filled(void (*fill)(GPathName&))
+{
+    GPathName path;
+    fill(path);
+    return path;
+}
+
+GPathName SystemFolder(int domain, int kind)
+{
+    GPathName path;
+    Imp::GetSystemFolder(domain, kind, path, true);
+    return path;
 }
 
 } // namespace
 
-void GFileSystem::CheckPath(const GPathName& inPath)
+void GFileSystem::CheckPath(const GPathName& path)
 {
-    Imp::CheckAbsolute(inPath);
+    Imp::CheckAbsolute(path);
 }
 
 // ---- Existence and identity ----
 
-bool GFileSystem::FolderExists(const GPathName& inPath)
+bool GFileSystem::FolderExists(const GPathName& path)
 {
-    CheckPath(inPath);
-    return Imp::FolderExists(inPath);
+    return Checked(Imp::FolderExists, path);
 }
 
-bool GFileSystem::FileExists(const GPathName& inPath)
+bool GFileSystem::FileExists(const GPathName& path)
 {
-    CheckPath(inPath);
-    return Imp::FileExists(inPath);
+    return Checked(Imp::FileExists, path);
 }
 
-bool GFileSystem::FolderExistsNoThrow(const GPathName& inPath)
+bool GFileSystem::FolderExistsNoThrow(const GPathName& path)
 {
-    return Imp::FolderExistsNoThrow(inPath);
+    return Imp::FolderExistsNoThrow(path);
 }
 
-bool GFileSystem::FileExistsNoThrow(const GPathName& inPath)
+bool GFileSystem::FileExistsNoThrow(const GPathName& path)
 {
-    return Imp::FileExistsNoThrow(inPath);
+    return Imp::FileExistsNoThrow(path);
 }
 
-bool GFileSystem::IsSameFile(const GPathName& inPath1, const GPathName& inPath2)
+bool GFileSystem::IsSameFile(const GPathName& path1, const GPathName& path2)
 {
-    CheckPath(inPath1);
-    CheckPath(inPath2);
-    return Imp::IsSameFile(inPath1, inPath2);
+    return CheckedPair(Imp::IsSameFile, path1, path2);
 }
 
-bool GFileSystem::IsSameVolume(const GPathName& inPath1, const GPathName& inPath2)
+bool GFileSystem::IsSameVolume(const GPathName& path1, const GPathName& path2)
 {
-    CheckPath(inPath1);
-    CheckPath(inPath2);
-    return Imp::IsSameVolume(inPath1, inPath2);
+    return CheckedPair(Imp::IsSameVolume, path1, path2);
 }
 
-bool GFileSystem::IsVolumeMounted(const GString& inVolumeName)
+bool GFileSystem::IsVolumeMounted(const GString& volumeName)
 {
-    return Imp::IsVolumeMounted(inVolumeName);
+    return Imp::IsVolumeMounted(volumeName);
 }
 
-int GFileSystem::GetVolumeKind(const GPathName& inPath, bool inResolve)
+int GFileSystem::GetVolumeKind(const GPathName& path, bool resolve)
 {
-    CheckPath(inPath);
-    return Imp::GetVolumeKind(inPath, inResolve);
+    return Checked(Imp::GetVolumeKind, path, resolve);
 }
 
-bool GFileSystem::IsBeingCopied(const GPathName& inPath)
+bool GFileSystem::IsBeingCopied(const GPathName& path)
 {
-    CheckPath(inPath);
-    return Imp::IsBeingCopied(inPath);
+    return Checked(Imp::IsBeingCopied, path);
 }
 
 // ---- Creation and deletion ----
 
-bool GFileSystem::CreateFile(const GPathName& inPath)
+bool GFileSystem::CreateFile(const GPathName& path)
 {
-    CheckPath(inPath);
-    return Imp::CreateFile(inPath);
+    return Checked(Imp::CreateFile, path);
 }
 
-bool GFileSystem::CreateFile(GPathName& ioPath, const GFileType* inType, bool inApply)
+bool GFileSystem::CreateFile(GPathName& ioPath, const GFileType* type, bool apply)
 {
     CheckPath(ioPath);
-    if (inApply && inType != nullptr)
-        ioPath.SetExtension(inType->GetExtensionRef());
+    if (apply && type != nullptr)
+        ioPath.SetExtension(type->GetExtensionRef());
     return Imp::CreateFile(ioPath);
 }
 
-bool GFileSystem::CreateFolder(const GPathName& inPath)
+bool GFileSystem::CreateFolder(const GPathName& path)
 {
-    CheckPath(inPath);
-    return Imp::CreateFolder(inPath);
+    return Checked(Imp::CreateFolder, path);
 }
 
-void GFileSystem::CreateUnique(const GPathName& inTemplate, GPathName& outPath, const GFileType* inType,
-                               bool inApply, bool inFolder)
+void GFileSystem::CreateUnique(const GPathName& templatePath, GPathName& outPath, const GFileType* type,
+                               bool apply, bool folder)
 {
-    CheckPath(inTemplate);
-    const GPathName parent = inTemplate.GetParent();
+    CheckPath(templatePath);
+    const GPathName parent = templatePath.GetParent();
     if (!FolderExists(parent))
         CreateFolder(parent);
 
-    GString name = inTemplate.GetName();
+    GString name = templatePath.GetName();
     name.ConvertToUnicode();
     int start = name.Find(GString("_X"), 0);
     if (start >= 0)
@@ -149,8 +166,8 @@ void GFileSystem::CreateUnique(const GPathName& inTemplate, GPathName& outPath, 
         start = name.FindChar('X', 0);
     if (start < 0)
     {
-        start = inFolder ? name.GetBuffer().GetLength() / 2
-                         : GPathName(name).GetNameWithoutExtension().GetBuffer().GetLength() / 2;
+        start = folder ? name.GetBuffer().GetLength() / 2
+                       : GPathName(name).GetNameWithoutExtension().GetBuffer().GetLength() / 2;
         name.ConvertToUnicode();
         name.Insert(start, GString("XXXXX"));
     }
@@ -165,13 +182,11 @@ void GFileSystem::CreateUnique(const GPathName& inTemplate, GPathName& outPath, 
     for (int i = 0; i < digits; ++i)
         space *= 10;
 
-    int& counter = inFolder ? sFolderCounter : sFileCounter;
+    int& counter = folder ? sFolderCounter : sFileCounter;
     if (counter == -1)
     {
-        struct timespec now;
-        ::clock_gettime(CLOCK_MONOTONIC, &now);
-        unsigned int seed = static_cast<unsigned int>(now.tv_nsec) ^ static_cast<unsigned int>(::getpid());
-        counter = ::rand_r(&seed) % space;
+        std::random_device seed;
+        counter = static_cast<int>(seed() % static_cast<unsigned int>(space));
     }
     if (counter >= space)
         counter = 0;
@@ -188,7 +203,7 @@ void GFileSystem::CreateUnique(const GPathName& inTemplate, GPathName& outPath, 
         bool created = false;
         try
         {
-            created = inFolder ? CreateFolder(outPath) : CreateFile(outPath, inType, inApply);
+            created = folder ? CreateFolder(outPath) : CreateFile(outPath, type, apply);
         }
         catch (const GException&)
         {
@@ -198,602 +213,328 @@ void GFileSystem::CreateUnique(const GPathName& inTemplate, GPathName& outPath, 
             return;
     }
     outPath.Clear();
-    throw GSimpleException(40063);
+    throw GSimpleException(GMessageID::kCannotCreateUnique);
 }
 
-void GFileSystem::CreateUniqueFile(const GPathName& inTemplate, GPathName& outPath, const GFileType* inType,
-                                   bool inApply)
+void GFileSystem::CreateUniqueFile(const GPathName& templatePath, GPathName& outPath, const GFileType* type,
+                                   bool apply)
 {
-    CreateUnique(inTemplate, outPath, inType, inApply, false);
+    CreateUnique(templatePath, outPath, type, apply, false);
 }
 
-void GFileSystem::CreateUniqueFolder(const GPathName& inTemplate, GPathName& outPath)
+void GFileSystem::CreateUniqueFolder(const GPathName& templatePath, GPathName& outPath)
 {
-    CreateUnique(inTemplate, outPath, nullptr, false, true);
+    CreateUnique(templatePath, outPath, nullptr, false, true);
 }
 
-bool GFileSystem::DeleteFile(const GPathName& inPath)
+bool GFileSystem::DeleteFile(const GPathName& path)
 {
-    CheckPath(inPath);
-    return Imp::DeleteFile(inPath);
+    return Checked(Imp::DeleteFile, path);
 }
 
-bool GFileSystem::DeleteFileNoThrow(const GPathName& inPath)
+bool GFileSystem::DeleteFileNoThrow(const GPathName& path)
 {
-    if (inPath.IsEmpty() || inPath.IsRelative())
-        return false;
-    try
-    {
-        Imp::DeleteFile(inPath);
-        return true;
-    }
-    catch (const GException&)
-    {
-        return false;
-    }
+    return NoThrow(path,
+                   [&]
+                   {
+                       Imp::DeleteFile(path);
+                       return true;
+                   });
 }
 
-bool GFileSystem::DeleteFolder(const GPathName& inPath)
+bool GFileSystem::DeleteFolder(const GPathName& path)
 {
-    CheckPath(inPath);
-    return Imp::DeleteFolder(inPath);
+    return Checked(Imp::DeleteFolder, path);
+}
+bool GFileSystem::DeleteFolderContentsNoThrow(const GPathName& folder, int kinds, int options)
+{
+    return NoThrow(folder,
+                   [&]
+                   {
+                       DeleteFolderContents(folder, kinds, options);
+                       return true;
+                   });
+}
+bool GFileSystem::DeleteFolderSelectiveNoThrow(const GPathName& folder, int kinds, int options)
+{
+    return NoThrow(folder,
+                   [&]
+                   {
+                       DeleteFolderSelective(folder, kinds, options);
+                       return true;
+                   });
 }
 
-bool GFileSystem::DeleteFolderContents(const GPathName& inFolder, int inKinds, int inOptions)
+void GFileSystem::MoveToTrash(const GPathName& path)
 {
-    CheckPath(inFolder);
-    GTable<GPathName> items;
-    ListItems(inFolder, items);
-
-    bool result = true;
-    for (int i = 0; i < items.GetCount(); ++i)
-    {
-        const GPathName& item = items[i];
-        const bool isAlias = IsAlias(item);
-        const bool hidden = IsHidden(item);
-        if (FolderExists(item))
-        {
-            const int kind = isAlias ? 4 : 2;
-            const bool allowed = !hidden || (inKinds & 8);
-            if (inOptions & kind)
-            {
-                if (hidden && !(inOptions & 8))
-                {
-                    result = false;
-                }
-                else
-                {
-                    const bool emptied = DeleteFolderContents(item, inKinds, inOptions);
-                    if (!emptied || !(inKinds & kind) || !allowed)
-                    {
-                        result = false;
-                    }
-                    else if ((inOptions & 4) && isAlias)
-                    {
-                        const GPathName target = ResolvePath(item);
-                        DeleteFolder(item);
-                        DeleteFolder(target);
-                    }
-                    else
-                    {
-                        DeleteFolder(item);
-                    }
-                }
-            }
-            else if (!(inKinds & kind))
-            {
-                result = false;
-            }
-            else if (isAlias && allowed)
-            {
-                DeleteFolder(item);
-            }
-            else if (!isAlias && allowed && IsEmptyFolder(item))
-            {
-                DeleteFolder(item);
-            }
-            else
-            {
-                result = false;
-            }
-        }
-        else if (FileExists(item))
-        {
-            if (item.GetName() == GString(".DS_Store"))
-                DeleteFile(item);
-            else if ((inKinds & (isAlias ? 4 : 1)) && ((inKinds & 8) || !hidden))
-                DeleteFile(item);
-            else
-                result = false;
-        }
-        else if ((inKinds & 4) && isAlias)
-        {
-            GPathName unlinked;
-            Imp::UnlinkFile(item, unlinked);
-        }
-    }
-    return result;
+    return Checked(Imp::MoveToTrash, path, nullptr);
 }
 
-bool GFileSystem::DeleteFolderContentsNoThrow(const GPathName& inFolder, int inKinds, int inOptions)
+bool GFileSystem::MoveToTrashNoThrow(const GPathName& path)
 {
-    if (inFolder.IsEmpty() || inFolder.IsRelative())
-        return false;
-    try
-    {
-        DeleteFolderContents(inFolder, inKinds, inOptions);
-        return true;
-    }
-    catch (const GException&)
-    {
-        return false;
-    }
-}
-
-bool GFileSystem::DeleteFolderSelective(const GPathName& inFolder, int inKinds, int inOptions)
-{
-    CheckPath(inFolder);
-    if (!FolderExists(inFolder))
-        return false;
-    const bool isAlias = IsAlias(inFolder);
-    if (isAlias && !(inOptions & 4))
-    {
-        DeleteFolder(inFolder);
-        return true;
-    }
-    if (DeleteFolderContents(inFolder, inKinds, inOptions))
-    {
-        if (isAlias)
-        {
-            const GPathName target = ResolvePath(inFolder);
-            DeleteFolder(inFolder);
-            DeleteFolder(target);
-        }
-        else
-        {
-            DeleteFolder(inFolder);
-        }
-    }
-    return true;
-}
-
-bool GFileSystem::DeleteFolderSelectiveNoThrow(const GPathName& inFolder, int inKinds, int inOptions)
-{
-    if (inFolder.IsEmpty() || inFolder.IsRelative())
-        return false;
-    try
-    {
-        DeleteFolderSelective(inFolder, inKinds, inOptions);
-        return true;
-    }
-    catch (const GException&)
-    {
-        return false;
-    }
-}
-
-void GFileSystem::MoveToTrash(const GPathName& inPath)
-{
-    CheckPath(inPath);
-    Imp::MoveToTrash(inPath);
-}
-
-bool GFileSystem::MoveToTrashNoThrow(const GPathName& inPath)
-{
-    if (inPath.IsEmpty() || inPath.IsRelative())
-        return false;
-    try
-    {
-        Imp::MoveToTrash(inPath);
-        return true;
-    }
-    catch (const GException&)
-    {
-        return false;
-    }
+    return NoThrow(path,
+                   [&]
+                   {
+                       Imp::MoveToTrash(path);
+                       return true;
+                   });
 }
 
 // ---- Moving, renaming, copying ----
 
-void GFileSystem::MoveFile(const GPathName& inFile, const GPathName& inFolder, GPathName& outPath,
-                           bool inOverwrite)
+void GFileSystem::MoveFile(const GPathName& file, const GPathName& folder, GPathName& outPath, bool overwrite)
 {
-    CheckPath(inFile);
-    CheckPath(inFolder);
-    Imp::MoveFile(inFile, inFolder, outPath, inOverwrite);
+    // MoveFile has two forms: name the one meant.
+    void (*move)(const GPathName&, const GPathName&, GPathName&, bool) = Imp::MoveFile;
+    return CheckedPair(move, file, folder, outPath, overwrite);
 }
 
-void GFileSystem::MoveFile(const GPathName& inFile, const GPathName& inFolder, bool inOverwrite)
+void GFileSystem::MoveFile(const GPathName& file, const GPathName& folder, bool overwrite)
 {
     GPathName moved;
-    MoveFile(inFile, inFolder, moved, inOverwrite);
+    MoveFile(file, folder, moved, overwrite);
 }
 
-void GFileSystem::MoveFolder(const GPathName& inSource, const GPathName& inFolder, GPathName& outPath,
-                             bool inOverwrite)
+void GFileSystem::MoveFolder(const GPathName& source, const GPathName& folder, GPathName& outPath,
+                             bool overwrite)
 {
-    CheckPath(inSource);
-    CheckPath(inFolder);
-    Imp::MoveFolder(inSource, inFolder, outPath, inOverwrite);
+    return CheckedPair(Imp::MoveFolder, source, folder, outPath, overwrite);
 }
 
-void GFileSystem::RenameFile(GPathName& ioPath, const GString& inNewName, const GFileType* inType,
-                             bool inApply)
+void GFileSystem::RenameFile(GPathName& ioPath, const GString& newName, const GFileType* type, bool apply)
 {
     CheckPath(ioPath);
-    GString name(inNewName);
-    if (inApply && inType != nullptr)
+    GString name(newName);
+    if (apply && type != nullptr)
     {
-        GPathName named(ioPath.GetParent(), GPathName(inNewName));
-        named.SetExtension(inType->GetExtensionRef());
+        GPathName named(ioPath.GetParent(), GPathName(newName));
+        named.SetExtension(type->GetExtensionRef());
         name = named.GetName();
     }
     Imp::RenameFile(ioPath, name);
 }
 
-void GFileSystem::RenameFolder(GPathName& ioPath, const GString& inNewName)
+void GFileSystem::RenameFolder(GPathName& ioPath, const GString& newName)
 {
     CheckPath(ioPath);
-    Imp::RenameFolder(ioPath, inNewName);
+    Imp::RenameFolder(ioPath, newName);
 }
 
-void GFileSystem::CopyFile(const GPathName& inSource, const GPathName& inDestination, bool inOverwrite,
-                           bool inFollowLinks)
+void GFileSystem::CopyFile(const GPathName& source, const GPathName& destination, bool overwrite,
+                           bool followLinks)
 {
-    CheckPath(inSource);
-    CheckPath(inDestination);
-    Imp::CopyFile(inSource, inDestination, inOverwrite, inFollowLinks);
+    return CheckedPair(Imp::CopyFile, source, destination, overwrite, followLinks);
 }
 
-void GFileSystem::CopyFileToFolder(const GPathName& inSource, const GPathName& inFolder, GPathName& outPath,
-                                   bool inOverwrite)
+void GFileSystem::CopyFileToFolder(const GPathName& source, const GPathName& folder, GPathName& outPath,
+                                   bool overwrite)
 {
-    CheckPath(inSource);
-    CheckPath(inFolder);
-    Imp::CopyFileToFolder(inSource, inFolder, outPath, inOverwrite, true);
+    return CheckedPair(Imp::CopyFileToFolder, source, folder, outPath, overwrite, true);
 }
 
-void GFileSystem::CopyFolder(const GPathName& inSource, const GPathName& inParent, GPathName& outFolder,
-                             bool inOverwrite)
+bool GFileSystem::ReplaceItem(const GPathName& item, const GPathName& replacement)
 {
-    CheckPath(inSource);
-    CheckPath(inParent);
-    outFolder = GPathName(inParent, GPathName(inSource.GetName()));
-    // A folder copied into itself would never end.
-    if (Imp::IsInsideItem(outFolder, inSource))
-    {
-        GExceptionContextScope scope(40076, inSource, outFolder); // "Copying %1 to %2"
-        throw GSimpleException(40068);
-    }
-    if (!CreateFolder(outFolder) && !inOverwrite)
-    {
-        GExceptionContextScope scope(outFolder);
-        throw GSimpleException(40065);
-    }
-    Imp::CopyFinderInfo(inSource, outFolder);
-
-    GTable<GPathName> items;
-    ListItems(inSource, items);
-    for (int i = 0; i < items.GetCount(); ++i)
-    {
-        GPathName copied;
-        if (FolderExists(items[i]))
-            CopyFolder(items[i], outFolder, copied, inOverwrite);
-        else
-            CopyFileToFolder(items[i], outFolder, copied, inOverwrite);
-    }
-
-    CopyDates(inSource, outFolder);
-    CopyPermissions(inSource, outFolder);
-    if (GetLockState(inSource) == 2)
-        SetLocked(outFolder, true);
-}
-
-void GFileSystem::CopyFolderContents(const GPathName& inSource, const GPathName& inDestination,
-                                     bool inOverwrite)
-{
-    CheckPath(inSource);
-    CheckPath(inDestination);
-    GTable<GPathName> items;
-    ListItems(inSource, items);
-    for (int i = 0; i < items.GetCount(); ++i)
-    {
-        const GPathName& item = items[i];
-        if (FolderExists(item))
-        {
-            const GPathName folder(inDestination, GPathName(item.GetName()));
-            CreateFolder(folder);
-            Imp::CopyFinderInfo(item, folder);
-            CopyFolderContents(item, folder, inOverwrite);
-        }
-        else
-        {
-            try
-            {
-                GPathName copied;
-                CopyFileToFolder(item, inDestination, copied, inOverwrite);
-            }
-            catch (const GException& e)
-            {
-                if (e.GetMessageID() != 40015)
-                    throw;
-            }
-        }
-    }
-}
-
-bool GFileSystem::ReplaceItem(const GPathName& inItem, const GPathName& inReplacement)
-{
-    CheckPath(inItem);
-    CheckPath(inReplacement);
-    return Imp::ReplaceItem(inItem, inReplacement);
+    return CheckedPair(Imp::ReplaceItem, item, replacement);
 }
 
 // ---- Dates, permissions, ownership, flags ----
 
-void GFileSystem::GetCreationDate(const GPathName& inPath, GDateTime& outDate)
+void GFileSystem::GetCreationDate(const GPathName& path, GDateTime& outDate)
 {
-    CheckPath(inPath);
-    Imp::GetCreationDate(inPath, outDate);
+    return Checked(Imp::GetCreationDate, path, outDate);
 }
 
-void GFileSystem::SetCreationDate(const GPathName& inPath, const GDateTime& inDate)
+void GFileSystem::SetCreationDate(const GPathName& path, const GDateTime& date)
 {
-    CheckPath(inPath);
-    Imp::SetCreationDate(inPath, inDate);
+    return Checked(Imp::SetCreationDate, path, date);
 }
 
-void GFileSystem::GetModificationDate(const GPathName& inPath, GDateTime& outDate)
+void GFileSystem::GetModificationDate(const GPathName& path, GDateTime& outDate)
 {
-    CheckPath(inPath);
-    Imp::GetModificationDate(inPath, outDate);
+    return Checked(Imp::GetModificationDate, path, outDate);
 }
 
-void GFileSystem::SetModificationDate(const GPathName& inPath, const GDateTime& inDate)
+void GFileSystem::SetModificationDate(const GPathName& path, const GDateTime& date)
 {
-    CheckPath(inPath);
-    Imp::SetModificationDate(inPath, inDate);
+    return Checked(Imp::SetModificationDate, path, date);
 }
 
-void GFileSystem::CopyDates(const GPathName& inFrom, const GPathName& inTo)
+void GFileSystem::CopyDates(const GPathName& from, const GPathName& to)
 {
-    CheckPath(inFrom);
-    CheckPath(inTo);
+    CheckPath(from);
+    CheckPath(to);
     GDateTime date;
-    Imp::GetCreationDate(inFrom, date);
-    Imp::SetCreationDate(inTo, date);
-    Imp::GetModificationDate(inFrom, date);
-    Imp::SetModificationDate(inTo, date);
+    Imp::GetCreationDate(from, date);
+    Imp::SetCreationDate(to, date);
+    Imp::GetModificationDate(from, date);
+    Imp::SetModificationDate(to, date);
 }
-
-void GFileSystem::CopyDatesRecursive(const GPathName& inFrom, const GPathName& inTo)
-{
-    CheckPath(inFrom);
-    CheckPath(inTo);
-    GTable<GPathName> items;
-    ListItems(inFrom, items);
-    for (int i = 0; i < items.GetCount(); ++i)
-    {
-        const GPathName other(inTo, GPathName(items[i].GetName()));
-        if (FolderExists(items[i]))
-            CopyDatesRecursive(items[i], other);
-        CopyDates(items[i], other);
-    }
-}
-
-void GFileSystem::GetPermissions(const GPathName& inPath, int inWho, bool* outRead, bool* outWrite,
+void GFileSystem::GetPermissions(const GPathName& path, int who, bool* outRead, bool* outWrite,
                                  bool* outExecute)
 {
-    CheckPath(inPath);
-    Imp::GetPermissions(inPath, inWho, outRead, outWrite, outExecute);
+    return Checked(Imp::GetPermissions, path, who, outRead, outWrite, outExecute);
 }
 
-void GFileSystem::SetPermissions(const GPathName& inPath, int inWho, bool inRead, bool inWrite,
-                                 bool inExecute)
+void GFileSystem::SetPermissions(const GPathName& path, int who, bool read, bool write, bool execute)
 {
-    CheckPath(inPath);
-    Imp::SetPermissions(inPath, inWho, inRead, inWrite, inExecute);
+    return Checked(Imp::SetPermissions, path, who, read, write, execute);
 }
 
-void GFileSystem::GetItemPermissions(const GPathName& inPath, int inWho, bool* outRead, bool* outWrite,
+void GFileSystem::GetItemPermissions(const GPathName& path, int who, bool* outRead, bool* outWrite,
                                      bool* outExecute)
 {
-    CheckPath(inPath);
-    Imp::GetItemPermissions(inPath, inWho, outRead, outWrite, outExecute);
+    return Checked(Imp::GetItemPermissions, path, who, outRead, outWrite, outExecute);
 }
 
-void GFileSystem::SetItemPermissions(const GPathName& inPath, int inWho, bool inRead, bool inWrite,
-                                     bool inExecute)
+void GFileSystem::SetItemPermissions(const GPathName& path, int who, bool read, bool write, bool execute)
 {
-    CheckPath(inPath);
-    Imp::SetItemPermissions(inPath, inWho, inRead, inWrite, inExecute);
+    return Checked(Imp::SetItemPermissions, path, who, read, write, execute);
 }
 
-void GFileSystem::CopyPermissions(const GPathName& inFrom, const GPathName& inTo)
+void GFileSystem::CopyPermissions(const GPathName& from, const GPathName& to)
 {
-    CheckPath(inFrom);
-    CheckPath(inTo);
-    Imp::CopyPermissions(inFrom, inTo);
+    return CheckedPair(Imp::CopyPermissions, from, to);
 }
 
-void GFileSystem::CopyItemPermissions(const GPathName& inFrom, const GPathName& inTo)
+void GFileSystem::CopyItemPermissions(const GPathName& from, const GPathName& to)
 {
-    CheckPath(inFrom);
-    CheckPath(inTo);
-    Imp::CopyItemPermissions(inFrom, inTo);
+    return CheckedPair(Imp::CopyItemPermissions, from, to);
+}
+void GFileSystem::GetOwner(const GPathName& path, int& outUserID, int& outGroupID)
+{
+    return Checked(Imp::GetOwner, path, outUserID, outGroupID);
 }
 
-void GFileSystem::CopyPermissionsRecursive(const GPathName& inFrom, const GPathName& inTo)
+void GFileSystem::SetOwner(const GPathName& path, int userID, int groupID)
 {
-    CheckPath(inFrom);
-    CheckPath(inTo);
-    GTable<GPathName> items;
-    ListItems(inFrom, items);
-    for (int i = 0; i < items.GetCount(); ++i)
-    {
-        const GPathName other(inTo, GPathName(items[i].GetName()));
-        if (FolderExists(items[i]))
-            CopyPermissionsRecursive(items[i], other);
-        CopyPermissions(items[i], other);
-    }
+    return Checked(Imp::SetOwner, path, userID, groupID);
 }
 
-void GFileSystem::GetOwner(const GPathName& inPath, int& outUserID, int& outGroupID)
+bool GFileSystem::IsOwnedByCurrentUser(const GPathName& path)
 {
-    CheckPath(inPath);
-    Imp::GetOwner(inPath, outUserID, outGroupID);
+    return Checked(Imp::IsOwnedByCurrentUser, path);
 }
 
-void GFileSystem::SetOwner(const GPathName& inPath, int inUserID, int inGroupID)
+bool GFileSystem::IsOwnedByCurrentUserNoResolve(const GPathName& path)
 {
-    CheckPath(inPath);
-    Imp::SetOwner(inPath, inUserID, inGroupID);
+    return Checked(Imp::IsOwnedByCurrentUserNoResolve, path);
 }
 
-bool GFileSystem::IsOwnedByCurrentUser(const GPathName& inPath)
+bool GFileSystem::IsWritable(const GPathName& path)
 {
-    CheckPath(inPath);
-    return Imp::IsOwnedByCurrentUser(inPath);
+    return Checked(Imp::IsWritable, path);
 }
 
-bool GFileSystem::IsOwnedByCurrentUserNoResolve(const GPathName& inPath)
+void GFileSystem::SetWritable(const GPathName& path, bool writable)
 {
-    CheckPath(inPath);
-    return Imp::IsOwnedByCurrentUserNoResolve(inPath);
+    return Checked(Imp::SetWritable, path, writable);
 }
 
-bool GFileSystem::IsWritable(const GPathName& inPath)
+int GFileSystem::GetLockState(const GPathName& path)
 {
-    CheckPath(inPath);
-    return Imp::IsWritable(inPath);
+    return Checked(Imp::GetLockState, path);
 }
 
-void GFileSystem::SetWritable(const GPathName& inPath, bool inWritable)
+int GFileSystem::GetItemLockState(const GPathName& path)
 {
-    CheckPath(inPath);
-    Imp::SetWritable(inPath, inWritable);
+    return Checked(Imp::GetItemLockState, path);
 }
 
-int GFileSystem::GetLockState(const GPathName& inPath)
+void GFileSystem::SetLocked(const GPathName& path, bool locked)
 {
-    CheckPath(inPath);
-    return Imp::GetLockState(inPath);
+    return Checked(Imp::SetLocked, path, locked);
 }
 
-int GFileSystem::GetItemLockState(const GPathName& inPath)
+void GFileSystem::SetItemLocked(const GPathName& path, bool locked)
 {
-    CheckPath(inPath);
-    return Imp::GetItemLockState(inPath);
+    return Checked(Imp::SetItemLocked, path, locked);
 }
 
-void GFileSystem::SetLocked(const GPathName& inPath, bool inLocked)
+bool GFileSystem::IsLockedOrInUse(const GPathName& path)
 {
-    CheckPath(inPath);
-    Imp::SetLocked(inPath, inLocked);
+    return Checked(Imp::IsLockedOrInUse, path);
 }
 
-void GFileSystem::SetItemLocked(const GPathName& inPath, bool inLocked)
+bool GFileSystem::IsHidden(const GPathName& path)
 {
-    CheckPath(inPath);
-    Imp::SetItemLocked(inPath, inLocked);
+    return Checked(Imp::IsHidden, path);
 }
 
-bool GFileSystem::IsLockedOrInUse(const GPathName& inPath)
+void GFileSystem::SetHidden(const GPathName& path, bool hidden)
 {
-    CheckPath(inPath);
-    return Imp::IsLockedOrInUse(inPath);
-}
-
-bool GFileSystem::IsHidden(const GPathName& inPath)
-{
-    CheckPath(inPath);
-    return Imp::IsHidden(inPath);
-}
-
-void GFileSystem::SetHidden(const GPathName& inPath, bool inHidden)
-{
-    CheckPath(inPath);
-    Imp::SetHidden(inPath, inHidden);
+    return Checked(Imp::SetHidden, path, hidden);
 }
 
 // ---- Aliases, packages, kinds ----
 
-bool GFileSystem::IsAlias(const GPathName& inPath)
+bool GFileSystem::IsAlias(const GPathName& path)
 {
-    CheckPath(inPath);
-    return Imp::IsAlias(inPath);
+    return Checked(Imp::IsAlias, path);
 }
 
-GPathName GFileSystem::ResolvePath(const GPathName& inPath)
+GPathName GFileSystem::ResolvePath(const GPathName& path)
 {
-    CheckPath(inPath);
-    return Imp::ResolvePath(inPath);
+    return Checked(Imp::ResolvePath, path);
 }
 
-bool GFileSystem::ResolveAlias(const GPathName& inPath, GPathName& outPath)
+bool GFileSystem::ResolveAlias(const GPathName& path, GPathName& outPath)
 {
-    CheckPath(inPath);
-    return Imp::ResolveAlias(inPath, outPath);
+    return Checked(Imp::ResolveAlias, path, outPath);
 }
 
-GPathName GFileSystem::CreateAlias(const GPathName& inAlias, const GPathName& inTarget, bool)
+GPathName GFileSystem::CreateAlias(const GPathName& alias, const GPathName& target, bool)
 {
-    CheckPath(inAlias);
-    CheckPath(inTarget);
-    Imp::CreateAlias(inAlias, inTarget);
-    return inAlias;
+    CheckPath(alias);
+    CheckPath(target);
+    Imp::CreateAlias(alias, target);
+    return alias;
 }
 
-bool GFileSystem::IsPackage(const GPathName& inPath)
+bool GFileSystem::IsPackage(const GPathName& path)
 {
-    CheckPath(inPath);
-    return Imp::IsPackage(inPath);
+    return Checked(Imp::IsPackage, path);
 }
 
-bool GFileSystem::IsFramework(const GPathName& inPath)
+bool GFileSystem::IsFramework(const GPathName& path)
 {
-    CheckPath(inPath);
-    return Imp::IsFramework(inPath);
+    return Checked(Imp::IsFramework, path);
 }
 
-void GFileSystem::GetPackageRoot(const GPathName& inPath, GPathName& outRoot)
+void GFileSystem::GetPackageRoot(const GPathName& path, GPathName& outRoot)
 {
-    CheckPath(inPath);
-    Imp::GetPackageRoot(inPath, outRoot);
+    return Checked(Imp::GetPackageRoot, path, outRoot);
 }
 
-void GFileSystem::GetFrameworkRoot(const GPathName& inPath, GPathName& outRoot)
+void GFileSystem::GetFrameworkRoot(const GPathName& path, GPathName& outRoot)
 {
-    CheckPath(inPath);
-    Imp::GetFrameworkRoot(inPath, outRoot);
+    return Checked(Imp::GetFrameworkRoot, path, outRoot);
 }
 
-void GFileSystem::GetBundleExecutable(const GPathName& inBundle, GPathName& outPath)
+void GFileSystem::GetBundleExecutable(const GPathName& bundle, GPathName& outPath)
 {
-    CheckPath(inBundle);
-    Imp::GetBundleExecutable(inBundle, outPath);
+    return Checked(Imp::GetBundleExecutable, bundle, outPath);
 }
 
-GFileType* GFileSystem::GetFileType(const GPathName& inPath)
+GFileType* GFileSystem::GetFileType(const GPathName& path)
 {
-    CheckPath(inPath);
-    return GFileType::FindByExtension(inPath.GetExtension());
+    CheckPath(path);
+    return GFileType::FindByExtension(path.GetExtension());
 }
 
-void GFileSystem::SetFileType(GPathName& ioPath, const GFileType* inType, bool inRename)
+void GFileSystem::SetFileType(GPathName& ioPath, const GFileType* type, bool rename)
 {
     CheckPath(ioPath);
     if (Imp::IsAlias(ioPath))
         ioPath = Imp::ResolvePath(ioPath);
-    if (inRename && inType != nullptr && !(ioPath.GetExtension() == inType->GetExtensionRef()))
+    if (rename && type != nullptr && !(ioPath.GetExtension() == type->GetExtensionRef()))
     {
-        RenameFile(ioPath, ioPath.GetName(), inType, true);
+        RenameFile(ioPath, ioPath.GetName(), type, true);
         return;
     }
     if (!Imp::FileExists(ioPath))
     {
         GExceptionContextScope scope(ioPath);
-        throw GSimpleException(40032);
+        throw GSimpleException(GMessageID::kIsDirectory);
     }
 }
 
@@ -801,58 +542,42 @@ void GFileSystem::SetFileType(GPathName& ioPath, const GFileType* inType, bool i
 
 GPathName GFileSystem::GetCurrentFolder()
 {
-    GPathName path;
-    Imp::GetCurrentFolder(path);
-    return path;
+    return Filled(Imp::GetCurrentFolder);
 }
 
 GPathName GFileSystem::GetHomeFolder()
 {
-    GPathName path;
-    Imp::GetSystemFolder(1, 1, path, true);
-    return path;
+    return SystemFolder(Imp::kUserDomain, Imp::kHomeFolder);
 }
 
 GPathName GFileSystem::GetDocumentsFolder()
 {
-    GPathName path;
-    Imp::GetSystemFolder(1, 2, path, true);
-    return path;
+    return SystemFolder(Imp::kUserDomain, Imp::kDocumentsFolder);
 }
 
 GPathName GFileSystem::GetDesktopFolder()
 {
-    GPathName path;
-    Imp::GetSystemFolder(1, 8, path, true);
-    return path;
+    return SystemFolder(Imp::kUserDomain, Imp::kDesktopFolder);
 }
 
 GPathName GFileSystem::GetTrashFolder()
 {
-    GPathName path;
-    Imp::GetSystemFolder(1, 9, path, true);
-    return path;
+    return SystemFolder(Imp::kUserDomain, Imp::kTrashFolder);
 }
 
 GPathName GFileSystem::GetApplicationsFolder()
 {
-    GPathName path;
-    Imp::GetSystemFolder(2, 3, path, true);
-    return path;
+    return SystemFolder(Imp::kLocalDomain, Imp::kApplicationsFolder);
 }
 
 GPathName GFileSystem::GetLocalApplicationSupportFolder()
 {
-    GPathName path;
-    Imp::GetSystemFolder(2, 5, path, true);
-    return path;
+    return SystemFolder(Imp::kLocalDomain, Imp::kApplicationSupportFolder);
 }
 
 GPathName GFileSystem::GetUserApplicationSupportFolder()
 {
-    GPathName path;
-    Imp::GetSystemFolder(1, 5, path, true);
-    return path;
+    return SystemFolder(Imp::kUserDomain, Imp::kApplicationSupportFolder);
 }
 
 GPathName GFileSystem::GetOperatingSystemFolder()
@@ -862,124 +587,35 @@ GPathName GFileSystem::GetOperatingSystemFolder()
 
 GPathName GFileSystem::GetTemporaryFolder()
 {
-    GPathName path;
-    Imp::GetTemporaryFolder(path);
-    return path;
+    return Filled(Imp::GetTemporaryFolder);
 }
 
 GPathName GFileSystem::GetUserPreferencesFolder()
 {
-    GPathName path;
-    Imp::GetSystemFolder(1, 4, path, true);
-    return path;
+    return SystemFolder(Imp::kUserDomain, Imp::kLibraryFolder);
 }
 
 GPathName GFileSystem::GetLocalPreferencesFolder()
 {
-    GPathName path;
-    Imp::GetSystemFolder(2, 4, path, true);
-    return path;
+    return SystemFolder(Imp::kLocalDomain, Imp::kLibraryFolder);
 }
 
 GPathName GFileSystem::GetDebugFolder()
 {
-    GPathName path;
-    Imp::GetDebugFolder(path);
-    return path;
+    return Filled(Imp::GetDebugFolder);
 }
 
 GPathName GFileSystem::GetResourcesFolder()
 {
-    GPathName path;
-    Imp::GetResourcesFolder(path);
-    return path;
+    return Filled(Imp::GetResourcesFolder);
 }
 
 GPathName GFileSystem::GetApplicationPath()
 {
-    GPathName path;
-    Imp::GetApplicationPath(path);
-    return path;
+    return Filled(Imp::GetApplicationPath);
 }
 
 GPathName GFileSystem::GetMainProgramPath()
 {
-    GPathName path;
-    Imp::GetMainProgramPath(path);
-    return path;
-}
-
-// ---- Special folders ----
-
-GPathName GFileSystem::ResolveSpecialFolder(int inID)
-{
-    switch (inID)
-    {
-    case 7:
-        return Below(GetSpecialFolder(11), "CMap");
-    case 11:
-        return GetResourcesFolder();
-    case 21:
-        return Below(GetSpecialFolder(11), "FontMetrics");
-    case 22:
-        return Below(GetSpecialFolder(11), "Lng");
-    case 23:
-        return Below(GetSpecialFolder(11), "ICC");
-    case 33:
-        return Below(GetLocalPreferencesFolder(), "Velmora Prefs Folder");
-    case 35:
-        return Below(GetUserPreferencesFolder(), "Velmora Prefs Folder");
-    case 52:
-        return Below(GetSpecialFolder(11), "xml");
-    case 53:
-        return Below(GetSpecialFolder(-8), "Velmora");
-    case 54:
-        return Below(GetSpecialFolder(11), "Artwork");
-    case -1:
-    case -7:
-        return GetOperatingSystemFolder();
-    case -2:
-        return GetTemporaryFolder();
-    case -3:
-        return GetLocalPreferencesFolder();
-    case -4:
-        return GetUserPreferencesFolder();
-    case -5:
-        return GetMainProgramPath();
-    case -6:
-        return GetApplicationPath();
-    case -8:
-        return GetUserApplicationSupportFolder();
-    default:
-        return GPathName();
-    }
-}
-
-GPathName GFileSystem::GetSpecialFolder(int inID)
-{
-    GHashTable<int, GPathName>& folders = SpecialFolders();
-    if (const GPathName* cached = folders.FindValue(inID))
-        return *cached;
-    // A rule that throws leaves nothing cached.
-    const GPathName resolved = ResolveSpecialFolder(inID);
-    folders.Set(inID, resolved);
-    const GPathName* stored = folders.FindValue(inID);
-    if (stored == nullptr)
-        throw GSimpleException(40010);
-    return *stored;
-}
-
-void GFileSystem::SetSpecialFolder(int inID, const GPathName& inPath)
-{
-    SpecialFolders().Set(inID, inPath);
-}
-
-void GFileSystem::RemoveSpecialFolder(int inID)
-{
-    SpecialFolders().Remove(inID);
-}
-
-void GFileSystem::ClearSpecialFolders()
-{
-    SpecialFolders().RemoveAll();
+    return Filled(Imp::GetMainProgramPath);
 }

@@ -12,115 +12,118 @@ class GFileType;
 // Aliases (symbolic links) on a path are resolved unless the name says the
 // operation works on the item itself.
 //
-// Kinds of items (selective deletion, iteration): 1 files, 2 folders,
-// 4 aliases, 8 hidden items; -1 all. Deletion options: 2 descend into
-// folders, 4 into aliases of folders (deleting their targets), 8 into hidden
-// folders.
+// Kinds of items (selective deletion) are GFileSystemIterator::ItemKind
+// values.
 class GFileSystem
 {
 public:
+    // Options of selective deletion; a folder kind's option has that kind's
+    // bit.
+    enum DeleteOption : int
+    {
+        kDescendIntoFolders = 2,
+        kDescendIntoFolderAliases = 4, // deleting their targets
+        kDescendIntoHiddenFolders = 8,
+    };
+
     GFileSystem() = delete;
 
-    static void CheckPath(const GPathName& inPath);
+    static void CheckPath(const GPathName& path);
 
     // Existence and identity
-    static bool FolderExists(const GPathName& inPath);
-    static bool FileExists(const GPathName& inPath);
-    static bool FolderExistsNoThrow(const GPathName& inPath);
-    static bool FileExistsNoThrow(const GPathName& inPath);
-    static bool IsSameFile(const GPathName& inPath1, const GPathName& inPath2);
-    static bool IsSameVolume(const GPathName& inPath1, const GPathName& inPath2);
-    static bool IsVolumeMounted(const GString& inVolumeName);
-    static int GetVolumeKind(const GPathName& inPath, bool inResolve);
-    static bool IsBeingCopied(const GPathName& inPath);
+    static bool FolderExists(const GPathName& path);
+    static bool FileExists(const GPathName& path);
+    static bool FolderExistsNoThrow(const GPathName& path);
+    static bool FileExistsNoThrow(const GPathName& path);
+    static bool IsSameFile(const GPathName& path1, const GPathName& path2);
+    static bool IsSameVolume(const GPathName& path1, const GPathName& path2);
+    static bool IsVolumeMounted(const GString& volumeName);
+    static int GetVolumeKind(const GPathName& path, bool resolve);
+    static bool IsBeingCopied(const GPathName& path);
 
     // Creation and deletion
-    static bool CreateFile(const GPathName& inPath);
-    // Applies the kind's extension to ioPath first when inApply is set.
-    static bool CreateFile(GPathName& ioPath, const GFileType* inType, bool inApply);
-    static bool CreateFolder(const GPathName& inPath);
+    static bool CreateFile(const GPathName& path);
+    // Applies the kind's extension to ioPath first when apply is set.
+    static bool CreateFile(GPathName& ioPath, const GFileType* type, bool apply);
+    static bool CreateFolder(const GPathName& path);
     // The number field of the template's name is the run of X after the
     // first "_X", else the first run of X; without any X, five are put before
     // the extension (files) or at the end (folders).
-    static void CreateUniqueFile(const GPathName& inTemplate, GPathName& outPath, const GFileType* inType,
-                                 bool inApply);
-    static void CreateUniqueFolder(const GPathName& inTemplate, GPathName& outPath);
-    static bool DeleteFile(const GPathName& inPath);
-    static bool DeleteFileNoThrow(const GPathName& inPath);
-    static bool DeleteFolder(const GPathName& inPath);
-    static bool DeleteFolderSelective(const GPathName& inFolder, int inKinds, int inOptions);
-    static bool DeleteFolderSelectiveNoThrow(const GPathName& inFolder, int inKinds, int inOptions);
+    static void CreateUniqueFile(const GPathName& templatePath, GPathName& outPath, const GFileType* type,
+                                 bool apply);
+    static void CreateUniqueFolder(const GPathName& templatePath, GPathName& outPath);
+    static bool DeleteFile(const GPathName& path);
+    static bool DeleteFileNoThrow(const GPathName& path);
+    static bool DeleteFolder(const GPathName& path);
+    static bool DeleteFolderSelective(const GPathName& folder, int kinds, int options);
+    static bool DeleteFolderSelectiveNoThrow(const GPathName& folder, int kinds, int options);
     // True when nothing that was asked about remains.
-    static bool DeleteFolderContents(const GPathName& inFolder, int inKinds, int inOptions);
-    static bool DeleteFolderContentsNoThrow(const GPathName& inFolder, int inKinds, int inOptions);
-    static void MoveToTrash(const GPathName& inPath);
-    static bool MoveToTrashNoThrow(const GPathName& inPath);
+    static bool DeleteFolderContents(const GPathName& folder, int kinds, int options);
+    static bool DeleteFolderContentsNoThrow(const GPathName& folder, int kinds, int options);
+    static void MoveToTrash(const GPathName& path);
+    static bool MoveToTrashNoThrow(const GPathName& path);
 
     // Moving, renaming, copying
-    static void MoveFile(const GPathName& inFile, const GPathName& inFolder, GPathName& outPath,
-                         bool inOverwrite);
-    static void MoveFile(const GPathName& inFile, const GPathName& inFolder, bool inOverwrite);
-    static void MoveFolder(const GPathName& inSource, const GPathName& inFolder, GPathName& outPath,
-                           bool inOverwrite);
-    static void RenameFile(GPathName& ioPath, const GString& inNewName, const GFileType* inType,
-                           bool inApply);
-    static void RenameFolder(GPathName& ioPath, const GString& inNewName);
-    static void CopyFile(const GPathName& inSource, const GPathName& inDestination, bool inOverwrite,
-                         bool inFollowLinks);
-    static void CopyFileToFolder(const GPathName& inSource, const GPathName& inFolder, GPathName& outPath,
-                                 bool inOverwrite);
-    static void CopyFolder(const GPathName& inSource, const GPathName& inParent, GPathName& outFolder,
-                           bool inOverwrite);
-    static void CopyFolderContents(const GPathName& inSource, const GPathName& inDestination,
-                                   bool inOverwrite);
-    static bool ReplaceItem(const GPathName& inItem, const GPathName& inReplacement);
+    static void MoveFile(const GPathName& file, const GPathName& folder, GPathName& outPath, bool overwrite);
+    static void MoveFile(const GPathName& file, const GPathName& folder, bool overwrite);
+    static void MoveFolder(const GPathName& source, const GPathName& folder, GPathName& outPath,
+                           bool overwrite);
+    static void RenameFile(GPathName& ioPath, const GString& newName, const GFileType* type, bool apply);
+    static void RenameFolder(GPathName& ioPath, const GString& newName);
+    static void CopyFile(const GPathName& source, const GPathName& destination, bool overwrite,
+                         bool followLinks);
+    static void CopyFileToFolder(const GPathName& source, const GPathName& folder, GPathName& outPath,
+                                 bool overwrite);
+    static void CopyFolder(const GPathName& source, const GPathName& parent, GPathName& outFolder,
+                           bool overwrite);
+    static void CopyFolderContents(const GPathName& source, const GPathName& destination, bool overwrite);
+    static bool ReplaceItem(const GPathName& item, const GPathName& replacement);
 
     // Dates, permissions, ownership, flags
     // The creation date is the birth time where the file system records
     // one, else the modification time; it cannot be set (the call does
     // nothing). Reading a missing item throws 40278.
-    static void GetCreationDate(const GPathName& inPath, GDateTime& outDate);
-    static void SetCreationDate(const GPathName& inPath, const GDateTime& inDate);
-    static void GetModificationDate(const GPathName& inPath, GDateTime& outDate);
-    static void SetModificationDate(const GPathName& inPath, const GDateTime& inDate);
-    static void CopyDates(const GPathName& inFrom, const GPathName& inTo);
-    static void CopyDatesRecursive(const GPathName& inFrom, const GPathName& inTo);
-    static void GetPermissions(const GPathName& inPath, int inWho, bool* outRead, bool* outWrite,
+    static void GetCreationDate(const GPathName& path, GDateTime& outDate);
+    static void SetCreationDate(const GPathName& path, const GDateTime& date);
+    static void GetModificationDate(const GPathName& path, GDateTime& outDate);
+    static void SetModificationDate(const GPathName& path, const GDateTime& date);
+    static void CopyDates(const GPathName& from, const GPathName& to);
+    static void CopyDatesRecursive(const GPathName& from, const GPathName& to);
+    static void GetPermissions(const GPathName& path, int who, bool* outRead, bool* outWrite,
                                bool* outExecute);
-    static void SetPermissions(const GPathName& inPath, int inWho, bool inRead, bool inWrite, bool inExecute);
-    static void GetItemPermissions(const GPathName& inPath, int inWho, bool* outRead, bool* outWrite,
+    static void SetPermissions(const GPathName& path, int who, bool read, bool write, bool execute);
+    static void GetItemPermissions(const GPathName& path, int who, bool* outRead, bool* outWrite,
                                    bool* outExecute);
-    static void SetItemPermissions(const GPathName& inPath, int inWho, bool inRead, bool inWrite,
-                                   bool inExecute);
-    static void CopyPermissions(const GPathName& inFrom, const GPathName& inTo);
-    static void CopyItemPermissions(const GPathName& inFrom, const GPathName& inTo);
-    static void CopyPermissionsRecursive(const GPathName& inFrom, const GPathName& inTo);
-    static void GetOwner(const GPathName& inPath, int& outUserID, int& outGroupID);
-    static void SetOwner(const GPathName& inPath, int inUserID, int inGroupID);
-    static bool IsOwnedByCurrentUser(const GPathName& inPath);
-    static bool IsOwnedByCurrentUserNoResolve(const GPathName& inPath);
-    static bool IsWritable(const GPathName& inPath);
-    static void SetWritable(const GPathName& inPath, bool inWritable);
-    static int GetLockState(const GPathName& inPath);
-    static int GetItemLockState(const GPathName& inPath);
-    static void SetLocked(const GPathName& inPath, bool inLocked);
-    static void SetItemLocked(const GPathName& inPath, bool inLocked);
-    static bool IsLockedOrInUse(const GPathName& inPath);
-    static bool IsHidden(const GPathName& inPath);
-    static void SetHidden(const GPathName& inPath, bool inHidden);
+    static void SetItemPermissions(const GPathName& path, int who, bool read, bool write, bool execute);
+    static void CopyPermissions(const GPathName& from, const GPathName& to);
+    static void CopyItemPermissions(const GPathName& from, const GPathName& to);
+    static void CopyPermissionsRecursive(const GPathName& from, const GPathName& to);
+    static void GetOwner(const GPathName& path, int& outUserID, int& outGroupID);
+    static void SetOwner(const GPathName& path, int userID, int groupID);
+    static bool IsOwnedByCurrentUser(const GPathName& path);
+    static bool IsOwnedByCurrentUserNoResolve(const GPathName& path);
+    static bool IsWritable(const GPathName& path);
+    static void SetWritable(const GPathName& path, bool writable);
+    static int GetLockState(const GPathName& path);
+    static int GetItemLockState(const GPathName& path);
+    static void SetLocked(const GPathName& path, bool locked);
+    static void SetItemLocked(const GPathName& path, bool locked);
+    static bool IsLockedOrInUse(const GPathName& path);
+    static bool IsHidden(const GPathName& path);
+    static void SetHidden(const GPathName& path, bool hidden);
 
     // Aliases, packages, kinds
-    static bool IsAlias(const GPathName& inPath);
-    static GPathName ResolvePath(const GPathName& inPath);
-    static bool ResolveAlias(const GPathName& inPath, GPathName& outPath);
-    static GPathName CreateAlias(const GPathName& inAlias, const GPathName& inTarget, bool inFlag);
-    static bool IsPackage(const GPathName& inPath);
-    static bool IsFramework(const GPathName& inPath);
-    static void GetPackageRoot(const GPathName& inPath, GPathName& outRoot);
-    static void GetFrameworkRoot(const GPathName& inPath, GPathName& outRoot);
-    static void GetBundleExecutable(const GPathName& inBundle, GPathName& outPath);
-    static GFileType* GetFileType(const GPathName& inPath);
-    static void SetFileType(GPathName& ioPath, const GFileType* inType, bool inRename);
+    static bool IsAlias(const GPathName& path);
+    static GPathName ResolvePath(const GPathName& path);
+    static bool ResolveAlias(const GPathName& path, GPathName& outPath);
+    static GPathName CreateAlias(const GPathName& alias, const GPathName& target, bool flag);
+    static bool IsPackage(const GPathName& path);
+    static bool IsFramework(const GPathName& path);
+    static void GetPackageRoot(const GPathName& path, GPathName& outRoot);
+    static void GetFrameworkRoot(const GPathName& path, GPathName& outRoot);
+    static void GetBundleExecutable(const GPathName& bundle, GPathName& outPath);
+    static GFileType* GetFileType(const GPathName& path);
+    static void SetFileType(GPathName& ioPath, const GFileType* type, bool rename);
 
     // Well-known folders (no path check)
     static GPathName GetCurrentFolder();
@@ -142,14 +145,15 @@ public:
     static GPathName GetApplicationPath();
     static GPathName GetMainProgramPath();
 
-    // Special folders by ID, resolved on first use and cached.
-    static GPathName GetSpecialFolder(int inID);
-    static void SetSpecialFolder(int inID, const GPathName& inPath);
-    static void RemoveSpecialFolder(int inID);
+    // Special folders by GSpecialFolder number, resolved on first use and
+    // cached.
+    static GPathName GetSpecialFolder(int id);
+    static void SetSpecialFolder(int id, const GPathName& path);
+    static void RemoveSpecialFolder(int id);
     static void ClearSpecialFolders();
 
 private:
-    static GPathName ResolveSpecialFolder(int inID);
-    static void CreateUnique(const GPathName& inTemplate, GPathName& outPath, const GFileType* inType,
-                             bool inApply, bool inFolder);
+    static GPathName ResolveSpecialFolder(int id);
+    static void CreateUnique(const GPathName& templatePath, GPathName& outPath, const GFileType* type,
+                             bool apply, bool folder);
 };

@@ -4,8 +4,8 @@
 
 GFileSystemIterator::GFileSystemIterator() : mCurrent(nullptr) {}
 
-GFileSystemIterator::GFileSystemIterator(const GPathName& inFolder, int inReportMask, int inDescendMask)
-    : PLinuxFileSystemIteratorImp(inFolder, inReportMask, inDescendMask), mCurrent(nullptr)
+GFileSystemIterator::GFileSystemIterator(const GPathName& folder, int reportMask, int descendMask)
+    : PLinuxFileSystemIteratorImp(folder, reportMask, descendMask), mCurrent(nullptr)
 {
     auto current = std::make_unique<GPathName>();
     if (Next(*current))
@@ -28,11 +28,11 @@ GFileSystemIterator& GFileSystemIterator::operator++()
     return *this;
 }
 
-bool GFileSystemIterator::operator==(const GFileSystemIterator& inOther) const
+bool GFileSystemIterator::operator==(const GFileSystemIterator& other) const
 {
-    if (mCurrent == nullptr || inOther.mCurrent == nullptr)
-        return mCurrent == inOther.mCurrent;
-    return *mCurrent == *inOther.mCurrent && GetState() == inOther.GetState();
+    if (mCurrent == nullptr || other.mCurrent == nullptr)
+        return mCurrent == other.mCurrent;
+    return *mCurrent == *other.mCurrent && GetState() == other.GetState();
 }
 
 const GFileSystemIterator& GFileSystemIterator::GetEnd()

@@ -5,18 +5,17 @@
 
 // Walks the items of a folder depth-first, a folder before its contents, in
 // the system's listing order. The report mask chooses what is reported, the
-// descend mask what is entered: 1 files, 2 folders, 4 aliases (symbolic
-// links), 8 hidden items (names starting with '.'); -1 everything. A folder
-// that does not exist or cannot be listed is an empty walk.
+// descend mask what is entered, both made of ItemKind values. A folder that
+// does not exist or cannot be listed is an empty walk.
 //
-//     for (GFileSystemIterator it(folder, 1, 2); it != GFileSystemIterator::GetEnd(); ++it)
+//     for (GFileSystemIterator it(folder, kFiles, kFolders); it != GFileSystemIterator::GetEnd(); ++it)
 //         Use(*it.GetCurrent());
 class GFileSystemIterator : public PLinuxFileSystemIteratorImp
 {
 public:
     // The end iterator.
     GFileSystemIterator();
-    GFileSystemIterator(const GPathName& inFolder, int inReportMask, int inDescendMask);
+    GFileSystemIterator(const GPathName& folder, int reportMask, int descendMask);
     ~GFileSystemIterator() override;
 
     GFileSystemIterator& operator++();
@@ -24,8 +23,8 @@ public:
     const GPathName* GetCurrent() const { return mCurrent; }
     bool IsValid() const { return mCurrent != nullptr; }
 
-    bool operator==(const GFileSystemIterator& inOther) const;
-    bool operator!=(const GFileSystemIterator& inOther) const { return !(*this == inOther); }
+    bool operator==(const GFileSystemIterator& other) const;
+    bool operator!=(const GFileSystemIterator& other) const { return !(*this == other); }
 
     static const GFileSystemIterator& GetEnd();
 

@@ -147,19 +147,19 @@ Registry& GetRegistry()
     return sRegistry;
 }
 
-GBuffer ExtensionKey(const GString& inExtension)
+GBuffer ExtensionKey(const GString& extension)
 {
-    GString lower(inExtension);
+    GString lower(extension);
     lower.ToLower();
     return lower.GetBytes(GUTF8Encoding::GetInstance());
 }
 
-GString PlatformDescription(const GString& inExtension)
+GString PlatformDescription(const GString& extension)
 {
     GString description;
     if (GFileTypeImp* imp = GetRegistry().platform)
     {
-        if (!imp->GetDescription(inExtension, description))
+        if (!imp->GetDescription(extension, description))
             description.Clear();
     }
     return description;
@@ -167,71 +167,71 @@ GString PlatformDescription(const GString& inExtension)
 
 } // namespace
 
-GFileType::GFileType(int inNameID, const GString& inExtension, int inTypeID)
-    : mNameID(inNameID), mExtension(inExtension), mTypeID(inTypeID)
+GFileType::GFileType(int nameID, const GString& extension, int typeID)
+    : mNameID(nameID), mExtension(extension), mTypeID(typeID)
 {
 }
 
-GFileType::GFileType(const GString& inName, const GString& inExtension, int inTypeID)
-    : mNameID(-1), mName(inName), mExtension(inExtension), mTypeID(inTypeID)
+GFileType::GFileType(const GString& name, const GString& extension, int typeID)
+    : mNameID(-1), mName(name), mExtension(extension), mTypeID(typeID)
 {
 }
 
-GFileType::GFileType(const GString& inExtension)
-    : mNameID(-1), mName(PlatformDescription(inExtension)), mExtension(inExtension), mTypeID(0)
+GFileType::GFileType(const GString& extension)
+    : mNameID(-1), mName(PlatformDescription(extension)), mExtension(extension), mTypeID(0)
 {
 }
 
-GFileType* GFileType::CreateType(int inNameID, const GString& inExtension, int inTypeID)
+GFileType* GFileType::CreateType(int nameID, const GString& extension, int typeID)
 {
-    auto* type = new GFileType(inNameID, inExtension, inTypeID);
+    auto* type = new GFileType(nameID, extension, typeID);
     Register(type);
     return type;
 }
 
-GFileType* GFileType::CreateType(const GString& inName, const GString& inExtension, int inTypeID)
+GFileType* GFileType::CreateType(const GString& name, const GString& extension, int typeID)
 {
-    auto* type = new GFileType(inName, inExtension, inTypeID);
+    auto* type = new GFileType(name, extension, typeID);
     Register(type);
     return type;
 }
 
-void GFileType::Register(GFileType* inType)
+void GFileType::Register(GFileType* type)
 {
     Registry& registry = GetRegistry();
-    registry.types.Append(inType);
-    const GBuffer key = ExtensionKey(inType->mExtension);
+    registry.types.Append(type);
+    const GBuffer key = ExtensionKey(type->mExtension);
     if (!registry.byExtension.Contains(key))
-        registry.byExtension.Set(key, inType);
+        registry.byExtension.Set(key, type);
 }
 
-GFileType* GFileType::FindByExtension(const GString& inExtension)
+GFileType* GFileType::FindByExtension(const GString& extension)
 {
     Registry& registry = GetRegistry();
-    if (GFileType* const* found = registry.byExtension.FindValue(ExtensionKey(inExtension)))
+    if (GFileType* const* found = registry.byExtension.FindValue(ExtensionKey(extension)))
         return *found;
-    auto* type = new GFileType(inExtension);
+    auto* type = new GFileType(extension);
     Register(type);
     return type;
 }
 
-GFileType* GFileType::FindByID(int inTypeID)
+GFileType* GFileType::FindByID(int typeID)
 {
     Registry& registry = GetRegistry();
     for (int i = 0; i < registry.types.GetCount(); ++i)
     {
-        if (registry.types[i]->mTypeID == inTypeID)
+        if (registry.types[i]->mTypeID == typeID)
             return registry.types[i];
     }
     return nullptr;
 }
 
-GFileType* GFileType::FindByName(const GString& inName)
+GFileType* GFileType::FindByName(const GString& name)
 {
     Registry& registry = GetRegistry();
     for (int i = 0; i < registry.types.GetCount(); ++i)
     {
-        if (registry.types[i]->GetName() == inName)
+        if (registry.types[i]->GetName() == name)
             return registry.types[i];
     }
     return nullptr;
@@ -254,12 +254,12 @@ void GFileType::UnregisterAll()
     GetRegistry().Clear();
 }
 
-void GFileType::SetPlatformImp(GFileTypeImp* inImp)
+void GFileType::SetPlatformImp(GFileTypeImp* imp)
 {
     Registry& registry = GetRegistry();
-    if (registry.platform != inImp)
+    if (registry.platform != imp)
         delete registry.platform;
-    registry.platform = inImp;
+    registry.platform = imp;
 }
 
 const GString& GFileType::GetName() const
@@ -269,8 +269,8 @@ const GString& GFileType::GetName() const
     return GStringSource::GetString(mNameID);
 }
 
-bool GFileType::operator==(const GFileType& inOther) const
+bool GFileType::operator==(const GFileType& other) const
 {
-    return mNameID == inOther.mNameID && mName == inOther.mName && mTypeID == inOther.mTypeID &&
-           ExtensionKey(mExtension) == ExtensionKey(inOther.mExtension);
+    return mNameID == other.mNameID && mName == other.mName && mTypeID == other.mTypeID &&
+           ExtensionKey(mExtension) == ExtensionKey(other.mExtension);
 }

@@ -10,38 +10,41 @@ class GFileTypeImp;
 class GFileType
 {
 public:
+    // Type ID of the temporary-file kind ("tmp").
+    static constexpr int kTemporaryFileID = 9;
+
     // Kinds that are built but not registered.
-    GFileType(int inNameID, const GString& inExtension, int inTypeID);
-    GFileType(const GString& inName, const GString& inExtension, int inTypeID);
+    GFileType(int nameID, const GString& extension, int typeID);
+    GFileType(const GString& name, const GString& extension, int typeID);
     // A nameless kind (type ID 0) named by the platform's description.
-    explicit GFileType(const GString& inExtension);
+    explicit GFileType(const GString& extension);
 
     GFileType(const GFileType&) = default;
     GFileType& operator=(const GFileType&) = default;
 
     // Create a kind on the heap and register it.
-    static GFileType* CreateType(int inNameID, const GString& inExtension, int inTypeID);
-    static GFileType* CreateType(const GString& inName, const GString& inExtension, int inTypeID);
+    static GFileType* CreateType(int nameID, const GString& extension, int typeID);
+    static GFileType* CreateType(const GString& name, const GString& extension, int typeID);
 
     // Never null: an unknown extension gets a new kind with type ID 0.
-    static GFileType* FindByExtension(const GString& inExtension);
-    static GFileType* FindByID(int inTypeID);
-    static GFileType* FindByName(const GString& inName);
+    static GFileType* FindByExtension(const GString& extension);
+    static GFileType* FindByID(int typeID);
+    static GFileType* FindByName(const GString& name);
 
     static void RegisterBuiltInTypes();
     static void UnregisterAll();
 
     // Takes ownership; deletes the part installed before.
-    static void SetPlatformImp(GFileTypeImp* inImp);
+    static void SetPlatformImp(GFileTypeImp* imp);
 
     const GString& GetName() const;
     const GString& GetExtensionRef() const { return mExtension; }
     int GetID() const { return mTypeID; }
 
-    bool operator==(const GFileType& inOther) const;
+    bool operator==(const GFileType& other) const;
 
 private:
-    static void Register(GFileType* inType);
+    static void Register(GFileType* type);
 
     int mNameID;
     GString mName;

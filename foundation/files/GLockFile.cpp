@@ -3,24 +3,25 @@
 #include <chrono>
 #include <thread>
 
+#include "foundation/errors/GMessageID.h"
 #include "foundation/errors/GSimpleException.h"
 #include "foundation/files/GFileSystem.h"
 #include "foundation/files/GPathName.h"
-#include "foundation/platform/unix/PLinuxLockFileImp.h"
+#include "foundation/platform/linux/PLinuxLockFileImp.h"
 
-GLockFile::GLockFile(const GPathName& inLockFile, int inMode, bool inWait)
-    : mLocked(false), mImp(new PLinuxLockFileImp(inLockFile))
+GLockFile::GLockFile(const GPathName& lockFile, int mode, bool wait)
+    : mLocked(false), mImp(new PLinuxLockFileImp(lockFile))
 {
     try
     {
-        mLocked = IsLockedImp(inMode);
+        mLocked = IsLockedImp(mode);
         if (!mLocked)
         {
-            mLocked = TryLockImp(inMode);
-            while (inWait && !mLocked)
+            mLocked = TryLockImp(mode);
+            while (wait && !mLocked)
             {
                 std::this_thread::sleep_for(std::chrono::milliseconds(150));
-                mLocked = TryLockImp(inMode);
+                mLocked = TryLockImp(mode);
             }
         }
     }
@@ -61,9 +62,9 @@ const GPathName& GLockFile::GetPathName() const
     return mImp->GetPathName();
 }
 
-bool GLockFile::TryLockImp(int inMode)
+bool GLockFile::TryLockImp(int mode)
 {
-    return mImp->TryLock(inMode);
+    return mImp->TryLock(mode);
 }
 
 void GLockFile::UnlockImp()
@@ -71,20 +72,20 @@ void GLockFile::UnlockImp()
     mImp->Unlock();
 }
 
-bool GLockFile::IsLockedImp(int inMode)
+bool GLockFile::IsLockedImp(int mode)
 {
-    if (inMode == 1 && mImp->IsLocked(2))
+    if (mode == 1 && mImp->IsLocked(2))
         return true;
-    return mImp->IsLocked(inMode);
+    return mImp->IsLocked(mode);
 }
 
-void GLockFile::RemoveLockFile(GLockFileImp& inImp)
+void GLockFile::RemoveLockFile(GLockFileImp& imp)
 {
-    if (inImp.IsLocked(1) || inImp.IsLocked(2))
-        throw GSimpleException(40093);
+    if (imp.IsLocked(1) || imp.IsLocked(2))
+        throw GSimpleException(GMessageID::kLockFileInUse);
     try
     {
-        GFileSystem::DeleteFile(inImp.GetPathName());
+        GFileSystem::DeleteFile(imp.GetPathName());
     }
     catch (const GException&)
     {

@@ -9,8 +9,8 @@ class GLockFileImp;
 class GLockFile
 {
 public:
-    // With inWait, tries again every 150 ms until the lock is granted.
-    GLockFile(const GPathName& inLockFile, int inMode, bool inWait);
+    // With wait, tries again every 150 ms until the lock is granted.
+    GLockFile(const GPathName& lockFile, int mode, bool wait);
     ~GLockFile();
 
     GLockFile(const GLockFile&) = delete;
@@ -20,12 +20,12 @@ public:
     bool IsLocked() const { return mLocked; }
     const GPathName& GetPathName() const;
 
-    bool TryLockImp(int inMode);
+    bool TryLockImp(int mode);
     void UnlockImp();
-    bool IsLockedImp(int inMode);
+    bool IsLockedImp(int mode);
 
-    // Deletes the lock file of inImp; 40093 while inImp holds a lock.
-    static void RemoveLockFile(GLockFileImp& inImp);
+    // Deletes the lock file of imp; 40093 while imp holds a lock.
+    static void RemoveLockFile(GLockFileImp& imp);
 
 private:
     bool mLocked;

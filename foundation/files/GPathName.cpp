@@ -3,19 +3,13 @@
 #include <cerrno>
 #include <vector>
 
+#include "foundation/errors/GMessageID.h"
 #include "foundation/errors/GSimpleException.h"
 
 namespace
 {
 
 using Units = std::u16string;
-
-constexpr int kPathNotRelative = 40066;
-constexpr int kPathNotAbsolute = 40067;
-constexpr int kInvalidPath = 40068;
-constexpr int kNotFound = 40010;
-constexpr int kNoAccess = 40064;
-constexpr int kURLNotSupported = 40090;
 
 std::vector<Units> SplitParts(const Units& text)
 {
@@ -315,7 +309,7 @@ void GPathName::SetVolumePath(const GString& text)
 {
     const Units units = ToUnits(text);
     if (units.compare(0, 7, u"http://") == 0 || units.compare(0, 6, u"ftp://") == 0)
-        throw GSimpleException(kURLNotSupported);
+        throw GSimpleException(GMessageID::kURLNotSupported);
     GString converted;
     VolumePathToPOSIX(text, converted);
     SetString(converted);
@@ -329,7 +323,7 @@ GString GPathName::GetFileURL() const
         std::string current;
         int error = 0;
         if (!PLinuxPathNameImpBase::GetCurrentFolderBytes(current, error))
-            throw GSimpleException(error == EACCES || error == EPERM ? kNoAccess : kNotFound);
+            throw GSimpleException(error == EACCES || error == EPERM ? GMessageID::kNoAccess : GMessageID::kNotFound);
         absolute = GPathName(GPathName::FromNativeBytes(current), *this);
     }
     Units text = absolute.TextUnits();
@@ -513,14 +507,14 @@ GPathName GPathName::GetPathBelowRoot() const
 void GPathName::Append(const GPathName& relative)
 {
     if (relative.IsAbsolute())
-        throw GSimpleException(kPathNotRelative);
+        throw GSimpleException(GMessageID::kPathNotRelative);
     AppendUnits(relative.TextUnits());
 }
 
 GPathName GPathName::GetRelativePath(const GPathName& baseFolder) const
 {
     if (!IsAbsolute() || !baseFolder.IsAbsolute())
-        throw GSimpleException(kPathNotAbsolute);
+        throw GSimpleException(GMessageID::kPathNotAbsolute);
     const std::vector<Units> mine = NonEmptyParts(TextUnits());
     const std::vector<Units> base = NonEmptyParts(baseFolder.TextUnits());
     size_t common = 0;
@@ -598,7 +592,7 @@ void GPathName::MakeAbsolute()
     if (units[0] == u'/')
         return;
     if (units.compare(0, 2, u"..") == 0)
-        throw GSimpleException(kInvalidPath);
+        throw GSimpleException(GMessageID::kInvalidPath);
     StoreNormalized(Normalize(u"/" + units));
 }
 

@@ -6,13 +6,13 @@
 
 using GStreamDetail::EmptyBuffer;
 
-GBufferedInStreamDecorator::GBufferedInStreamDecorator(GInStream& source, int inChunkSize)
-    : mChunkSize(inChunkSize > 0 ? inChunkSize : 1), mSource(&source), mOwnsSource(false)
+GBufferedInStreamDecorator::GBufferedInStreamDecorator(GInStream& source, int chunkSize)
+    : mChunkSize(chunkSize > 0 ? chunkSize : 1), mSource(&source), mOwnsSource(false)
 {
 }
 
-GBufferedInStreamDecorator::GBufferedInStreamDecorator(std::unique_ptr<GInStream> source, int inChunkSize)
-    : mChunkSize(inChunkSize > 0 ? inChunkSize : 1), mSource(source.release()), mOwnsSource(true)
+GBufferedInStreamDecorator::GBufferedInStreamDecorator(std::unique_ptr<GInStream> source, int chunkSize)
+    : mChunkSize(chunkSize > 0 ? chunkSize : 1), mSource(source.release()), mOwnsSource(true)
 {
 }
 

@@ -11,9 +11,9 @@ class GBufferedInStreamDecorator : public GBufferedInStream
 {
 public:
     // Borrows source; the caller keeps it alive longer than the decorator.
-    GBufferedInStreamDecorator(GInStream& source, int inChunkSize);
+    GBufferedInStreamDecorator(GInStream& source, int chunkSize);
     // Takes source over.
-    GBufferedInStreamDecorator(std::unique_ptr<GInStream> source, int inChunkSize);
+    GBufferedInStreamDecorator(std::unique_ptr<GInStream> source, int chunkSize);
     // Owns a clone of other's source; same chunks, position and mark.
     GBufferedInStreamDecorator(const GBufferedInStreamDecorator& other);
     GBufferedInStreamDecorator& operator=(const GBufferedInStreamDecorator&) = delete;

@@ -1,5 +1,6 @@
 #include "foundation/io/GFlateDecode.h"
 
+#include "foundation/errors/GMessageID.h"
 #include "foundation/errors/GSimpleException.h"
 #include "foundation/io/detail/BufferHelpers.h"
 #include "foundation/io/detail/FlateConstants.h"
@@ -7,7 +8,6 @@
 #include <zlib.h>
 
 using GStreamDetail::kFlatePieceSize;
-using GStreamDetail::kZLibFailure;
 
 GFlateDecode::GFlateDecode(GInStream& source) : mSource(&source), mZStream(new z_stream{}) {}
 
@@ -58,7 +58,7 @@ void GFlateDecode::Start()
     mZStream->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(mInput.GetData()));
     mZStream->avail_in = static_cast<uInt>(got);
     if (inflateInit(mZStream) != Z_OK)
-        throw GSimpleException(kZLibFailure);
+        throw GSimpleException(GMessageID::kZLibFailure);
     mState = 1;
 }
 
@@ -121,7 +121,7 @@ int GFlateDecode::Read(GBuffer& out, int count)
                 break;
             case Z_BUF_ERROR:
                 if (mZStream->avail_in != 0)
-                    throw GSimpleException(kZLibFailure);
+                    throw GSimpleException(GMessageID::kZLibFailure);
                 if (mSourceEnded)
                     Finish();
                 else
@@ -134,12 +134,12 @@ int GFlateDecode::Read(GBuffer& out, int count)
                     mZStream->avail_in == 1 && (mZStream->next_in[0] == '\n' ||
                                                 mZStream->next_in[0] == '\r' || mZStream->next_in[0] == ' ');
                 if (!produced && !trailingSpace)
-                    throw GSimpleException(kZLibFailure);
+                    throw GSimpleException(GMessageID::kZLibFailure);
                 Finish();
                 break;
             }
             default:
-                throw GSimpleException(kZLibFailure);
+                throw GSimpleException(GMessageID::kZLibFailure);
             }
         }
     }

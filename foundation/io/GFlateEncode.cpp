@@ -1,5 +1,6 @@
 #include "foundation/io/GFlateEncode.h"
 
+#include "foundation/errors/GMessageID.h"
 #include "foundation/errors/GSimpleException.h"
 #include "foundation/io/detail/BufferHelpers.h"
 #include "foundation/io/detail/FlateConstants.h"
@@ -7,7 +8,6 @@
 #include <zlib.h>
 
 using GStreamDetail::kFlatePieceSize;
-using GStreamDetail::kZLibFailure;
 
 namespace
 {
@@ -59,7 +59,7 @@ void GFlateEncode::Start()
     if (deflateInit(zs, static_cast<int>(mLevel)) != Z_OK)
     {
         delete zs;
-        throw GSimpleException(kZLibFailure);
+        throw GSimpleException(GMessageID::kZLibFailure);
     }
     mZStream = zs;
     // Only the source's end report (a result below 1) ends the input: a short
@@ -106,7 +106,7 @@ int GFlateEncode::Read(GBuffer& out, int count)
         {
             const int result = deflate(mZStream, mState == 0 ? Z_NO_FLUSH : Z_FINISH);
             if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
-                throw GSimpleException(kZLibFailure);
+                throw GSimpleException(GMessageID::kZLibFailure);
             if (mZStream->avail_in == 0 && mState == 0)
             {
                 int got = mSource->Read(mInput, kFlatePieceSize);

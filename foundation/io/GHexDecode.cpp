@@ -1,5 +1,6 @@
 #include "foundation/io/GHexDecode.h"
 
+#include "foundation/errors/GMessageID.h"
 #include "foundation/errors/GSimpleException.h"
 #include "foundation/io/detail/BufferHelpers.h"
 #include "foundation/io/detail/HexDigits.h"
@@ -49,7 +50,7 @@ int GHexDecode::Read(GBuffer& out, int count)
         if (n < 0)
         {
             GStreamDetail::EmptyBuffer(out);
-            throw GSimpleException(2452);
+            throw GSimpleException(GMessageID::kInvalidDataToDecode);
         }
         decoded += n;
         out.SetLength(decoded);

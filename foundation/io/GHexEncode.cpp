@@ -27,13 +27,13 @@ struct DigitPairs
 constexpr DigitPairs kDigitPairs{};
 } // namespace
 
-GHexEncode::GHexEncode(GInStream& source, bool inAddEndMarker)
-    : mSource(&source), mOwnsSource(false), mAddEndMarker(inAddEndMarker)
+GHexEncode::GHexEncode(GInStream& source, bool addEndMarker)
+    : mSource(&source), mOwnsSource(false), mAddEndMarker(addEndMarker)
 {
 }
 
-GHexEncode::GHexEncode(std::unique_ptr<GInStream> source, bool inAddEndMarker)
-    : mSource(source.release()), mOwnsSource(true), mAddEndMarker(inAddEndMarker)
+GHexEncode::GHexEncode(std::unique_ptr<GInStream> source, bool addEndMarker)
+    : mSource(source.release()), mOwnsSource(true), mAddEndMarker(addEndMarker)
 {
 }
 

@@ -10,8 +10,8 @@
 class GHexEncode : public GInStream
 {
 public:
-    GHexEncode(GInStream& source, bool inAddEndMarker);
-    GHexEncode(std::unique_ptr<GInStream> source, bool inAddEndMarker);
+    GHexEncode(GInStream& source, bool addEndMarker);
+    GHexEncode(std::unique_ptr<GInStream> source, bool addEndMarker);
     GHexEncode(const GHexEncode&) = delete;
     GHexEncode& operator=(const GHexEncode&) = delete;
     ~GHexEncode() override;

@@ -6,17 +6,17 @@
 #include "foundation/text/GStringUtilities.h"
 #include "foundation/text/GUnicodeEncoding.h"
 
-GText2BinStream::GText2BinStream(GOutStream& target, GEncoding* encoding, bool inWriteByteOrderMark)
+GText2BinStream::GText2BinStream(GOutStream& target, GEncoding* encoding, bool writeByteOrderMark)
     : mEncoding(encoding), mTarget(&target), mOwnsTarget(false)
 {
-    Start(inWriteByteOrderMark);
+    Start(writeByteOrderMark);
 }
 
 GText2BinStream::GText2BinStream(std::unique_ptr<GOutStream> target, GEncoding* encoding,
-                                 bool inWriteByteOrderMark)
+                                 bool writeByteOrderMark)
     : mEncoding(encoding), mTarget(target.release()), mOwnsTarget(true)
 {
-    Start(inWriteByteOrderMark);
+    Start(writeByteOrderMark);
 }
 
 GText2BinStream::~GText2BinStream()

@@ -13,8 +13,8 @@ class GString;
 class GText2BinStream : public GOutStream
 {
 public:
-    GText2BinStream(GOutStream& target, GEncoding* encoding, bool inWriteByteOrderMark);
-    GText2BinStream(std::unique_ptr<GOutStream> target, GEncoding* encoding, bool inWriteByteOrderMark);
+    GText2BinStream(GOutStream& target, GEncoding* encoding, bool writeByteOrderMark);
+    GText2BinStream(std::unique_ptr<GOutStream> target, GEncoding* encoding, bool writeByteOrderMark);
     ~GText2BinStream() override;
 
     // Raw bytes, unchanged.

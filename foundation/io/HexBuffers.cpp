@@ -1,5 +1,6 @@
 #include "foundation/io/HexBuffers.h"
 
+#include "foundation/errors/GMessageID.h"
 #include "foundation/errors/GSimpleException.h"
 #include "foundation/io/detail/BufferHelpers.h"
 #include "foundation/io/detail/HexDigits.h"
@@ -35,7 +36,7 @@ void HexDecodeBuffer(const GBuffer& in, GBuffer& out)
     if (n < 0)
     {
         out.SetLength(start);
-        throw GSimpleException(2452);
+        throw GSimpleException(GMessageID::kInvalidDataToDecode);
     }
     out.SetLength(start + n);
 }

@@ -1,5 +1,6 @@
 #include "foundation/io/HexEscapedText.h"
 
+#include "foundation/errors/GMessageID.h"
 #include "foundation/errors/GSimpleException.h"
 #include "foundation/io/detail/BufferHelpers.h"
 #include "foundation/io/detail/HexDigits.h"
@@ -18,7 +19,7 @@ void HexDecodeEscapedText(const char* text, int length, GBuffer& out)
         const auto high = GStreamDetail::kHexClass.value[p[i]];
         const auto low = GStreamDetail::kHexClass.value[p[i + 1]];
         if (high > 15 || low > 15)
-            throw GSimpleException(2452);
+            throw GSimpleException(GMessageID::kInvalidDataToDecode);
         const int byte = (high << 4) | low;
         if (previous >= 0 && IsBackslashCode(previous) && (byte == 't' || byte == 'n'))
         {

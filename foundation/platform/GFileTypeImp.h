@@ -9,5 +9,5 @@ public:
     virtual ~GFileTypeImp() = default;
 
     // Empties outDescription; true when the platform knows the extension.
-    virtual bool GetDescription(const GString& inExtension, GString& outDescription) = 0;
+    virtual bool GetDescription(const GString& extension, GString& outDescription) = 0;
 };

@@ -13,8 +13,8 @@ public:
     using GDictListReader<GBuffer, Key, Value>::GDictListReader;
 
 protected:
-    void ConvertSectionName(const GString& inName, GBuffer& outKey) override
+    void ConvertSectionName(const GString& name, GBuffer& outKey) override
     {
-        inName.GetBytes(outKey, GASCIIEncoding::GetInstance());
+        name.GetBytes(outKey, GASCIIEncoding::GetInstance());
     }
 };

@@ -36,15 +36,15 @@ public:
     GDictListReader(const GDictListReader&) = delete;
     GDictListReader& operator=(const GDictListReader&) = delete;
 
-    void SetBeginMarker(const GString& inMarker) { mBeginMarker = inMarker; }
-    void SetEndMarker(const GString& inMarker) { mEndMarker = inMarker; }
+    void SetBeginMarker(const GString& marker) { mBeginMarker = marker; }
+    void SetEndMarker(const GString& marker) { mEndMarker = marker; }
 
     // Null encoding: detected from the byte-order mark.
-    bool Read(GInStream& inStream, GEncoding* inEncoding)
+    bool Read(GInStream& stream, GEncoding* encoding)
     {
         mTarget.RemoveAll();
-        GBufferedInStreamDecorator buffered(inStream, 1024);
-        GBin2TextStream reader(buffered, inEncoding);
+        GBufferedInStreamDecorator buffered(stream, 1024);
+        GBin2TextStream reader(buffered, encoding);
         GString word;
         if (!reader.ReadWord(word) || !IsBeginMarker(word))
             return false;
@@ -73,28 +73,28 @@ public:
     }
 
     // A missing file is an empty list. An empty or relative path throws.
-    bool Read(const GPathName& inPath, GEncoding* inEncoding)
+    bool Read(const GPathName& path, GEncoding* encoding)
     {
-        if (!GFileSystem::FileExists(inPath))
+        if (!GFileSystem::FileExists(path))
         {
             mTarget.RemoveAll();
             return true;
         }
-        GFileInStream stream(inPath);
-        return Read(stream, inEncoding);
+        GFileInStream stream(path);
+        return Read(stream, encoding);
     }
 
 protected:
     // Byte keys are the name's ASCII bytes; text keys the name itself.
-    virtual void ConvertSectionName(const GString& inName, SectionKey& outKey)
+    virtual void ConvertSectionName(const GString& name, SectionKey& outKey)
     {
         if constexpr (std::is_same_v<SectionKey, GBuffer>)
-            inName.GetBytes(outKey, GASCIIEncoding::GetInstance());
+            name.GetBytes(outKey, GASCIIEncoding::GetInstance());
         else
-            outKey = inName;
+            outKey = name;
     }
-    virtual bool IsBeginMarker(const GString& inWord) { return inWord == mBeginMarker; }
-    virtual bool IsEndMarker(const GString& inWord) { return inWord == mEndMarker; }
+    virtual bool IsBeginMarker(const GString& word) { return word == mBeginMarker; }
+    virtual bool IsEndMarker(const GString& word) { return word == mEndMarker; }
 
 private:
     SectionList& mTarget;

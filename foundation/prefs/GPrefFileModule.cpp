@@ -4,8 +4,8 @@
 #include "foundation/files/GAtomicFileOutStream.h"
 #include "foundation/io/GMemoryOutStream.h"
 
-GPrefFileModule::GPrefFileModule(const GPathName& inPath, GEncoding* inEncoding)
-    : GPrefModule(inEncoding), mPath(inPath)
+GPrefFileModule::GPrefFileModule(const GPathName& path, GEncoding* encoding)
+    : GPrefModule(encoding), mPath(path)
 {
     try
     {
@@ -41,9 +41,9 @@ void GPrefFileModule::Write()
     SetDirty(false);
 }
 
-void GPrefFileModule::SetPath(const GPathName& inPath)
+void GPrefFileModule::SetPath(const GPathName& path)
 {
-    mPath = inPath;
+    mPath = path;
     SetDirty(true);
     Write();
 }

@@ -12,7 +12,7 @@ class GPrefFileModule : public GPrefModule
 public:
     // A missing, unreadable or damaged file gives an empty module (or the
     // sections before the damage); nothing is reported.
-    GPrefFileModule(const GPathName& inPath, GEncoding* inEncoding);
+    GPrefFileModule(const GPathName& path, GEncoding* encoding);
     ~GPrefFileModule() override;
 
     // A missing file leaves the module empty. An empty or relative path
@@ -23,7 +23,7 @@ public:
     void Write() override;
     // Writes the current sections to the new path at once, changed or not;
     // the old file stays.
-    virtual void SetPath(const GPathName& inPath);
+    virtual void SetPath(const GPathName& path);
 
     const GPathName& GetPath() const { return mPath; }
 

@@ -6,10 +6,10 @@
 
 GPrefMemoryModule::GPrefMemoryModule() : GPrefModule(nullptr) {}
 
-GPrefMemoryModule::GPrefMemoryModule(const GString& inText) : GPrefModule(nullptr)
+GPrefMemoryModule::GPrefMemoryModule(const GString& text) : GPrefModule(nullptr)
 {
-    GMemoryInStream stream(inText.GetBuffer());
-    ReadPrefsText(stream, inText.GetEncoding(), mStored);
+    GMemoryInStream stream(text.GetBuffer());
+    ReadPrefsText(stream, text.GetEncoding(), mStored);
     GetSections() = mStored;
 }
 

@@ -11,7 +11,7 @@ public:
     GPrefMemoryModule();
     // Preference file text in the text's own encoding; a damaged text gives
     // what was read before the damage.
-    explicit GPrefMemoryModule(const GString& inText);
+    explicit GPrefMemoryModule(const GString& text);
     ~GPrefMemoryModule() override;
 
     void Read() override;

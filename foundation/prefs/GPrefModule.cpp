@@ -25,8 +25,8 @@ void SetMarkers(GDictBufferReader<GBuffer, GString>& reader)
 }
 } // namespace
 
-GPrefModule::GPrefModule(GEncoding* inEncoding)
-    : mTransactionDepth(0), mCommitSeen(false), mDirty(false), mSavedDirty(false), mEncoding(inEncoding)
+GPrefModule::GPrefModule(GEncoding* encoding)
+    : mTransactionDepth(0), mCommitSeen(false), mDirty(false), mSavedDirty(false), mEncoding(encoding)
 {
     if (mEncoding != nullptr)
         mEncoding->AddRef();
@@ -38,31 +38,31 @@ GPrefModule::~GPrefModule()
         mEncoding->Release();
 }
 
-const GString& GPrefModule::Get(const GBuffer& inSection, const GBuffer& inKey) const
+const GString& GPrefModule::Get(const GBuffer& section, const GBuffer& key) const
 {
-    const Section* section = mSections.FindValue(inSection);
-    if (section == nullptr)
+    const Section* entries = mSections.FindValue(section);
+    if (entries == nullptr)
         return EmptyText();
-    const GString* value = section->FindValue(inKey);
+    const GString* value = entries->FindValue(key);
     return value != nullptr ? *value : EmptyText();
 }
 
-void GPrefModule::Set(const GBuffer& inSection, const GBuffer& inKey, const GString& inValue)
+void GPrefModule::Set(const GBuffer& section, const GBuffer& key, const GString& value)
 {
     mDirty = true;
-    Section* section = mSections.FindValue(inSection);
-    if (section == nullptr)
+    Section* entries = mSections.FindValue(section);
+    if (entries == nullptr)
     {
-        mSections.Set(inSection, Section());
-        section = mSections.FindValue(inSection);
+        mSections.Set(section, Section());
+        entries = mSections.FindValue(section);
     }
-    section->Set(inKey, inValue);
+    entries->Set(key, value);
 }
 
-bool GPrefModule::Contains(const GBuffer& inSection, const GBuffer& inKey) const
+bool GPrefModule::Contains(const GBuffer& section, const GBuffer& key) const
 {
-    const Section* section = mSections.FindValue(inSection);
-    return section != nullptr && section->Contains(inKey);
+    const Section* entries = mSections.FindValue(section);
+    return entries != nullptr && entries->Contains(key);
 }
 
 void GPrefModule::Flush()
@@ -90,17 +90,17 @@ bool GPrefModule::IsDirty() const
     return mDirty;
 }
 
-void GPrefModule::SetDirty(bool inDirty)
+void GPrefModule::SetDirty(bool dirty)
 {
-    mDirty = inDirty;
+    mDirty = dirty;
 }
 
-void GPrefModule::EndTransaction(bool inCommit)
+void GPrefModule::EndTransaction(bool commit)
 {
     // An unbalanced call has nothing to end.
     if (mTransactionDepth <= 0)
         return;
-    mCommitSeen = mCommitSeen || inCommit;
+    mCommitSeen = mCommitSeen || commit;
     if (--mTransactionDepth == 0)
     {
         if (!mCommitSeen)
@@ -112,35 +112,35 @@ void GPrefModule::EndTransaction(bool inCommit)
     }
 }
 
-void GPrefModule::SetPersistent(const GBuffer& inSection, const GBuffer& inKey, const GString& inValue)
+void GPrefModule::SetPersistent(const GBuffer& section, const GBuffer& key, const GString& value)
 {
-    Set(inSection, inKey, inValue);
+    Set(section, key, value);
     if (mSnapshot != nullptr)
     {
-        Section* section = mSnapshot->FindValue(inSection);
-        if (section == nullptr)
+        Section* entries = mSnapshot->FindValue(section);
+        if (entries == nullptr)
         {
-            mSnapshot->Set(inSection, Section());
-            section = mSnapshot->FindValue(inSection);
+            mSnapshot->Set(section, Section());
+            entries = mSnapshot->FindValue(section);
         }
-        section->Set(inKey, inValue);
+        entries->Set(key, value);
         mSavedDirty = true;
     }
 }
 
-void GPrefModule::RemoveSection(const GBuffer& inSection)
+void GPrefModule::RemoveSection(const GBuffer& section)
 {
     mDirty = true;
-    mSections.Remove(inSection);
+    mSections.Remove(section);
 }
 
-void GPrefModule::SetEncoding(GEncoding* inEncoding)
+void GPrefModule::SetEncoding(GEncoding* encoding)
 {
-    if (inEncoding != nullptr)
-        inEncoding->AddRef();
+    if (encoding != nullptr)
+        encoding->AddRef();
     if (mEncoding != nullptr)
         mEncoding->Release();
-    mEncoding = inEncoding;
+    mEncoding = encoding;
 }
 
 void GPrefModule::GetSectionNames(GTable<GBuffer>& ioNames) const
@@ -149,37 +149,37 @@ void GPrefModule::GetSectionNames(GTable<GBuffer>& ioNames) const
         ioNames.Append(bucket.GetKey());
 }
 
-void GPrefModule::GetKeys(const GBuffer& inSection, GTable<GBuffer>& ioKeys) const
+void GPrefModule::GetKeys(const GBuffer& section, GTable<GBuffer>& ioKeys) const
 {
-    const Section* section = mSections.FindValue(inSection);
-    if (section == nullptr)
+    const Section* found = mSections.FindValue(section);
+    if (found == nullptr)
         return;
-    for (const auto& bucket : *section)
+    for (const auto& bucket : *found)
         ioKeys.Append(bucket.GetKey());
 }
 
-void GPrefModule::GetSection(const GBuffer& inSection, Section& outEntries) const
+void GPrefModule::GetSection(const GBuffer& section, Section& outEntries) const
 {
     outEntries.RemoveAll();
-    const Section* section = mSections.FindValue(inSection);
-    if (section != nullptr)
-        outEntries = *section;
+    const Section* found = mSections.FindValue(section);
+    if (found != nullptr)
+        outEntries = *found;
 }
 
-void GPrefModule::Remove(const GBuffer& inSection, const GBuffer& inKey)
+void GPrefModule::Remove(const GBuffer& section, const GBuffer& key)
 {
     mDirty = true;
-    Section* section = mSections.FindValue(inSection);
-    if (section != nullptr)
-        section->Remove(inKey);
+    Section* found = mSections.FindValue(section);
+    if (found != nullptr)
+        found->Remove(key);
 }
 
-void GPrefModule::Import(const GPrefModule& inOther)
+void GPrefModule::Import(const GPrefModule& other)
 {
     // Importing from oneself must not walk the tables that Set changes.
-    const SectionList* source = &inOther.mSections;
+    const SectionList* source = &other.mSections;
     SectionList copy;
-    if (&inOther == this)
+    if (&other == this)
     {
         copy = mSections;
         source = &copy;
@@ -189,9 +189,9 @@ void GPrefModule::Import(const GPrefModule& inOther)
             Set(section.GetKey(), entry.GetKey(), entry.GetValue());
 }
 
-void GPrefModule::WriteTo(GOutStream& ioStream, GEncoding* inEncoding) const
+void GPrefModule::WriteTo(GOutStream& ioStream, GEncoding* encoding) const
 {
-    GText2BinStream writer(ioStream, inEncoding, true);
+    GText2BinStream writer(ioStream, encoding, true);
     writer.WriteString(kBeginPrefs);
     writer.WriteLineEnd();
     for (const auto& section : mSections)
@@ -208,16 +208,16 @@ void GPrefModule::WriteTo(GOutStream& ioStream, GEncoding* inEncoding) const
     writer.WriteLineEnd();
 }
 
-bool GPrefModule::ReadPrefsText(GInStream& inStream, GEncoding* inEncoding, SectionList& outSections)
+bool GPrefModule::ReadPrefsText(GInStream& stream, GEncoding* encoding, SectionList& outSections)
 {
     GDictBufferReader<GBuffer, GString> reader(outSections);
     SetMarkers(reader);
-    return reader.Read(inStream, inEncoding);
+    return reader.Read(stream, encoding);
 }
 
-bool GPrefModule::ReadPrefsFile(const GPathName& inPath, GEncoding* inEncoding, SectionList& outSections)
+bool GPrefModule::ReadPrefsFile(const GPathName& path, GEncoding* encoding, SectionList& outSections)
 {
     GDictBufferReader<GBuffer, GString> reader(outSections);
     SetMarkers(reader);
-    return reader.Read(inPath, inEncoding);
+    return reader.Read(path, encoding);
 }

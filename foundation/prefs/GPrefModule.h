@@ -34,16 +34,16 @@ public:
     using Section = GHashTable<GBuffer, GString>;
     using SectionList = GHashTable<GBuffer, Section>;
 
-    explicit GPrefModule(GEncoding* inEncoding);
+    explicit GPrefModule(GEncoding* encoding);
     // Writes nothing: the owner flushes first when it wants the store updated.
     ~GPrefModule() override;
     GPrefModule(const GPrefModule&) = delete;
     GPrefModule& operator=(const GPrefModule&) = delete;
 
-    const GString& Get(const GBuffer& inSection, const GBuffer& inKey) const override;
+    const GString& Get(const GBuffer& section, const GBuffer& key) const override;
     // Sets dirty even when the value is unchanged.
-    void Set(const GBuffer& inSection, const GBuffer& inKey, const GString& inValue) override;
-    bool Contains(const GBuffer& inSection, const GBuffer& inKey) const override;
+    void Set(const GBuffer& section, const GBuffer& key, const GString& value) override;
+    bool Contains(const GBuffer& section, const GBuffer& key) const override;
     void Flush() override;
     void Reload() override;
     // Transactions nest by counting. The outermost EndTransaction rolls back
@@ -51,33 +51,33 @@ public:
     // EndTransaction of it passed true. The store is not involved.
     void BeginTransaction() override;
     bool IsDirty() const override;
-    void SetDirty(bool inDirty) override;
-    void EndTransaction(bool inCommit) override;
-    void SetPersistent(const GBuffer& inSection, const GBuffer& inKey, const GString& inValue) override;
-    void RemoveSection(const GBuffer& inSection) override;
-    void SetEncoding(GEncoding* inEncoding) override;
+    void SetDirty(bool dirty) override;
+    void EndTransaction(bool commit) override;
+    void SetPersistent(const GBuffer& section, const GBuffer& key, const GString& value) override;
+    void RemoveSection(const GBuffer& section) override;
+    void SetEncoding(GEncoding* encoding) override;
     void GetSectionNames(GTable<GBuffer>& ioNames) const override;
-    void GetKeys(const GBuffer& inSection, GTable<GBuffer>& ioKeys) const override;
-    void GetSection(const GBuffer& inSection, Section& outEntries) const override;
+    void GetKeys(const GBuffer& section, GTable<GBuffer>& ioKeys) const override;
+    void GetSection(const GBuffer& section, Section& outEntries) const override;
     // The section stays even when it becomes empty.
-    void Remove(const GBuffer& inSection, const GBuffer& inKey) override;
+    void Remove(const GBuffer& section, const GBuffer& key) override;
     // Every entry of the other module through Set; entries only this module
     // has stay.
-    virtual void Import(const GPrefModule& inOther);
+    virtual void Import(const GPrefModule& other);
     // Replaces the sections by the store's content and clears dirty.
     virtual void Read() = 0;
     // Saves the sections when dirty; clears dirty only once they are saved.
     virtual void Write() = 0;
 
     // The preference file text of the current sections; dirty is untouched.
-    void WriteTo(GOutStream& ioStream, GEncoding* inEncoding) const;
+    void WriteTo(GOutStream& ioStream, GEncoding* encoding) const;
 
     GEncoding* GetEncoding() const { return mEncoding; }
 
     // Reads preference file text into the sections (markers "#BEGINPREFS"
     // and "#ENDPREFS"); a damaged part ends the read, what came before stays.
-    static bool ReadPrefsText(GInStream& inStream, GEncoding* inEncoding, SectionList& outSections);
-    static bool ReadPrefsFile(const GPathName& inPath, GEncoding* inEncoding, SectionList& outSections);
+    static bool ReadPrefsText(GInStream& stream, GEncoding* encoding, SectionList& outSections);
+    static bool ReadPrefsFile(const GPathName& path, GEncoding* encoding, SectionList& outSections);
 
 protected:
     SectionList& GetSections() { return mSections; }

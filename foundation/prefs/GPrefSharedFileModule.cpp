@@ -8,6 +8,7 @@
 
 #include "foundation/errors/GException.h"
 #include "foundation/errors/GExceptionContextScope.h"
+#include "foundation/errors/GMessageID.h"
 #include "foundation/errors/GSimpleException.h"
 #include "foundation/files/GAtomicFileOutStream.h"
 #include "foundation/files/GFileSystem.h"
@@ -17,33 +18,32 @@
 namespace
 {
 constexpr int kRetryMilliseconds = 150;
-constexpr int kNoLockError = 40092;
 
 std::atomic<int> gLockWaitLimit{10000};
 
 // A lock that another process never releases must not hang this one: wait
 // in steps, then give up with an error that names the lock file.
-std::unique_ptr<GLockFile> TakeLock(const GPathName& inLockPath, int inMode)
+std::unique_ptr<GLockFile> TakeLock(const GPathName& lockPath, int mode)
 {
-    GExceptionContextScope scope(inLockPath);
+    GExceptionContextScope scope(lockPath);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(gLockWaitLimit.load());
     for (;;)
     {
-        auto lock = std::make_unique<GLockFile>(inLockPath, inMode, false);
+        auto lock = std::make_unique<GLockFile>(lockPath, mode, false);
         if (lock->IsLocked())
             return lock;
         lock.reset();
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline)
-            throw GSimpleException(kNoLockError);
+            throw GSimpleException(GMessageID::kCouldNotLock);
         std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
             deadline - now, std::chrono::milliseconds(kRetryMilliseconds)));
     }
 }
 } // namespace
 
-GPrefSharedFileModule::GPrefSharedFileModule(const GPathName& inPath, GEncoding* inEncoding)
-    : GPrefModule(inEncoding), mPath(inPath)
+GPrefSharedFileModule::GPrefSharedFileModule(const GPathName& path, GEncoding* encoding)
+    : GPrefModule(encoding), mPath(path)
 {
     try
     {
@@ -112,9 +112,9 @@ void GPrefSharedFileModule::Write()
     SetDirty(false);
 }
 
-void GPrefSharedFileModule::SetLockWaitLimit(int inMilliseconds)
+void GPrefSharedFileModule::SetLockWaitLimit(int milliseconds)
 {
-    gLockWaitLimit.store(inMilliseconds < 0 ? 0 : inMilliseconds);
+    gLockWaitLimit.store(milliseconds < 0 ? 0 : milliseconds);
 }
 
 int GPrefSharedFileModule::GetLockWaitLimit()

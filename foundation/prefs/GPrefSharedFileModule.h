@@ -19,7 +19,7 @@ class GPrefSharedFileModule : public GPrefModule
 public:
     // A missing, unreadable or damaged file gives an empty module (or the
     // sections before the damage); nothing is reported.
-    GPrefSharedFileModule(const GPathName& inPath, GEncoding* inEncoding);
+    GPrefSharedFileModule(const GPathName& path, GEncoding* encoding);
     ~GPrefSharedFileModule() override;
 
     // A missing file or a bad path leaves the module empty.
@@ -31,7 +31,7 @@ public:
 
     // How long Read and Write wait for another process to release the lock
     // before they give up with 40092 "Could not lock"; 10 seconds unless set.
-    static void SetLockWaitLimit(int inMilliseconds);
+    static void SetLockWaitLimit(int milliseconds);
     static int GetLockWaitLimit();
 
 private:

@@ -102,9 +102,9 @@ public:
         return GPreferences::GetString(section, GBuffer(kNumericUnitKey)).ToInt();
     }
 
-    void WriteUnit(const GString& inName) override
+    void WriteUnit(const GString& name) override
     {
-        GPreferences::SetString(-3, GBuffer(kGeneralSection), GBuffer(kUnitKey), inName);
+        GPreferences::SetString(-3, GBuffer(kGeneralSection), GBuffer(kUnitKey), name);
     }
 
 private:
@@ -150,49 +150,49 @@ void GPreferences::Terminate()
         std::rethrow_exception(failure);
 }
 
-void GPreferences::InitializeModules(const GString& inBaseName, int inFlags)
+void GPreferences::InitializeModules(const GString& baseName, int flags)
 {
-    if (inFlags & kUserFlag)
-        AddModule(kUserDomain,
-                  new GPrefFileModule(PrefsPath(kUserPrefsFolder, inBaseName + GString(".uprefs")),
-                                      gDefaultEncoding),
-                  true);
-    if (inFlags & kSharedFlag)
+    if (flags & kUserFlag)
+        AddModule(
+            kUserDomain,
+            new GPrefFileModule(PrefsPath(kUserPrefsFolder, baseName + GString(".uprefs")), gDefaultEncoding),
+            true);
+    if (flags & kSharedFlag)
         AddModule(kSharedDomain,
                   new GPrefSharedFileModule(PrefsPath(kUserPrefsFolder, GString(kSharedFileName)),
                                             GUnicodeEncoding::GetInstance()),
                   true);
-    if (inFlags & kSystemFlag)
+    if (flags & kSystemFlag)
         AddModule(kSystemDomain,
-                  new GPrefFileModule(PrefsPath(kMachinePrefsFolder, inBaseName + GString(".sprefs")),
+                  new GPrefFileModule(PrefsPath(kMachinePrefsFolder, baseName + GString(".sprefs")),
                                       gDefaultEncoding),
                   true);
-    if (inFlags & kMemoryFlag)
+    if (flags & kMemoryFlag)
         AddModule(kMemoryDomain, new GPrefMemoryModule, true);
 }
 
-void GPreferences::AddModule(int32_t inDomain, GPrefModule* inModule, bool inOwned)
+void GPreferences::AddModule(int32_t domain, GPrefModule* module, bool owned)
 {
-    const int existing = FindEntry(inDomain);
+    const int existing = FindEntry(domain);
     if (existing >= 0)
     {
         GPrefModuleEntry& entry = gModules[existing];
         // The same module once more only takes the new owned flag.
-        if (entry.mOwned && entry.mModule != inModule)
+        if (entry.mOwned && entry.mModule != module)
             delete entry.mModule;
-        entry.mModule = inModule;
-        entry.mOwned = inOwned;
+        entry.mModule = module;
+        entry.mOwned = owned;
         return;
     }
     int position = 0;
-    while (position < gModules.GetCount() && gModules[position].mDomain > inDomain)
+    while (position < gModules.GetCount() && gModules[position].mDomain > domain)
         ++position;
-    gModules.Insert(position, GPrefModuleEntry{inDomain, inModule, inOwned});
+    gModules.Insert(position, GPrefModuleEntry{domain, module, owned});
 }
 
-void GPreferences::RemoveModule(int32_t inDomain)
+void GPreferences::RemoveModule(int32_t domain)
 {
-    const int index = FindEntry(inDomain);
+    const int index = FindEntry(domain);
     if (index < 0)
         return;
     const GPrefModuleEntry entry = gModules[index];
@@ -201,17 +201,17 @@ void GPreferences::RemoveModule(int32_t inDomain)
         delete entry.mModule;
 }
 
-GPrefModule* GPreferences::GetModule(int32_t inDomain)
+GPrefModule* GPreferences::GetModule(int32_t domain)
 {
-    const int index = FindEntry(inDomain);
+    const int index = FindEntry(domain);
     return index >= 0 ? gModules[index].mModule : nullptr;
 }
 
-void GPreferences::SetEncoding(GEncoding* inEncoding)
+void GPreferences::SetEncoding(GEncoding* encoding)
 {
-    SetDefaultEncoding(inEncoding);
+    SetDefaultEncoding(encoding);
     for (int i = gModules.GetCount() - 1; i >= 0; --i)
-        gModules[i].mModule->SetEncoding(inEncoding);
+        gModules[i].mModule->SetEncoding(encoding);
 }
 
 GEncoding* GPreferences::GetEncoding()
@@ -243,10 +243,10 @@ void GPreferences::BeginTransaction()
         gModules[i].mModule->BeginTransaction();
 }
 
-void GPreferences::EndTransaction(bool inCommit)
+void GPreferences::EndTransaction(bool commit)
 {
     for (int i = 0; i < gModules.GetCount(); ++i)
-        gModules[i].mModule->EndTransaction(inCommit);
+        gModules[i].mModule->EndTransaction(commit);
 }
 
 bool GPreferences::IsDirty()
@@ -257,9 +257,9 @@ bool GPreferences::IsDirty()
     return false;
 }
 
-void GPreferences::ImportModules(const GTable<GPrefImportEntry>& inSources)
+void GPreferences::ImportModules(const GTable<GPrefImportEntry>& sources)
 {
-    for (const GPrefImportEntry& source : inSources)
+    for (const GPrefImportEntry& source : sources)
     {
         GPrefModule* module = GetModule(source.mDomain);
         if (module != nullptr && source.mSource != nullptr)
@@ -267,233 +267,228 @@ void GPreferences::ImportModules(const GTable<GPrefImportEntry>& inSources)
     }
 }
 
-bool GPreferences::Contains(const GBuffer& inSection, const GBuffer& inKey)
+bool GPreferences::Contains(const GBuffer& section, const GBuffer& key)
 {
     for (int i = 0; i < gModules.GetCount(); ++i)
-        if (gModules[i].mModule->Contains(inSection, inKey))
+        if (gModules[i].mModule->Contains(section, key))
             return true;
     return false;
 }
 
-const GString& GPreferences::GetString(const GBuffer& inSection, const GBuffer& inKey)
+const GString& GPreferences::GetString(const GBuffer& section, const GBuffer& key)
 {
-    if (IsSharedSection(inSection))
+    if (IsSharedSection(section))
     {
         GPrefModule* shared = GetModule(kSharedDomain);
-        return shared != nullptr ? shared->Get(inSection, inKey) : EmptyText();
+        return shared != nullptr ? shared->Get(section, key) : EmptyText();
     }
-    return GetUnsharedString(inSection, inKey);
+    return GetUnsharedString(section, key);
 }
 
-void GPreferences::GetString(const GBuffer& inSection, const GBuffer& inKey, GString& outValue)
+void GPreferences::GetString(const GBuffer& section, const GBuffer& key, GString& outValue)
 {
-    outValue = GetString(inSection, inKey);
+    outValue = GetString(section, key);
 }
 
-const GString& GPreferences::GetUnsharedString(const GBuffer& inSection, const GBuffer& inKey)
+const GString& GPreferences::GetUnsharedString(const GBuffer& section, const GBuffer& key)
 {
     for (int i = 0; i < gModules.GetCount(); ++i)
     {
         const GPrefModuleEntry& entry = gModules[i];
-        if (entry.mDomain != kSharedDomain && entry.mModule->Contains(inSection, inKey))
-            return entry.mModule->Get(inSection, inKey);
+        if (entry.mDomain != kSharedDomain && entry.mModule->Contains(section, key))
+            return entry.mModule->Get(section, key);
     }
     return EmptyText();
 }
 
-int GPreferences::GetInt(const GBuffer& inSection, const GBuffer& inKey)
+int GPreferences::GetInt(const GBuffer& section, const GBuffer& key)
 {
-    return GetString(inSection, inKey).ToInt();
+    return GetString(section, key).ToInt();
 }
 
-void GPreferences::GetInt(const GBuffer& inSection, const GBuffer& inKey, int& outValue)
+void GPreferences::GetInt(const GBuffer& section, const GBuffer& key, int& outValue)
 {
-    outValue = GetInt(inSection, inKey);
+    outValue = GetInt(section, key);
 }
 
-bool GPreferences::GetBool(const GBuffer& inSection, const GBuffer& inKey)
+bool GPreferences::GetBool(const GBuffer& section, const GBuffer& key)
 {
-    return GetString(inSection, inKey) == GString("true");
+    return GetString(section, key) == GString("true");
 }
 
-void GPreferences::GetBool(const GBuffer& inSection, const GBuffer& inKey, bool& outValue)
+void GPreferences::GetBool(const GBuffer& section, const GBuffer& key, bool& outValue)
 {
-    outValue = GetBool(inSection, inKey);
+    outValue = GetBool(section, key);
 }
 
-double GPreferences::GetDouble(const GBuffer& inSection, const GBuffer& inKey)
+double GPreferences::GetDouble(const GBuffer& section, const GBuffer& key)
 {
-    return GetString(inSection, inKey).ToDouble();
+    return GetString(section, key).ToDouble();
 }
 
-void GPreferences::GetDouble(const GBuffer& inSection, const GBuffer& inKey, double& outValue)
+void GPreferences::GetDouble(const GBuffer& section, const GBuffer& key, double& outValue)
 {
-    outValue = GetDouble(inSection, inKey);
+    outValue = GetDouble(section, key);
 }
 
-GPathName GPreferences::GetPath(const GBuffer& inSection, const GBuffer& inKey)
+GPathName GPreferences::GetPath(const GBuffer& section, const GBuffer& key)
 {
     GPathName path;
-    GetPath(inSection, inKey, path);
+    GetPath(section, key, path);
     return path;
 }
 
-void GPreferences::GetPath(const GBuffer& inSection, const GBuffer& inKey, GPathName& outValue)
+void GPreferences::GetPath(const GBuffer& section, const GBuffer& key, GPathName& outValue)
 {
-    outValue.SetString(GetString(inSection, inKey));
+    outValue.SetString(GetString(section, key));
 }
 
-bool GPreferences::GetDate(const GBuffer& inSection, const GBuffer& inKey, GDateTime& outDate)
+bool GPreferences::GetDate(const GBuffer& section, const GBuffer& key, GDateTime& outDate)
 {
-    const GBuffer text = GetString(inSection, inKey).GetBytes(GPlatformEncoding::GetSystemEncoding());
+    const GBuffer text = GetString(section, key).GetBytes(GPlatformEncoding::GetSystemEncoding());
     return outDate.SetPDFDate(text) != 0;
 }
 
-GDateTime GPreferences::GetDate(const GBuffer& inSection, const GBuffer& inKey)
+GDateTime GPreferences::GetDate(const GBuffer& section, const GBuffer& key)
 {
     GDateTime date(true);
-    GetDate(inSection, inKey, date);
+    GetDate(section, key, date);
     return date;
 }
 
-GString GPreferences::GetScrambledString(const GBuffer& inSection, const GBuffer& inKey)
+GString GPreferences::GetScrambledString(const GBuffer& section, const GBuffer& key)
 {
-    return DecryptString(GetString(inSection, inKey));
+    return DecryptString(GetString(section, key));
 }
 
-int GPreferences::GetScrambledInt(const GBuffer& inSection, const GBuffer& inKey)
+int GPreferences::GetScrambledInt(const GBuffer& section, const GBuffer& key)
 {
-    return GetScrambledString(inSection, inKey).ToInt();
+    return GetScrambledString(section, key).ToInt();
 }
 
-void GPreferences::SetString(int32_t inDomain, const GBuffer& inSection, const GBuffer& inKey,
-                             const GString& inValue)
+void GPreferences::SetString(int32_t domain, const GBuffer& section, const GBuffer& key, const GString& value)
 {
-    Store(inDomain, inSection, inKey, inValue);
+    Store(domain, section, key, value);
 }
 
-void GPreferences::SetString(int32_t inDomain, const GBuffer& inSection, const GBuffer& inKey,
-                             const char* inValue)
+void GPreferences::SetString(int32_t domain, const GBuffer& section, const GBuffer& key, const char* value)
 {
-    Store(inDomain, inSection, inKey, GString(inValue));
+    Store(domain, section, key, GString(value));
 }
 
-void GPreferences::SetStringPersistent(int32_t inDomain, const GBuffer& inSection, const GBuffer& inKey,
-                                       const GString& inValue)
+void GPreferences::SetStringPersistent(int32_t domain, const GBuffer& section, const GBuffer& key,
+                                       const GString& value)
 {
-    if (GPrefModule* module = TargetModule(inDomain, inSection))
-        module->SetPersistent(inSection, inKey, inValue);
+    if (GPrefModule* module = TargetModule(domain, section))
+        module->SetPersistent(section, key, value);
 }
 
-void GPreferences::SetInt(int32_t inDomain, const GBuffer& inSection, const GBuffer& inKey, int32_t inValue)
+void GPreferences::SetInt(int32_t domain, const GBuffer& section, const GBuffer& key, int32_t value)
 {
-    Store(inDomain, inSection, inKey, GString(static_cast<int>(inValue)));
+    Store(domain, section, key, GString(static_cast<int>(value)));
 }
 
-void GPreferences::SetBool(int32_t inDomain, const GBuffer& inSection, const GBuffer& inKey, bool inValue)
+void GPreferences::SetBool(int32_t domain, const GBuffer& section, const GBuffer& key, bool value)
 {
     GString text;
-    BoolToString(inValue, text);
-    Store(inDomain, inSection, inKey, text);
+    BoolToString(value, text);
+    Store(domain, section, key, text);
 }
 
-void GPreferences::SetDouble(int32_t inDomain, const GBuffer& inSection, const GBuffer& inKey, double inValue)
+void GPreferences::SetDouble(int32_t domain, const GBuffer& section, const GBuffer& key, double value)
 {
     GString text;
-    text.Assign(inValue);
-    Store(inDomain, inSection, inKey, text);
+    text.Assign(value);
+    Store(domain, section, key, text);
 }
 
-void GPreferences::SetPath(int32_t inDomain, const GBuffer& inSection, const GBuffer& inKey,
-                           const GPathName& inValue)
+void GPreferences::SetPath(int32_t domain, const GBuffer& section, const GBuffer& key, const GPathName& value)
 {
-    Store(inDomain, inSection, inKey, inValue.GetString());
+    Store(domain, section, key, value.GetString());
 }
 
-void GPreferences::SetDate(int32_t inDomain, const GBuffer& inSection, const GBuffer& inKey,
-                           const GDateTime& inValue)
+void GPreferences::SetDate(int32_t domain, const GBuffer& section, const GBuffer& key, const GDateTime& value)
 {
-    Store(inDomain, inSection, inKey, inValue.GetPDFDate());
+    Store(domain, section, key, value.GetPDFDate());
 }
 
-void GPreferences::SetScrambledString(int32_t inDomain, const GBuffer& inSection, const GBuffer& inKey,
-                                      const GString& inValue)
+void GPreferences::SetScrambledString(int32_t domain, const GBuffer& section, const GBuffer& key,
+                                      const GString& value)
 {
-    Store(inDomain, inSection, inKey, EncryptString(inValue));
+    Store(domain, section, key, EncryptString(value));
 }
 
-void GPreferences::SetScrambledInt(int32_t inDomain, const GBuffer& inSection, const GBuffer& inKey,
-                                   int32_t inValue)
+void GPreferences::SetScrambledInt(int32_t domain, const GBuffer& section, const GBuffer& key, int32_t value)
 {
-    Store(inDomain, inSection, inKey, EncryptString(GString(static_cast<int>(inValue))));
+    Store(domain, section, key, EncryptString(GString(static_cast<int>(value))));
 }
 
-void GPreferences::SetDefault(int32_t inDomain, const GBuffer& inSection, const GBuffer& inKey,
-                              const GString& inValue)
+void GPreferences::SetDefault(int32_t domain, const GBuffer& section, const GBuffer& key,
+                              const GString& value)
 {
-    GPrefModule* module = TargetModule(inDomain, inSection);
-    if (module != nullptr && !module->Contains(inSection, inKey))
-        module->Set(inSection, inKey, inValue);
+    GPrefModule* module = TargetModule(domain, section);
+    if (module != nullptr && !module->Contains(section, key))
+        module->Set(section, key, value);
 }
 
-bool GPreferences::ContainsIn(int32_t inDomain, const GBuffer& inSection, const GBuffer& inKey)
+bool GPreferences::ContainsIn(int32_t domain, const GBuffer& section, const GBuffer& key)
 {
-    GPrefModule* module = GetModule(inDomain);
-    return module != nullptr && module->Contains(inSection, inKey);
+    GPrefModule* module = GetModule(domain);
+    return module != nullptr && module->Contains(section, key);
 }
 
-const GString& GPreferences::GetFrom(int32_t inDomain, const GBuffer& inSection, const GBuffer& inKey)
+const GString& GPreferences::GetFrom(int32_t domain, const GBuffer& section, const GBuffer& key)
 {
-    GPrefModule* module = GetModule(inDomain);
-    return module != nullptr ? module->Get(inSection, inKey) : EmptyText();
+    GPrefModule* module = GetModule(domain);
+    return module != nullptr ? module->Get(section, key) : EmptyText();
 }
 
-void GPreferences::GetSectionNames(int32_t inDomain, GTable<GBuffer>& ioNames)
+void GPreferences::GetSectionNames(int32_t domain, GTable<GBuffer>& ioNames)
 {
-    if (GPrefModule* module = GetModule(inDomain))
+    if (GPrefModule* module = GetModule(domain))
         module->GetSectionNames(ioNames);
 }
 
-void GPreferences::Remove(int32_t inDomain, const GBuffer& inSection, const GBuffer& inKey)
+void GPreferences::Remove(int32_t domain, const GBuffer& section, const GBuffer& key)
 {
-    if (GPrefModule* module = GetModule(inDomain))
-        module->Remove(inSection, inKey);
+    if (GPrefModule* module = GetModule(domain))
+        module->Remove(section, key);
 }
 
-void GPreferences::RemoveSection(int32_t inDomain, const GBuffer& inSection)
+void GPreferences::RemoveSection(int32_t domain, const GBuffer& section)
 {
-    if (GPrefModule* module = GetModule(inDomain))
-        module->RemoveSection(inSection);
+    if (GPrefModule* module = GetModule(domain))
+        module->RemoveSection(section);
 }
 
-bool GPreferences::IsSharedSection(const GBuffer& inSection)
+bool GPreferences::IsSharedSection(const GBuffer& section)
 {
-    if (inSection == SharingSection())
+    if (section == SharingSection())
         return false;
     for (int i = 0; i < gModules.GetCount(); ++i)
     {
         const GPrefModuleEntry& entry = gModules[i];
-        if (entry.mDomain != kSharedDomain && entry.mModule->Contains(SharingSection(), inSection))
-            return entry.mModule->Get(SharingSection(), inSection) == GString("true");
+        if (entry.mDomain != kSharedDomain && entry.mModule->Contains(SharingSection(), section))
+            return entry.mModule->Get(SharingSection(), section) == GString("true");
     }
     return false;
 }
 
-void GPreferences::SetSectionShared(int32_t inDomain, const GBuffer& inSection, bool inShared)
+void GPreferences::SetSectionShared(int32_t domain, const GBuffer& section, bool shared)
 {
-    GPrefModule* module = GetModule(inDomain);
+    GPrefModule* module = GetModule(domain);
     if (module == nullptr)
         return;
     GString text;
-    BoolToString(inShared, text);
-    module->Set(SharingSection(), inSection, text);
-    CopyToShared(inSection);
+    BoolToString(shared, text);
+    module->Set(SharingSection(), section, text);
+    CopyToShared(section);
 }
 
-void GPreferences::CopyToShared(const GBuffer& inSection)
+void GPreferences::CopyToShared(const GBuffer& section)
 {
     GPrefModule* shared = GetModule(kSharedDomain);
-    if (shared == nullptr || !IsSharedSection(inSection))
+    if (shared == nullptr || !IsSharedSection(section))
         return;
     for (int i = 0; i < gModules.GetCount(); ++i)
     {
@@ -501,10 +496,10 @@ void GPreferences::CopyToShared(const GBuffer& inSection)
         if (entry.mDomain == kSharedDomain)
             continue;
         GTable<GBuffer> keys;
-        entry.mModule->GetKeys(inSection, keys);
+        entry.mModule->GetKeys(section, keys);
         for (const GBuffer& key : keys)
-            if (!shared->Contains(inSection, key))
-                shared->Set(inSection, key, entry.mModule->Get(inSection, key));
+            if (!shared->Contains(section, key))
+                shared->Set(section, key, entry.mModule->Get(section, key));
     }
 }
 
@@ -525,7 +520,7 @@ void GPreferences::SyncSharedSections()
         CopyToShared(name);
 }
 
-void GPreferences::BoolToString(bool inValue, GString& outText)
+void GPreferences::BoolToString(bool value, GString& outText)
 {
-    outText = GString(inValue ? "true" : "false");
+    outText = GString(value ? "true" : "false");
 }

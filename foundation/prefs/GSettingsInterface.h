@@ -17,23 +17,23 @@ public:
 
     // The stored value, or an empty text when section or key is missing;
     // valid until the settings change.
-    virtual const GString& Get(const GBuffer& inSection, const GBuffer& inKey) const = 0;
-    virtual void Set(const GBuffer& inSection, const GBuffer& inKey, const GString& inValue) = 0;
-    virtual bool Contains(const GBuffer& inSection, const GBuffer& inKey) const = 0;
+    virtual const GString& Get(const GBuffer& section, const GBuffer& key) const = 0;
+    virtual void Set(const GBuffer& section, const GBuffer& key, const GString& value) = 0;
+    virtual bool Contains(const GBuffer& section, const GBuffer& key) const = 0;
     virtual void Flush() = 0;
     virtual void Reload() = 0;
     virtual void BeginTransaction() = 0;
     virtual bool IsDirty() const = 0;
-    virtual void SetDirty(bool inDirty) = 0;
-    virtual void EndTransaction(bool inCommit) = 0;
+    virtual void SetDirty(bool dirty) = 0;
+    virtual void EndTransaction(bool commit) = 0;
     // A Set that a rollback keeps.
-    virtual void SetPersistent(const GBuffer& inSection, const GBuffer& inKey, const GString& inValue) = 0;
-    virtual void RemoveSection(const GBuffer& inSection) = 0;
-    virtual void SetEncoding(GEncoding* inEncoding) = 0;
+    virtual void SetPersistent(const GBuffer& section, const GBuffer& key, const GString& value) = 0;
+    virtual void RemoveSection(const GBuffer& section) = 0;
+    virtual void SetEncoding(GEncoding* encoding) = 0;
     // Both append without clearing the table first.
     virtual void GetSectionNames(GTable<GBuffer>& ioNames) const = 0;
-    virtual void GetKeys(const GBuffer& inSection, GTable<GBuffer>& ioKeys) const = 0;
+    virtual void GetKeys(const GBuffer& section, GTable<GBuffer>& ioKeys) const = 0;
     // Empties the target first.
-    virtual void GetSection(const GBuffer& inSection, GHashTable<GBuffer, GString>& outEntries) const = 0;
-    virtual void Remove(const GBuffer& inSection, const GBuffer& inKey) = 0;
+    virtual void GetSection(const GBuffer& section, GHashTable<GBuffer, GString>& outEntries) const = 0;
+    virtual void Remove(const GBuffer& section, const GBuffer& key) = 0;
 };

@@ -6,6 +6,7 @@
 #include "foundation/files/GFileSystem.h"
 #include "foundation/files/GFileOutStream.h"
 #include "foundation/files/GFileSystemIterator.h"
+#include "foundation/files/GSpecialFolder.h"
 #include "foundation/io/GText2BinStream.h"
 #include "foundation/prefs/GPrefFileModule.h"
 #include "foundation/prefs/GStringDumpEntry.h"
@@ -190,7 +191,8 @@ GTable<GString> InstalledLanguagesLocked(State& state)
     if (list == nullptr)
         return codes;
     const GString noLanguage;
-    for (GFileSystemIterator it(state.mFolder, 1, 0); it != GFileSystemIterator::GetEnd(); ++it)
+    for (GFileSystemIterator it(state.mFolder, GFileSystemIterator::kFiles, 0);
+         it != GFileSystemIterator::GetEnd(); ++it)
     {
         const GPathName& path = *it.GetCurrent();
         if (GStringManager::MatchesStringFile(path, state.mPrefix, state.mLowest, state.mHighest,
@@ -324,7 +326,8 @@ int GStringManager::LoadMatchingFiles(const GPathName& folder, const GString& pr
     if (folder.IsEmpty() || !GFileSystem::FolderExists(folder))
         return 0;
     int count = 0;
-    for (GFileSystemIterator it(folder, 1, 0); it != GFileSystemIterator::GetEnd(); ++it)
+    for (GFileSystemIterator it(folder, GFileSystemIterator::kFiles, 0); it != GFileSystemIterator::GetEnd();
+         ++it)
     {
         const GPathName& path = *it.GetCurrent();
         if (!MatchesStringFile(path, prefix, lowestVersion, highestVersion, versionDigits, language))
@@ -363,7 +366,8 @@ void GStringManager::LoadStringFolder(const GPathName& folder, const GString& pr
     bool readAll = false;
     if (!folder.IsEmpty())
     {
-        for (GFileSystemIterator it(folder, 1, 0); it != GFileSystemIterator::GetEnd(); ++it)
+        for (GFileSystemIterator it(folder, GFileSystemIterator::kFiles, 0);
+             it != GFileSystemIterator::GetEnd(); ++it)
         {
             const GPathName& path = *it.GetCurrent();
             GString extension = path.GetExtension();
@@ -674,7 +678,7 @@ void GStringManager::SetDumpFilePrefix(const GString& prefix)
 
 bool GStringManager::FindDumpSettingsFile(GPathName& settings)
 {
-    GPathName folder = GFileSystem::GetSpecialFolder(-5).GetParent();
+    GPathName folder = GFileSystem::GetSpecialFolder(GSpecialFolder::kApplicationBundle).GetParent();
     // A program inside another bundle: the settings lie beside the outer one.
     const GString text = folder.GetString();
     const int inner = text.Find(GString(".app/"));

@@ -4,85 +4,31 @@
 #include "foundation/errors/GException.h"
 #include "foundation/errors/GExceptionContextScope.h"
 #include "foundation/files/GFileSystem.h"
+#include "foundation/files/GSpecialFolder.h"
 #include "foundation/io/GInStream.h"
 #include "foundation/io/GMemoryInStream.h"
 #include "foundation/io/GOutStream.h"
 #include "foundation/platform/linux/PLinuxPlatform.h"
+#include "foundation/platform/unix/PUNIXPrivateFile.h"
 #include "foundation/platform/unix/PUNIXSystemException.h"
 #include "foundation/prefs/GDictBufferReader.h"
 #include "foundation/core/GCallbackAssert.h"
 #include "foundation/text/GPlatformEncoding.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace
 {
 GTrace* gInstance = nullptr;
 
-constexpr int kExecutablePath = -6;
 constexpr int kLastNameNumber = 11;
 
 using Dictionary = GHashTable<GString, GString>;
 using SectionList = GHashTable<GBuffer, Dictionary>;
 
-// The trace files lie in the private temporary folder: a link put in their
-// place is never followed, and only a plain file is used. -1 with the error
-// number in error when that fails.
-int OpenNoFollow(const GPathName& path, int flags, int& error)
-{
-    const std::string native = path.GetNativeBytes();
-    int descriptor;
-    do
-        descriptor = ::open(native.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
-    while (descriptor == -1 && errno == EINTR);
-    if (descriptor == -1)
-    {
-        error = errno;
-        return -1;
-    }
-    struct stat status;
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
-    {
-        ::close(descriptor);
-        error = EINVAL;
-        return -1;
-    }
-    return descriptor;
-}
-
 // The whole settings file; false when there is none.
 bool ReadWholeFile(const GPathName& path, GBuffer& content)
 {
     GExceptionContextScope context(path);
-    int error = 0;
-    const int descriptor = OpenNoFollow(path, O_RDONLY, error);
-    if (descriptor == -1)
-    {
-        if (error == ENOENT || error == ENOTDIR)
-            return false;
-        throw PUNIXSystemException(error);
-    }
-    char chunk[4096];
-    for (;;)
-    {
-        const ssize_t got = ::read(descriptor, chunk, sizeof(chunk));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-        {
-            const int error = errno;
-            ::close(descriptor);
-            throw PUNIXSystemException(error);
-        }
-        if (got == 0)
-            break;
-        content.Append(chunk, static_cast<int>(got));
-    }
-    ::close(descriptor);
-    return true;
+    return PUNIXPrivateFile::ReadAll(path.GetNativeBytes(), content);
 }
 
 void ReadFlag(const Dictionary& section, const char* key, bool& field)
@@ -109,7 +55,7 @@ void ReadText(const Dictionary& section, const char* key, GBuffer& field)
 // "<debug folder>/<executable name without extension><extension>"
 GPathName ProgramFile(const char* extension)
 {
-    const GPathName executable = GFileSystem::GetSpecialFolder(kExecutablePath);
+    const GPathName executable = GFileSystem::GetSpecialFolder(GSpecialFolder::kExecutable);
     GPathName path = GFileSystem::GetDebugFolder();
     path.Append(GPathName(executable.GetNameWithoutExtension() + GString(extension)));
     return path;
@@ -117,8 +63,7 @@ GPathName ProgramFile(const char* extension)
 
 bool ExistsNoThrow(const GPathName& path)
 {
-    struct stat status;
-    return ::lstat(path.GetNativeBytes().c_str(), &status) == 0;
+    return PUNIXPrivateFile::Exists(path.GetNativeBytes());
 }
 
 // A file that cannot be asked counts as in use: the next name is tried.
@@ -145,49 +90,18 @@ public:
         const GPathName folder = path.GetParent();
         if (!GFileSystem::FolderExistsNoThrow(folder))
             GFileSystem::CreateFolder(folder);
-        int error = 0;
-        mDescriptor = OpenNoFollow(path, O_WRONLY | O_CREAT, error);
-        if (mDescriptor == -1)
-            throw PUNIXSystemException(error);
-        struct flock lock = {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        int result;
-        do
-            result = ::fcntl(mDescriptor, F_SETLK, &lock);
-        while (result == -1 && errno == EINTR);
-        // Emptied only once it is ours.
-        if ((result == -1 && errno != ENOLCK) || ::ftruncate(mDescriptor, 0) != 0)
-        {
-            const int error = errno;
-            ::close(mDescriptor);
-            throw PUNIXSystemException(error);
-        }
+        mFile.OpenLocked(path.GetNativeBytes());
     }
-
-    ~GTraceFileOutStream() override { ::close(mDescriptor); }
 
     int Write(const GBuffer& data) override
     {
-        const char* bytes = data.GetData();
-        size_t left = static_cast<size_t>(data.GetLength());
-        while (left > 0)
-        {
-            const ssize_t written = ::write(mDescriptor, bytes, left);
-            if (written < 0)
-            {
-                if (errno == EINTR)
-                    continue;
-                throw PUNIXSystemException(errno);
-            }
-            bytes += written;
-            left -= static_cast<size_t>(written);
-        }
+        if (const int error = mFile.Write(data.GetData(), static_cast<size_t>(data.GetLength())))
+            throw PUNIXSystemException(error);
         return data.GetLength();
     }
 
 private:
-    int mDescriptor;
+    PUNIXPrivateFile mFile;
 };
 
 // Raises a nesting counter for its lifetime.

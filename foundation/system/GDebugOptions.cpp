@@ -1,8 +1,10 @@
 #include "foundation/system/GDebugOptions.h"
 
 #include "foundation/errors/GException.h"
+#include "foundation/errors/GMessageID.h"
 #include "foundation/files/GFileSystem.h"
 #include "foundation/files/GPathName.h"
+#include "foundation/files/GSpecialFolder.h"
 #include "foundation/prefs/GTrace.h"
 #include "foundation/system/GDebugAssertHandler.h"
 #include "foundation/system/GDumpStream.h"
@@ -17,7 +19,6 @@ namespace GDump
 {
 namespace
 {
-constexpr int kDumpFolder = -2; // the private temporary folder
 
 const char* const kUsageLines[] = {
     "-c :show console (Windows only).",
@@ -75,9 +76,9 @@ void UseDumpFile(const GString* given)
         }
         else
         {
-            path = GFileSystem::GetSpecialFolder(kDumpFolder);
+            path = GFileSystem::GetSpecialFolder(GSpecialFolder::kTemporary);
             if (path.IsEmpty())
-                throw GException(40068);
+                throw GException(GMessageID::kInvalidPath);
             path.Append(GPathName("Dump"));
             path.Append(GPathName("QXDumpfile.log"));
         }

@@ -3,16 +3,13 @@
 #include "foundation/errors/GException.h"
 #include "foundation/io/GMemoryOutStream.h"
 #include "foundation/io/GText2BinStream.h"
+#include "foundation/platform/unix/PUNIXPrivateFile.h"
+#include "foundation/platform/unix/PUNIXSystemLog.h"
 #include "foundation/text/GASCIIEncoding.h"
 #include "foundation/text/GString.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <iostream>
-#include <sys/stat.h>
-#include <syslog.h>
-#include <unistd.h>
 
 namespace GDump
 {
@@ -24,22 +21,6 @@ void WriteStdout(const std::string& text)
     std::fflush(stdout);
 }
 
-bool WriteAll(int descriptor, const char* data, size_t length)
-{
-    while (length > 0)
-    {
-        const ssize_t written = ::write(descriptor, data, length);
-        if (written < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        length -= static_cast<size_t>(written);
-    }
-    return true;
-}
 } // namespace
 
 GDump_StreamBuf::GDump_StreamBuf(std::recursive_mutex& mutex)
@@ -84,7 +65,7 @@ int GDump_StreamBuf::sync()
             if (mOutputFlags & kClogOutput)
                 std::clog.write(text.data(), static_cast<std::streamsize>(text.size())).flush();
             if (mOutputFlags & kSyslogOutput)
-                ::syslog(LOG_NOTICE, "%s", text.c_str());
+                PUNIXWriteSystemLog(text);
             if (mOutputFlags & kFileOutput)
                 WriteToFile(text);
             if (mOutputFlags & kConsoleOutput)
@@ -117,14 +98,8 @@ void GDump_StreamBuf::WriteToFile(const std::string& text)
     {
         return;
     }
-    const std::string path = mFilePath.GetNativeBytes();
-    const int descriptor =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
-    if (descriptor < 0)
-        return;
-    struct stat status;
-    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode))
-        WriteAll(descriptor, bytes.GetData(), static_cast<size_t>(bytes.GetLength()));
-    ::close(descriptor);
+    PUNIXPrivateFile file;
+    if (file.OpenAppend(mFilePath.GetNativeBytes()))
+        file.Write(bytes.GetData(), static_cast<size_t>(bytes.GetLength()));
 }
 } // namespace GDump

@@ -4,6 +4,7 @@
 #include "foundation/errors/GException.h"
 #include "foundation/files/GFileSystem.h"
 #include "foundation/files/GPathName.h"
+#include "foundation/files/GSpecialFolder.h"
 #include "foundation/prefs/GStringManager.h"
 #include "foundation/prefs/GStringTable.h"
 #include "foundation/text/GASCIIEncoding.h"
@@ -179,7 +180,7 @@ void GflApplicationInfo::GetBuildDate(GString& out) const
 
 void GflApplicationInfo::GetModuleDate(GDateTime& out)
 {
-    const GPathName module = GFileSystem::GetSpecialFolder(-6);
+    const GPathName module = GFileSystem::GetSpecialFolder(GSpecialFolder::kExecutable);
     GDateTime created;
     GFileSystem::GetModificationDate(module, out);
     GFileSystem::GetCreationDate(module, created);

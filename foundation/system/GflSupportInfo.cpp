@@ -1,14 +1,14 @@
 #include "foundation/system/GflSupportInfo.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <exception>
 
 #include "foundation/core/GDateTime.h"
 #include "foundation/errors/GException.h"
+#include "foundation/files/GFile.h"
 #include "foundation/files/GFileSystem.h"
 #include "foundation/files/GFileSystemIterator.h"
+#include "foundation/files/GSpecialFolder.h"
 #include "foundation/platform/unix/PUNIXSystemException.h"
 #include "foundation/prefs/GStringManager.h"
 #include "foundation/platform/GProcessInfo.h"
@@ -199,15 +199,15 @@ void GflSupportInfo::AppendEnvironmentSection(GString& out)
 
     const GString prefsFolderName("Velmora Prefs Folder");
     AppendListingBlock(out, "*** Start Installed Module Files", "*** End Installed Module Files",
-                       GFileSystem::GetSpecialFolder(-6).GetParent(), 4, false);
+                       GFileSystem::GetSpecialFolder(GSpecialFolder::kExecutable).GetParent(), 4, false);
 
-    GPathName systemPrefs = GFileSystem::GetSpecialFolder(-3);
+    GPathName systemPrefs = GFileSystem::GetSpecialFolder(GSpecialFolder::kLocalPreferences);
     if (!(systemPrefs.GetName() == prefsFolderName))
         systemPrefs.Append(GPathName(prefsFolderName));
     AppendListingBlock(out, "*** Start System Prefs Files", "*** End System Prefs Files", systemPrefs, 5,
                        false);
 
-    GPathName userPrefs = GFileSystem::GetSpecialFolder(-4);
+    GPathName userPrefs = GFileSystem::GetSpecialFolder(GSpecialFolder::kUserPreferences);
     if (userPrefs.GetNativePath().Find(prefsFolderName) < 0)
         userPrefs.Append(GPathName(prefsFolderName));
     AppendListingBlock(out, "*** Start User Prefs Files", "*** End User Prefs Files", userPrefs, 1, false);
@@ -271,7 +271,7 @@ void GflSupportInfo::AppendPathLine(GString& out, const GString& label, const GP
 void GflSupportInfo::AppendModuleLine(GString& out, const char* moduleName)
 {
     // The program module is the executable file here; modules lie beside it.
-    GPathName folder = GFileSystem::GetSpecialFolder(-6);
+    GPathName folder = GFileSystem::GetSpecialFolder(GSpecialFolder::kExecutable);
     if (!GFileSystem::FolderExistsNoThrow(folder))
         folder = folder.GetParent();
     GPathName module;
@@ -353,7 +353,8 @@ void GflSupportInfo::AppendFolderListing(const GPathName& folder, int depth, int
         {
             long long count = 0;
             long long total = 0;
-            for (GFileSystemIterator it(folder, 1, 0); it != GFileSystemIterator::GetEnd(); ++it)
+            for (GFileSystemIterator it(folder, GFileSystemIterator::kFiles, 0);
+                 it != GFileSystemIterator::GetEnd(); ++it)
             {
                 total += GetFileSize(*it.GetCurrent());
                 ++count;
@@ -376,9 +377,11 @@ void GflSupportInfo::AppendFolderListing(const GPathName& folder, int depth, int
         if (depth > depthLimit)
             return;
 
-        for (GFileSystemIterator it(folder, 1, 0); it != GFileSystemIterator::GetEnd(); ++it)
+        for (GFileSystemIterator it(folder, GFileSystemIterator::kFiles, 0);
+             it != GFileSystemIterator::GetEnd(); ++it)
             AppendFileLine(*it.GetCurrent(), depth + 1, out);
-        for (GFileSystemIterator it(folder, 2, 0); it != GFileSystemIterator::GetEnd(); ++it)
+        for (GFileSystemIterator it(folder, GFileSystemIterator::kFolders, 0);
+             it != GFileSystemIterator::GetEnd(); ++it)
             AppendFolderListing(*it.GetCurrent(), depth + 1, depthLimit, out);
     }
     catch (const GException&)
@@ -455,10 +458,12 @@ GString GflSupportInfo::GetShortDateText(const GDateTime& date)
 
 long long GflSupportInfo::GetFileSize(const GPathName& path)
 {
-    struct stat status;
-    if (::stat(path.GetNativeBytes().c_str(), &status) != 0)
-        throw PUNIXSystemException(errno);
-    return static_cast<long long>(status.st_size);
+    // A closed file answers by path, -1 when it is missing.
+    GFile file(path);
+    const long long size = file.GetSize();
+    if (size < 0)
+        throw PUNIXSystemException(ENOENT);
+    return size;
 }
 
 void GflSupportInfo::AddCollapsedFolder(GPathName&& path)

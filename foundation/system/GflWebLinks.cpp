@@ -13,6 +13,7 @@
 #include "foundation/io/GMemoryOutStream.h"
 #include "foundation/io/GText2BinStream.h"
 #include "foundation/io/StreamUtilities.h"
+#include "foundation/platform/linux/PLinuxPlatform.h"
 #include "foundation/prefs/DictionaryText.h"
 #include "foundation/prefs/GStringManager.h"
 #include "foundation/system/GflApplicationInfo.h"
@@ -69,15 +70,7 @@ const char* GflWebLinks::GetTopicText(int index)
 
 const char* GflWebLinks::GetPlatformName()
 {
-#if defined(__APPLE__)
-    return "mac";
-#elif defined(_WIN32)
-    return "win";
-#elif defined(__unix__)
-    return "unix";
-#else
-    return "unknown";
-#endif
+    return PLinuxPlatform::GetWebLinkPlatformName();
 }
 
 void GflWebLinks::GetStandardParameters(Parameters& out, const GBuffer& topic)

@@ -89,7 +89,7 @@ TEST_F(GFileTest, CreatingAFileInAMissingFolderCreatesTheFolder)
     EXPECT_EQ(ModeOf(Native("a/b")) & 077, 0u);
 
     GFile file(Path("d/e/raw.bin"));
-    file.Open(2 + 4);
+    file.Open(GFile::kWrite | GFile::kCreate);
     file.Write(GBuffer("x"));
     file.Close();
     EXPECT_EQ(ReadFile(Native("d/e/raw.bin")), "x");
@@ -188,20 +188,20 @@ TEST_F(GFileTest, OpenRunsOnceAndIgnoresUnknownFlags)
 {
     WriteBytes(Native("once"), "12345");
     GFile file(Path("once"));
-    file.Open(1 + 64);
+    file.Open(GFile::kRead | 64);
     GBuffer out;
     EXPECT_EQ(file.Read(out, 2), 2);
-    file.Open(2 + 8);
+    file.Open(GFile::kWrite | GFile::kTruncate);
     EXPECT_EQ(ReadFile(Native("once")), "12345");
     file.Close();
-    file.Open(1);
+    file.Open(GFile::kRead);
     EXPECT_FALSE(file.IsOpen());
 }
 
 TEST_F(GFileTest, PositionsAndSizeFollowWrites)
 {
     GFile file(Path("pos"));
-    file.Open(1 + 2 + 4);
+    file.Open(GFile::kRead | GFile::kWrite | GFile::kCreate);
     EXPECT_EQ(file.GetSize(), 0);
     file.Write(GBuffer("hello world"));
     EXPECT_EQ(file.GetPosition(), 11);
@@ -222,7 +222,7 @@ TEST_F(GFileTest, DeleteOnCloseRemovesTheFile)
 {
     {
         GFile file(Path("scratch.tmp"), true);
-        file.Open(2 + 4);
+        file.Open(GFile::kWrite | GFile::kCreate);
         file.Write(GBuffer("x"));
     }
     EXPECT_FALSE(Exists(Native("scratch.tmp")));
@@ -233,7 +233,7 @@ TEST_F(GFileTest, SetPathReopensTheOtherFile)
     WriteBytes(Native("one"), "1111");
     WriteBytes(Native("two"), "2222");
     GFile file(Path("one"));
-    file.Open(1);
+    file.Open(GFile::kRead);
     GBuffer out;
     file.Read(out, 2);
     file.SetPath(Path("two"));
@@ -247,7 +247,7 @@ TEST_F(GFileTest, SharedReadBlocksAWriterOnlyAfterTheFirstWrite)
     WriteBytes(Native("shared"), "abc");
     const GPathName path = Path("shared");
     GFile file(path);
-    file.Open(1 + 2);
+    file.Open(GFile::kRead | GFile::kWrite);
     // Deferred: held for reading with a shared lock.
     EXPECT_EQ(OpenInChild(path, 1), 0);
     EXPECT_EQ(OpenInChild(path, 2), 1);
@@ -270,12 +270,12 @@ TEST_F(GFileTest, AWriteBlockedByAReaderKeepsTheFileReadable)
     WriteBytes(Native("busy"), "abcdef");
     const GPathName path = Path("busy");
     GFile file(path);
-    file.Open(1 + 2);
+    file.Open(GFile::kRead | GFile::kWrite);
     ChildHolder child(
         [&](const ChildHolder::Report& report)
         {
             GFile reader(path);
-            reader.Open(1);
+            reader.Open(GFile::kRead);
             report('r');
         });
     ASSERT_EQ(child.Reported(), 'r');
@@ -298,16 +298,16 @@ TEST_F(GFileTest, SharedFlagsTakeNoRecordLock)
     WriteBytes(Native("free"), "abc");
     const GPathName path = Path("free");
     GFile reader(path);
-    reader.Open(1 + 16);
+    reader.Open(GFile::kRead | GFile::kSharedRead);
     EXPECT_EQ(OpenInChild(path, 2), 0);
     GFile writer(Path("free"));
-    writer.Open(2 + 32);
+    writer.Open(GFile::kWrite | GFile::kSharedWrite);
     EXPECT_EQ(OpenInChild(path, 1), 0);
     writer.Close();
     reader.Close();
 
     GFile locked(path);
-    locked.Open(2);
+    locked.Open(GFile::kWrite);
     EXPECT_EQ(OpenInChild(path, 1), 1);
     EXPECT_EQ(OpenInChild(path, 1 + 16), 0);
     EXPECT_EQ(OpenInChild(path, 2 + 32), 0);
@@ -321,7 +321,7 @@ TEST_F(GFileTest, TruncationNeverEmptiesAFileLockedElsewhere)
         [&](const ChildHolder::Report& report)
         {
             GFile file(path);
-            file.Open(1);
+            file.Open(GFile::kRead);
             report('r');
         });
     ASSERT_EQ(child.Reported(), 'r');
@@ -339,7 +339,7 @@ TEST_F(GFileTest, RangeLocksExcludeOtherProcesses)
     GFile file(path);
     // An exclusive range lock needs write access; the shared flags keep the
     // whole-file locks out of the way.
-    file.Open(1 + 2 + 16 + 32);
+    file.Open(GFile::kRead | GFile::kWrite | GFile::kSharedRead | GFile::kSharedWrite);
     file.Lock(2, 3, true);
     auto lockInChild = [&](long long inStart, long long inLength)
     {
@@ -349,7 +349,7 @@ TEST_F(GFileTest, RangeLocksExcludeOtherProcesses)
                 try
                 {
                     GFile other(path);
-                    other.Open(1 + 2 + 16 + 32);
+                    other.Open(GFile::kRead | GFile::kWrite | GFile::kSharedRead | GFile::kSharedWrite);
                     other.Lock(inStart, inLength, true);
                     return 0;
                 }

@@ -1,11 +1,18 @@
+#include <cerrno>
+#include <cstdlib>
+#include <dirent.h>
+#include <limits.h>
 #include <memory>
+#include <unistd.h>
+
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "foundation/errors/GSimpleException.h"
 #include "foundation/files/GLockFile.h"
-#include "foundation/platform/unix/PLinuxLockFileImp.h"
+#include "foundation/platform/linux/PLinuxLockFileImp.h"
+#include "foundation/platform/unix/PUNIXSystemException.h"
 #include "support/FilesTestSupport.h"
 
 using namespace files_test;
@@ -168,6 +175,52 @@ TEST_F(GLockFileTest, AnUnopenableLockFileThrows40092)
     {
         EXPECT_EQ(e.GetMessageID(), 40092);
     }
+}
+
+// The descriptor this process holds open on a file; -1 when none.
+int OpenDescriptorOf(const std::string& path)
+{
+    char target[PATH_MAX];
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr)
+        return -1;
+    const std::string wanted(real);
+    std::free(real);
+    DIR* folder = ::opendir("/proc/self/fd");
+    if (folder == nullptr)
+        return -1;
+    int found = -1;
+    while (dirent* entry = ::readdir(folder))
+    {
+        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        const ssize_t length = ::readlink(link.c_str(), target, sizeof(target));
+        if (length > 0 && std::string(target, static_cast<size_t>(length)) == wanted)
+            found = std::atoi(entry->d_name);
+    }
+    ::closedir(folder);
+    return found;
+}
+
+TEST_F(GLockFileTest, AFailedUnlockThrowsTheFoundationsException)
+{
+    PLinuxLockFileImp imp(Path("broken.lock"));
+    ASSERT_TRUE(imp.TryLock(2));
+    // Take the descriptor away behind the lock's back: releasing must fail
+    // with the system error, reported as our own exception.
+    const int descriptor = OpenDescriptorOf(Native("broken.lock"));
+    ASSERT_NE(descriptor, -1);
+    ASSERT_EQ(::close(descriptor), 0);
+    try
+    {
+        imp.Unlock();
+        FAIL() << "released a lock on a closed descriptor";
+    }
+    catch (const PUNIXSystemException& e)
+    {
+        EXPECT_EQ(e.GetErrorNumber(), EBADF);
+    }
+    // The lock is still on record as held.
+    EXPECT_TRUE(imp.IsLocked(2));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <boost/regex.hpp>
 
 #include "foundation/core/GTable.h"
+#include "foundation/errors/GMessageID.h"
 #include "foundation/errors/GSimpleException.h"
 #include "foundation/text/GEncoding.h"
 #include "foundation/text/GString.h"
@@ -49,7 +50,7 @@ boost::regex Compile(const char* pattern, bool caseSensitive)
 
 [[noreturn]] void ThrowInvalid()
 {
-    throw GSimpleException(GRegExp::kInvalidRegularExpression);
+    throw GSimpleException(GMessageID::kInvalidRegularExpression);
 }
 
 // Runs a Boost operation; any error the library raises becomes 40300.

@@ -20,9 +20,6 @@ template <typename T> class GTable;
 class GRegExp
 {
 public:
-    // Message of every failure.
-    static constexpr int kInvalidRegularExpression = 40300;
-
     // The whole text matches.
     static bool Match(const GBuffer& text, const GBuffer& pattern);
     // The whole text matches, or is the beginning of a text that could.

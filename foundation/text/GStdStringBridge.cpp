@@ -2,10 +2,12 @@
 
 #include <climits>
 
+#include "foundation/errors/GMessageID.h"
 #include "foundation/errors/GSimpleException.h"
 #include "foundation/errors/GStringSource.h"
 #include "foundation/text/GUTF8Encoding.h"
 #include "foundation/text/GString.h"
+#include "foundation/text/GUTF8Encoding.h"
 
 namespace
 {
@@ -14,7 +16,7 @@ namespace
 int CheckedLength(const std::string& bytes)
 {
     if (bytes.size() > static_cast<size_t>(INT_MAX - 2))
-        throw GSimpleException(40290);
+        throw GSimpleException(GMessageID::kBufferTooLong);
     return static_cast<int>(bytes.size());
 }
 } // namespace

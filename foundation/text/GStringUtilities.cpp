@@ -1,5 +1,6 @@
 #include "foundation/text/GStringUtilities.h"
 
+#include "foundation/errors/GMessageID.h"
 #include "foundation/errors/GSimpleException.h"
 #include "foundation/text/GBufferText.h"
 #include "foundation/text/GEncoding.h"
@@ -16,7 +17,6 @@
 
 namespace
 {
-constexpr int kBufferTooLong = 40290;
 
 GEncoding* Unicode()
 {
@@ -452,7 +452,7 @@ void MakeUniqueName(GString& name, int maxLength)
     {
         baseLength = maxLength - suffixLength;
         if (baseLength < 0)
-            throw GSimpleException(kBufferTooLong);
+            throw GSimpleException(GMessageID::kBufferTooLong);
     }
     GBuffer result;
     result.Reserve(2 * (baseLength + suffixLength));

@@ -13,9 +13,13 @@
 #include "foundation/core/GTable.h"
 #include "foundation/errors/GException.h"
 #include "foundation/errors/GExceptionContextScope.h"
+#include "foundation/errors/GMessageID.h"
 #include "foundation/errors/GSimpleException.h"
 #include "foundation/platform/linux/PLinuxTrash.h"
+#include "foundation/platform/unix/PUNIXFileDescriptor.h"
+#include "foundation/platform/unix/PUNIXRetry.h"
 #include "foundation/platform/unix/PUNIXSystemException.h"
+#include "foundation/platform/unix/PUNIXWriteAll.h"
 
 namespace
 {
@@ -24,16 +28,6 @@ constexpr int16_t kBadName = -37;
 constexpr int16_t kNotFound = -43;
 constexpr int16_t kDuplicate = -48;
 constexpr int16_t kNoAccess = -5000;
-
-constexpr int kNotFoundID = 40010;
-constexpr int kDuplicateID = 40015;
-constexpr int kIsDirectoryID = 40032;
-constexpr int kNotAFolderID = 40044;
-constexpr int kInvalidPathID = 40068;
-constexpr int kMovingContext = 40075;
-constexpr int kCreatingAliasContext = 40078;
-constexpr int kCannotFindID = 40281;
-constexpr int kGeneralID = 2450;
 
 // Resolution follows at most this many links, as the kernel does.
 constexpr int kMaxLinkHops = 40;
@@ -206,12 +200,10 @@ void CopyData(int from, int to)
 {
     for (;;)
     {
-        const ssize_t copied = ::sendfile(to, from, nullptr, 1 << 20);
+        const ssize_t copied = PUNIXRetry(::sendfile, to, from, nullptr, 1 << 20);
         if (copied == 0)
             return;
         if (copied > 0)
-            continue;
-        if (errno == EINTR)
             continue;
         if (errno != EINVAL && errno != ENOSYS)
             PLinuxFileSystemImp::ThrowErrno(errno);
@@ -220,46 +212,15 @@ void CopyData(int from, int to)
     std::vector<char> buffer(1 << 16);
     for (;;)
     {
-        const ssize_t got = ::read(from, buffer.data(), buffer.size());
+        const ssize_t got = PUNIXRetry(::read, from, buffer.data(), buffer.size());
         if (got == 0)
             return;
         if (got < 0)
-        {
-            if (errno == EINTR)
-                continue;
             PLinuxFileSystemImp::ThrowErrno(errno);
-        }
-        ssize_t written = 0;
-        while (written < got)
-        {
-            const ssize_t put = ::write(to, buffer.data() + written, static_cast<size_t>(got - written));
-            if (put < 0)
-            {
-                if (errno == EINTR)
-                    continue;
-                PLinuxFileSystemImp::ThrowErrno(errno);
-            }
-            written += put;
-        }
+        if (const int error = PUNIXWriteAll(to, buffer.data(), static_cast<size_t>(got)))
+            PLinuxFileSystemImp::ThrowErrno(error);
     }
 }
-
-class FileDescriptor
-{
-public:
-    explicit FileDescriptor(int fd) : mFD(fd) {}
-    ~FileDescriptor()
-    {
-        if (mFD >= 0)
-            ::close(mFD);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return mFD; }
-
-private:
-    int mFD;
-};
 
 } // namespace
 
@@ -272,7 +233,7 @@ void PLinuxFileSystemImp::ThrowStatusError(int16_t status)
     for (const StatusMessage& entry : kStatusMessages)
         if (entry.status == status)
             throw GSimpleException(entry.messageID);
-    throw GException(kGeneralID);
+    throw GException(GMessageID::kGeneralException);
 }
 
 int16_t PLinuxFileSystemImp::StatusForErrno(int error)
@@ -454,7 +415,7 @@ bool PLinuxFileSystemImp::FolderExists(const GPathName& path)
     ThrowStatusError(status);
     struct stat info;
     if (::stat(resolved.c_str(), &info) != 0)
-        throw GSimpleException(kCannotFindID);
+        throw GSimpleException(GMessageID::kCannotFind);
     return S_ISDIR(info.st_mode);
 }
 
@@ -520,8 +481,9 @@ bool PLinuxFileSystemImp::CreateFile(const GPathName& path)
     }
     else
     {
-        const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0)
+        const PUNIXFileDescriptor fd(
+            PUNIXRetry(::open, native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (!fd.IsValid())
         {
             if (errno != EEXIST)
                 ThrowErrno(errno);
@@ -530,8 +492,7 @@ bool PLinuxFileSystemImp::CreateFile(const GPathName& path)
         else
         {
             // umask can only take bits away; make the mode exactly owner-only.
-            ::fchmod(fd, 0600);
-            ::close(fd);
+            ::fchmod(fd.Get(), 0600);
             created = true;
         }
     }
@@ -545,7 +506,7 @@ bool PLinuxFileSystemImp::CreateFolder(const GPathName& path)
 {
     GExceptionContextScope scope(path);
     if (!path.IsAbsolute())
-        throw GSimpleException(kInvalidPathID);
+        throw GSimpleException(GMessageID::kInvalidPath);
     GPathName folder = path.GetParent();
     if (folder != path)
         folder = ReadyFolder(folder);
@@ -621,7 +582,7 @@ bool PLinuxFileSystemImp::DeleteFile(const GPathName& path)
         return removed;
     }
     if (FolderExists(path))
-        throw GSimpleException(kIsDirectoryID);
+        throw GSimpleException(GMessageID::kIsDirectory);
     return false;
 }
 
@@ -648,7 +609,7 @@ bool PLinuxFileSystemImp::DeleteFolder(const GPathName& path)
     if (!FolderExists(path))
     {
         if (FileExists(path))
-            throw GSimpleException(kNotAFolderID);
+            throw GSimpleException(GMessageID::kNotAFolder);
         return false;
     }
     if (IsAlias(path))
@@ -676,9 +637,9 @@ bool PLinuxFileSystemImp::DeleteFolder(const GPathName& path)
         catch (const GException& e)
         {
             const int id = e.GetMessageID();
-            if (id == 40010)
+            if (id == GMessageID::kNotFound)
                 result = kNotFound;
-            else if (id == 40064)
+            else if (id == GMessageID::kNoAccess)
                 result = kNoAccess;
             else
             {
@@ -731,9 +692,9 @@ void PLinuxFileSystemImp::MoveToTrash(const GPathName& path, GPathName* trashedP
 void PLinuxFileSystemImp::RenameItem(GPathName& path, const GString& newName, bool folder)
 {
     const GPathName target = Child(path.GetParent(), newName);
-    GExceptionContextScope scope(kMovingContext, path, target);
+    GExceptionContextScope scope(GMessageID::kMovingContext, path, target);
     if (!(folder ? FolderExists(path) : FileExists(path)))
-        throw GSimpleException(kNotFoundID);
+        throw GSimpleException(GMessageID::kNotFound);
     const int error = RenameNoReplace(NativeOf(path), NativeOf(target));
     if (error != 0)
         ThrowErrno(error);
@@ -765,13 +726,13 @@ GPathName PLinuxFileSystemImp::MoveTarget(const GPathName& source, const GPathNa
     if (FolderExists(target))
     {
         if (!overwrite)
-            throw GSimpleException(kDuplicateID);
+            throw GSimpleException(GMessageID::kDuplicate);
         RemoveTree(NativeOf(target));
     }
     else if (FileExists(target))
     {
         if (!overwrite)
-            throw GSimpleException(kDuplicateID);
+            throw GSimpleException(GMessageID::kDuplicate);
         DeleteFile(target);
     }
     return target;
@@ -807,12 +768,12 @@ void PLinuxFileSystemImp::MoveFile(const GPathName& source, const GPathName& fol
     {
         GExceptionContextScope scope(source);
         if (FolderExists(source))
-            throw GSimpleException(kNotFoundID);
+            throw GSimpleException(GMessageID::kNotFound);
     }
     const GPathName target = MoveTarget(source, folder, overwrite);
     destination = target;
 
-    GExceptionContextScope scope(kMovingContext, source, target);
+    GExceptionContextScope scope(GMessageID::kMovingContext, source, target);
     const std::string from = NativeOf(source);
     const std::string to = NativeOf(target);
     const bool locked = ReadLockedFlag(from, false);
@@ -848,18 +809,18 @@ void PLinuxFileSystemImp::MoveFolder(const GPathName& source, const GPathName& f
     {
         GExceptionContextScope scope(source);
         if (FileExists(source))
-            throw GSimpleException(kNotFoundID);
+            throw GSimpleException(GMessageID::kNotFound);
     }
     const GPathName target = MoveTarget(source, folder, overwrite);
     destination = target;
 
-    GExceptionContextScope scope(kMovingContext, source, target);
+    GExceptionContextScope scope(GMessageID::kMovingContext, source, target);
     const std::string from = NativeOf(source);
     const std::string to = NativeOf(target);
     // A folder cannot go inside itself: the kernel refuses the rename and a
     // copy would never end.
     if (IsInsideNative(RealTarget(to), RealPathOf(from)))
-        throw GSimpleException(kInvalidPathID);
+        throw GSimpleException(GMessageID::kInvalidPath);
     const bool locked = ReadLockedFlag(from, false);
     if (locked)
         WriteLockedFlag(from, false, false);
@@ -913,7 +874,7 @@ void PLinuxFileSystemImp::CopyItem(const std::string& source, const std::string&
     if (S_ISDIR(status.st_mode))
     {
         if (IsInsideNative(RealTarget(destination), RealPathOf(source)))
-            throw GSimpleException(kInvalidPathID);
+            throw GSimpleException(GMessageID::kInvalidPath);
         if (::mkdir(destination.c_str(), 0700) != 0)
             ThrowErrno(errno);
         for (const std::string& name : FolderNames(source))
@@ -926,12 +887,12 @@ void PLinuxFileSystemImp::CopyItem(const std::string& source, const std::string&
     if (!S_ISREG(status.st_mode))
         throw PUNIXSystemException(ENOTSUP);
 
-    FileDescriptor from(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (from.Get() < 0)
+    PUNIXFileDescriptor from(PUNIXRetry(::open, source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!from.IsValid())
         ThrowErrno(errno);
-    FileDescriptor to(
-        ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (to.Get() < 0)
+    PUNIXFileDescriptor to(
+        PUNIXRetry(::open, destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!to.IsValid())
         ThrowErrno(errno);
     try
     {
@@ -956,7 +917,7 @@ void PLinuxFileSystemImp::ClearFileTarget(const GPathName& target, bool overwrit
     if (!FileExists(target))
         return;
     if (!overwrite)
-        throw GSimpleException(kDuplicateID);
+        throw GSimpleException(GMessageID::kDuplicate);
     DeleteFile(target);
 }
 
@@ -1005,7 +966,7 @@ void PLinuxFileSystemImp::CopyFile(const GPathName& source, const GPathName& des
 
 bool PLinuxFileSystemImp::ReplaceItem(const GPathName& item, const GPathName& replacement)
 {
-    GExceptionContextScope scope(kMovingContext, replacement, item);
+    GExceptionContextScope scope(GMessageID::kMovingContext, replacement, item);
     if (::rename(NativeOf(replacement).c_str(), NativeOf(item).c_str()) != 0)
         ThrowErrno(errno);
     return true;
@@ -1015,7 +976,7 @@ bool PLinuxFileSystemImp::ReplaceItem(const GPathName& item, const GPathName& re
 
 void PLinuxFileSystemImp::CreateAlias(const GPathName& alias, const GPathName& target)
 {
-    GExceptionContextScope scope(kCreatingAliasContext, alias, target);
+    GExceptionContextScope scope(GMessageID::kCreatingAliasContext, alias, target);
     const std::string link = NativeOf(alias);
     const std::string text = NativeOf(target);
     if (Reachable(link))
@@ -1026,9 +987,9 @@ void PLinuxFileSystemImp::CreateAlias(const GPathName& alias, const GPathName& t
 
 void PLinuxFileSystemImp::CreateSymbolicLink(const GPathName& link, const GPathName& target)
 {
-    GExceptionContextScope scope(kCreatingAliasContext, link, target);
+    GExceptionContextScope scope(GMessageID::kCreatingAliasContext, link, target);
     if (FileExists(link))
-        throw GSimpleException(kDuplicateID);
+        throw GSimpleException(GMessageID::kDuplicate);
     const std::string text = target.GetNativeBytes();
     if (text.empty() || text.find('\0') != std::string::npos)
         ThrowStatusError(kBadName);

@@ -139,6 +139,14 @@ public:
     static GString GetVolumeRemountURL(const GPathName& path);
     static GTable<GString> GetMountedVolumeURLs();
 
+    // What GetLockState answers.
+    enum LockState : int
+    {
+        kWritable = 1,
+        kLocked = 2,
+        kReadOnlyVolume = 4,
+    };
+
     // The system-folder kinds of GetSystemFolder.
     enum
     {

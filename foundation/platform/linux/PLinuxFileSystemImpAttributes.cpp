@@ -18,6 +18,7 @@
 #include "foundation/core/GDateTime.h"
 #include "foundation/errors/GException.h"
 #include "foundation/errors/GExceptionContextScope.h"
+#include "foundation/errors/GMessageID.h"
 #include "foundation/errors/GSimpleException.h"
 #include "foundation/platform/unix/PUNIXSystemException.h"
 
@@ -25,15 +26,7 @@ namespace
 {
 
 constexpr const char* kLockedAttribute = "user.velmora.locked";
-constexpr int kCopyingPermissionsContext = 40077;
-constexpr int kNoDateID = 40278;
 
-enum
-{
-    kWritable = 1,
-    kLocked = 2,
-    kReadOnlyVolume = 4
-};
 enum
 {
     kOwner = 1,
@@ -72,8 +65,8 @@ bool OnReadOnlyVolume(const std::string& native)
 int LockStateOf(const std::string& native, bool followLinks)
 {
     if (PLinuxFileSystemImp::ReadLockedFlag(native, followLinks))
-        return kLocked;
-    return OnReadOnlyVolume(native) ? kReadOnlyVolume : kWritable;
+        return PLinuxFileSystemImp::kLocked;
+    return OnReadOnlyVolume(native) ? PLinuxFileSystemImp::kReadOnlyVolume : PLinuxFileSystemImp::kWritable;
 }
 
 bool Access(const std::string& native, int mode)
@@ -360,7 +353,7 @@ void PLinuxFileSystemImp::SetItemPermissions(const GPathName& path, int userClas
 
 void PLinuxFileSystemImp::CopyPermissions(const GPathName& source, const GPathName& destination)
 {
-    GExceptionContextScope scope(kCopyingPermissionsContext, source, destination);
+    GExceptionContextScope scope(GMessageID::kCopyingPermissionsContext, source, destination);
     const struct stat status = StatOrThrow(ResolvedNative(source), true);
     if (::chmod(ResolvedNative(destination).c_str(), status.st_mode & 07777) != 0)
         ThrowErrno(errno);
@@ -368,7 +361,7 @@ void PLinuxFileSystemImp::CopyPermissions(const GPathName& source, const GPathNa
 
 void PLinuxFileSystemImp::CopyItemPermissions(const GPathName& source, const GPathName& destination)
 {
-    GExceptionContextScope scope(kCopyingPermissionsContext, source, destination);
+    GExceptionContextScope scope(GMessageID::kCopyingPermissionsContext, source, destination);
     const struct stat status = StatOrThrow(NativeOf(source), true);
     if (::chmod(NativeOf(destination).c_str(), status.st_mode & 07777) != 0)
         ThrowErrno(errno);
@@ -456,7 +449,7 @@ std::string ReachableResolvedOrThrow(const GPathName& path)
     const std::string native = PLinuxFileSystemImp::NativeOf(resolved);
     struct stat status;
     if (::lstat(native.c_str(), &status) != 0)
-        throw GException(kNoDateID);
+        throw GException(GMessageID::kNoDate);
     return native;
 }
 

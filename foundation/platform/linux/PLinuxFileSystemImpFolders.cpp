@@ -14,17 +14,13 @@
 #include "foundation/core/GTable.h"
 #include "foundation/errors/GException.h"
 #include "foundation/errors/GExceptionContextScope.h"
+#include "foundation/errors/GMessageID.h"
 #include "foundation/errors/GSimpleException.h"
 #include "foundation/platform/linux/PLinuxMountTable.h"
 #include "foundation/platform/linux/PLinuxTrash.h"
 
 namespace
 {
-
-constexpr int kPackageRootNotFound = 40061;
-constexpr int kFrameworkRootNotFound = 40062;
-constexpr int kInvalidDomain = 40276;
-constexpr int kInvalidFolderKind = 40277;
 
 std::string Join(const std::string& folder, const std::string& name)
 {
@@ -174,13 +170,13 @@ bool PLinuxFileSystemImp::IsFramework(const GPathName& path)
 void PLinuxFileSystemImp::GetPackageRoot(const GPathName& path, GPathName& root)
 {
     GExceptionContextScope scope(path);
-    FindRoot(path, root, &IsPackage, kPackageRootNotFound);
+    FindRoot(path, root, &IsPackage, GMessageID::kPackageRootNotFound);
 }
 
 void PLinuxFileSystemImp::GetFrameworkRoot(const GPathName& path, GPathName& root)
 {
     GExceptionContextScope scope(path);
-    FindRoot(path, root, &IsFramework, kFrameworkRootNotFound);
+    FindRoot(path, root, &IsFramework, GMessageID::kFrameworkRootNotFound);
 }
 
 // ---------------------------------------------------------------- program paths
@@ -244,7 +240,7 @@ void PLinuxFileSystemImp::GetCurrentFolder(GPathName& folder)
 void PLinuxFileSystemImp::GetSystemFolder(int domain, int kind, GPathName& folder, bool create)
 {
     if (domain != kUserDomain && domain != kLocalDomain)
-        throw GException(kInvalidDomain);
+        throw GException(GMessageID::kInvalidDomain);
     const bool user = domain == kUserDomain;
     std::string path;
     switch (kind)
@@ -280,7 +276,7 @@ void PLinuxFileSystemImp::GetSystemFolder(int domain, int kind, GPathName& folde
         path = PLinuxTrash::GetHomeTrash();
         break;
     default:
-        throw GException(kInvalidFolderKind);
+        throw GException(GMessageID::kInvalidFolderKind);
     }
     if (create)
         MakeFolders(path);

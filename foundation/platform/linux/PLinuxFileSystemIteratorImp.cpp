@@ -16,13 +16,13 @@ PLinuxFileSystemIteratorImp::PLinuxFileSystemIteratorImp()
 {
 }
 
-PLinuxFileSystemIteratorImp::PLinuxFileSystemIteratorImp(const GPathName& inFolder, int inReportMask,
-                                                         int inDescendMask)
-    : mState(kEnded), mReportMask(inReportMask), mDescendMask(inDescendMask), mSubIterator(nullptr), mIndex(0)
+PLinuxFileSystemIteratorImp::PLinuxFileSystemIteratorImp(const GPathName& folder, int reportMask,
+                                                         int descendMask)
+    : mState(kEnded), mReportMask(reportMask), mDescendMask(descendMask), mSubIterator(nullptr), mIndex(0)
 {
-    PLinuxFileSystemImp::CheckAbsolute(inFolder);
-    if (PLinuxFileSystemImp::FolderExists(inFolder))
-        Restart(inFolder);
+    PLinuxFileSystemImp::CheckAbsolute(folder);
+    if (PLinuxFileSystemImp::FolderExists(folder))
+        Restart(folder);
 }
 
 PLinuxFileSystemIteratorImp::~PLinuxFileSystemIteratorImp()
@@ -30,48 +30,47 @@ PLinuxFileSystemIteratorImp::~PLinuxFileSystemIteratorImp()
     delete mSubIterator;
 }
 
-void PLinuxFileSystemIteratorImp::Restart(const GPathName& inFolder)
+void PLinuxFileSystemIteratorImp::Restart(const GPathName& folder)
 {
     mListing.RemoveAll();
     mIndex = 0;
     // A folder the system does not list is an empty walk.
-    mState = PLinuxFileSystemImp::ListFolder(inFolder, mListing) ? kListing : kEnded;
+    mState = PLinuxFileSystemImp::ListFolder(folder, mListing) ? kListing : kEnded;
 }
 
-bool PLinuxFileSystemIteratorImp::Decide(const GPathName& inPath, bool inIsFolder, bool inIsHidden,
-                                         bool inIsAlias)
+bool PLinuxFileSystemIteratorImp::Decide(const GPathName& path, bool isFolder, bool isHidden, bool isAlias)
 {
-    const auto visible = [inIsHidden](int inMask) { return !inIsHidden || (inMask & 8) != 0; };
-    if (inIsAlias)
+    const auto visible = [isHidden](int mask) { return !isHidden || (mask & kHiddenItems) != 0; };
+    if (isAlias)
     {
-        if ((mDescendMask & 4) && visible(mDescendMask))
+        if ((mDescendMask & kAliases) && visible(mDescendMask))
         {
-            mPendingAlias = inPath;
+            mPendingAlias = path;
             mState = kAliasPending;
         }
         else
         {
             mState = kListing;
         }
-        return (mReportMask & 4) && visible(mReportMask);
+        return (mReportMask & kAliases) && visible(mReportMask);
     }
-    if (inIsFolder)
+    if (isFolder)
     {
-        if ((mDescendMask & 2) && visible(mDescendMask))
+        if ((mDescendMask & kFolders) && visible(mDescendMask))
         {
             delete mSubIterator;
             mSubIterator = nullptr;
-            mSubIterator = new PLinuxFileSystemIteratorImp(inPath, mReportMask, mDescendMask);
+            mSubIterator = new PLinuxFileSystemIteratorImp(path, mReportMask, mDescendMask);
             mState = kInSubFolder;
         }
         else
         {
             mState = kListing;
         }
-        return (mReportMask & 2) && visible(mReportMask);
+        return (mReportMask & kFolders) && visible(mReportMask);
     }
     mState = kListing;
-    return (mReportMask & 1) && visible(mReportMask);
+    return (mReportMask & kFiles) && visible(mReportMask);
 }
 
 bool PLinuxFileSystemIteratorImp::Next(GPathName& outPath)

@@ -9,8 +9,19 @@
 class PLinuxFileSystemIteratorImp
 {
 public:
+    // Kinds of items, combined into the report and descend masks (and the
+    // kinds of a selective deletion).
+    enum ItemKind : int
+    {
+        kFiles = 1,
+        kFolders = 2,
+        kAliases = 4,     // symbolic links
+        kHiddenItems = 8, // names starting with '.'
+        kAllItems = -1,
+    };
+
     PLinuxFileSystemIteratorImp();
-    PLinuxFileSystemIteratorImp(const GPathName& inFolder, int inReportMask, int inDescendMask);
+    PLinuxFileSystemIteratorImp(const GPathName& folder, int reportMask, int descendMask);
     virtual ~PLinuxFileSystemIteratorImp();
 
     PLinuxFileSystemIteratorImp(const PLinuxFileSystemIteratorImp&) = delete;
@@ -18,8 +29,8 @@ public:
 
     // The next reportable item; false at the end.
     bool Next(GPathName& outPath);
-    // Lists inFolder again and starts over.
-    void Restart(const GPathName& inFolder);
+    // Lists folder again and starts over.
+    void Restart(const GPathName& folder);
 
 protected:
     enum State
@@ -34,7 +45,7 @@ protected:
     void End() { mState = kEnded; }
 
 private:
-    bool Decide(const GPathName& inPath, bool inIsFolder, bool inIsHidden, bool inIsAlias);
+    bool Decide(const GPathName& path, bool isFolder, bool isHidden, bool isAlias);
 
     int mState;
     int mReportMask;

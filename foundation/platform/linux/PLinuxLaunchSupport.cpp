@@ -14,11 +14,14 @@
 
 #include "foundation/errors/GCustomException.h"
 #include "foundation/errors/GExceptionContextScope.h"
+#include "foundation/errors/GMessageID.h"
 #include "foundation/errors/GSimpleException.h"
 #include "foundation/platform/linux/PLinuxFileSystemImp.h"
 #include "foundation/files/GPathName.h"
-#include "foundation/platform/linux/PLinuxFileSystemImp.h"
 #include "foundation/platform/linux/PLinuxLaunchSupportDefaultDelegate.h"
+#include "foundation/platform/unix/PUNIXFileDescriptor.h"
+#include "foundation/platform/unix/PUNIXRetry.h"
+#include "foundation/platform/unix/PUNIXTrim.h"
 #include "foundation/text/GString.h"
 #include "foundation/text/GUTF8Encoding.h"
 
@@ -40,15 +43,6 @@ constexpr LaunchStatus kLaunchStatuses[] = {
     {-10818, 40057}, {-10822, 40058}, {-10823, 40059}, {-10829, 40104},
 };
 
-std::string Trim(const std::string& text)
-{
-    size_t begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos)
-        return std::string();
-    size_t end = text.find_last_not_of(" \t\r\n");
-    return text.substr(begin, end - begin + 1);
-}
-
 std::vector<char*> ArgumentVector(const std::vector<std::string>& arguments)
 {
     std::vector<char*> argv;
@@ -68,7 +62,7 @@ bool IsApplication(const std::string& native)
 void RequireApplication(const std::string& native)
 {
     if (!IsApplication(native))
-        throw GSimpleException(PLinuxLaunchSupport::kNotAnApplicationID);
+        throw GSimpleException(GMessageID::kNotAnApplication);
 }
 
 // The desktop entry of an ID in the XDG data folders; "" when none.
@@ -130,7 +124,7 @@ void PLinuxLaunchSupport::StartProgram(const std::vector<std::string>& arguments
     int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0)
-        throw GCustomException(kUnknownErrorID,
+        throw GCustomException(GMessageID::kUnknownLaunchError,
                                "Could not start " + arguments[0] + ": " + std::strerror(error));
     // The program may run for as long as the user keeps it open; reap it
     // whenever it ends.
@@ -138,9 +132,7 @@ void PLinuxLaunchSupport::StartProgram(const std::vector<std::string>& arguments
         [pid]()
         {
             int status = 0;
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
-            {
-            }
+            PUNIXRetry(::waitpid, pid, &status, 0);
         })
         .detach();
 }
@@ -151,6 +143,8 @@ bool PLinuxLaunchSupport::RunProgram(const std::vector<std::string>& arguments, 
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_CLOEXEC) != 0)
         return false;
+    PUNIXFileDescriptor readEnd(pipeEnds[0]);
+    PUNIXFileDescriptor writeEnd(pipeEnds[1]);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -160,29 +154,21 @@ bool PLinuxLaunchSupport::RunProgram(const std::vector<std::string>& arguments, 
     pid_t pid = -1;
     int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    close(pipeEnds[1]);
+    writeEnd.Close();
     if (error != 0)
-    {
-        close(pipeEnds[0]);
         return false;
-    }
     char block[4096];
     for (;;)
     {
-        ssize_t got = read(pipeEnds[0], block, sizeof block);
-        if (got < 0 && errno == EINTR)
-            continue;
+        const ssize_t got = PUNIXRetry(::read, readEnd.Get(), block, sizeof block);
         if (got <= 0)
             break;
         output.append(block, static_cast<size_t>(got));
     }
-    close(pipeEnds[0]);
+    readEnd.Close();
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-    {
-        if (errno != EINTR)
-            return false;
-    }
+    if (PUNIXRetry(::waitpid, pid, &status, 0) < 0)
+        return false;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -197,7 +183,7 @@ void PLinuxLaunchSupport::ThrowLaunchError(int status)
     }
     if (status >= -32768 && status < 0)
         PLinuxFileSystemImp::ThrowStatusError(static_cast<int16_t>(status));
-    throw GException(2450);
+    throw GException(GMessageID::kGeneralException);
 }
 
 void PLinuxLaunchSupport::OpenURL(const GString& url)
@@ -218,7 +204,7 @@ void PLinuxLaunchSupport::Open(const GPathName& path)
 
 void PLinuxLaunchSupport::OpenWithApplication(const GPathName& document, const GPathName& application)
 {
-    GExceptionContextScope context(kOpeningInApplicationID, document, application);
+    GExceptionContextScope context(GMessageID::kOpeningInApplicationContext, document, application);
     std::string app = NativeOf(ResolveChecked(application));
     std::string doc = NativeOf(ResolveChecked(document));
     RequireApplication(app);
@@ -240,11 +226,11 @@ void PLinuxLaunchSupport::GetDefaultApplication(const GPathName& path, GPathName
     std::string native = NativeOf(ResolveChecked(path));
     std::string type;
     std::string ids;
-    if (RunProgram({"xdg-mime", "query", "filetype", native}, type) && !(type = Trim(type)).empty() &&
+    if (RunProgram({"xdg-mime", "query", "filetype", native}, type) && !(type = PUNIXTrim(type)).empty() &&
         RunProgram({"xdg-mime", "query", "default", type}, ids))
     {
         // The answer may list several entries; the first is the default.
-        std::string id = Trim(ids.substr(0, ids.find(';')));
+        std::string id = PUNIXTrim(ids.substr(0, ids.find(';')));
         std::string entry = id.empty() ? std::string() : FindDesktopEntry(id);
         if (!entry.empty())
         {
@@ -252,7 +238,7 @@ void PLinuxLaunchSupport::GetDefaultApplication(const GPathName& path, GPathName
             return;
         }
     }
-    throw GSimpleException(kNoApplicationID);
+    throw GSimpleException(GMessageID::kNoApplication);
 }
 
 GString PLinuxLaunchSupport::GetDisplayName(const GPathName& path)
@@ -274,7 +260,7 @@ void PLinuxLaunchSupport::RevealInFinder(const GPathName& path)
 void PLinuxLaunchSupport::RevealInFinder(const GTable<GPathName>& paths)
 {
     if (paths.IsEmpty())
-        throw GSimpleException(kUnknownErrorID);
+        throw GSimpleException(GMessageID::kUnknownLaunchError);
     // File managers are not told which item to select: each folder that holds
     // one of the items is opened once.
     std::vector<std::string> folders;
@@ -283,7 +269,7 @@ void PLinuxLaunchSupport::RevealInFinder(const GTable<GPathName>& paths)
         GPathName parent = path.HasParent() ? path.GetParent() : path;
         std::string folder = NativeOf(parent);
         if (folder.empty())
-            throw GSimpleException(kUnknownErrorID);
+            throw GSimpleException(GMessageID::kUnknownLaunchError);
         bool seen = false;
         for (const std::string& known : folders)
             seen = seen || known == folder;
@@ -298,7 +284,7 @@ void PLinuxLaunchSupport::RevealInFinder(const GTable<GPathName>& paths)
         }
         catch (const GException&)
         {
-            throw GSimpleException(kUnknownErrorID);
+            throw GSimpleException(GMessageID::kUnknownLaunchError);
         }
     }
 }

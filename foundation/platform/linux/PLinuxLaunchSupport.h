@@ -18,14 +18,6 @@ class PLinuxLaunchSupportDelegate;
 class PLinuxLaunchSupport
 {
 public:
-    enum
-    {
-        kUnknownErrorID = 40052,
-        kNotAnApplicationID = 40053,
-        kNoApplicationID = 40055,
-        kOpeningInApplicationID = 40079,
-    };
-
     static void OpenURL(const GString& url);
     static void Open(const GPathName& path);
     static void OpenWithApplication(const GPathName& document, const GPathName& application);

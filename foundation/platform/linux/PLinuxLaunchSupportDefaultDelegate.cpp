@@ -1,6 +1,7 @@
 #include "foundation/platform/linux/PLinuxLaunchSupportDefaultDelegate.h"
 
 #include "foundation/errors/GCustomException.h"
+#include "foundation/errors/GMessageID.h"
 #include "foundation/files/GPathName.h"
 #include "foundation/platform/linux/PLinuxLaunchSupport.h"
 
@@ -8,7 +9,6 @@ void PLinuxLaunchSupportDefaultDelegate::Launch(const GPathName& path)
 {
     // Exact comparison: an upper-case extension is an ordinary file.
     if (path.GetExtension() == GString("dmg"))
-        throw GCustomException(PLinuxLaunchSupport::kUnknownErrorID,
-                               "Disk images cannot be attached on Linux");
+        throw GCustomException(GMessageID::kUnknownLaunchError, "Disk images cannot be attached on Linux");
     PLinuxLaunchSupport::Open(path);
 }

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/platform/unix/PUNIXTrim.h"
 #include "foundation/text/GString.h"
 
 namespace
@@ -39,15 +40,6 @@ bool ReadWholeFile(const std::string& path, std::string& content)
     return true;
 }
 
-std::string Trim(const std::string& text)
-{
-    size_t begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos)
-        return std::string();
-    size_t end = text.find_last_not_of(" \t\r\n");
-    return text.substr(begin, end - begin + 1);
-}
-
 // The value of a "key<TAB>: value" line of /proc/cpuinfo; the first
 // processor's.
 std::string CpuInfoValue(const std::string& cpuinfo, const char* key)
@@ -59,8 +51,8 @@ std::string CpuInfoValue(const std::string& cpuinfo, const char* key)
         size_t colon = line.find(':');
         if (colon == std::string::npos)
             continue;
-        if (Trim(line.substr(0, colon)) == key)
-            return Trim(line.substr(colon + 1));
+        if (PUNIXTrim(line.substr(0, colon)) == key)
+            return PUNIXTrim(line.substr(colon + 1));
     }
     return std::string();
 }
@@ -68,7 +60,7 @@ std::string CpuInfoValue(const std::string& cpuinfo, const char* key)
 // An os-release value: unquoted, with the shell escapes that file allows.
 std::string OsReleaseValue(const std::string& raw)
 {
-    std::string value = Trim(raw);
+    std::string value = PUNIXTrim(raw);
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
     {
         char quote = value.front();
@@ -113,7 +105,7 @@ std::string OsReleaseKey(const char* key)
 
 bool ParseHardwareAddress(const std::string& text, GBuffer& address)
 {
-    std::string trimmed = Trim(text);
+    std::string trimmed = PUNIXTrim(text);
     unsigned int bytes[6];
     char tail = 0;
     if (trimmed.size() != 17 ||
@@ -144,6 +136,11 @@ namespace PLinuxPlatform
 int GetOperatingSystemKind()
 {
     return 1;
+}
+
+const char* GetWebLinkPlatformName()
+{
+    return "unix";
 }
 
 bool Initialize()
@@ -207,7 +204,7 @@ bool GetPrimaryMACAddress(GTable<GBuffer>& addresses, const char* netFolder)
         if (stat((base + "/device").c_str(), &st) != 0)
             continue;
         std::string type;
-        if (ReadWholeFile(base + "/type", type) && Trim(type) != "1") // ARPHRD_ETHER
+        if (ReadWholeFile(base + "/type", type) && PUNIXTrim(type) != "1") // ARPHRD_ETHER
             continue;
         std::string text;
         GBuffer address;
@@ -287,7 +284,7 @@ int GetPhysicalProcessorCount()
         };
         while (std::getline(lines, line))
         {
-            if (Trim(line).empty())
+            if (PUNIXTrim(line).empty())
             {
                 flush();
                 continue;
@@ -295,11 +292,11 @@ int GetPhysicalProcessorCount()
             size_t colon = line.find(':');
             if (colon == std::string::npos)
                 continue;
-            std::string key = Trim(line.substr(0, colon));
+            std::string key = PUNIXTrim(line.substr(0, colon));
             if (key == "physical id")
-                physical = Trim(line.substr(colon + 1));
+                physical = PUNIXTrim(line.substr(colon + 1));
             else if (key == "core id")
-                core = Trim(line.substr(colon + 1));
+                core = PUNIXTrim(line.substr(colon + 1));
         }
         flush();
         if (!cores.empty())

@@ -28,6 +28,8 @@ int GetSeparatorKind(unsigned short unit);
 // The operating-system kind of the platform layer: 0 macOS, 1 Linux,
 // 2 Windows. Always 1 here.
 int GetOperatingSystemKind();
+// The platform's name in web links: "unix".
+const char* GetWebLinkPlatformName();
 
 // The 6-byte hardware addresses of the physical Ethernet interfaces (those
 // with a device link under /sys/class/net), in order of the interface names,

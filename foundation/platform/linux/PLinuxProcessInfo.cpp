@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/platform/unix/PUNIXFileDescriptor.h"
+#include "foundation/platform/unix/PUNIXRetry.h"
 #include "foundation/text/GASCIIEncoding.h"
 #include "foundation/text/GPlatformEncoding.h"
 #include "foundation/text/GString.h"
@@ -20,27 +22,19 @@ namespace
 bool ReadSmallFile(const std::string& path, std::string& content)
 {
     content.clear();
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const PUNIXFileDescriptor fd(PUNIXRetry(::open, path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.IsValid())
         return false;
     char block[4096];
-    bool ok = true;
     for (;;)
     {
-        ssize_t got = read(fd, block, sizeof block);
+        const ssize_t got = PUNIXRetry(::read, fd.Get(), block, sizeof block);
         if (got < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
-        }
+            return false;
         if (got == 0)
-            break;
+            return true;
         content.append(block, static_cast<size_t>(got));
     }
-    close(fd);
-    return ok;
 }
 
 // A process ID from a /proc entry name; 0 when the name is not all digits.

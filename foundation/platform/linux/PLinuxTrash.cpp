@@ -10,6 +10,9 @@
 #include <unistd.h>
 
 #include "foundation/platform/linux/PLinuxFileSystemImp.h"
+#include "foundation/platform/unix/PUNIXFileDescriptor.h"
+#include "foundation/platform/unix/PUNIXRetry.h"
+#include "foundation/platform/unix/PUNIXWriteAll.h"
 
 namespace
 {
@@ -110,23 +113,6 @@ std::string TopFolder(const std::string& folder, dev_t device)
     return current;
 }
 
-bool WriteAll(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size())
-    {
-        const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
-        if (put < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<size_t>(put);
-    }
-    return true;
-}
-
 } // namespace
 
 std::string PLinuxTrash::GetHome()
@@ -209,8 +195,9 @@ std::string PLinuxTrash::MoveToTrash(const std::string& path)
         const std::string infoPath = Join(info, candidate + ".trashinfo");
         const std::string target = Join(files, candidate);
         // The info file is the reservation of the name.
-        const int fd = ::open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0)
+        PUNIXFileDescriptor fd(
+            PUNIXRetry(::open, infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (!fd.IsValid())
         {
             if (errno == EEXIST)
                 continue;
@@ -220,14 +207,17 @@ std::string PLinuxTrash::MoveToTrash(const std::string& path)
         if (::lstat(target.c_str(), &existing) == 0)
         {
             // A stray item without info file holds this name; try the next.
-            ::close(fd);
+            fd.Close();
             ::unlink(infoPath.c_str());
             continue;
         }
-        const bool written = WriteAll(fd, record) && ::fsync(fd) == 0;
-        const int writeError = errno;
-        ::close(fd);
-        if (!written)
+        int writeError = PUNIXWriteAll(fd.Get(), record.data(), record.size());
+        if (writeError == 0 && PUNIXRetry(::fsync, fd.Get()) != 0)
+            writeError = errno;
+        if (writeError == 0)
+            writeError = fd.Close();
+        fd.Close();
+        if (writeError != 0)
         {
             ::unlink(infoPath.c_str());
             PLinuxFileSystemImp::ThrowErrno(writeError);

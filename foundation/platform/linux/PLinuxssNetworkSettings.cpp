@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "foundation/platform/linux/PLinuxPlatform.h"
+#include "foundation/platform/unix/PUNIXTrim.h"
 
 namespace
 {
@@ -12,15 +13,6 @@ std::string Lower(std::string text)
     for (char& c : text)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
-}
-
-std::string Trim(const std::string& text)
-{
-    size_t begin = text.find_first_not_of(" \t");
-    if (begin == std::string::npos)
-        return std::string();
-    size_t end = text.find_last_not_of(" \t");
-    return text.substr(begin, end - begin + 1);
 }
 
 const char* FirstSet(const char* a, const char* b)
@@ -89,7 +81,7 @@ bool ParseProxyAddress(const std::string& value, std::string& host, uint32_t& po
     host.clear();
     port = 0;
     std::string portText;
-    SplitHostPort(Authority(Trim(value)), host, portText);
+    SplitHostPort(Authority(PUNIXTrim(value)), host, portText);
     if (host.empty())
         return false;
     if (!portText.empty() && portText.size() <= 5 &&
@@ -136,7 +128,7 @@ std::vector<GssProxyEntry> GetSystemProxies()
 std::string GetURLHost(const std::string& url)
 {
     std::string host, port;
-    SplitHostPort(Authority(Trim(url)), host, port);
+    SplitHostPort(Authority(PUNIXTrim(url)), host, port);
     return Lower(host);
 }
 
@@ -150,7 +142,7 @@ bool IsExempt(const std::string& host, const std::string& noProxy)
     {
         size_t comma = noProxy.find(',', start);
         std::string entry = Lower(
-            Trim(noProxy.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+            PUNIXTrim(noProxy.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
         start = comma == std::string::npos ? noProxy.size() + 1 : comma + 1;
         if (entry == "*")
             return true;

@@ -4,38 +4,35 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "foundation/platform/linux/PLinuxFileSystemImp.h"
 #include "foundation/files/GPathName.h"
+#include "foundation/platform/unix/PUNIXRetry.h"
 #include "foundation/platform/unix/PUNIXSystemException.h"
+#include "foundation/platform/unix/PUNIXWriteAll.h"
 
 namespace
 {
 
-bool LocksUnsupported(int inError)
+bool LocksUnsupported(int error)
 {
-    return inError == EOPNOTSUPP || inError == ENOTSUP || inError == ENOLCK || inError == ENOSYS;
+    return error == EOPNOTSUPP || error == ENOTSUP || error == ENOLCK || error == ENOSYS;
 }
 
 } // namespace
 
-PUNIXFileImp::~PUNIXFileImp()
+void PUNIXFileImp::ThrowError(int errorNumber)
 {
-    if (mDescriptor != -1)
-        ::close(mDescriptor);
+    if (errorNumber != 0)
+        throw PUNIXSystemException(errorNumber);
 }
 
-void PUNIXFileImp::ThrowError(int inErrorNumber)
+void PUNIXFileImp::Open(const GPathName& path, int flags)
 {
-    if (inErrorNumber != 0)
-        throw PUNIXSystemException(inErrorNumber);
-}
-
-void PUNIXFileImp::Open(const GPathName& inPath, int inFlags)
-{
-    const bool read = (inFlags & 1) != 0;
-    const bool write = (inFlags & 2) != 0;
-    const bool truncate = (inFlags & 8) != 0;
+    const bool read = (flags & kRead) != 0;
+    const bool write = (flags & kWrite) != 0;
+    const bool truncate = (flags & kTruncate) != 0;
 
     int mode = O_RDONLY;
     if (read && (write || truncate))
@@ -44,9 +41,9 @@ void PUNIXFileImp::Open(const GPathName& inPath, int inFlags)
         mode = O_WRONLY;
     mode |= O_CLOEXEC;
 
-    if (inFlags & 4)
+    if (flags & kCreate)
     {
-        const GPathName parent = inPath.GetParent();
+        const GPathName parent = path.GetParent();
         PLinuxFileSystemImp::CheckAbsolute(parent);
         if (!PLinuxFileSystemImp::FolderExists(parent))
             PLinuxFileSystemImp::CreateFolder(parent);
@@ -55,62 +52,47 @@ void PUNIXFileImp::Open(const GPathName& inPath, int inFlags)
 
     // Truncation waits until the lock is held: a file that another process
     // has locked must not be emptied by an open that then fails.
-    const std::string native = inPath.GetNativeBytes();
-    int descriptor;
-    do
-        descriptor = ::open(native.c_str(), mode, 0600);
-    while (descriptor == -1 && errno == EINTR);
-    if (descriptor == -1)
+    const std::string native = path.GetNativeBytes();
+    PUNIXFileDescriptor descriptor(PUNIXRetry(::open, native.c_str(), mode, 0600));
+    if (!descriptor.IsValid())
         ThrowError(errno);
 
-    const int previous = mDescriptor;
-    mDescriptor = descriptor;
-    if (previous != -1 && ::close(previous) == -1 && errno != EINTR)
-        ThrowError(errno);
+    std::swap(mDescriptor, descriptor);
+    ThrowError(descriptor.Close());
 
     short lockType = -1;
-    if (write && !(inFlags & 32))
+    if (write && !(flags & kSharedWrite))
         lockType = F_WRLCK;
-    else if (read && !(inFlags & 16))
+    else if (read && !(flags & kSharedRead))
         lockType = F_RDLCK;
     if (lockType != -1)
     {
         struct flock lock = {};
         lock.l_type = lockType;
         lock.l_whence = SEEK_SET;
-        int result;
-        do
-            result = ::fcntl(mDescriptor, F_SETLK, &lock);
-        while (result == -1 && errno == EINTR);
-        if (result == -1 && !LocksUnsupported(errno))
+        if (PUNIXRetry(::fcntl, mDescriptor.Get(), F_SETLK, &lock) == -1 && !LocksUnsupported(errno))
         {
             const int error = errno;
-            ::close(mDescriptor);
-            mDescriptor = -1;
+            mDescriptor.Close();
             ThrowError(error);
         }
     }
 
-    if (truncate && ::ftruncate(mDescriptor, 0) == -1)
+    if (truncate && ::ftruncate(mDescriptor.Get(), 0) == -1)
         ThrowError(errno);
 }
 
 void PUNIXFileImp::Close()
 {
-    if (mDescriptor == -1)
-        return;
-    const int descriptor = mDescriptor;
-    mDescriptor = -1;
-    if (::close(descriptor) == -1 && errno != EINTR)
-        ThrowError(errno);
+    ThrowError(mDescriptor.Close());
 }
 
-long long PUNIXFileImp::GetSize(const GPathName& inPath) const
+long long PUNIXFileImp::GetSize(const GPathName& path) const
 {
     struct stat info;
-    if (mDescriptor == -1)
+    if (!mDescriptor.IsValid())
     {
-        if (::stat(inPath.GetNativeBytes().c_str(), &info) == -1)
+        if (::stat(path.GetNativeBytes().c_str(), &info) == -1)
         {
             if (errno == ENOENT || errno == ENOTDIR)
                 return -1;
@@ -119,89 +101,64 @@ long long PUNIXFileImp::GetSize(const GPathName& inPath) const
         }
         return info.st_size;
     }
-    if (::fstat(mDescriptor, &info) == -1)
+    if (::fstat(mDescriptor.Get(), &info) == -1)
         ThrowError(errno);
     return info.st_size;
 }
 
 long long PUNIXFileImp::GetPosition() const
 {
-    const off_t position = ::lseek(mDescriptor, 0, SEEK_CUR);
+    const off_t position = ::lseek(mDescriptor.Get(), 0, SEEK_CUR);
     if (position == -1)
         ThrowError(errno);
     return position;
 }
 
-void PUNIXFileImp::Seek(long long inPosition)
+void PUNIXFileImp::Seek(long long position)
 {
-    if (::lseek(mDescriptor, static_cast<off_t>(inPosition), SEEK_SET) == -1)
+    if (::lseek(mDescriptor.Get(), static_cast<off_t>(position), SEEK_SET) == -1)
         ThrowError(errno);
 }
 
-int PUNIXFileImp::Read(GBuffer& outData, int inCount)
+int PUNIXFileImp::Read(GBuffer& outData, int count)
 {
-    outData.SetLength(inCount);
-    ssize_t count;
-    do
-        count = ::read(mDescriptor, outData.GetWritableCString(), static_cast<size_t>(inCount));
-    while (count == -1 && errno == EINTR);
-    if (count == -1)
+    outData.SetLength(count);
+    const ssize_t got =
+        PUNIXRetry(::read, mDescriptor.Get(), outData.GetWritableCString(), static_cast<size_t>(count));
+    if (got == -1)
     {
         const int error = errno;
         outData.SetLength(0);
         ThrowError(error);
         return 0;
     }
-    outData.SetLength(static_cast<int>(count));
-    return static_cast<int>(count);
+    outData.SetLength(static_cast<int>(got));
+    return static_cast<int>(got);
 }
 
-void PUNIXFileImp::Write(const GBuffer& inData)
+void PUNIXFileImp::Write(const GBuffer& data)
 {
-    WriteAll(mDescriptor, inData);
+    WriteAll(mDescriptor.Get(), data);
 }
 
-void PUNIXFileImp::WriteAll(int inDescriptor, const GBuffer& inData)
+void PUNIXFileImp::WriteAll(int descriptor, const GBuffer& data)
 {
-    // A short write (a full disk, a signal) must not silently drop the tail.
-    const char* data = inData.GetData();
-    size_t remaining = static_cast<size_t>(inData.GetLength());
-    while (remaining > 0)
-    {
-        const ssize_t count = ::write(inDescriptor, data, remaining);
-        if (count == -1)
-        {
-            if (errno == EINTR)
-                continue;
-            ThrowError(errno);
-            return;
-        }
-        data += count;
-        remaining -= static_cast<size_t>(count);
-    }
+    ThrowError(PUNIXWriteAll(descriptor, data.GetData(), static_cast<size_t>(data.GetLength())));
 }
 
-void PUNIXFileImp::Truncate(long long inSize)
+void PUNIXFileImp::Truncate(long long size)
 {
-    int result;
-    do
-        result = ::ftruncate(mDescriptor, static_cast<off_t>(inSize));
-    while (result == -1 && errno == EINTR);
-    if (result == -1)
+    if (PUNIXRetry(::ftruncate, mDescriptor.Get(), static_cast<off_t>(size)) == -1)
         ThrowError(errno);
 }
 
-void PUNIXFileImp::Lock(long long inStart, long long inLength, bool inLock)
+void PUNIXFileImp::Lock(long long start, long long length, bool lock)
 {
-    struct flock lock = {};
-    lock.l_type = inLock ? F_WRLCK : F_UNLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = static_cast<off_t>(inStart);
-    lock.l_len = static_cast<off_t>(inLength);
-    int result;
-    do
-        result = ::fcntl(mDescriptor, F_SETLK, &lock);
-    while (result == -1 && errno == EINTR);
-    if (result == -1)
+    struct flock range = {};
+    range.l_type = lock ? F_WRLCK : F_UNLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = static_cast<off_t>(start);
+    range.l_len = static_cast<off_t>(length);
+    if (PUNIXRetry(::fcntl, mDescriptor.Get(), F_SETLK, &range) == -1)
         ThrowError(errno);
 }

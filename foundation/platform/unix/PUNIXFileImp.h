@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/core/GBuffer.h"
+#include "foundation/platform/unix/PUNIXFileDescriptor.h"
 
 class GPathName;
 
@@ -9,40 +10,50 @@ class GPathName;
 class PUNIXFileImp
 {
 public:
+    // Open flags; the values are the ones callers have always passed.
+    enum OpenFlags : int
+    {
+        kRead = 1,
+        kWrite = 2,
+        kCreate = 4, // mode 0600, missing parent folder created
+        kTruncate = 8,
+        kSharedRead = 16,
+        kSharedWrite = 32,
+    };
+
     PUNIXFileImp() = default;
     PUNIXFileImp(const PUNIXFileImp&) = delete;
     PUNIXFileImp& operator=(const PUNIXFileImp&) = delete;
-    ~PUNIXFileImp();
+    ~PUNIXFileImp() = default;
 
-    bool IsOpen() const { return mDescriptor != -1; }
-    int GetDescriptor() const { return mDescriptor; }
+    bool IsOpen() const { return mDescriptor.IsValid(); }
+    int GetDescriptor() const { return mDescriptor.Get(); }
 
-    // Opens with the open flags of GFile (1 read, 2 write, 4 create, 8
-    // truncate, 16 shared read, 32 shared write) and takes the whole-file
+    // Opens with OpenFlags and takes the whole-file
     // record lock they call for. A descriptor open before is closed once
     // the new one is open.
-    void Open(const GPathName& inPath, int inFlags);
+    void Open(const GPathName& path, int flags);
     void Close();
 
     // The file's size: from the descriptor when open, else by path (-1 for
     // a missing file).
-    long long GetSize(const GPathName& inPath) const;
+    long long GetSize(const GPathName& path) const;
     long long GetPosition() const;
-    void Seek(long long inPosition);
-    // One read of up to inCount bytes; 0 at the end of the file.
-    int Read(GBuffer& outData, int inCount);
-    // Writes every byte of inData.
-    void Write(const GBuffer& inData);
-    void Truncate(long long inSize);
+    void Seek(long long position);
+    // One read of up to count bytes; 0 at the end of the file.
+    int Read(GBuffer& outData, int count);
+    // Writes every byte of data.
+    void Write(const GBuffer& data);
+    void Truncate(long long size);
     // Sets or removes an exclusive record lock on a byte range, never
     // waiting; a length of 0 reaches to the end and beyond.
-    void Lock(long long inStart, long long inLength, bool inLock);
+    void Lock(long long start, long long length, bool lock);
 
-    // Writes every byte of inData to a descriptor.
-    static void WriteAll(int inDescriptor, const GBuffer& inData);
+    // Writes every byte of data to a descriptor.
+    static void WriteAll(int descriptor, const GBuffer& data);
     // Throws PUNIXSystemException for a non-zero error number.
-    static void ThrowError(int inErrorNumber);
+    static void ThrowError(int errorNumber);
 
 protected:
-    int mDescriptor = -1;
+    PUNIXFileDescriptor mDescriptor;
 };

@@ -3,14 +3,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "foundation/errors/GMessageID.h"
+
 // The XSI form reports an unknown number as a failure instead of formatting
 // "Unknown error N", so that such a number leaves the text empty.
 extern "C" int __xpg_strerror_r(int errorNumber, char* buffer, size_t size);
-
-namespace
-{
-constexpr int kUNIXSystemErrorID = 40074;
-}
 
 std::string PUNIXSystemException::GetErrorText(int errorNumber)
 {
@@ -27,7 +24,7 @@ std::string PUNIXSystemException::GetErrorText(int errorNumber)
 }
 
 PUNIXSystemException::PUNIXSystemException(int errorNumber)
-    : GCustomException(kUNIXSystemErrorID, GetErrorText(errorNumber)), mErrorNumber(errorNumber)
+    : GCustomException(GMessageID::kUNIXSystemError, GetErrorText(errorNumber)), mErrorNumber(errorNumber)
 {
 }
 

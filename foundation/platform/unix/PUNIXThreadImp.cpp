@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "foundation/errors/GMessageID.h"
 #include "foundation/errors/GSimpleException.h"
 
 namespace
@@ -27,11 +28,11 @@ int MessageForCreateError(int error)
     switch (error)
     {
     case EINVAL:
-        return 40254;
+        return GMessageID::kThreadInvalidValue;
     case EAGAIN:
-        return 40253;
+        return GMessageID::kThreadResources;
     default:
-        return 40256;
+        return GMessageID::kThreadCreation;
     }
 }
 
