@@ -323,7 +323,8 @@ GString GPathName::GetFileURL() const
         std::string current;
         int error = 0;
         if (!PLinuxPathNameImpBase::GetCurrentFolderBytes(current, error))
-            throw GSimpleException(error == EACCES || error == EPERM ? GMessageID::kNoAccess : GMessageID::kNotFound);
+            throw GSimpleException(error == EACCES || error == EPERM ? GMessageID::kNoAccess
+                                                                     : GMessageID::kNotFound);
         absolute = GPathName(GPathName::FromNativeBytes(current), *this);
     }
     Units text = absolute.TextUnits();
