@@ -78,7 +78,10 @@ LoopbackListener::LoopbackListener()
     mPort = GetSocketPort(mSocket);
 }
 
-LoopbackListener::~LoopbackListener() { CloseSocket(mSocket); }
+LoopbackListener::~LoopbackListener()
+{
+    CloseSocket(mSocket);
+}
 
 int LoopbackListener::Accept(int timeoutMilliseconds)
 {
@@ -123,7 +126,8 @@ std::string ReceiveUntilClosed(int socket, int timeoutMilliseconds)
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
     for (;;)
     {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
         if (left.count() <= 0 || !WaitReadable(socket, static_cast<int>(left.count())))
             break;
         ssize_t n = recv(socket, chunk, sizeof(chunk), 0);
@@ -152,7 +156,8 @@ std::string ReceiveHttpMessage(int socket, int timeoutMilliseconds)
             if (received.size() >= want)
                 return received;
         }
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
         if (left.count() <= 0 || !WaitReadable(socket, static_cast<int>(left.count())))
             return received;
         ssize_t n = recv(socket, chunk, sizeof(chunk), 0);
@@ -185,15 +190,17 @@ std::string Exchange(int port, const std::string& request)
 
 CannedHttpServer::CannedHttpServer(std::string answer) : mAnswer(std::move(answer))
 {
-    mThread = std::thread([this] {
-        int connection = mListener.Accept();
-        if (connection < 0)
-            return;
-        mRequest = ReceiveHttpMessage(connection);
-        SendAll(connection, mAnswer);
-        shutdown(connection, SHUT_WR);
-        CloseSocket(connection);
-    });
+    mThread = std::thread(
+        [this]
+        {
+            int connection = mListener.Accept();
+            if (connection < 0)
+                return;
+            mRequest = ReceiveHttpMessage(connection);
+            SendAll(connection, mAnswer);
+            shutdown(connection, SHUT_WR);
+            CloseSocket(connection);
+        });
 }
 
 CannedHttpServer::~CannedHttpServer()
@@ -207,7 +214,10 @@ CannedHttpServer::~CannedHttpServer()
     }
 }
 
-std::string CannedHttpServer::GetURL() const { return "http://127.0.0.1:" + std::to_string(GetPort()); }
+std::string CannedHttpServer::GetURL() const
+{
+    return "http://127.0.0.1:" + std::to_string(GetPort());
+}
 
 const std::string& CannedHttpServer::WaitForRequest()
 {
@@ -230,7 +240,8 @@ std::string MakeSoapAnswer(const std::string& bodyContent, const std::string& se
 
 std::string MakeHttpAnswer(const std::string& statusLine, const std::string& body)
 {
-    return statusLine + "\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " + std::to_string(body.size()) +
+    return statusLine +
+           "\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " + std::to_string(body.size()) +
            "\r\nConnection: close\r\n\r\n" + body;
 }
 

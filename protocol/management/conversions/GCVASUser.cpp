@@ -12,7 +12,8 @@ GCVASUser::GCVASUser(const GString& name) : mDisplayName(name)
 {
     std::string login;
     std::string gecos;
-    if (PUNIXAccountDatabase::FindAccount(name.GetBytes(GUTF8Encoding::GetInstance()).GetCString(), login, gecos))
+    if (PUNIXAccountDatabase::FindAccount(name.GetBytes(GUTF8Encoding::GetInstance()).GetCString(), login,
+                                          gecos))
     {
         mLogonName = GString::FromUTF8(login.c_str());
         mDisplayName = FullNameFromGecos(gecos.c_str());
@@ -40,14 +41,20 @@ bool GCVASUser::Matches(const GString& name) const
     return upper == mLogonName || name == mDisplayName;
 }
 
-bool GCVASUser::IsEmpty() const { return mLogonName.IsEmpty() && mDisplayName.IsEmpty(); }
+bool GCVASUser::IsEmpty() const
+{
+    return mLogonName.IsEmpty() && mDisplayName.IsEmpty();
+}
 
 bool GCVASUser::operator==(const GCVASUser& other) const
 {
     return mLogonName == other.mLogonName && mDisplayName == other.mDisplayName;
 }
 
-GString GCVASUser::GetName() const { return mLogonName.IsEmpty() ? mDisplayName : mLogonName; }
+GString GCVASUser::GetName() const
+{
+    return mLogonName.IsEmpty() ? mDisplayName : mLogonName;
+}
 
 GString GCVASUser::GetDisplayText() const
 {

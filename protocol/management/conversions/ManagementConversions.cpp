@@ -12,7 +12,10 @@
 namespace
 {
 
-GEncoding* UTF8() { return GUTF8Encoding::GetInstance(); }
+GEncoding* UTF8()
+{
+    return GUTF8Encoding::GetInstance();
+}
 
 GString TextOfEmptyMessage()
 {
@@ -77,9 +80,15 @@ GBuffer BufferFromSoap(const std::string& in)
     return out;
 }
 
-void ConvertPathToSoap(const GPathName& in, std::string& out) { ConvertStringToSoap(in.GetString(), out); }
+void ConvertPathToSoap(const GPathName& in, std::string& out)
+{
+    ConvertStringToSoap(in.GetString(), out);
+}
 
-void ConvertPathFromSoap(const std::string& in, GPathName& out) { out.SetString(StringFromSoap(in)); }
+void ConvertPathFromSoap(const std::string& in, GPathName& out)
+{
+    out.SetString(StringFromSoap(in));
+}
 
 GPathName PathFromSoap(const std::string& in)
 {
@@ -227,6 +236,12 @@ GDateTime ParseSoapDateTime(const std::string& text)
     return date;
 }
 
-void ConvertDateTimeToTm(const GDateTime& in, tm& out) { in.ToTm(out); }
+void ConvertDateTimeToTm(const GDateTime& in, tm& out)
+{
+    in.ToTm(out);
+}
 
-void ConvertTmToDateTime(const tm& in, GDateTime& out) { out = GDateTime(in, true); }
+void ConvertTmToDateTime(const tm& in, GDateTime& out)
+{
+    out = GDateTime(in, true);
+}

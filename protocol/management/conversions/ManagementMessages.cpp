@@ -42,7 +42,7 @@ const GStringTableEntry kManagementMessages[] = {
 
 void RegisterManagementMessages()
 {
-    GStringManager::AddBuiltInStrings(GBuffer("enUS"), "WinAnsiEncoding", kManagementMessages,
-                                      static_cast<int>(sizeof(kManagementMessages) / sizeof(kManagementMessages[0])),
-                                      false);
+    GStringManager::AddBuiltInStrings(
+        GBuffer("enUS"), "WinAnsiEncoding", kManagementMessages,
+        static_cast<int>(sizeof(kManagementMessages) / sizeof(kManagementMessages[0])), false);
 }

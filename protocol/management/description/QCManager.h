@@ -1,6 +1,8 @@
 // Interface description of the management service, turned into code by
 // soapcpp2 at build time. The generated service is QCManagerGenerated; the
-// hand-written QCManagerProxy and QCManagerService derive from it.
+// hand-written QCManagerProxy and QCManagerService derive from it. It is
+// soapcpp2's language, not C++, so the formatter keeps out.
+// clang-format off
 
 //gsoap GCVAS service name:      QCManagerGenerated
 //gsoap GCVAS service style:     rpc

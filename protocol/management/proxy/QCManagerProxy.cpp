@@ -33,16 +33,23 @@ int PutSetPreferences(struct soap* context, const Preferences& preferences)
 {
     static const char kTag[] = "GCVAS:SetPreferences";
     if (soap_element_begin_out(context, kTag, 0, nullptr) ||
-        preferences.soap_out(context, "inPreferences", -1, "Preferences") || soap_element_end_out(context, kTag))
+        preferences.soap_out(context, "inPreferences", -1, "Preferences") ||
+        soap_element_end_out(context, kTag))
         return context->error;
     return SOAP_OK;
 }
 
 } // namespace
 
-QCManagerProxy::QCManagerProxy() { SetLimits(); }
+QCManagerProxy::QCManagerProxy()
+{
+    SetLimits();
+}
 
-QCManagerProxy::QCManagerProxy(soap_mode ioMode) : QCManagerGeneratedProxy(ioMode) { SetLimits(); }
+QCManagerProxy::QCManagerProxy(soap_mode ioMode) : QCManagerGeneratedProxy(ioMode)
+{
+    SetLimits();
+}
 
 QCManagerProxy::QCManagerProxy(soap_mode inMode, soap_mode outMode) : QCManagerGeneratedProxy(inMode, outMode)
 {
@@ -55,7 +62,10 @@ QCManagerProxy::QCManagerProxy(const struct soap& context) : QCManagerGeneratedP
     SetLimits();
 }
 
-void QCManagerProxy::SetLimits() { recv_maxlength = kSoapMaxMessageBytes; }
+void QCManagerProxy::SetLimits()
+{
+    recv_maxlength = kSoapMaxMessageBytes;
+}
 
 std::string QCManagerProxy::MakeEndpointURL(const char* endpoint)
 {
@@ -157,27 +167,77 @@ int QCManagerProxy::GetPreferences(Preferences& result)
 
 int QCManagerProxy::SetPreferences(const Preferences& inPreferences, int& outReturnVal)
 {
-    return QCManagerGeneratedProxy::SetPreferences(PrepareEndpoint(), kEmptyAction, inPreferences, outReturnVal);
+    return QCManagerGeneratedProxy::SetPreferences(PrepareEndpoint(), kEmptyAction, inPreferences,
+                                                   outReturnVal);
 }
 
-int QCManagerProxy::recv_GetUserNames(UserListRV& result) { return ReceiveBare(this, result); }
-int QCManagerProxy::recv_AddUser(UserRV& result) { return ReceiveBare(this, result); }
-int QCManagerProxy::recv_RemoveUser(StringListRV& result) { return ReceiveBare(this, result); }
-int QCManagerProxy::recv_GetGroupIds(StringListRV& result) { return ReceiveBare(this, result); }
-int QCManagerProxy::recv_GetGroupName(StringRV& result) { return ReceiveBare(this, result); }
-int QCManagerProxy::recv_GetGroupInfo(GroupInfoRV& result) { return ReceiveBare(this, result); }
-int QCManagerProxy::recv_UpdateGroupInfo(ReturnValue& result) { return ReceiveBare(this, result); }
-int QCManagerProxy::recv_AddGroup(StringRV& result) { return ReceiveBare(this, result); }
-int QCManagerProxy::recv_DuplicateGroup(StringRV& result) { return ReceiveBare(this, result); }
-int QCManagerProxy::recv_RemoveGroup(StringListRV& result) { return ReceiveBare(this, result); }
-int QCManagerProxy::recv_CheckPath(LngStringRV& result) { return ReceiveBare(this, result); }
-int QCManagerProxy::recv_GetRecentSynchronize(ConnectionInfoListRV& result) { return ReceiveBare(this, result); }
-int QCManagerProxy::recv_GetSupportInfo(StringRV& result) { return ReceiveBare(this, result); }
-int QCManagerProxy::recv_GetVersion(Version& result) { return ReceiveBare(this, result); }
-int QCManagerProxy::recv_GetSyncServerHostInfo(HostInfo& result) { return ReceiveBare(this, result); }
-int QCManagerProxy::recv_GetPreferences(Preferences& result) { return ReceiveBare(this, result); }
+int QCManagerProxy::recv_GetUserNames(UserListRV& result)
+{
+    return ReceiveBare(this, result);
+}
+int QCManagerProxy::recv_AddUser(UserRV& result)
+{
+    return ReceiveBare(this, result);
+}
+int QCManagerProxy::recv_RemoveUser(StringListRV& result)
+{
+    return ReceiveBare(this, result);
+}
+int QCManagerProxy::recv_GetGroupIds(StringListRV& result)
+{
+    return ReceiveBare(this, result);
+}
+int QCManagerProxy::recv_GetGroupName(StringRV& result)
+{
+    return ReceiveBare(this, result);
+}
+int QCManagerProxy::recv_GetGroupInfo(GroupInfoRV& result)
+{
+    return ReceiveBare(this, result);
+}
+int QCManagerProxy::recv_UpdateGroupInfo(ReturnValue& result)
+{
+    return ReceiveBare(this, result);
+}
+int QCManagerProxy::recv_AddGroup(StringRV& result)
+{
+    return ReceiveBare(this, result);
+}
+int QCManagerProxy::recv_DuplicateGroup(StringRV& result)
+{
+    return ReceiveBare(this, result);
+}
+int QCManagerProxy::recv_RemoveGroup(StringListRV& result)
+{
+    return ReceiveBare(this, result);
+}
+int QCManagerProxy::recv_CheckPath(LngStringRV& result)
+{
+    return ReceiveBare(this, result);
+}
+int QCManagerProxy::recv_GetRecentSynchronize(ConnectionInfoListRV& result)
+{
+    return ReceiveBare(this, result);
+}
+int QCManagerProxy::recv_GetSupportInfo(StringRV& result)
+{
+    return ReceiveBare(this, result);
+}
+int QCManagerProxy::recv_GetVersion(Version& result)
+{
+    return ReceiveBare(this, result);
+}
+int QCManagerProxy::recv_GetSyncServerHostInfo(HostInfo& result)
+{
+    return ReceiveBare(this, result);
+}
+int QCManagerProxy::recv_GetPreferences(Preferences& result)
+{
+    return ReceiveBare(this, result);
+}
 
-int QCManagerProxy::send_SetPreferences(const char* endpointURL, const char* action, const Preferences& inPreferences)
+int QCManagerProxy::send_SetPreferences(const char* endpointURL, const char* action,
+                                        const Preferences& inPreferences)
 {
     struct soap* context = this;
     if (endpointURL != nullptr)
@@ -190,13 +250,15 @@ int QCManagerProxy::send_SetPreferences(const char* endpointURL, const char* act
         return context->error;
     if ((context->mode & SOAP_IO_LENGTH) &&
         (soap_envelope_begin_out(context) || soap_putheader(context) || soap_body_begin_out(context) ||
-         PutSetPreferences(context, inPreferences) || soap_body_end_out(context) || soap_envelope_end_out(context)))
+         PutSetPreferences(context, inPreferences) || soap_body_end_out(context) ||
+         soap_envelope_end_out(context)))
         return context->error;
     if (soap_end_count(context))
         return context->error;
     if (soap_connect(context, soap_endpoint, action) || soap_envelope_begin_out(context) ||
-        soap_putheader(context) || soap_body_begin_out(context) || PutSetPreferences(context, inPreferences) ||
-        soap_body_end_out(context) || soap_envelope_end_out(context) || soap_end_send(context))
+        soap_putheader(context) || soap_body_begin_out(context) ||
+        PutSetPreferences(context, inPreferences) || soap_body_end_out(context) ||
+        soap_envelope_end_out(context) || soap_end_send(context))
         return soap_closesock(context);
     return SOAP_OK;
 }

@@ -66,7 +66,8 @@ public:
     int recv_GetSyncServerHostInfo(HostInfo& result) override;
     int recv_GetPreferences(Preferences& result) override;
     // Writes "inPreferences" with its xsi:type.
-    int send_SetPreferences(const char* endpointURL, const char* action, const Preferences& inPreferences) override;
+    int send_SetPreferences(const char* endpointURL, const char* action,
+                            const Preferences& inPreferences) override;
 
     // The generated forms with an explicit endpoint and action stay usable.
     using QCManagerGeneratedProxy::AddGroup;

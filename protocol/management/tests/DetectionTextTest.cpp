@@ -13,9 +13,15 @@ class DetectionTextTest : public FoundationTest
 {
 };
 
-GBuffer Bytes(const std::string& text) { return GBuffer(text.data(), static_cast<int>(text.size())); }
+GBuffer Bytes(const std::string& text)
+{
+    return GBuffer(text.data(), static_cast<int>(text.size()));
+}
 
-std::string Text(const GBuffer& bytes) { return std::string(bytes.GetData(), bytes.GetLength()); }
+std::string Text(const GBuffer& bytes)
+{
+    return std::string(bytes.GetData(), bytes.GetLength());
+}
 
 constexpr int kUnchanged = 777;
 
@@ -98,7 +104,8 @@ TEST_F(DetectionTextTest, SharedParserKeepsKeysAndValuesAsGiven)
     EXPECT_FALSE(ParseDetectionText(Bytes("QCVX;a=1;"), GBuffer("QCVS"), pairs));
     EXPECT_EQ(1, pairs.GetCount());
 
-    ASSERT_TRUE(ParseDetectionText(Bytes("TAG;=x;plain; a b = c ;k=v=w;k2=\xC3\xA9;"), GBuffer("TAG"), pairs));
+    ASSERT_TRUE(
+        ParseDetectionText(Bytes("TAG;=x;plain; a b = c ;k=v=w;k2=\xC3\xA9;"), GBuffer("TAG"), pairs));
     EXPECT_EQ(GString(""), *pairs.FindValue(GBuffer("=x")));
     EXPECT_EQ(GString(""), *pairs.FindValue(GBuffer("plain")));
     EXPECT_EQ(GString(" c "), *pairs.FindValue(GBuffer(" a b ")));

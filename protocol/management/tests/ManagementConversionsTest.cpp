@@ -106,7 +106,8 @@ TEST_F(ManagementConversionsTest, RegisteringTwiceChangesNothing)
     for (int id = kMsgServerSettingFailed; id <= kMsgConnectionFailed; ++id)
         EXPECT_EQ(id != 5206007, table->Find(id) != nullptr) << id;
     EXPECT_EQ("Could not sync a.pdf.\nNo group exports this file.",
-              [] {
+              []
+              {
                   GLngString message(kMsgNoGroupExportsFile);
                   message.AddArgument(GString("a.pdf"));
                   return UTF8(message.GetText());

@@ -25,15 +25,20 @@ struct AnswerRow
     const char* requestBody;
 };
 
-std::string Status(int status) { return std::to_string(status) + ":"; }
+std::string Status(int status)
+{
+    return std::to_string(status) + ":";
+}
 
 const std::vector<AnswerRow>& AnswerRows()
 {
     static const std::vector<AnswerRow> rows = {
         {"GetUserNames",
-         "<UserListRV xsi:type=\"UserListRV\"><mError/><mUsers><mLogonName>BOB</mLogonName><mDisplayName>Bob</"
+         "<UserListRV "
+         "xsi:type=\"UserListRV\"><mError/><mUsers><mLogonName>BOB</mLogonName><mDisplayName>Bob</"
          "mDisplayName></mUsers><mUsers><mLogonName>ANN</mLogonName></mUsers></UserListRV>",
-         [](QCManagerProxy& p) {
+         [](QCManagerProxy& p)
+         {
              GCVAServiceSoap::UserListRV r;
              int s = p.GetUserNames(r);
              std::string out = Status(s);
@@ -43,9 +48,11 @@ const std::vector<AnswerRow>& AnswerRows()
          },
          "0:BOB/Bob;ANN/;", "<GCVAS:GetUserNames></GCVAS:GetUserNames>"},
         {"AddUser",
-         "<UserRV xsi:type=\"UserRV\"><mError>s 5206001 1 S 3 bob</mError><mUser><mLogonName>B</mLogonName></mUser></"
+         "<UserRV xsi:type=\"UserRV\"><mError>s 5206001 1 S 3 "
+         "bob</mError><mUser><mLogonName>B</mLogonName></mUser></"
          "UserRV>",
-         [](QCManagerProxy& p) {
+         [](QCManagerProxy& p)
+         {
              GCVAServiceSoap::UserRV r;
              int s = p.AddUser("bob", r);
              return Status(s) + r.mError + "|" + r.mUser.mLogonName;
@@ -54,7 +61,8 @@ const std::vector<AnswerRow>& AnswerRows()
         {"RemoveUser",
          "<StringListRV xsi:type=\"StringListRV\"><mError/><mStringList>g2</mStringList><mStringList>g1</"
          "mStringList></StringListRV>",
-         [](QCManagerProxy& p) {
+         [](QCManagerProxy& p)
+         {
              GCVAServiceSoap::User u;
              u.mLogonName = "BOB";
              GCVAServiceSoap::StringListRV r;
@@ -65,24 +73,30 @@ const std::vector<AnswerRow>& AnswerRows()
          "<GCVAS:RemoveUser><inUser><mLogonName>BOB</mLogonName><mDisplayName></mDisplayName></inUser></"
          "GCVAS:RemoveUser>"},
         {"GetGroupIds", "<StringListRV><mStringList>a</mStringList></StringListRV>",
-         [](QCManagerProxy& p) {
+         [](QCManagerProxy& p)
+         {
              GCVAServiceSoap::StringListRV r;
              int s = p.GetGroupIds(r);
              return Status(s) + std::to_string(r.mStringList.size()) + r.mStringList.at(0);
          },
          "0:1a", nullptr},
-        {"GetGroupName", "<StringRV xsi:type=\"StringRV\"><mError></mError><mString>Team</mString></StringRV>",
-         [](QCManagerProxy& p) {
+        {"GetGroupName",
+         "<StringRV xsi:type=\"StringRV\"><mError></mError><mString>Team</mString></StringRV>",
+         [](QCManagerProxy& p)
+         {
              GCVAServiceSoap::StringRV r;
              int s = p.GetGroupName("id1", r);
              return Status(s) + r.mString;
          },
          "0:Team", "<GCVAS:GetGroupName><inGroupId>id1</inGroupId></GCVAS:GetGroupName>"},
         {"GetGroupInfo",
-         "<GroupInfoRV xsi:type=\"GroupInfoRV\"><mError/><mGroupInfo><mGroupId>id1</mGroupId><mIncludeOption>1</"
-         "mIncludeOption><mDatabasePaths>/a</mDatabasePaths><mDatabasePaths>/b</mDatabasePaths></mGroupInfo></"
+         "<GroupInfoRV "
+         "xsi:type=\"GroupInfoRV\"><mError/><mGroupInfo><mGroupId>id1</mGroupId><mIncludeOption>1</"
+         "mIncludeOption><mDatabasePaths>/a</mDatabasePaths><mDatabasePaths>/b</mDatabasePaths></"
+         "mGroupInfo></"
          "GroupInfoRV>",
-         [](QCManagerProxy& p) {
+         [](QCManagerProxy& p)
+         {
              GCVAServiceSoap::GroupInfoRV r;
              int s = p.GetGroupInfo("id1", r);
              const auto& g = r.mGroupInfo;
@@ -91,7 +105,8 @@ const std::vector<AnswerRow>& AnswerRows()
          },
          "0:id11/a/b", nullptr},
         {"UpdateGroupInfo", "<ReturnValue><mError>s 5206025 0</mError></ReturnValue>",
-         [](QCManagerProxy& p) {
+         [](QCManagerProxy& p)
+         {
              GCVAServiceSoap::GroupInfo g;
              g.mGroupId = "id1";
              GCVAServiceSoap::ReturnValue r;
@@ -102,28 +117,33 @@ const std::vector<AnswerRow>& AnswerRows()
          "<GCVAS:UpdateGroupInfo><inGroupInfo><mGroupId>id1</mGroupId><mGroupName></"
          "mGroupName><mIncludeOption>0</mIncludeOption></inGroupInfo></GCVAS:UpdateGroupInfo>"},
         {"AddGroup", "<StringRV xsi:type=\"StringRV\"><mError/><mString>new</mString></StringRV>",
-         [](QCManagerProxy& p) {
+         [](QCManagerProxy& p)
+         {
              GCVAServiceSoap::StringRV r;
              int s = p.AddGroup(GCVAServiceSoap::GroupInfo(), r);
              return Status(s) + r.mString;
          },
          "0:new", nullptr},
         {"DuplicateGroup", "<StringRV xsi:type=\"StringRV\"><mError/><mString>copy</mString></StringRV>",
-         [](QCManagerProxy& p) {
+         [](QCManagerProxy& p)
+         {
              GCVAServiceSoap::StringRV r;
              int s = p.DuplicateGroup("id1", r);
              return Status(s) + r.mString;
          },
          "0:copy", nullptr},
         {"RemoveGroup", "<StringListRV xsi:type=\"StringListRV\"><mError/></StringListRV>",
-         [](QCManagerProxy& p) {
+         [](QCManagerProxy& p)
+         {
              GCVAServiceSoap::StringListRV r;
              int s = p.RemoveGroup("id1", r);
              return Status(s) + std::to_string(r.mStringList.size());
          },
          "0:0", nullptr},
-        {"CheckPath", "<LngStringRV xsi:type=\"LngStringRV\"><mError/><mLngString>s 5206018 0</mLngString></LngStringRV>",
-         [](QCManagerProxy& p) {
+        {"CheckPath",
+         "<LngStringRV xsi:type=\"LngStringRV\"><mError/><mLngString>s 5206018 0</mLngString></LngStringRV>",
+         [](QCManagerProxy& p)
+         {
              GCVAServiceSoap::LngStringRV r;
              int s = p.CheckPath("/srv/a", r);
              return Status(s) + r.mLngString;
@@ -133,29 +153,34 @@ const std::vector<AnswerRow>& AnswerRows()
          "<ConnectionInfoListRV xsi:type=\"ConnectionInfoListRV\"><mError/><mList><mUserName>bob</"
          "mUserName><mHasDisconnected>1</mHasDisconnected><mConnected><mDateTime>D:20261217Z</mDateTime></"
          "mConnected></mList></ConnectionInfoListRV>",
-         [](QCManagerProxy& p) {
+         [](QCManagerProxy& p)
+         {
              GCVAServiceSoap::ConnectionInfoListRV r;
              int s = p.GetRecentSynchronize(r);
              const auto& c = r.mList.at(0);
              return Status(s) + c.mUserName + (c.mHasDisconnected ? "+" : "-") + c.mConnected.mDateTime;
          },
          "0:bob+D:20261217Z", nullptr},
-        {"GetSupportInfo", "<StringRV xsi:type=\"StringRV\"><mError/><mString>report &amp; more</mString></StringRV>",
-         [](QCManagerProxy& p) {
+        {"GetSupportInfo",
+         "<StringRV xsi:type=\"StringRV\"><mError/><mString>report &amp; more</mString></StringRV>",
+         [](QCManagerProxy& p)
+         {
              GCVAServiceSoap::StringRV r;
              int s = p.GetSupportInfo(r);
              return Status(s) + r.mString;
          },
          "0:report & more", nullptr},
         {"GetVersion", "<Version><mMajor>26</mMajor><mMinor>1100</mMinor></Version>",
-         [](QCManagerProxy& p) {
+         [](QCManagerProxy& p)
+         {
              GCVAServiceSoap::Version r;
              int s = p.GetVersion(r);
              return Status(s) + std::to_string(r.mMajor) + "." + std::to_string(r.mMinor);
          },
          "0:26.1100", "<GCVAS:GetVersion></GCVAS:GetVersion>"},
         {"GetSyncServerHostInfo", "<HostInfo><mHostname>h</mHostname><mIP>127.0.0.1</mIP></HostInfo>",
-         [](QCManagerProxy& p) {
+         [](QCManagerProxy& p)
+         {
              GCVAServiceSoap::HostInfo r;
              r.mPort = 99;
              int s = p.GetSyncServerHostInfo(r);
@@ -166,7 +191,8 @@ const std::vector<AnswerRow>& AnswerRows()
          "<Preferences xsi:type=\"Preferences\"><mError/><mWatchDatabases>true</mWatchDatabases>"
          "<mWatchDatabasesInterval>5</mWatchDatabasesInterval><mCleanConnections>0</mCleanConnections>"
          "<mCleanConnectionInterval>30</mCleanConnectionInterval></Preferences>",
-         [](QCManagerProxy& p) {
+         [](QCManagerProxy& p)
+         {
              GCVAServiceSoap::Preferences r;
              int s = p.GetPreferences(r);
              return Status(s) + (r.mWatchDatabases ? "w" : "-") + std::to_string(r.mWatchDatabasesInterval) +
@@ -175,7 +201,8 @@ const std::vector<AnswerRow>& AnswerRows()
          "0:w5-30", nullptr},
         {"SetPreferences",
          "<GCVAS:SetPreferencesResponse><outReturnVal>12</outReturnVal></GCVAS:SetPreferencesResponse>",
-         [](QCManagerProxy& p) {
+         [](QCManagerProxy& p)
+         {
              GCVAServiceSoap::Preferences in;
              in.mWatchDatabases = true;
              in.mWatchDatabasesInterval = 5;
@@ -237,9 +264,12 @@ TEST(QCManagerProxyTest, ReadsEveryBareAnswer)
         EXPECT_EQ("\"\"", soaptest::GetHeader(request, "SOAPAction", &found));
         EXPECT_TRUE(found);
         EXPECT_NE(std::string::npos,
-                  soaptest::GetStartTag(request, "SOAP-ENV:Body").find("SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\""));
+                  soaptest::GetStartTag(request, "SOAP-ENV:Body")
+                      .find("SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\""));
         if (row.requestBody)
+        {
             EXPECT_EQ(Collapse(row.requestBody), Collapse(soaptest::GetSoapBodyContent(request)));
+        }
     }
 }
 
@@ -270,23 +300,25 @@ const AnswerRow& Row(const char* name)
 
 TEST(QCManagerProxyTest, MissingMembersKeepTheirDefaults)
 {
-    EXPECT_EQ("0:-1.7", CallWithAnswer(Row("GetVersion"), MakeSoapAnswer("<Version><mMinor>7</mMinor></Version>")));
+    EXPECT_EQ("0:-1.7",
+              CallWithAnswer(Row("GetVersion"), MakeSoapAnswer("<Version><mMinor>7</mMinor></Version>")));
     EXPECT_EQ("0:-1.-1", CallWithAnswer(Row("GetVersion"), MakeSoapAnswer("<Version/>")));
-    EXPECT_EQ("0:0", CallWithAnswer(Row("SetPreferences"),
+    EXPECT_EQ("0:0", CallWithAnswer(
+                         Row("SetPreferences"),
                          MakeSoapAnswer("<GCVAS:SetPreferencesResponse></GCVAS:SetPreferencesResponse>")));
     // Unknown children are skipped, a repeated single member keeps the first.
     EXPECT_EQ("0:first", CallWithAnswer(Row("GetGroupName"),
-                             MakeSoapAnswer("<StringRV><extra><x/></extra><mString>first</mString>"
-                                            "<mString>second</mString></StringRV>")));
+                                        MakeSoapAnswer("<StringRV><extra><x/></extra><mString>first</mString>"
+                                                       "<mString>second</mString></StringRV>")));
 }
 
 TEST(QCManagerProxyTest, FaultAnswerFailsTheCallWithItsString)
 {
-    std::string fault = "<SOAP-ENV:Fault><faultcode>SOAP-ENV:Client</faultcode><faultstring>Method 'GCVAS:GetVersion' "
-                        "not implemented</faultstring></SOAP-ENV:Fault>";
-    CannedHttpServer server(soaptest::MakeHttpAnswer(
-        "HTTP/1.1 500 Internal Server Error",
-        soaptest::GetHttpBody(MakeSoapAnswer(fault))));
+    std::string fault =
+        "<SOAP-ENV:Fault><faultcode>SOAP-ENV:Client</faultcode><faultstring>Method 'GCVAS:GetVersion' "
+        "not implemented</faultstring></SOAP-ENV:Fault>";
+    CannedHttpServer server(soaptest::MakeHttpAnswer("HTTP/1.1 500 Internal Server Error",
+                                                     soaptest::GetHttpBody(MakeSoapAnswer(fault))));
     QCManagerProxy proxy;
     std::string endpoint = server.GetURL();
     proxy.soap_endpoint = endpoint.c_str();
@@ -303,7 +335,8 @@ TEST(QCManagerProxyTest, MalformedAnswersFailTheCall)
         SCOPED_TRACE(body);
         EXPECT_NE("0:", CallWithAnswer(Row("GetVersion"), MakeSoapAnswer(body)).substr(0, 2));
     }
-    EXPECT_NE("0:", CallWithAnswer(Row("GetVersion"), soaptest::MakeHttpAnswer("HTTP/1.1 200 OK", "not xml")).substr(0, 2));
+    EXPECT_NE("0:", CallWithAnswer(Row("GetVersion"), soaptest::MakeHttpAnswer("HTTP/1.1 200 OK", "not xml"))
+                        .substr(0, 2));
 }
 
 TEST(QCManagerProxyTest, NoListenerLeavesTheResultUntouched)
@@ -333,7 +366,8 @@ TEST(QCManagerProxyTest, EndpointWithoutSchemeIsTakenAsHTTP)
     EXPECT_EQ("", QCManagerProxy::MakeEndpointURL(nullptr));
 
     std::string request;
-    EXPECT_EQ("0:26.1100", CallWithAnswer(Row("GetVersion"), MakeSoapAnswer(Row("GetVersion").answerBody), &request, true));
+    EXPECT_EQ("0:26.1100", CallWithAnswer(Row("GetVersion"), MakeSoapAnswer(Row("GetVersion").answerBody),
+                                          &request, true));
     EXPECT_EQ("POST / HTTP/1.1", request.substr(0, request.find("\r\n")));
 }
 
@@ -343,8 +377,9 @@ TEST(QCManagerProxyTest, SecondCallAfterDestroyWorks)
     EXPECT_EQ(16u * 1024u * 1024u, proxy.recv_maxlength);
     for (int call = 0; call < 2; ++call)
     {
-        CannedHttpServer server(MakeSoapAnswer(
-            "<GCVAS:SetPreferencesResponse><outReturnVal>" + std::to_string(call + 3) + "</outReturnVal></GCVAS:SetPreferencesResponse>"));
+        CannedHttpServer server(MakeSoapAnswer("<GCVAS:SetPreferencesResponse><outReturnVal>" +
+                                               std::to_string(call + 3) +
+                                               "</outReturnVal></GCVAS:SetPreferencesResponse>"));
         std::string endpoint = server.GetURL();
         proxy.soap_endpoint = endpoint.c_str();
         int out = -1;

@@ -22,8 +22,8 @@ void DrainInput(SOAP_SOCKET socket)
     char chunk[4096];
     while (dropped < kSoapMaxMessageBytes)
     {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return;
         pollfd entry{socket, POLLIN, 0};
@@ -52,4 +52,7 @@ int LingeringShutdown(struct soap*, SOAP_SOCKET socket, int how)
 
 } // namespace
 
-void InstallLingeringClose(struct soap* context) { context->fshutdownsocket = LingeringShutdown; }
+void InstallLingeringClose(struct soap* context)
+{
+    context->fshutdownsocket = LingeringShutdown;
+}

@@ -210,11 +210,15 @@ TEST_F(ManagementRoundTripTest, ServerFaultReachesTheCaller)
 {
     mService.mThrow = true;
     GCVAServiceSoap::Version version;
-    EXPECT_NE(0, RoundTrip([&](QCManagerProxy& p) {
-        int status = p.GetVersion(version);
-        EXPECT_STREQ("Unsupported exception while handling server interface", p.soap_fault_string());
-        return status;
-    }, SOAP_FAULT));
+    EXPECT_NE(0, RoundTrip(
+                     [&](QCManagerProxy& p)
+                     {
+                         int status = p.GetVersion(version);
+                         EXPECT_STREQ("Unsupported exception while handling server interface",
+                                      p.soap_fault_string());
+                         return status;
+                     },
+                     SOAP_FAULT));
     EXPECT_EQ(-1, version.mMajor);
 }
 

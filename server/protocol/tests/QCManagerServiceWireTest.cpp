@@ -79,7 +79,8 @@ const char kEnvelopeStart[] =
     "xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\" "
     "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
     "xmlns:GCVAS=\"http://www.velmora.com/QCManager\">";
-const char kBodyStart[] = "<SOAP-ENV:Body SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">";
+const char kBodyStart[] =
+    "<SOAP-ENV:Body SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">";
 
 struct OperationRow
 {
@@ -91,7 +92,8 @@ struct OperationRow
 const OperationRow kOperationRows[] = {
     {"GetUserNames", "<GCVAS:GetUserNames/>",
      "<UserListRV xsi:type=\"UserListRV\"><mError/><mUsers><mLogonName>BOB</mLogonName><mDisplayName>Bob "
-     "B</mDisplayName></mUsers><mUsers><mLogonName>ANN</mLogonName><mDisplayName>Ann</mDisplayName></mUsers></"
+     "B</mDisplayName></mUsers><mUsers><mLogonName>ANN</mLogonName><mDisplayName>Ann</mDisplayName></"
+     "mUsers></"
      "UserListRV>"},
     {"AddUser", "<GCVAS:AddUser><inUserName>bob</inUserName></GCVAS:AddUser>",
      "<UserRV xsi:type=\"UserRV\"><mError>s 5206001 1 S 3 "
@@ -109,15 +111,19 @@ const OperationRow kOperationRows[] = {
     {"GetGroupInfo", "<GCVAS:GetGroupInfo><inGroupId>id1</inGroupId></GCVAS:GetGroupInfo>",
      "<GroupInfoRV "
      "xsi:type=\"GroupInfoRV\"><mError/><mGroupInfo><mGroupId>id1</mGroupId><mGroupName>Team</"
-     "mGroupName><mIncludeOption>1</mIncludeOption><mIncludeUsers><mLogonName>BOB</mLogonName><mDisplayName>Bob "
-     "B</mDisplayName></mIncludeUsers><mDatabasePaths>/srv/a</mDatabasePaths><mRestrictedPresetTypes>Workspaces</"
+     "mGroupName><mIncludeOption>1</mIncludeOption><mIncludeUsers><mLogonName>BOB</"
+     "mLogonName><mDisplayName>Bob "
+     "B</mDisplayName></mIncludeUsers><mDatabasePaths>/srv/a</"
+     "mDatabasePaths><mRestrictedPresetTypes>Workspaces</"
      "mRestrictedPresetTypes></mGroupInfo></GroupInfoRV>"},
     {"UpdateGroupInfo",
-     "<GCVAS:UpdateGroupInfo><inGroupInfo><mGroupId>id1</mGroupId><mGroupName>Team</mGroupName></inGroupInfo></"
+     "<GCVAS:UpdateGroupInfo><inGroupInfo><mGroupId>id1</mGroupId><mGroupName>Team</mGroupName></"
+     "inGroupInfo></"
      "GCVAS:UpdateGroupInfo>",
      "<ReturnValue><mError/></ReturnValue>"},
     {"AddGroup",
-     "<GCVAS:AddGroup><inGroupInfo><mGroupId></mGroupId><mGroupName>New</mGroupName></inGroupInfo></GCVAS:AddGroup>",
+     "<GCVAS:AddGroup><inGroupInfo><mGroupId></mGroupId><mGroupName>New</mGroupName></inGroupInfo></"
+     "GCVAS:AddGroup>",
      "<StringRV xsi:type=\"StringRV\"><mError/><mString>Team</mString></StringRV>"},
     {"DuplicateGroup", "<GCVAS:DuplicateGroup><inGroupId>id1</inGroupId></GCVAS:DuplicateGroup>",
      "<StringRV xsi:type=\"StringRV\"><mError/><mString>Team</mString></StringRV>"},
@@ -172,7 +178,8 @@ TEST_F(QCManagerServiceWireTest, EveryOperationAnswersItsRecordBare)
 
 TEST_F(QCManagerServiceWireTest, OperationsSeeTheRequestParameters)
 {
-    auto serve = [](const char* request) {
+    auto serve = [](const char* request)
+    {
         auto service = std::make_unique<RecordingManagerService>();
         EXPECT_EQ(kOK, GetStatusLine(ServeRaw(*service, MakeSoapRequest(request))));
         return service;
@@ -213,9 +220,11 @@ TEST_F(QCManagerServiceWireTest, BrokenRequestsGetFaultsAndNoCall)
         std::string fault;
     } rows[] = {
         {"unknown operation", MakeSoapRequest("<GCVAS:GetVersionX/>"),
-         ExpectedFault("SOAP-ENV:Client",
-                       "Method 'GCVAS:GetVersionX' not implemented: method name or namespace not recognized")},
-        {"right name, other namespace", MakeSoapRequest("<x:GetVersion xmlns:x=\"http://www.velmora.com/Other\"/>"),
+         ExpectedFault(
+             "SOAP-ENV:Client",
+             "Method 'GCVAS:GetVersionX' not implemented: method name or namespace not recognized")},
+        {"right name, other namespace",
+         MakeSoapRequest("<x:GetVersion xmlns:x=\"http://www.velmora.com/Other\"/>"),
          ExpectedFault("SOAP-ENV:Client",
                        "Method 'x:GetVersion' not implemented: method name or namespace not recognized")},
         {"flag that does not parse",
@@ -223,10 +232,10 @@ TEST_F(QCManagerServiceWireTest, BrokenRequestsGetFaultsAndNoCall)
                          "inPreferences></GCVAS:SetPreferences>"),
          ExpectedFault("SOAP-ENV:Client", "Validation constraint violation: invalid value in element "
                                           "'mWatchDatabases'")},
-        {"body without envelope",
-         soaptest::MakeHttpAnswer("POST / HTTP/1.1\r\nHost: 127.0.0.1", "<foo/>"),
-         ExpectedFault("SOAP-ENV:Client", "Validation constraint violation: tag name or namespace mismatch in "
-                                          "element 'foo'")},
+        {"body without envelope", soaptest::MakeHttpAnswer("POST / HTTP/1.1\r\nHost: 127.0.0.1", "<foo/>"),
+         ExpectedFault("SOAP-ENV:Client",
+                       "Validation constraint violation: tag name or namespace mismatch in "
+                       "element 'foo'")},
     };
     for (const Row& row : rows)
     {
@@ -242,8 +251,8 @@ TEST_F(QCManagerServiceWireTest, BrokenRequestsGetFaultsAndNoCall)
 
 TEST_F(QCManagerServiceWireTest, AnyPrefixBoundToTheServiceURIIsServed)
 {
-    std::string answer =
-        Serve("<m:AddUser xmlns:m=\"http://www.velmora.com/QCManager\"><inUserName>ann</inUserName></m:AddUser>");
+    std::string answer = Serve(
+        "<m:AddUser xmlns:m=\"http://www.velmora.com/QCManager\"><inUserName>ann</inUserName></m:AddUser>");
     EXPECT_EQ(kOK, GetStatusLine(answer));
     ASSERT_EQ(1u, mService.mCalls.size());
     EXPECT_EQ("AddUser", mService.mCalls[0]);
@@ -260,11 +269,13 @@ TEST_F(QCManagerServiceWireTest, MissingParameterKeepsItsDefault)
 
 TEST_F(QCManagerServiceWireTest, RepeatedMembersArriveInDocumentOrder)
 {
-    EXPECT_EQ(kOK, GetStatusLine(Serve(
-                       "<GCVAS:AddGroup><inGroupInfo><mGroupName>G</mGroupName>"
-                       "<mIncludeUsers><mLogonName>A</mLogonName></mIncludeUsers><mIncludeGroups>staff</mIncludeGroups>"
-                       "<mIncludeUsers><mLogonName>B</mLogonName></mIncludeUsers>"
-                       "<mIncludeUsers><mLogonName>C</mLogonName></mIncludeUsers></inGroupInfo></GCVAS:AddGroup>")));
+    EXPECT_EQ(
+        kOK,
+        GetStatusLine(Serve(
+            "<GCVAS:AddGroup><inGroupInfo><mGroupName>G</mGroupName>"
+            "<mIncludeUsers><mLogonName>A</mLogonName></mIncludeUsers><mIncludeGroups>staff</mIncludeGroups>"
+            "<mIncludeUsers><mLogonName>B</mLogonName></mIncludeUsers>"
+            "<mIncludeUsers><mLogonName>C</mLogonName></mIncludeUsers></inGroupInfo></GCVAS:AddGroup>")));
     const GCVAServiceSoap::GroupInfo& group = mService.mGroupArgument;
     ASSERT_EQ(3u, group.mIncludeUsers.size());
     EXPECT_EQ("A", group.mIncludeUsers[0].mLogonName);
@@ -331,8 +342,8 @@ TEST_F(QCManagerServiceWireTest, MessageOverTheSizeLimitIsRefused)
     mService.recv_maxlength = 4096;
     std::string padding(8192, ' ');
     int result = 0;
-    std::string answer = ServeRaw(mService, MakeSoapRequest("<GCVAS:GetVersion>" + padding + "</GCVAS:GetVersion>"),
-                                  &result);
+    std::string answer =
+        ServeRaw(mService, MakeSoapRequest("<GCVAS:GetVersion>" + padding + "</GCVAS:GetVersion>"), &result);
     EXPECT_NE(0, result);
     EXPECT_TRUE(mService.mCalls.empty());
     EXPECT_EQ(std::string::npos, answer.find(kOK));

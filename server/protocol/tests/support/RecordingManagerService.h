@@ -40,7 +40,10 @@ public:
     GCVAServiceSoap::Preferences mPreferences;
     int mReturnVal = 0;
 
-    int GetUserNames(GCVAServiceSoap::UserListRV& out) override { return Answer("GetUserNames", mUserList, out); }
+    int GetUserNames(GCVAServiceSoap::UserListRV& out) override
+    {
+        return Answer("GetUserNames", mUserList, out);
+    }
     int AddUser(const std::string& name, GCVAServiceSoap::UserRV& out) override
     {
         mTextArgument = name;
@@ -51,7 +54,10 @@ public:
         mUserArgument = user;
         return Answer("RemoveUser", mStringList, out);
     }
-    int GetGroupIds(GCVAServiceSoap::StringListRV& out) override { return Answer("GetGroupIds", mStringList, out); }
+    int GetGroupIds(GCVAServiceSoap::StringListRV& out) override
+    {
+        return Answer("GetGroupIds", mStringList, out);
+    }
     int GetGroupName(const std::string& id, GCVAServiceSoap::StringRV& out) override
     {
         mTextArgument = id;
@@ -91,7 +97,10 @@ public:
     {
         return Answer("GetRecentSynchronize", mConnections, out);
     }
-    int GetSupportInfo(GCVAServiceSoap::StringRV& out) override { return Answer("GetSupportInfo", mString, out); }
+    int GetSupportInfo(GCVAServiceSoap::StringRV& out) override
+    {
+        return Answer("GetSupportInfo", mString, out);
+    }
     int GetVersion(GCVAServiceSoap::Version& out) override { return Answer("GetVersion", mVersion, out); }
     int GetSyncServerHostInfo(GCVAServiceSoap::HostInfo& out) override
     {

@@ -22,14 +22,16 @@ public:
         mService.send_timeout = 30;
         mBound = soap_valid_socket(mService.bind("127.0.0.1", 0, 10));
         mPort = mBound ? soaptest::GetSocketPort(mService.master) : 0;
-        mThread = std::thread([this] {
-            if (soap_valid_socket(mService.accept()))
+        mThread = std::thread(
+            [this]
             {
-                mAccepted = true;
-                mResult = mService.serve();
-            }
-            mService.destroy();
-        });
+                if (soap_valid_socket(mService.accept()))
+                {
+                    mAccepted = true;
+                    mResult = mService.serve();
+                }
+                mService.destroy();
+            });
     }
 
     ~ServedConnection() { Join(); }
@@ -57,7 +59,8 @@ private:
 
 // Sends the raw request to a freshly served connection and returns the whole
 // answer (status line, head and body).
-inline std::string ServeRaw(RecordingManagerService& service, const std::string& request, int* result = nullptr)
+inline std::string ServeRaw(RecordingManagerService& service, const std::string& request,
+                            int* result = nullptr)
 {
     ServedConnection connection(service);
     if (!connection.IsBound())
