@@ -2,6 +2,7 @@
 #include "protocol/management/detection/GCVADetectionReply.h"
 #include "protocol/management/detection/GCVADetectionRequest.h"
 
+#include "foundation/system/GflApplicationInfo.h"
 #include "foundation/tests/support/FoundationTest.h"
 
 #include <string>
@@ -35,6 +36,25 @@ TEST_F(DetectionTextTest, TextsOfRecords)
 
     EXPECT_EQ(-1, GCVADetectionReply().mPort);
     EXPECT_EQ("QCVS;Port=41500;", Text(GCVADetectionReply(41500).ToText()));
+}
+
+TEST_F(DetectionTextTest, RequestCarriesTheRunningProgramsVersion)
+{
+    GflApplicationInfo::SetInstance(
+        new GflApplicationInfo(GBuffer("Velmora Quarlex Corvane"), GBuffer("Quarlex Corvane"),
+                               GBuffer("QuarlexCorvane"), GBuffer("com.velmora.quarlexcorvane"),
+                               GBuffer("QC"), 2, 150, GflApplicationInfo::kRelease, 0, 1, 0, GString()));
+    GCVADetectionRequest own(true);
+    EXPECT_EQ(2, own.mMajor);
+    EXPECT_EQ(1, own.mMinor);
+    EXPECT_EQ("QCVM;MajorVersion=2;MinorVersion=1;", Text(own.ToText()));
+    GCVADetectionRequest without(false);
+    EXPECT_EQ(-1, without.mMajor);
+    GflApplicationInfo::SetInstance(nullptr);
+
+    GCVADetectionRequest noRecord(true);
+    EXPECT_EQ(-1, noRecord.mMajor);
+    EXPECT_EQ(-1, noRecord.mMinor);
 }
 
 TEST_F(DetectionTextTest, ReplyParsing)
