@@ -56,8 +56,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 const size_t length = std::strtoul(answer.c_str() + lengthAt + 18, nullptr, 10);
                 if (answer.size() != headEnd + 4 + length)
                     std::abort();
+                // The runtime answers some messages that are no POST (HEAD,
+                // OPTIONS, a status line instead of a request line) with an
+                // empty body: no envelope, and no operation ran.
+                if (length == 0)
+                {
+                    if (ran)
+                        std::abort();
+                    return 0;
+                }
                 const bool success = answer.compare(0, 15, "HTTP/1.1 200 OK") == 0;
-                if (success != !fault)
+                if (success == fault)
                     std::abort();
             }
             else if (Count(answer, "<SOAP-ENV:Envelope") != 1)
