@@ -64,7 +64,7 @@ QCManagerProxy::QCManagerProxy(const struct soap& context) : QCManagerGeneratedP
 
 void QCManagerProxy::SetLimits()
 {
-    recv_maxlength = kSoapMaxMessageBytes;
+    ApplySoapLimits(this);
 }
 
 std::string QCManagerProxy::MakeEndpointURL(const char* endpoint)

@@ -238,7 +238,7 @@ QCManagerService::QCManagerService(soap_mode inMode, soap_mode outMode)
 
 void QCManagerService::SetLimits()
 {
-    recv_maxlength = kSoapMaxMessageBytes;
+    ApplySoapLimits(this);
     InstallLingeringClose(this);
 }
 

@@ -349,6 +349,34 @@ TEST_F(QCManagerServiceWireTest, MessageOverTheSizeLimitIsRefused)
     EXPECT_EQ(std::string::npos, answer.find(kOK));
 }
 
+TEST_F(QCManagerServiceWireTest, ContentLengthThatIsNoSizeIsRefused)
+{
+    // The runtime would size a buffer by a negative length read as unsigned,
+    // or by any length the peer announces.
+    for (const char* length : {"-28", "99999999999", "17000000", "12abc", ""})
+    {
+        SCOPED_TRACE(length);
+        RecordingManagerService service;
+        std::string request = std::string("POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\n"
+                                          "Content-Length: ") +
+                              length + "\r\n\r\n<SOAP-ENV:Envelope";
+        int result = 0;
+        std::string answer = ServeRaw(service, request, &result);
+        EXPECT_EQ(SOAP_LENGTH, result);
+        EXPECT_TRUE(service.mCalls.empty());
+        EXPECT_EQ(std::string::npos, answer.find(kOK));
+    }
+    // The same for a status line in place of the request line (the runtime
+    // then reports the status instead).
+    std::istringstream in("th 417\r\ncontent-Length:-28\r\n\r\n<\xC6");
+    std::ostringstream out;
+    mService.is = &in;
+    mService.os = &out;
+    EXPECT_NE(SOAP_OK, mService.serve());
+    EXPECT_TRUE(mService.mCalls.empty());
+    mService.destroy();
+}
+
 TEST_F(QCManagerServiceWireTest, ServesFromMemoryStreams)
 {
     std::istringstream in(MakeSoapRequest("<GCVAS:GetVersion/>"));
