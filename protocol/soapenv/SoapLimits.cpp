@@ -58,7 +58,35 @@ int ParseHeader(struct soap* context, const char* key, const char* value)
     return gRuntimeParser.load()(context, key, value);
 }
 
+using HeadParser = int (*)(struct soap*);
+
+std::atomic<HeadParser> gRuntimeHeadParser{nullptr};
+
+int ParseRequestHead(struct soap* context)
+{
+    int result = gRuntimeHeadParser.load()(context);
+    // A request leaves its method (SOAP_POST and the like, all from
+    // SOAP_STOP up) as status, or 0 when its head failed; a status line
+    // leaves its number.
+    if (context->status > 0 && context->status < SOAP_STOP)
+    {
+        context->status = SOAP_STOP;
+        return context->error = SOAP_HTTP_METHOD;
+    }
+    return result;
+}
+
 } // namespace
+
+void AcceptOnlyRequests(struct soap* context)
+{
+    if (context->fparse != ParseRequestHead)
+    {
+        HeadParser expected = nullptr;
+        gRuntimeHeadParser.compare_exchange_strong(expected, context->fparse);
+        context->fparse = ParseRequestHead;
+    }
+}
 
 void ApplySoapLimits(struct soap* context)
 {

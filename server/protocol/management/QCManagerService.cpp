@@ -239,6 +239,7 @@ QCManagerService::QCManagerService(soap_mode inMode, soap_mode outMode)
 void QCManagerService::SetLimits()
 {
     ApplySoapLimits(this);
+    AcceptOnlyRequests(this);
     InstallLingeringClose(this);
 }
 

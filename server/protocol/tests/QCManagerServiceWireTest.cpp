@@ -366,15 +366,26 @@ TEST_F(QCManagerServiceWireTest, ContentLengthThatIsNoSizeIsRefused)
         EXPECT_TRUE(service.mCalls.empty());
         EXPECT_EQ(std::string::npos, answer.find(kOK));
     }
-    // The same for a status line in place of the request line (the runtime
-    // then reports the status instead).
-    std::istringstream in("th 417\r\ncontent-Length:-28\r\n\r\n<\xC6");
-    std::ostringstream out;
-    mService.is = &in;
-    mService.os = &out;
-    EXPECT_NE(SOAP_OK, mService.serve());
-    EXPECT_TRUE(mService.mCalls.empty());
-    mService.destroy();
+}
+
+TEST_F(QCManagerServiceWireTest, StatusLineInPlaceOfTheRequestLineIsRefused)
+{
+    // The runtime reads the body of such a message into memory as it does
+    // for an answer's error, sized by what the peer sent.
+    for (const char* head : {"th 417\r\ncontentmLength:-28\r\n\r\n<\xC6", "HTTP/1.1 500 Oops\r\n\r\n<x/>",
+                             "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n<x/>"})
+    {
+        SCOPED_TRACE(head);
+        RecordingManagerService service;
+        std::istringstream in(head);
+        std::ostringstream out;
+        service.is = &in;
+        service.os = &out;
+        EXPECT_EQ(SOAP_HTTP_METHOD, service.serve());
+        EXPECT_TRUE(service.mCalls.empty());
+        EXPECT_EQ("HTTP/1.1 405 Method Not Allowed", GetStatusLine(out.str()));
+        service.destroy();
+    }
 }
 
 TEST_F(QCManagerServiceWireTest, ServesFromMemoryStreams)
