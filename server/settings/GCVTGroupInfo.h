@@ -7,7 +7,7 @@
 #include "foundation/core/GBuffer.h"
 #include "foundation/core/GTable.h"
 #include "foundation/text/GString.h"
-#include "server/settings/GCVASUser.h"
+#include "protocol/management/conversions/GCVASUser.h"
 
 #include <cstdint>
 #include <ostream>

@@ -1,0 +1,309 @@
+#include "protocol/testsupport/LoopbackHttp.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+namespace soaptest
+{
+
+namespace
+{
+
+sockaddr_in LoopbackAddress(int port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+bool WaitReadable(int socket, int timeoutMilliseconds)
+{
+    pollfd entry{socket, POLLIN, 0};
+    int result;
+    do
+        result = poll(&entry, 1, timeoutMilliseconds);
+    while (result < 0 && errno == EINTR);
+    return result > 0;
+}
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string Envelope(const std::string& bodyContent, const std::string& serviceURI)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+           "xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\" "
+           "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+           "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:GCVAS=\"" +
+           serviceURI +
+           "\"><SOAP-ENV:Body SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">" +
+           bodyContent + "</SOAP-ENV:Body></SOAP-ENV:Envelope>\n";
+}
+
+} // namespace
+
+int GetSocketPort(int socket)
+{
+    sockaddr_in address{};
+    socklen_t length = sizeof(address);
+    if (getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return 0;
+    return ntohs(address.sin_port);
+}
+
+LoopbackListener::LoopbackListener()
+{
+    mSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = LoopbackAddress(0);
+    if (mSocket < 0 || bind(mSocket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        listen(mSocket, 16) != 0)
+        return;
+    mPort = GetSocketPort(mSocket);
+}
+
+LoopbackListener::~LoopbackListener()
+{
+    CloseSocket(mSocket);
+}
+
+int LoopbackListener::Accept(int timeoutMilliseconds)
+{
+    if (mSocket < 0 || !WaitReadable(mSocket, timeoutMilliseconds))
+        return -1;
+    return accept4(mSocket, nullptr, nullptr, SOCK_CLOEXEC);
+}
+
+int ConnectLoopback(int port)
+{
+    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0)
+        return -1;
+    sockaddr_in address = LoopbackAddress(port);
+    if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+    {
+        close(s);
+        return -1;
+    }
+    return s;
+}
+
+bool SendAll(int socket, const std::string& bytes)
+{
+    size_t sent = 0;
+    while (sent < bytes.size())
+    {
+        ssize_t n = send(socket, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        sent += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string ReceiveUntilClosed(int socket, int timeoutMilliseconds)
+{
+    std::string received;
+    char chunk[4096];
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+    for (;;)
+    {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !WaitReadable(socket, static_cast<int>(left.count())))
+            break;
+        ssize_t n = recv(socket, chunk, sizeof(chunk), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        received.append(chunk, static_cast<size_t>(n));
+    }
+    return received;
+}
+
+std::string ReceiveHttpMessage(int socket, int timeoutMilliseconds)
+{
+    std::string received;
+    char chunk[4096];
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+    for (;;)
+    {
+        size_t headEnd = received.find("\r\n\r\n");
+        if (headEnd != std::string::npos)
+        {
+            bool found = false;
+            std::string length = GetHeader(received, "Content-Length", &found);
+            size_t want = headEnd + 4 + (found ? std::strtoul(length.c_str(), nullptr, 10) : 0);
+            if (received.size() >= want)
+                return received;
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !WaitReadable(socket, static_cast<int>(left.count())))
+            return received;
+        ssize_t n = recv(socket, chunk, sizeof(chunk), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return received;
+        received.append(chunk, static_cast<size_t>(n));
+    }
+}
+
+void CloseSocket(int socket)
+{
+    if (socket >= 0)
+        close(socket);
+}
+
+std::string Exchange(int port, const std::string& request)
+{
+    int s = ConnectLoopback(port);
+    if (s < 0)
+        return std::string();
+    // The sending side stays open, as a real client's does: the runtime takes
+    // a half-closed peer for gone and answers nothing.
+    SendAll(s, request);
+    std::string answer = ReceiveUntilClosed(s);
+    CloseSocket(s);
+    return answer;
+}
+
+CannedHttpServer::CannedHttpServer(std::string answer) : mAnswer(std::move(answer))
+{
+    mThread = std::thread(
+        [this]
+        {
+            int connection = mListener.Accept();
+            if (connection < 0)
+                return;
+            mRequest = ReceiveHttpMessage(connection);
+            SendAll(connection, mAnswer);
+            shutdown(connection, SHUT_WR);
+            CloseSocket(connection);
+        });
+}
+
+CannedHttpServer::~CannedHttpServer()
+{
+    if (mThread.joinable())
+    {
+        // Nobody connected: connect once ourselves so the thread ends.
+        int wake = ConnectLoopback(GetPort());
+        CloseSocket(wake);
+        mThread.join();
+    }
+}
+
+std::string CannedHttpServer::GetURL() const
+{
+    return "http://127.0.0.1:" + std::to_string(GetPort());
+}
+
+const std::string& CannedHttpServer::WaitForRequest()
+{
+    if (mThread.joinable())
+        mThread.join();
+    return mRequest;
+}
+
+std::string MakeSoapRequest(const std::string& bodyContent, const std::string& serviceURI)
+{
+    std::string body = Envelope(bodyContent, serviceURI);
+    return "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\nConnection: close\r\nSOAPAction: \"\"\r\n\r\n" + body;
+}
+
+std::string MakeSoapAnswer(const std::string& bodyContent, const std::string& serviceURI)
+{
+    return MakeHttpAnswer("HTTP/1.1 200 OK", Envelope(bodyContent, serviceURI));
+}
+
+std::string MakeHttpAnswer(const std::string& statusLine, const std::string& body)
+{
+    return statusLine +
+           "\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
+}
+
+std::string GetStatusLine(const std::string& message)
+{
+    if (message.compare(0, 5, "HTTP/") != 0)
+        return std::string();
+    return message.substr(0, message.find("\r\n"));
+}
+
+std::string GetHeader(const std::string& message, const std::string& name, bool* found)
+{
+    if (found)
+        *found = false;
+    size_t headEnd = message.find("\r\n\r\n");
+    std::string head = Lower(message.substr(0, headEnd));
+    std::string key = "\r\n" + Lower(name) + ":";
+    size_t at = head.find(key);
+    if (at == std::string::npos)
+        return std::string();
+    if (found)
+        *found = true;
+    size_t valueStart = at + key.size();
+    size_t valueEnd = message.find("\r\n", valueStart);
+    std::string value = message.substr(valueStart, valueEnd - valueStart);
+    size_t first = value.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : value.substr(first);
+}
+
+std::string GetHttpBody(const std::string& message)
+{
+    size_t headEnd = message.find("\r\n\r\n");
+    return headEnd == std::string::npos ? std::string() : message.substr(headEnd + 4);
+}
+
+std::string GetSoapBodyContent(const std::string& message)
+{
+    size_t start = message.find("<SOAP-ENV:Body");
+    if (start == std::string::npos)
+        return std::string();
+    start = message.find('>', start);
+    size_t end = message.find("</SOAP-ENV:Body>", start);
+    if (start == std::string::npos || end == std::string::npos)
+        return std::string();
+    return message.substr(start + 1, end - start - 1);
+}
+
+std::string GetStartTag(const std::string& message, const std::string& name)
+{
+    size_t start = message.find("<" + name);
+    if (start == std::string::npos)
+        return std::string();
+    size_t end = message.find('>', start);
+    return end == std::string::npos ? std::string() : message.substr(start, end - start + 1);
+}
+
+int CountOccurrences(const std::string& text, const std::string& what)
+{
+    int count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++count;
+    return count;
+}
+
+} // namespace soaptest

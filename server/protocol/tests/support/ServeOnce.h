@@ -1,0 +1,73 @@
+#pragma once
+
+// Runs a management service on 127.0.0.1 (ephemeral port) for one accepted
+// connection, served on a thread of its own.
+
+#include "protocol/testsupport/LoopbackHttp.h"
+#include "support/RecordingManagerService.h"
+
+#include <functional>
+#include <string>
+#include <thread>
+
+class ServedConnection
+{
+public:
+    explicit ServedConnection(RecordingManagerService& service) : mService(service)
+    {
+        // Every wait of the runtime is bounded, so a broken test fails
+        // instead of hanging.
+        mService.accept_timeout = 30;
+        mService.recv_timeout = 30;
+        mService.send_timeout = 30;
+        mBound = soap_valid_socket(mService.bind("127.0.0.1", 0, 10));
+        mPort = mBound ? soaptest::GetSocketPort(mService.master) : 0;
+        mThread = std::thread(
+            [this]
+            {
+                if (soap_valid_socket(mService.accept()))
+                {
+                    mAccepted = true;
+                    mResult = mService.serve();
+                }
+                mService.destroy();
+            });
+    }
+
+    ~ServedConnection() { Join(); }
+
+    void Join()
+    {
+        if (mThread.joinable())
+            mThread.join();
+    }
+
+    bool IsBound() const { return mBound; }
+    int GetPort() const { return mPort; }
+    // serve()'s result once joined.
+    int GetResult() const { return mResult; }
+    bool WasAccepted() const { return mAccepted; }
+
+private:
+    RecordingManagerService& mService;
+    bool mBound = false;
+    bool mAccepted = false;
+    int mPort = 0;
+    int mResult = -12345;
+    std::thread mThread;
+};
+
+// Sends the raw request to a freshly served connection and returns the whole
+// answer (status line, head and body).
+inline std::string ServeRaw(RecordingManagerService& service, const std::string& request,
+                            int* result = nullptr)
+{
+    ServedConnection connection(service);
+    if (!connection.IsBound())
+        return "not bound";
+    std::string answer = soaptest::Exchange(connection.GetPort(), request);
+    connection.Join();
+    if (result)
+        *result = connection.GetResult();
+    return answer;
+}
