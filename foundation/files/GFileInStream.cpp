@@ -38,7 +38,14 @@ int GFileInStream::Read(GBuffer& out, int count)
 
 long long GFileInStream::Skip(long long count)
 {
-    const long long skipped = std::min(count, GetSize() - mPosition);
+    // The size is asked again: the file may have been cut since it was
+    // opened, and a skip past the real end skips nothing there.
+    long long size = 0;
+    {
+        std::lock_guard<std::mutex> lock(mFile->GetMutex());
+        size = mFile->GetCurrentSize();
+    }
+    const long long skipped = std::max(0LL, std::min(count, size - mPosition));
     mPosition += skipped;
     return skipped;
 }

@@ -277,6 +277,32 @@ TEST(PLinuxFileSystemImp, LinkLoopsStopWithAnError)
     EXPECT_FALSE(Exists(scratch / "self"));
 }
 
+TEST(PLinuxFileSystemImp, ANameTooLongIsReportedAsTooLong)
+{
+    ScratchFolder scratch;
+    const std::string longName(300, 'n');
+    // Missing items keep their own message; a name too long is named as such.
+    EXPECT_EQ(ThrownMessageID([&] { FS::ResolvePath(P(scratch / "nothing")); }), 40064);
+    EXPECT_EQ(ThrownMessageID([&] { FS::ResolvePath(P(scratch / longName)); }), 40046);
+    EXPECT_EQ(ThrownMessageID([&] { FS::ResolvePath(P(scratch / (longName + "/below"))); }), 40046);
+    EXPECT_EQ(ThrownMessageID([&] { FS::CreateFolder(P(scratch / longName)); }), 40046);
+    EXPECT_EQ(ThrownMessageID([&] { FS::CreateFile(P(scratch / longName)); }), 40046);
+}
+
+TEST(PLinuxFileSystemImp, AFolderCreationThatFailsPartWayLeavesNothing)
+{
+    ScratchFolder scratch;
+    ASSERT_EQ(::mkdir((scratch / "kept").c_str(), 0700), 0);
+    const std::string longName(300, 'n');
+    EXPECT_EQ(ThrownMessageID([&] { FS::CreateFolder(P(scratch / ("kept/a/b/c/" + longName))); }), 40046);
+    EXPECT_FALSE(Exists(scratch / "kept/a"));
+    // Folders that were there before stay.
+    EXPECT_TRUE(Exists(scratch / "kept"));
+    // Once the name fits, the whole chain is made.
+    EXPECT_TRUE(FS::CreateFolder(P(scratch / "kept/a/b/c/short")));
+    EXPECT_TRUE(Exists(scratch / "kept/a/b/c/short"));
+}
+
 TEST(PLinuxFileSystemImp, LinkChainsUpToFortyHops)
 {
     ScratchFolder scratch;

@@ -1,8 +1,10 @@
 #include "foundation/text/GStdStringBridge.h"
 
 #include <climits>
+#include <cstring>
 
 #include "foundation/errors/GSimpleException.h"
+#include "foundation/files/GPathName.h"
 #include "foundation/prefs/GStringManager.h"
 #include "foundation/text/GUTF8Encoding.h"
 #include "foundation/text/GString.h"
@@ -16,6 +18,77 @@ int CheckedLength(const std::string& bytes)
     if (bytes.size() > static_cast<size_t>(INT_MAX - 2))
         throw GSimpleException(40290);
     return static_cast<int>(bytes.size());
+}
+
+// Stray bytes of a file name travel as the units U+DC80 to U+DCFF.
+constexpr char16_t kStrayByteFirst = 0xDC80;
+constexpr char16_t kStrayByteLast = 0xDCFF;
+constexpr char32_t kReplacement = 0xFFFD;
+
+void PutUTF8(std::string& out, char32_t code)
+{
+    if (code < 0x80)
+    {
+        out += static_cast<char>(code);
+    }
+    else if (code < 0x800)
+    {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    else if (code < 0x10000)
+    {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    else
+    {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+void PutStrayByte(std::string& out, char16_t unit)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    const unsigned byte = 0x80 + (unit - kStrayByteFirst);
+    out += "\\x";
+    out += kDigits[byte >> 4];
+    out += kDigits[byte & 0xF];
+}
+
+// The units one by one: pairs of surrogates joined, lone ones made readable.
+std::string ReadableFromUnits(const std::u16string& units)
+{
+    const size_t count = units.size();
+    std::string out;
+    out.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const char16_t unit = units[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF)
+        {
+            PutUTF8(out, 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(units[i + 1]) - 0xDC00));
+            ++i;
+        }
+        else if (unit >= kStrayByteFirst && unit <= kStrayByteLast)
+        {
+            PutStrayByte(out, unit);
+        }
+        else if (unit >= 0xD800 && unit <= 0xDFFF)
+        {
+            PutUTF8(out, kReplacement);
+        }
+        else
+        {
+            PutUTF8(out, unit);
+        }
+    }
+    return out;
 }
 } // namespace
 
@@ -49,4 +122,34 @@ std::string ToStdString(const GString& text, GEncoding* encoding)
 std::string GetStdString(int stringID)
 {
     return ToStdString(GStringManager::GetString(stringID), GUTF8Encoding::GetInstance());
+}
+
+std::string ToStdString(const GPathName& path)
+{
+    return path.GetNativeBytes();
+}
+
+GPathName ToGPathName(const std::string& bytes)
+{
+    return GPathName::FromNativeBytes(bytes);
+}
+
+std::string ToReadableUTF8(const GString& text)
+{
+    GEncoding* const utf8 = GEncoding::GetBuiltIn(GEncoding::kBuiltInUTF8);
+    if (text.IsEmpty() || utf8 == nullptr)
+        return std::string();
+    GBuffer bytes;
+    if (text.GetBytes(bytes, utf8) == 0)
+        return ToStdString(bytes);
+    // The whole conversion failed on some character: go unit by unit.
+    GEncoding* const unicode = GEncoding::GetUnicode();
+    if (unicode == nullptr)
+        return ToStdString(bytes);
+    GBuffer utf16;
+    text.GetBytes(utf16, unicode);
+    std::u16string units(static_cast<size_t>(utf16.GetLength()) / 2, u'\0');
+    if (!units.empty())
+        std::memcpy(units.data(), utf16.GetData(), units.size() * 2);
+    return ReadableFromUnits(units);
 }
