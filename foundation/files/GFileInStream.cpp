@@ -2,17 +2,40 @@
 
 #include <algorithm>
 
+#include "foundation/errors/GExceptionContextScope.h"
+#include "foundation/errors/GSimpleException.h"
 #include "foundation/files/GFile.h"
 
-GFileInStream::GFileInStream(const GPathName& inPath) : mFile(std::make_shared<GFile>(inPath, false))
+namespace
 {
+constexpr int kTooLargeID = 40037;
+}
+
+GFileInStream::GFileInStream(const GPathName& inPath, Reading inReading)
+    : mFile(std::make_shared<GFile>(inPath, false))
+{
+    if (inReading == kWholeFile)
+    {
+        mFile->SetRegularFilesOnly(true);
+        mLimit = kMaxWholeFileSize;
+    }
     mFile->Open(1);
+    if (mLimit >= 0)
+        CheckBound(mFile->GetSize());
+}
+
+void GFileInStream::CheckBound(long long inEnd) const
+{
+    if (mLimit < 0 || inEnd <= mLimit)
+        return;
+    GExceptionContextScope scope(mFile->GetPath());
+    throw GSimpleException(kTooLargeID);
 }
 
 GFileInStream::GFileInStream(std::shared_ptr<GFile> inFile) : mFile(std::move(inFile)) {}
 
 GFileInStream::GFileInStream(const GFileInStream& inOther)
-    : GInStream(inOther), mFile(inOther.mFile), mPosition(inOther.mPosition)
+    : GInStream(inOther), mFile(inOther.mFile), mPosition(inOther.mPosition), mLimit(inOther.mLimit)
 {
 }
 
@@ -26,10 +49,14 @@ GInStream* GFileInStream::Clone() const
 int GFileInStream::Read(GBuffer& out, int count)
 {
     std::lock_guard<std::mutex> lock(mFile->GetMutex());
+    // A bounded read asks for at most one byte past the bound.
+    if (mLimit >= 0)
+        count = static_cast<int>(std::min<long long>(count, std::max<long long>(1, mLimit + 1 - mPosition)));
     mFile->SetPosition(mPosition);
     const int read = mFile->Read(out, count);
     if (read > 0)
     {
+        CheckBound(mPosition + read);
         mPosition += read;
         return read;
     }

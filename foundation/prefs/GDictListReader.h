@@ -16,6 +16,7 @@
 #include "foundation/files/GPathName.h"
 #include "foundation/io/GBin2TextStream.h"
 #include "foundation/io/GBufferedInStreamDecorator.h"
+#include "foundation/errors/GExceptionContextScope.h"
 #include "foundation/files/GFileInStream.h"
 #include "foundation/prefs/DictionaryText.h"
 #include "foundation/text/GASCIIEncoding.h"
@@ -80,7 +81,9 @@ public:
             mTarget.RemoveAll();
             return true;
         }
-        GFileInStream stream(inPath);
+        // What goes wrong while reading names the file.
+        GExceptionContextScope scope(inPath);
+        GFileInStream stream(inPath, GFileInStream::kWholeFile);
         return Read(stream, inEncoding);
     }
 

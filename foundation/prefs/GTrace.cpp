@@ -3,6 +3,8 @@
 #include "foundation/core/GDateTime.h"
 #include "foundation/errors/GException.h"
 #include "foundation/errors/GExceptionContextScope.h"
+#include "foundation/errors/GSimpleException.h"
+#include "foundation/files/GFileInStream.h"
 #include "foundation/files/GFileSystem.h"
 #include "foundation/io/GInStream.h"
 #include "foundation/io/GMemoryInStream.h"
@@ -23,6 +25,7 @@ namespace
 GTrace* gInstance = nullptr;
 
 constexpr int kExecutablePath = -6;
+constexpr int kTooLargeID = 40037;
 constexpr int kLastNameNumber = 11;
 
 using Dictionary = GHashTable<GString, GString>;
@@ -80,6 +83,11 @@ bool ReadWholeFile(const GPathName& path, GBuffer& content)
         if (got == 0)
             break;
         content.Append(chunk, static_cast<int>(got));
+        if (content.GetLength() > GFileInStream::kMaxWholeFileSize)
+        {
+            ::close(descriptor);
+            throw GSimpleException(kTooLargeID);
+        }
     }
     ::close(descriptor);
     return true;

@@ -5,12 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "foundation/errors/GCustomException.h"
 #include "foundation/files/GFileSystem.h"
 #include "foundation/files/GPathName.h"
 #include "foundation/platform/unix/PUNIXSystemException.h"
 
 namespace
 {
+
+// Classified as a failed system call, with a text of its own.
+constexpr int kNotRegularFileID = 40074;
 
 bool LocksUnsupported(int inError)
 {
@@ -43,6 +47,8 @@ void PUNIXFileImp::Open(const GPathName& inPath, int inFlags)
     else if (write)
         mode = O_WRONLY;
     mode |= O_CLOEXEC;
+    if (mRegularOnly)
+        mode |= O_NONBLOCK;
 
     if (inFlags & 4)
     {
@@ -61,6 +67,8 @@ void PUNIXFileImp::Open(const GPathName& inPath, int inFlags)
     while (descriptor == -1 && errno == EINTR);
     if (descriptor == -1)
         ThrowError(errno);
+    if (mRegularOnly)
+        CheckRegularFile(descriptor);
 
     const int previous = mDescriptor;
     mDescriptor = descriptor;
@@ -92,6 +100,28 @@ void PUNIXFileImp::Open(const GPathName& inPath, int inFlags)
 
     if (truncate && ::ftruncate(mDescriptor, 0) == -1)
         ThrowError(errno);
+}
+
+void PUNIXFileImp::CheckRegularFile(int inDescriptor)
+{
+    struct stat info;
+    int error = 0;
+    if (::fstat(inDescriptor, &info) == -1)
+        error = errno;
+    else if (!S_ISREG(info.st_mode))
+        error = -1;
+    else
+    {
+        const int flags = ::fcntl(inDescriptor, F_GETFL);
+        if (flags == -1 || ::fcntl(inDescriptor, F_SETFL, flags & ~O_NONBLOCK) == -1)
+            error = errno;
+    }
+    if (error == 0)
+        return;
+    ::close(inDescriptor);
+    if (error == -1)
+        throw GCustomException(kNotRegularFileID, "Not a regular file: only plain files are read");
+    ThrowError(error);
 }
 
 void PUNIXFileImp::Close()

@@ -22,6 +22,9 @@ public:
     // record lock they call for. A descriptor open before is closed once
     // the new one is open.
     void Open(const GPathName& inPath, int inFlags);
+    // From now on Open refuses anything but a regular file (a FIFO, a device,
+    // a folder), and never blocks in open on one.
+    void SetRegularFilesOnly(bool inOnly) { mRegularOnly = inOnly; }
     void Close();
 
     // The file's size: from the descriptor when open, else by path (-1 for
@@ -45,4 +48,11 @@ public:
 
 protected:
     int mDescriptor = -1;
+
+private:
+    // Refuses the new descriptor unless it is a regular file, then lets it
+    // block again.
+    static void CheckRegularFile(int inDescriptor);
+
+    bool mRegularOnly = false;
 };
