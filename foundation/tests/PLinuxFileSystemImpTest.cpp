@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -161,15 +163,17 @@ TEST(PLinuxFileSystemImp, DecomposedAndNonUTF8NamesStayReachable)
     GTable<PLinuxListingEntry> entries;
     ASSERT_TRUE(FS::ListFolder(P(scratch.Path()), entries));
     ASSERT_EQ(entries.GetCount(), 4);
-    int found = 0;
+    // Each name comes back byte for byte, once, and leads to its own file.
+    std::set<std::string> listed;
     for (int i = 0; i < entries.GetCount(); ++i)
     {
         const std::string native = entries[i].mPath.GetNativeBytes();
+        const std::string name = native.substr(scratch.Path().size() + 1);
         EXPECT_TRUE(FS::FileExists(entries[i].mPath)) << native;
-        EXPECT_EQ(ReadFile(native), native.substr(scratch.Path().size() + 1));
-        ++found;
+        EXPECT_EQ(ReadFile(native), name);
+        listed.insert(name);
     }
-    EXPECT_EQ(found, 4);
+    EXPECT_EQ(listed, std::set<std::string>(std::begin(names), std::end(names)));
     // The composed form of the first name is a different, missing file.
     EXPECT_FALSE(FS::FileExists(P(scratch / "\xC3\xA9t\xC3\xA9")));
     EXPECT_TRUE(FS::FileExists(P(scratch / "e\xCC\x81t\xC3\xA9")));
