@@ -6,6 +6,7 @@
 #include "foundation/errors/GSimpleException.h"
 #include "foundation/files/GPathName.h"
 #include "foundation/prefs/GStringManager.h"
+#include "foundation/text/GEncoding.h"
 #include "foundation/text/GUTF8Encoding.h"
 #include "foundation/text/GString.h"
 
@@ -140,7 +141,7 @@ std::string ToReadableUTF8(const GString& text)
     if (text.IsEmpty() || utf8 == nullptr)
         return std::string();
     GBuffer bytes;
-    if (text.GetBytes(bytes, utf8) == 0)
+    if (text.GetBytes(bytes, utf8) == GEncoding::kStatusComplete)
         return ToStdString(bytes);
     // The whole conversion failed on some character: go unit by unit.
     GEncoding* const unicode = GEncoding::GetUnicode();
