@@ -266,6 +266,12 @@ TEST(GPathName, SyntaxConversions)
     GPathName fromVolume;
     fromVolume.SetVolumePath(GString("/Data/x"));
     EXPECT_EQ(Text(fromVolume), "/Volumes/Data/x");
+    // A volume whose name holds "/" (":" in its mount point) reads back as
+    // the same volume, like a name with "/" further down the path.
+    const GPathName slashVolume("/Volumes/A:B/c:d");
+    EXPECT_EQ(Text(slashVolume.GetVolumePath()), "/A\\/B/c\\/d");
+    fromVolume.SetVolumePath(slashVolume.GetVolumePath());
+    EXPECT_EQ(fromVolume, slashVolume);
 
     GString hfs;
     PLinuxPathNameImpBase::ToHFSSyntax(GString("/Volumes/Data"), hfs);

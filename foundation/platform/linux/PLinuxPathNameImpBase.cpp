@@ -150,7 +150,11 @@ void PLinuxPathNameImpBase::POSIXToVolumePath(const GString& in, GString& out)
             // Drop the "Volumes" part and the volume's folder behind the root.
             parts.erase(parts.begin() + 1, parts.begin() + std::min<size_t>(3, parts.size()));
         }
-        result = u"/" + MountPointToVolumeNameUnits(mountPoint) + Join(parts, u"/");
+        // A "/" in the volume name stands as ":" in its mount point; it is
+        // escaped below like every other, so that the text reads back.
+        Units volume = MountPointToVolumeNameUnits(mountPoint);
+        ReplaceUnit(volume, u'/', u':');
+        result = u"/" + volume + Join(parts, u"/");
     }
     ReplaceAllUnits(result, u":", u"\\/");
     out = FromUnits(result);

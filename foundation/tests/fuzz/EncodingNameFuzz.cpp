@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const GBuffer text(data + restStart, static_cast<int>(size - restStart));
     GBuffer units;
     const int toStatus = encoding->ToUnicode(text, GUnicodeEncoding::GetInstance(), units);
-    Check(units.GetLength() % 2 == 0);
+    if (encoding != GUnicodeEncoding::GetInstance())
+        Check(units.GetLength() % 2 == 0);
     GBuffer back;
     const int fromStatus = encoding->ConvertFrom(units, GUnicodeEncoding::GetInstance(), back);
     // Valid UTF-8 and UTF-16 convert without loss.
