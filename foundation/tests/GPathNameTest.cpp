@@ -272,6 +272,11 @@ TEST(GPathName, SyntaxConversions)
     EXPECT_EQ(Text(slashVolume.GetVolumePath()), "/A\\/B/c\\/d");
     fromVolume.SetVolumePath(slashVolume.GetVolumePath());
     EXPECT_EQ(fromVolume, slashVolume);
+    // An empty name after "/Volumes/" is no volume: the path lies on the root.
+    const GPathName noName = GPathName::FromNativeBytes("/Volumes//x");
+    EXPECT_EQ(noName.GetMountPointLength(noName.GetString()), 1);
+    fromVolume.SetVolumePath(noName.GetVolumePath());
+    EXPECT_EQ(fromVolume, noName);
 
     GString hfs;
     PLinuxPathNameImpBase::ToHFSSyntax(GString("/Volumes/Data"), hfs);

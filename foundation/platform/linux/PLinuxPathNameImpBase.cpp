@@ -83,7 +83,8 @@ int PLinuxPathNameImpBase::MountPointLength(const Units& path)
     if (path.empty() || path[0] != u'/')
         return 0;
     static const Units kVolumesSlash = u"/Volumes/";
-    if (path.size() < 10 || path.compare(0, kVolumesSlash.size(), kVolumesSlash) != 0)
+    // "/Volumes//x" names no volume: the name part is empty.
+    if (path.size() < 10 || path.compare(0, kVolumesSlash.size(), kVolumesSlash) != 0 || path[9] == u'/')
         return 1;
     const size_t next = path.find(u'/', 9);
     return static_cast<int>(next == Units::npos ? path.size() : next);

@@ -48,9 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const double real = text.ToDouble();
     if (std::isfinite(real))
     {
-        Check(Close(real, GBuffer(real).ToDouble(), 1e-13, 0.0));
-        if (std::fabs(real) < 1e12)
-            Check(Close(real, GString(real, 6).ToDouble(), 1e-12, 1e-6));
+        // Six fractional digits, fifteen digits, and a given precision.
+        Check(Close(real, GBuffer(real).ToDouble(), 1e-15, 5e-7));
+        GBuffer fifteen;
+        fifteen.Assign(real);
+        Check(Close(real, fifteen.ToDouble(), 1e-11, 0.0));
+        Check(Close(real, GString(real, 3).ToDouble(), 1e-15, 5e-4));
     }
 
     // The byte-string parsers on the raw bytes.

@@ -18,10 +18,11 @@ void Check(bool ok)
         std::abort();
 }
 
+// The zones' offsets agree ("-00'00'" is written as "Z").
 bool SameZone(const GDateTime& a, const GDateTime& b)
 {
-    return a.GetZoneSign() == b.GetZoneSign() && a.GetZoneHours() == b.GetZoneHours() &&
-           a.GetZoneMinutes() == b.GetZoneMinutes();
+    return a.GetZoneSign() * (a.GetZoneHours() * 60 + a.GetZoneMinutes()) ==
+           b.GetZoneSign() * (b.GetZoneHours() * 60 + b.GetZoneMinutes());
 }
 } // namespace
 
