@@ -24,71 +24,45 @@ int CheckedLength(const std::string& bytes)
 // Stray bytes of a file name travel as the units U+DC80 to U+DCFF.
 constexpr char16_t kStrayByteFirst = 0xDC80;
 constexpr char16_t kStrayByteLast = 0xDCFF;
-constexpr char32_t kReplacement = 0xFFFD;
 
-void PutUTF8(std::string& out, char32_t code)
+bool IsHighSurrogate(char16_t unit)
 {
-    if (code < 0x80)
-    {
-        out += static_cast<char>(code);
-    }
-    else if (code < 0x800)
-    {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-    else if (code < 0x10000)
-    {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-    else
-    {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
+    return unit >= 0xD800 && unit <= 0xDBFF;
 }
 
-void PutStrayByte(std::string& out, char16_t unit)
+bool IsLowSurrogate(char16_t unit)
 {
-    static const char kDigits[] = "0123456789ABCDEF";
-    const unsigned byte = 0x80 + (unit - kStrayByteFirst);
-    out += "\\x";
-    out += kDigits[byte >> 4];
-    out += kDigits[byte & 0xF];
+    return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
-// The units one by one: pairs of surrogates joined, lone ones made readable.
+// The units as UTF-8 the way path names write them (pairs joined, other lone
+// surrogates as U+FFFD), except that a stray byte is spelt "\xNN".
 std::string ReadableFromUnits(const std::u16string& units)
 {
-    const size_t count = units.size();
+    static const char kDigits[] = "0123456789ABCDEF";
     std::string out;
-    out.reserve(count);
-    for (size_t i = 0; i < count; ++i)
+    size_t runStart = 0;
+    size_t i = 0;
+    while (i < units.size())
     {
         const char16_t unit = units[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 &&
-            units[i + 1] <= 0xDFFF)
+        if (IsHighSurrogate(unit) && i + 1 < units.size() && IsLowSurrogate(units[i + 1]))
         {
-            PutUTF8(out, 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(units[i + 1]) - 0xDC00));
-            ++i;
+            i += 2;
+            continue;
         }
-        else if (unit >= kStrayByteFirst && unit <= kStrayByteLast)
+        if (unit >= kStrayByteFirst && unit <= kStrayByteLast)
         {
-            PutStrayByte(out, unit);
+            out += GPathName::EncodeNative(units.substr(runStart, i - runStart));
+            const unsigned byte = 0x80 + (unit - kStrayByteFirst);
+            out += "\\x";
+            out += kDigits[byte >> 4];
+            out += kDigits[byte & 0xF];
+            runStart = i + 1;
         }
-        else if (unit >= 0xD800 && unit <= 0xDFFF)
-        {
-            PutUTF8(out, kReplacement);
-        }
-        else
-        {
-            PutUTF8(out, unit);
-        }
+        ++i;
     }
+    out += GPathName::EncodeNative(units.substr(runStart));
     return out;
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include "foundation/files/GCommandArgs.h"
 #include "foundation/text/GString.h"
 #include "foundation/files/GPathName.h"
+#include "foundation/tests/fuzz/FuzzSupport.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,13 +14,10 @@
 #include <string>
 #include <vector>
 
+using fuzz::Check;
+
 namespace
 {
-void Check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
 
 // What an argument must read as, in native bytes: the argument less one
 // pair of enclosing quotes (only around at least one character).

@@ -8,27 +8,14 @@
 #include "foundation/text/GString.h"
 #include "foundation/text/GUTF8Encoding.h"
 #include "foundation/text/GUnicodeEncoding.h"
+#include "foundation/tests/fuzz/FuzzSupport.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
-namespace
-{
-void Check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
-bool Same(const GBuffer& a, const GBuffer& b)
-{
-    return a.GetLength() == b.GetLength() &&
-           (a.GetLength() == 0 ||
-            std::memcmp(a.GetData(), b.GetData(), static_cast<size_t>(a.GetLength())) == 0);
-}
-} // namespace
+using fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -45,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(GetEncodingByName(name) == encoding);
     // The built-in encodings carry the name they are found by; the platform's
     // Shift-JIS has a name of its own.
-    if (Same(encoding->GetName(), name))
+    if (fuzz::SameBytes(encoding->GetName(), name))
         Check(encoding->IsNamed(name));
     GEncoding* const byOwnName = GetEncodingByName(encoding->GetName());
     Check(byOwnName == nullptr || byOwnName == encoding);
@@ -62,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (toStatus == GEncoding::kStatusComplete && fromStatus == GEncoding::kStatusComplete &&
         (encoding == GUTF8Encoding::GetInstance() || encoding == GUnicodeEncoding::GetInstance()) &&
         encoding->IsValid(text))
-        Check(Same(back, text));
+        Check(fuzz::SameBytes(back, text));
     GString asText(text.GetData(), text.GetLength(), encoding);
     asText.ConvertToUnicode();
     return 0;

@@ -10,6 +10,7 @@
 #include "foundation/io/HexBuffers.h"
 #include "foundation/io/HexEscapedText.h"
 #include "foundation/io/ParseHexNumber.h"
+#include "foundation/tests/fuzz/FuzzSupport.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,20 +18,10 @@
 #include <cstdlib>
 #include <cstring>
 
+using fuzz::Check;
+
 namespace
 {
-void Check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
-bool Same(const GBuffer& a, const GBuffer& b)
-{
-    return a.GetLength() == b.GetLength() &&
-           (a.GetLength() == 0 ||
-            std::memcmp(a.GetData(), b.GetData(), static_cast<size_t>(a.GetLength())) == 0);
-}
 
 // The whole stream through the filter, in reads of the given size.
 bool DecodeStream(const GBuffer& text, int readSize, GBuffer& out)
@@ -63,10 +54,10 @@ void RoundTrip(const GBuffer& bytes)
     Check(hex.GetLength() == 2 * bytes.GetLength());
     GBuffer back;
     HexDecodeBuffer(hex, back);
-    Check(Same(back, bytes));
+    Check(fuzz::SameBytes(back, bytes));
     GBuffer streamed;
     Check(DecodeStream(hex, 7, streamed));
-    Check(Same(streamed, bytes));
+    Check(fuzz::SameBytes(streamed, bytes));
 }
 } // namespace
 

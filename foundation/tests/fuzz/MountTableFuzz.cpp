@@ -3,6 +3,7 @@
 // to the same mounts, and the look-ups on the table must cope with whatever
 // it holds.
 #include "foundation/platform/linux/PLinuxMountTable.h"
+#include "foundation/tests/fuzz/FuzzSupport.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,13 +13,10 @@
 #include <sys/sysmacros.h>
 #include <vector>
 
+using fuzz::Check;
+
 namespace
 {
-void Check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
 
 // White space, backslashes and other control bytes as three octal digits.
 std::string Escape(const std::string& field)

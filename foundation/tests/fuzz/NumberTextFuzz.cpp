@@ -7,19 +7,17 @@
 #include "foundation/text/GString.h"
 #include "foundation/text/GUTF8Encoding.h"
 #include "foundation/text/GUnicodeEncoding.h"
+#include "foundation/tests/fuzz/FuzzSupport.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
+using fuzz::Check;
+
 namespace
 {
-void Check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
 
 bool Close(double a, double b, double relative, double absolute)
 {

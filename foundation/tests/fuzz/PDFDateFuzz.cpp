@@ -4,19 +4,17 @@
 #include "foundation/core/GBasicFramework.h"
 #include "foundation/core/GBuffer.h"
 #include "foundation/core/GDateTime.h"
+#include "foundation/tests/fuzz/FuzzSupport.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+using fuzz::Check;
+
 namespace
 {
-void Check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
 
 // The zones' offsets agree ("-00'00'" is written as "Z").
 bool SameZone(const GDateTime& a, const GDateTime& b)

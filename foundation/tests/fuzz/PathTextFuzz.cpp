@@ -7,19 +7,17 @@
 #include "foundation/errors/GException.h"
 #include "foundation/files/GPathName.h"
 #include "foundation/text/GString.h"
+#include "foundation/tests/fuzz/FuzzSupport.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+using fuzz::Check;
+
 namespace
 {
-void Check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
 
 enum Form
 {

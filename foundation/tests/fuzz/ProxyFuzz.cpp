@@ -3,6 +3,7 @@
 // proxy address parsed must print and parse back to the same host and port,
 // and a host is always exempted by a list naming it or "*".
 #include "foundation/platform/linux/PLinuxssNetworkSettings.h"
+#include "foundation/tests/fuzz/FuzzSupport.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,13 +11,10 @@
 #include <string>
 #include <vector>
 
+using fuzz::Check;
+
 namespace
 {
-void Check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
 
 // Host names and addresses that a proxy variable can carry plainly.
 bool IsPlainHost(const std::string& host)

@@ -9,6 +9,7 @@
 #include "foundation/text/GEncoding.h"
 #include "foundation/text/GRegExp.h"
 #include "foundation/text/GString.h"
+#include "foundation/tests/fuzz/FuzzSupport.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,13 +17,10 @@
 #include <cstring>
 #include <string>
 
+using fuzz::Check;
+
 namespace
 {
-void Check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
 
 // Runs a matcher; -1 when it gave up with 40300 (too complex), which every
 // matcher may do.

@@ -7,19 +7,13 @@
 #include "foundation/io/GBufferedInStreamDecorator.h"
 #include "foundation/io/GMemoryInStream.h"
 #include "foundation/io/GStreamSniffer.h"
+#include "foundation/tests/fuzz/FuzzSupport.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
-namespace
-{
-void Check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-} // namespace
+using fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

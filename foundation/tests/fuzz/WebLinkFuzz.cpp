@@ -13,32 +13,17 @@
 #include "foundation/io/StreamUtilities.h"
 #include "foundation/system/GflWebLinks.h"
 #include "foundation/text/GString.h"
+#include "foundation/tests/fuzz/FuzzSupport.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+using fuzz::Check;
+
 namespace
 {
-void Check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
-bool SameEntries(const GflWebLinks::Parameters& a, const GflWebLinks::Parameters& b)
-{
-    if (a.GetCount() != b.GetCount())
-        return false;
-    for (const auto& bucket : a)
-    {
-        const GString* other = b.FindValue(bucket.GetKey());
-        if (other == nullptr || !(*other == bucket.GetValue()))
-            return false;
-    }
-    return true;
-}
 
 GBuffer Pack(const GBuffer& text)
 {
@@ -78,6 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(GflWebLinks::EncodeParameters(second, again));
     GflWebLinks::Parameters third;
     Check(GflWebLinks::DecodeParameters(third, again));
-    Check(SameEntries(second, third));
+    Check(fuzz::SameEntries(second, third));
     return 0;
 }

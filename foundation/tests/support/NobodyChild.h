@@ -7,11 +7,12 @@
 #include <ftw.h>
 #include <grp.h>
 #include <pwd.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
 #include <string>
+
+#include "support/FilesTestSupport.h"
 
 namespace nobody_child
 {
@@ -49,31 +50,19 @@ inline void GiveTreeToNobody(const std::string& path)
 // tests run as root; 255 when the child ended by a signal.
 inline int RunAsNobody(const std::function<int()>& action)
 {
-    const pid_t pid = ::fork();
-    if (pid == 0)
-    {
-        if (::geteuid() == 0)
+    return files_test::RunInChild(
+        [&]()
         {
-            uid_t uid = 0;
-            gid_t gid = 0;
-            if (!FindNobody(uid, gid) || ::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 ||
-                ::setuid(uid) != 0 || ::geteuid() == 0)
-                ::_exit(kCannotDrop);
-        }
-        int code = 254;
-        try
-        {
-            code = action();
-        }
-        catch (...)
-        {
-            code = 253;
-        }
-        ::_exit(code);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+            if (::geteuid() == 0)
+            {
+                uid_t uid = 0;
+                gid_t gid = 0;
+                if (!FindNobody(uid, gid) || ::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 ||
+                    ::setuid(uid) != 0 || ::geteuid() == 0)
+                    return kCannotDrop;
+            }
+            return action();
+        });
 }
 
 } // namespace nobody_child
