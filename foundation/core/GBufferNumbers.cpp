@@ -105,8 +105,21 @@ void CleanUp(std::string& text)
         text.pop_back();
 }
 
+// From 2^53 on every double is a whole number.
+constexpr double kFirstWholeOnly = 9007199254740992.0;
+
 std::string RealText(double value, unsigned precision, bool alwaysFixed)
 {
+    // Karma finds the integer digits of the fixed form by repeated division,
+    // which goes wrong for large values (1e23 came out as 1099...); such a
+    // value is whole, and its exact digits are written here.
+    if (alwaysFixed && std::isfinite(value) && std::fabs(value) >= kFirstWholeOnly)
+    {
+        char digits[400];
+        const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 0);
+        if (result.ec == std::errc())
+            return std::string(digits, result.ptr);
+    }
     std::string text;
     std::back_insert_iterator<std::string> sink(text);
     karma::real_generator<double, RealPolicy> generator(RealPolicy(precision, alwaysFixed));

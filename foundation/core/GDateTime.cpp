@@ -100,8 +100,14 @@ int32_t ParsePDFDate(const GBuffer& text, ParsedPDFDate& parsed)
         return 0;
     const int digitCount = zoneAt >= 0 ? zoneAt : length;
 
-    // Some old writers put "19" in front of the years since 1900.
-    const bool fiveDigitYear = data[1] == '9' && data[2] == '1';
+    // Some old writers put "19" in front of the years since 1900 ("19124"
+    // for 2024). Such a text has an odd number of digits (five for the year,
+    // two for each further field), which tells it from a four-digit year of
+    // 1910 to 1919.
+    int leadingDigits = 0;
+    while (leadingDigits < digitCount && data[leadingDigits] >= '0' && data[leadingDigits] <= '9')
+        ++leadingDigits;
+    const bool fiveDigitYear = data[0] == '1' && data[1] == '9' && data[2] == '1' && leadingDigits % 2 == 1;
     unsigned int values[6] = {2000, 1, 1, 0, 0, 0}; // year, month, day, hour, minute, second
     int pos = 0;
     if (!ReadDigits(data, digitCount, pos, fiveDigitYear ? 5 : 4, values[0]))

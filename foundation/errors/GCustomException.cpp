@@ -1,6 +1,7 @@
 #include "foundation/errors/GCustomException.h"
 
 #include "foundation/text/GEncoding.h"
+#include "foundation/text/GStdStringBridge.h"
 
 namespace
 {
@@ -9,16 +10,10 @@ GEncoding* UTF8()
     return GEncoding::GetBuiltIn(GEncoding::kBuiltInUTF8);
 }
 
-std::string ToUTF8(const GString& text)
-{
-    const GBuffer bytes = text.GetBytes(UTF8());
-    return std::string(bytes.GetData() != nullptr ? bytes.GetData() : "",
-                       static_cast<size_t>(bytes.GetLength()));
-}
 } // namespace
 
 GCustomException::GCustomException(int messageID, const GString& text)
-    : GException(messageID), mText(ToUTF8(text))
+    : GException(messageID), mText(ToReadableUTF8(text))
 {
 }
 

@@ -19,6 +19,7 @@ enum : int
     kNotFound = 40010,
     kDuplicate = 40015,
     kIsDirectory = 40032,
+    kFileTooLarge = 40037,
     kNotAFolder = 40044,
     kUnknownLaunchError = 40052,
     kNotAnApplication = 40053,

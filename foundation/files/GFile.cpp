@@ -79,6 +79,12 @@ long long GFile::GetSize()
     return mSize;
 }
 
+long long GFile::GetCurrentSize()
+{
+    mSize = -1;
+    return GetSize();
+}
+
 long long GFile::GetPosition()
 {
     if (mPosition == -1)

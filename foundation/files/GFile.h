@@ -29,6 +29,8 @@ public:
     void Close();
 
     long long GetSize();
+    // The size the file has now, asked of the system again.
+    long long GetCurrentSize();
     long long GetPosition();
     // Only remembered; the descriptor moves on the next read or write.
     void SetPosition(long long position);

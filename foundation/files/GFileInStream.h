@@ -12,8 +12,20 @@ class GPathName;
 class GFileInStream : public GInStream
 {
 public:
+    // Files read as a whole (settings, string tables, caches) are bounded:
+    // a larger file, or one that grows past this while read, is an error.
+    static constexpr long long kMaxWholeFileSize = 64LL * 1024 * 1024;
+
+    enum Reading
+    {
+        kAnyFile,
+        // A regular file of at most kMaxWholeFileSize bytes; a FIFO or a
+        // device is refused without waiting for it.
+        kWholeFile
+    };
+
     // Opens the file for reading; an open failure propagates.
-    explicit GFileInStream(const GPathName& path);
+    explicit GFileInStream(const GPathName& path, Reading reading = kAnyFile);
     explicit GFileInStream(std::shared_ptr<GFile> file);
     GFileInStream(const GFileInStream& other);
     GFileInStream& operator=(const GFileInStream&) = delete;
@@ -29,6 +41,10 @@ public:
     void SetPosition(long long position) { mPosition = position; }
 
 private:
+    // Throws when a whole-file read goes past its bound.
+    void CheckBound(long long inEnd) const;
+
     std::shared_ptr<GFile> mFile;
     long long mPosition = 0;
+    long long mLimit = -1;
 };

@@ -1,5 +1,6 @@
 #include "foundation/io/GBin2TextStream.h"
 
+#include "foundation/errors/GSimpleException.h"
 #include "foundation/io/detail/BufferHelpers.h"
 #include "foundation/text/GBufferText.h"
 #include "foundation/text/GEncoding.h"
@@ -40,6 +41,14 @@ struct NotPlainTable
     }
 };
 constexpr NotPlainTable kNotPlain{};
+
+// The bound on one token; kept apart from the reading loops.
+constexpr int kTokenTooLongID = 40290;
+void CheckTokenLength(const GBuffer& token)
+{
+    if (token.GetLength() > GBin2TextStream::kMaxTokenBytes)
+        throw GSimpleException(kTokenTooLongID);
+}
 } // namespace
 
 bool GBin2TextStream::UnitSet::Contains(unsigned unit) const
@@ -308,6 +317,7 @@ bool GBin2TextStream::ReadUpToSet(const UnitSet& set, GString& out)
         if (found < 0)
         {
             accumulator.Append(mPieceBuffer.GetData(), units * mUnitWidth);
+            CheckTokenLength(accumulator);
             continue;
         }
         mSource->PutBack(got - found * mUnitWidth);
@@ -419,6 +429,7 @@ bool GBin2TextStream::ReadQuotedString(GString& out)
         if (gotPiece < 1)
             break;
         const int units = PrepareUnits(mPieceBuffer, gotPiece);
+        CheckTokenLength(mTokenBuffer);
         for (int i = 0; i < units; ++i)
         {
             const unsigned u = UnitAt(mPieceBuffer, i);

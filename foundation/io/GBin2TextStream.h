@@ -19,6 +19,10 @@ class GString;
 class GBin2TextStream : public GInStream
 {
 public:
+    // A word, line or quoted token longer than this many bytes is an error
+    // (40290), so that endless input without a delimiter cannot fill memory.
+    static constexpr int kMaxTokenBytes = 16 * 1024 * 1024;
+
     // A null encoding means: detect it at the stream's current position.
     GBin2TextStream(GBufferedInStream& source, GEncoding* encoding);
     GBin2TextStream(std::unique_ptr<GBufferedInStream> source, GEncoding* encoding);

@@ -16,6 +16,7 @@
 #include "foundation/files/GPathName.h"
 #include "foundation/io/GBin2TextStream.h"
 #include "foundation/io/GBufferedInStreamDecorator.h"
+#include "foundation/errors/GExceptionContextScope.h"
 #include "foundation/files/GFileInStream.h"
 #include "foundation/prefs/DictionaryText.h"
 #include "foundation/text/GASCIIEncoding.h"
@@ -80,7 +81,9 @@ public:
             mTarget.RemoveAll();
             return true;
         }
-        GFileInStream stream(path);
+        // What goes wrong while reading names the file.
+        GExceptionContextScope scope(path);
+        GFileInStream stream(path, GFileInStream::kWholeFile);
         return Read(stream, encoding);
     }
 

@@ -85,7 +85,7 @@ void GLanguageList::ReadCache()
             if (mCacheFile.IsEmpty() || !GFileSystem::FileExistsNoThrow(mCacheFile) ||
                 GFileSystem::IsLockedOrInUse(mCacheFile))
                 return;
-            GFileInStream file(mCacheFile);
+            GFileInStream file(mCacheFile, GFileInStream::kWholeFile);
             GBufferedInStreamDecorator buffered(file, 1024);
             GBin2TextStream reader(buffered, nullptr);
             GHashTable<GBuffer, GString> block;

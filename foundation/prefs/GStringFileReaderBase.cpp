@@ -1,5 +1,6 @@
 #include "foundation/prefs/GStringFileReaderBase.h"
 
+#include "foundation/errors/GExceptionContextScope.h"
 #include "foundation/files/GFileInStream.h"
 #include "foundation/io/GBin2TextStream.h"
 #include "foundation/io/GBufferedInStreamDecorator.h"
@@ -60,7 +61,8 @@ void GStringFileReaderBase::Parse()
 {
     BeginParse();
     DefineSymbols();
-    GFileInStream file(mPath);
+    GExceptionContextScope scope(mPath);
+    GFileInStream file(mPath, GFileInStream::kWholeFile);
     GBufferedInStreamDecorator buffered(file, kChunkSize);
     Run(buffered);
     EndParse();

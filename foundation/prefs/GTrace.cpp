@@ -3,6 +3,8 @@
 #include "foundation/core/GDateTime.h"
 #include "foundation/errors/GException.h"
 #include "foundation/errors/GExceptionContextScope.h"
+#include "foundation/errors/GSimpleException.h"
+#include "foundation/files/GFileInStream.h"
 #include "foundation/files/GFileSystem.h"
 #include "foundation/files/GSpecialFolder.h"
 #include "foundation/io/GInStream.h"
@@ -28,7 +30,7 @@ using SectionList = GHashTable<GBuffer, Dictionary>;
 bool ReadWholeFile(const GPathName& path, GBuffer& content)
 {
     GExceptionContextScope context(path);
-    return PUNIXPrivateFile::ReadAll(path.GetNativeBytes(), content);
+    return PUNIXPrivateFile::ReadAll(path.GetNativeBytes(), content, GFileInStream::kMaxWholeFileSize);
 }
 
 void ReadFlag(const Dictionary& section, const char* key, bool& field)

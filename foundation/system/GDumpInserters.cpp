@@ -7,7 +7,7 @@
 #include "foundation/errors/GLngString.h"
 #include "foundation/files/GPathName.h"
 #include "foundation/text/GString.h"
-#include "foundation/text/GUTF8Encoding.h"
+#include "foundation/text/GStdStringBridge.h"
 
 #include <cstring>
 
@@ -15,12 +15,9 @@ namespace
 {
 std::ostream& WriteUTF8(std::ostream& stream, const GString& text)
 {
-    GEncoding* utf8 = GUTF8Encoding::GetInstance();
-    if (utf8 == nullptr || text.IsEmpty())
-        return stream;
-    GBuffer bytes;
-    text.GetBytes(bytes, utf8);
-    return stream.write(bytes.GetData(), bytes.GetLength());
+    // A broken character (a file name that is not UTF-8) must not empty the line.
+    const std::string bytes = ToReadableUTF8(text);
+    return stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 } // namespace
 

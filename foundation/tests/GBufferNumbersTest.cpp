@@ -98,9 +98,17 @@ TEST(GBufferNumbers, FixedSixDigits)
         {123456.5, "123456.5"},
         {0.0000005, "0.000001"},
         {-1.5e-7, "0"},
+        // Large values keep every digit of their exact whole value.
+        {1e23, "99999999999999991611392"},
+        {-1152921504606846976.0, "-1152921504606846976"},
+        {9007199254740993.0, "9007199254740992"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.text, Fixed6(c.value)) << c.value;
+    const std::string huge = Fixed6(1.5e300);
+    EXPECT_EQ(huge.size(), 301u);
+    EXPECT_EQ(huge.substr(0, 17), "15000000000000000");
+    EXPECT_EQ(GBuffer(huge.c_str()).ToDouble(), 1.5e300);
     EXPECT_EQ("nan", Fixed6(kNaN));
     EXPECT_EQ("-nan", Fixed6(-kNaN));
     EXPECT_EQ("inf", Fixed6(kInf));

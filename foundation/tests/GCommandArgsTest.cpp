@@ -6,6 +6,7 @@
 #include "foundation/startup/GBasicFramework.h"
 #include "foundation/core/GTable.h"
 #include "foundation/files/GCommandArgs.h"
+#include "foundation/files/GPathName.h"
 #include "foundation/text/GString.h"
 #include "foundation/text/GUnicodeEncoding.h"
 
@@ -80,6 +81,15 @@ TEST_F(GCommandArgsTest, ArgumentsAreUTF16TextDecodedFromUTF8)
                                              "e"));
     for (const GString& arg : list)
         EXPECT_EQ(arg.GetEncoding(), GUnicodeEncoding::GetInstance());
+}
+
+TEST_F(GCommandArgsTest, ANameThatIsNotUTF8KeepsItsPlaceAndItsBytes)
+{
+    const std::string broken = "/tmp/bad\xFF\xC3name";
+    const std::vector<GString> list = Build({"/usr/bin/prog", broken, "-d"});
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(GPathName(list[1]).GetNativeBytes(), broken);
+    EXPECT_TRUE(list[2] == GString("-d"));
 }
 
 TEST_F(GCommandArgsTest, UTF16ArgumentsGiveTheSameList)

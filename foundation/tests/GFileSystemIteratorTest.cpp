@@ -123,6 +123,38 @@ TEST_F(GFileSystemIteratorTest, ItemsDeletedAfterListingDoNotDisturbTheWalk)
     EXPECT_EQ(seen, 5);
 }
 
+TEST_F(GFileSystemIteratorTest, LinkCyclesAndLinkLoopsEndTheWalk)
+{
+    WriteBytes(Native("cyc/f.txt"), "");
+    WriteBytes(Native("cyc/sub/g.txt"), "");
+    ASSERT_EQ(::symlink(".", Native("cyc/self").c_str()), 0);
+    ASSERT_EQ(::symlink("..", Native("cyc/sub/up").c_str()), 0);
+    ASSERT_EQ(::symlink(Native("cyc").c_str(), Native("cyc/sub/root").c_str()), 0);
+    ASSERT_EQ(::symlink("l2", Native("cyc/l1").c_str()), 0);
+    ASSERT_EQ(::symlink("l1", Native("cyc/l2").c_str()), 0);
+    ASSERT_EQ(::symlink("nothing-here", Native("cyc/gone").c_str()), 0);
+
+    // Every link is reported as itself; none leads back into the walk, and
+    // the loop of links is passed over like the dangling one.
+    EXPECT_EQ(AsSet(Walk("cyc", -1, -1)),
+              (std::set<std::string>{"cyc/f.txt", "cyc/sub", "cyc/sub/g.txt", "cyc/self", "cyc/sub/up",
+                                     "cyc/sub/root", "cyc/l1", "cyc/l2", "cyc/gone"}));
+    const std::vector<std::string> files = Walk("cyc", 1, -1);
+    EXPECT_EQ(files.size(), 2u);
+    EXPECT_EQ(AsSet(files), (std::set<std::string>{"cyc/f.txt", "cyc/sub/g.txt"}));
+}
+
+TEST_F(GFileSystemIteratorTest, ALinkBesideItsTargetIsNotACycle)
+{
+    // Not a cycle: the same folder reached twice through links beside each
+    // other is walked each time.
+    WriteBytes(Native("pair/real/x.txt"), "");
+    ASSERT_EQ(::symlink("real", Native("pair/one").c_str()), 0);
+    const std::vector<std::string> files = Walk("pair", 1, -1);
+    EXPECT_EQ(AsSet(files), (std::set<std::string>{"pair/real/x.txt"}));
+    EXPECT_EQ(files.size(), 2u);
+}
+
 TEST_F(GFileSystemIteratorTest, ARelativeFolderIsRefused)
 {
     EXPECT_THROW(GFileSystemIterator(GPathName("relative"), -1, 0), GException);

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,23 @@ TEST_F(GFileTest, ClonesReadIndependently)
     in.Rewind();
     ASSERT_EQ(in.Read(out, 100), 10);
     EXPECT_EQ(ToString(out), "abcdefghij");
+}
+
+TEST_F(GFileTest, SkipInAFileCutWhileReadCountsOnlyWhatIsThere)
+{
+    WriteBytes(Native("cut"), std::string(100, 'x'));
+    GFileInStream in(Path("cut"));
+    EXPECT_EQ(in.GetSize(), 100);
+    GBuffer out;
+    ASSERT_EQ(in.Read(out, 20), 20);
+    ASSERT_EQ(::truncate(Native("cut").c_str(), 30), 0);
+    EXPECT_EQ(in.Skip(50), 10);
+    EXPECT_EQ(in.GetPosition(), 30);
+    EXPECT_EQ(in.Read(out, 10), -1);
+    // Cut below the position: nothing is left to skip.
+    ASSERT_EQ(::truncate(Native("cut").c_str(), 5), 0);
+    EXPECT_EQ(in.Skip(50), 0);
+    EXPECT_EQ(in.GetPosition(), 30);
 }
 
 TEST_F(GFileTest, ClonesReadFromTwoThreadsAtOnce)

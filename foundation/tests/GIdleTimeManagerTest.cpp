@@ -84,18 +84,34 @@ TEST_F(GIdleTimeManagerTest, SlotsRotateThroughTasksStartingAfterTheFirst)
 
 TEST_F(GIdleTimeManagerTest, TicksSoonAfterASlotRunNothing)
 {
+    using Clock = std::chrono::steady_clock;
     Task a("A", &mLog);
     mManager->AddTask(&a);
-    ASSERT_TRUE(TickUntilSlotRan(mLog));
-    GStopwatch sinceSlot;
-    sinceSlot.Start();
-    const size_t afterSlot = mLog.size();
-    Tick();
-    Tick();
-    // Only a slow machine could have let the interval pass meanwhile.
-    if (sinceSlot.GetElapsedSeconds() < GIdleTimeManager::kSlotInterval)
+    // Each tick is framed by the time before and after it. A slot can run
+    // only once the interval has passed since the last slot began, so from
+    // the start of one slot's tick to the end of the next slot's tick at
+    // least the interval passes, however slow the machine.
+    struct SlotTick
     {
-        EXPECT_EQ(mLog.size(), afterSlot);
+        Clock::time_point start;
+        Clock::time_point end;
+    };
+    std::vector<SlotTick> slots;
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (slots.size() < 4 && Clock::now() < deadline)
+    {
+        const size_t runs = mLog.size();
+        const Clock::time_point start = Clock::now();
+        Tick();
+        const Clock::time_point end = Clock::now();
+        if (mLog.size() != runs)
+            slots.push_back({start, end});
+    }
+    ASSERT_EQ(slots.size(), 4u);
+    for (size_t i = 1; i < slots.size(); ++i)
+    {
+        const double apart = std::chrono::duration<double>(slots[i].end - slots[i - 1].start).count();
+        EXPECT_GE(apart, GIdleTimeManager::kSlotInterval) << i;
     }
 }
 

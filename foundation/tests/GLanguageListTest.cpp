@@ -11,6 +11,7 @@
 #include "foundation/prefs/GLanguageList.h"
 #include "foundation/prefs/GStringManager.h"
 #include "support/EnvironmentScope.h"
+#include "support/NobodyChild.h"
 #include "support/PrefsTestSupport.h"
 #include "support/ScratchFolder.h"
 
@@ -183,18 +184,28 @@ TEST_F(LanguageListTest, CacheBlocksMissingAKeyArePassedOver)
 // A cache that cannot be written leaves the old file and does not throw.
 TEST_F(LanguageListTest, UnwritableCacheKeepsTheOldFile)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
     const GPathName german = Write("de.lng", "StringTable deDE UTF8Encoding\n");
     ::mkdir((mFolder / "ro").c_str(), 0700);
     const std::string cache = mFolder / "ro/Languages.dat";
     std::ofstream(cache) << "old";
+    // Root writes into read-only folders: the list works as "nobody".
+    nobody_child::GiveTreeToNobody(mFolder.Path());
     ::chmod((mFolder / "ro").c_str(), 0500);
-    {
-        GLanguageList list;
-        list.SetCacheFile(PathOf(cache));
-        list.GetInfoForFile(german);
-    }
+    const int code = nobody_child::RunAsNobody(
+        [&]
+        {
+            // The string file is readable, only the cache's folder is not writable.
+            if (::access((mFolder / "de.lng").c_str(), R_OK) != 0 ||
+                ::access((mFolder / "ro").c_str(), W_OK) == 0)
+                return 3;
+            {
+                GLanguageList list;
+                list.SetCacheFile(PathOf(cache));
+                list.GetInfoForFile(german);
+            }
+            return ReadFile(cache) == "old" ? 0 : 1;
+        });
+    EXPECT_EQ(code, 0);
     EXPECT_EQ(ReadFile(cache), "old");
 }
 

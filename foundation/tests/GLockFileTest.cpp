@@ -14,6 +14,7 @@
 #include "foundation/platform/linux/PLinuxLockFileImp.h"
 #include "foundation/platform/unix/PUNIXSystemException.h"
 #include "support/FilesTestSupport.h"
+#include "support/NobodyChild.h"
 
 using namespace files_test;
 
@@ -163,18 +164,26 @@ TEST_F(GLockFileTest, RemovingALockFileInUseIsRefused)
 TEST_F(GLockFileTest, AnUnopenableLockFileThrows40092)
 {
     WriteBytes(Native("readonly.lock"), "");
+    // Root opens any file: the lock is tried as "nobody".
+    nobody_child::GiveTreeToNobody(mRoot);
     ::chmod(Native("readonly.lock").c_str(), 0400);
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root opens any file";
-    try
-    {
-        GLockFile lock(Path("readonly.lock"), 1, false);
-        FAIL() << "locked a file it cannot open";
-    }
-    catch (const GSimpleException& e)
-    {
-        EXPECT_EQ(e.GetMessageID(), 40092);
-    }
+    const int code = nobody_child::RunAsNobody(
+        [&]
+        {
+            // The file must be there to read, so that only writing fails.
+            if (::access(Native("readonly.lock").c_str(), R_OK) != 0)
+                return 3;
+            try
+            {
+                GLockFile lock(Path("readonly.lock"), 1, false);
+                return 1; // locked a file it cannot open
+            }
+            catch (const GSimpleException& e)
+            {
+                return e.GetMessageID() == 40092 ? 0 : 2;
+            }
+        });
+    EXPECT_EQ(code, 0);
 }
 
 // The descriptor this process holds open on a file; -1 when none.

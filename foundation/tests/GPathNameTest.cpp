@@ -270,6 +270,17 @@ TEST(GPathName, SyntaxConversions)
     GPathName fromVolume;
     fromVolume.SetVolumePath(GString("/Data/x"));
     EXPECT_EQ(Text(fromVolume), "/Volumes/Data/x");
+    // A volume whose name holds "/" (":" in its mount point) reads back as
+    // the same volume, like a name with "/" further down the path.
+    const GPathName slashVolume("/Volumes/A:B/c:d");
+    EXPECT_EQ(Text(slashVolume.GetVolumePath()), "/A\\/B/c\\/d");
+    fromVolume.SetVolumePath(slashVolume.GetVolumePath());
+    EXPECT_EQ(fromVolume, slashVolume);
+    // An empty name after "/Volumes/" is no volume: the path lies on the root.
+    const GPathName noName = GPathName::FromNativeBytes("/Volumes//x");
+    EXPECT_EQ(noName.GetMountPointLength(noName.GetString()), 1);
+    fromVolume.SetVolumePath(noName.GetVolumePath());
+    EXPECT_EQ(fromVolume, noName);
 
     GString hfs;
     PLinuxPathNameImpBase::ToHFSSyntax(GString("/Volumes/Data"), hfs);

@@ -1,8 +1,12 @@
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "foundation/errors/GCustomException.h"
+#include "foundation/files/GPathName.h"
 #include "foundation/prefs/GStringManager.h"
+#include "foundation/system/GDumpInserters.h"
 #include "foundation/text/GStdStringBridge.h"
 #include "foundation/text/GString.h"
 #include "support/TextTestSupport.h"
@@ -53,5 +57,45 @@ TEST(GStdStringBridgeTest, LocalisedStringsInUTF8)
               nullptr);
     EXPECT_EQ(GetStdString(-987653), std::string("Stra\xC3\x9F"
                                                  "e"));
+}
+
+TEST(GStdStringBridgeTest, PathsGoBothWays)
+{
+    const GPathName path = ToGPathName("/tmp/a/../Stra\xC3\x9F"
+                                       "e/x.txt");
+    EXPECT_EQ(path.GetNativeBytes(), "/tmp/Stra\xC3\x9F"
+                                     "e/x.txt");
+    EXPECT_EQ(ToStdString(path), "/tmp/Stra\xC3\x9F"
+                                 "e/x.txt");
+    EXPECT_EQ(ToGPathName(ToStdString(path)), path);
+    // A name that is not UTF-8 keeps its bytes both ways.
+    const std::string broken = "/tmp/bad\xFF\xC3name";
+    EXPECT_EQ(ToStdString(ToGPathName(broken)), broken);
+    EXPECT_EQ(ToStdString(GPathName()), std::string());
+    EXPECT_TRUE(ToGPathName(std::string()).IsEmpty());
+}
+
+TEST(GStdStringBridgeTest, ReadableTextsKeepWhatFollowsABrokenName)
+{
+    const GPathName path = ToGPathName("/tmp/bad\xFF\xC3name");
+    GString text = GString("Cannot open ") + path.GetString() + GString(" now");
+    EXPECT_EQ(ToReadableUTF8(text), "Cannot open /tmp/bad\\xFF\\xC3name now");
+    // Texts that convert stay as they are.
+    EXPECT_EQ(ToReadableUTF8(GString::FromUTF8("Stra\xC3\x9F"
+                                               "e")),
+              "Stra\xC3\x9F"
+              "e");
+    EXPECT_EQ(ToReadableUTF8(GString()), std::string());
+    // A lone surrogate that is not a stray byte becomes U+FFFD.
+    EXPECT_EQ(ToReadableUTF8(GString(Units({'a', 0xD800, 'b'}), GUnicodeEncoding::GetInstance())),
+              "a\xEF\xBF\xBD"
+              "b");
+
+    // Log lines and thrown texts go through the same conversion.
+    std::ostringstream line;
+    line << text;
+    EXPECT_EQ(line.str(), "Cannot open /tmp/bad\\xFF\\xC3name now");
+    const GCustomException error(40074, text);
+    EXPECT_EQ(error.GetText(), "Cannot open /tmp/bad\\xFF\\xC3name now");
 }
 } // namespace

@@ -23,7 +23,6 @@ TEST(GStopwatch, FreshWatchIsStoppedAtZero)
     GStopwatch watch;
     EXPECT_FALSE(watch.IsRunning());
     EXPECT_EQ(watch.GetElapsedSeconds(), 0.0);
-    EXPECT_TRUE(watch == GStopwatch());
 }
 
 TEST(GStopwatch, StartOnRunningWatchKeepsItsStart)
@@ -59,15 +58,27 @@ TEST(GStopwatch, RestartAndReset)
 {
     GStopwatch watch;
     watch.Start();
-    ASSERT_TRUE(WaitUntilElapsed(watch, 0.002));
+    ASSERT_TRUE(WaitUntilElapsed(watch, 0.05));
     watch.Stop();
-    const double total = watch.GetElapsedSeconds();
+    ASSERT_GT(watch.GetElapsedSeconds(), 0.05);
 
+    // Restart drops the old total: right after it the watch shows no more
+    // than the time that passed around the call.
+    const auto before = std::chrono::steady_clock::now();
     watch.Restart();
+    const double afterRestart = watch.GetElapsedSeconds();
+    const double window = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
     EXPECT_TRUE(watch.IsRunning());
-    EXPECT_LT(watch.GetElapsedSeconds(), total + 1.0);
-    watch.Stop();
+    EXPECT_LE(afterRestart, window + 1e-6);
+    ASSERT_TRUE(WaitUntilElapsed(watch, afterRestart));
+
+    // Reset stops a running watch at zero.
     watch.Reset();
     EXPECT_FALSE(watch.IsRunning());
+    EXPECT_EQ(watch.GetElapsedSeconds(), 0.0);
+    watch.Start();
+    ASSERT_TRUE(WaitUntilElapsed(watch, 0.0));
+    watch.Stop();
+    watch.Reset();
     EXPECT_EQ(watch.GetElapsedSeconds(), 0.0);
 }

@@ -353,21 +353,33 @@ TEST_F(StringFolderTest, UnknownLanguagesDoNotGrowTheManager)
 }
 
 // Worker threads look texts up while another thread loads a language. The
-// string file is a pipe, so the load is held open until the test lets it go.
+// loader holds the manager's lock (as a load does) until the test lets it go,
+// and loads the language inside it; string files are plain files, so the
+// hold comes from the lock, not from a file that never ends.
 TEST_F(StringFolderTest, LookUpsWaitForALanguageThatLoads)
 {
-    const std::string pipe = mFolder / "QCVS10000frFR.lng";
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::ofstream(mFolder / "QCVS10000frFR.lng", std::ios::binary)
+        << "StringTable frFR UTF8Encoding\nString 100, \"cent\"\nString 101, \"cent un\"\nEndStringTable\n";
     const GStringTableEntry english[] = {{100, "hundred"}, {101, "hundred and one"}};
     GStringManager::AddBuiltInStrings(GBuffer("enUS"), "WinAnsiEncoding", english, 2, false);
     UseFolder();
 
+    std::promise<void> holding;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
     std::future<bool> loader =
-        std::async(std::launch::async, [] { return GStringManager::FindTable(GString("frFR")) != nullptr; });
-    // Opening the write end returns once the loader has the file open, which
-    // it does inside the manager's lock.
-    const int writeEnd = ::open(pipe.c_str(), O_WRONLY);
-    ASSERT_GE(writeEnd, 0);
+        std::async(std::launch::async,
+                   [&holding, released]
+                   {
+                       return GStringManager::WithLock(
+                           [&]
+                           {
+                               holding.set_value();
+                               released.wait_for(std::chrono::seconds(60));
+                               return GStringManager::FindTable(GString("frFR")) != nullptr;
+                           });
+                   });
+    ASSERT_EQ(holding.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
 
     constexpr int kWorkers = 8;
     std::atomic<int> started{0};
@@ -402,12 +414,8 @@ TEST_F(StringFolderTest, LookUpsWaitForALanguageThatLoads)
             std::this_thread::yield();
         ASSERT_EQ(started.load(), kWorkers);
     }
-    const std::string first = "StringTable frFR UTF8Encoding\nString 100, \"cent\"\n";
-    const std::string second = "String 101, \"cent un\"\nEndStringTable\n";
-    ASSERT_EQ(::write(writeEnd, first.data(), first.size()), static_cast<ssize_t>(first.size()));
-    EXPECT_EQ(finished.load(), 0) << "a look-up finished while the language was half read";
-    ASSERT_EQ(::write(writeEnd, second.data(), second.size()), static_cast<ssize_t>(second.size()));
-    ::close(writeEnd);
+    EXPECT_EQ(finished.load(), 0) << "a look-up finished while the language was loading";
+    release.set_value();
 
     ASSERT_EQ(loader.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     EXPECT_TRUE(loader.get());

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -135,15 +137,17 @@ TEST(PLinuxFileSystemImp, DecomposedAndNonUTF8NamesStayReachable)
     GTable<PLinuxListingEntry> entries;
     ASSERT_TRUE(FS::ListFolder(P(scratch.Path()), entries));
     ASSERT_EQ(entries.GetCount(), 4);
-    int found = 0;
+    // Each name comes back byte for byte, once, and leads to its own file.
+    std::set<std::string> listed;
     for (int i = 0; i < entries.GetCount(); ++i)
     {
         const std::string native = entries[i].mPath.GetNativeBytes();
+        const std::string name = native.substr(scratch.Path().size() + 1);
         EXPECT_TRUE(FS::FileExists(entries[i].mPath)) << native;
-        EXPECT_EQ(ReadFile(native), native.substr(scratch.Path().size() + 1));
-        ++found;
+        EXPECT_EQ(ReadFile(native), name);
+        listed.insert(name);
     }
-    EXPECT_EQ(found, 4);
+    EXPECT_EQ(listed, std::set<std::string>(std::begin(names), std::end(names)));
     // The composed form of the first name is a different, missing file.
     EXPECT_FALSE(FS::FileExists(P(scratch / "\xC3\xA9t\xC3\xA9")));
     EXPECT_TRUE(FS::FileExists(P(scratch / "e\xCC\x81t\xC3\xA9")));
@@ -249,6 +253,32 @@ TEST(PLinuxFileSystemImp, LinkLoopsStopWithAnError)
     EXPECT_TRUE(FS::FileExists(P(scratch / "self")));
     EXPECT_TRUE(FS::DeleteFile(P(scratch / "self")));
     EXPECT_FALSE(Exists(scratch / "self"));
+}
+
+TEST(PLinuxFileSystemImp, ANameTooLongIsReportedAsTooLong)
+{
+    ScratchFolder scratch;
+    const std::string longName(300, 'n');
+    // Missing items keep their own message; a name too long is named as such.
+    EXPECT_EQ(ThrownMessageID([&] { FS::ResolvePath(P(scratch / "nothing")); }), 40064);
+    EXPECT_EQ(ThrownMessageID([&] { FS::ResolvePath(P(scratch / longName)); }), 40046);
+    EXPECT_EQ(ThrownMessageID([&] { FS::ResolvePath(P(scratch / (longName + "/below"))); }), 40046);
+    EXPECT_EQ(ThrownMessageID([&] { FS::CreateFolder(P(scratch / longName)); }), 40046);
+    EXPECT_EQ(ThrownMessageID([&] { FS::CreateFile(P(scratch / longName)); }), 40046);
+}
+
+TEST(PLinuxFileSystemImp, AFolderCreationThatFailsPartWayLeavesNothing)
+{
+    ScratchFolder scratch;
+    ASSERT_EQ(::mkdir((scratch / "kept").c_str(), 0700), 0);
+    const std::string longName(300, 'n');
+    EXPECT_EQ(ThrownMessageID([&] { FS::CreateFolder(P(scratch / ("kept/a/b/c/" + longName))); }), 40046);
+    EXPECT_FALSE(Exists(scratch / "kept/a"));
+    // Folders that were there before stay.
+    EXPECT_TRUE(Exists(scratch / "kept"));
+    // Once the name fits, the whole chain is made.
+    EXPECT_TRUE(FS::CreateFolder(P(scratch / "kept/a/b/c/short")));
+    EXPECT_TRUE(Exists(scratch / "kept/a/b/c/short"));
 }
 
 TEST(PLinuxFileSystemImp, LinkChainsUpToFortyHops)

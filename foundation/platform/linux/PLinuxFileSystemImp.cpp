@@ -354,9 +354,21 @@ int16_t PLinuxFileSystemImp::Resolve(const std::string& path, std::string& resol
         current = candidate;
     }
     resolved = current;
-    if (Reachable(resolved))
+    struct stat status;
+    if (Lstat(resolved, status))
         return 0;
-    return Reachable(start) ? kNotFound : kNoAccess;
+    const int error = errno;
+    if (Reachable(start))
+        return kNotFound;
+    // A missing item and a refused access keep their statuses; any other
+    // failure (a name too long, a loop in the kernel's own walk) is named
+    // for what it is.
+    if (error == ELOOP)
+        loop = true;
+    const int16_t named = StatusForErrno(error);
+    if (error != ENOENT && error != ENOTDIR && named != 0)
+        return named;
+    return kNoAccess;
 }
 
 int16_t PLinuxFileSystemImp::ResolvePathStatus(const GPathName& path, GPathName& resolved, bool& aliasMet)
@@ -450,7 +462,8 @@ bool PLinuxFileSystemImp::IsAlias(const GPathName& path)
 // ---------------------------------------------------------------- creation
 
 // A folder to create an item in: resolved when it exists, made when not.
-GPathName PLinuxFileSystemImp::ReadyFolder(const GPathName& folder)
+// The folders made are added to made, when given.
+GPathName PLinuxFileSystemImp::ReadyFolder(const GPathName& folder, std::vector<std::string>* made)
 {
     bool folderExists = false;
     try
@@ -463,7 +476,10 @@ GPathName PLinuxFileSystemImp::ReadyFolder(const GPathName& folder)
     }
     if (folderExists)
         return ResolvePath(folder);
-    CreateFolder(folder);
+    if (made != nullptr)
+        MakeFolder(folder, *made);
+    else
+        CreateFolder(folder);
     return folder;
 }
 
@@ -504,12 +520,28 @@ bool PLinuxFileSystemImp::CreateFile(const GPathName& path)
 
 bool PLinuxFileSystemImp::CreateFolder(const GPathName& path)
 {
+    std::vector<std::string> made;
+    try
+    {
+        return MakeFolder(path, made);
+    }
+    catch (...)
+    {
+        // A failure part-way leaves none of the folders this call made.
+        for (auto folder = made.rbegin(); folder != made.rend(); ++folder)
+            ::rmdir(folder->c_str());
+        throw;
+    }
+}
+
+bool PLinuxFileSystemImp::MakeFolder(const GPathName& path, std::vector<std::string>& made)
+{
     GExceptionContextScope scope(path);
     if (!path.IsAbsolute())
         throw GSimpleException(GMessageID::kInvalidPath);
     GPathName folder = path.GetParent();
     if (folder != path)
-        folder = ReadyFolder(folder);
+        folder = ReadyFolder(folder, &made);
     if (path.GetNativeBytes() == "/" || !path.HasName())
         return false;
     const GPathName target = Child(folder, path.GetName());
@@ -519,6 +551,7 @@ bool PLinuxFileSystemImp::CreateFolder(const GPathName& path)
     bool created = false;
     if (::mkdir(native.c_str(), 0700) == 0)
     {
+        made.push_back(native);
         ::chmod(native.c_str(), 0700);
         created = true;
     }

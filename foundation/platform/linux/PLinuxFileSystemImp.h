@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 #include "foundation/files/GPathName.h"
 #include "foundation/platform/linux/PLinuxListingEntry.h"
@@ -174,7 +175,8 @@ public:
 
 private:
     static int16_t Resolve(const std::string& path, std::string& resolved, bool& aliasMet, bool& loop);
-    static GPathName ReadyFolder(const GPathName& folder);
+    static GPathName ReadyFolder(const GPathName& folder, std::vector<std::string>* made = nullptr);
+    static bool MakeFolder(const GPathName& path, std::vector<std::string>& made);
     static void RemoveItem(const GPathName& path, bool& removed);
     static void ClearFileTarget(const GPathName& target, bool overwrite);
     static void CopyItem(const std::string& source, const std::string& destination);

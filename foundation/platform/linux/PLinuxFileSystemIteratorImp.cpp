@@ -1,5 +1,8 @@
 #include "foundation/platform/linux/PLinuxFileSystemIteratorImp.h"
 
+#include <sys/stat.h>
+
+#include "foundation/errors/GExceptionContextScope.h"
 #include "foundation/platform/linux/PLinuxFileSystemImp.h"
 
 namespace
@@ -9,38 +12,82 @@ bool IsHiddenChecked(const GPathName& path)
     PLinuxFileSystemImp::CheckAbsolute(path);
     return PLinuxFileSystemImp::IsHidden(path);
 }
+
+// The resolver's status for a target that is gone or a loop of links.
+constexpr int16_t kNotFound = -43;
+
+bool Identify(const GPathName& folder, unsigned long long& outDevice, unsigned long long& outInode)
+{
+    struct stat status;
+    if (::stat(folder.GetNativeBytes().c_str(), &status) != 0)
+        return false;
+    outDevice = status.st_dev;
+    outInode = status.st_ino;
+    return true;
+}
 } // namespace
 
-PLinuxFileSystemIteratorImp::PLinuxFileSystemIteratorImp()
-    : mState(kEnded), mReportMask(0), mDescendMask(0), mSubIterator(nullptr), mIndex(0)
+PLinuxFileSystemIteratorImp::PLinuxFileSystemIteratorImp() : mState(kEnded), mReportMask(0), mDescendMask(0)
 {
 }
 
 PLinuxFileSystemIteratorImp::PLinuxFileSystemIteratorImp(const GPathName& folder, int reportMask,
                                                          int descendMask)
-    : mState(kEnded), mReportMask(reportMask), mDescendMask(descendMask), mSubIterator(nullptr), mIndex(0)
+    : mState(kEnded), mReportMask(reportMask), mDescendMask(descendMask)
 {
     PLinuxFileSystemImp::CheckAbsolute(folder);
     if (PLinuxFileSystemImp::FolderExists(folder))
         Restart(folder);
 }
 
-PLinuxFileSystemIteratorImp::~PLinuxFileSystemIteratorImp()
+PLinuxFileSystemIteratorImp::~PLinuxFileSystemIteratorImp() = default;
+
+int PLinuxFileSystemIteratorImp::GetState() const
 {
-    delete mSubIterator;
+    if (mState == kListing && mLevels.size() > 1)
+        return kInSubFolder;
+    return mState;
+}
+
+void PLinuxFileSystemIteratorImp::End()
+{
+    mState = kEnded;
+    mLevels.clear();
 }
 
 void PLinuxFileSystemIteratorImp::Restart(const GPathName& folder)
 {
-    mListing.RemoveAll();
-    mIndex = 0;
+    mLevels.clear();
     // A folder the system does not list is an empty walk.
-    mState = PLinuxFileSystemImp::ListFolder(folder, mListing) ? kListing : kEnded;
+    mState = Enter(folder) ? kListing : kEnded;
+}
+
+bool PLinuxFileSystemIteratorImp::Enter(const GPathName& folder)
+{
+    Level level;
+    if (!PLinuxFileSystemImp::ListFolder(folder, level.mListing))
+        return false;
+    Identify(folder, level.mDevice, level.mInode);
+    mLevels.push_back(std::move(level));
+    return true;
+}
+
+bool PLinuxFileSystemIteratorImp::IsOnPath(const GPathName& folder) const
+{
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    if (!Identify(folder, device, inode))
+        return false;
+    for (const Level& level : mLevels)
+        if (level.mDevice == device && level.mInode == inode)
+            return true;
+    return false;
 }
 
 bool PLinuxFileSystemIteratorImp::Decide(const GPathName& path, bool isFolder, bool isHidden, bool isAlias)
 {
     const auto visible = [isHidden](int mask) { return !isHidden || (mask & kHiddenItems) != 0; };
+    mState = kListing;
     if (isAlias)
     {
         if ((mDescendMask & kAliases) && visible(mDescendMask))
@@ -48,28 +95,16 @@ bool PLinuxFileSystemIteratorImp::Decide(const GPathName& path, bool isFolder, b
             mPendingAlias = path;
             mState = kAliasPending;
         }
-        else
-        {
-            mState = kListing;
-        }
         return (mReportMask & kAliases) && visible(mReportMask);
     }
     if (isFolder)
     {
-        if ((mDescendMask & kFolders) && visible(mDescendMask))
-        {
-            delete mSubIterator;
-            mSubIterator = nullptr;
-            mSubIterator = new PLinuxFileSystemIteratorImp(path, mReportMask, mDescendMask);
-            mState = kInSubFolder;
-        }
-        else
-        {
-            mState = kListing;
-        }
+        // A folder already on the path (a bind mount of an ancestor) is
+        // reported but not walked a second time.
+        if ((mDescendMask & kFolders) && visible(mDescendMask) && !IsOnPath(path))
+            Enter(path);
         return (mReportMask & kFolders) && visible(mReportMask);
     }
-    mState = kListing;
     return (mReportMask & kFiles) && visible(mReportMask);
 }
 
@@ -77,46 +112,48 @@ bool PLinuxFileSystemIteratorImp::Next(GPathName& outPath)
 {
     for (;;)
     {
-        switch (mState)
-        {
-        case kListing:
-        {
-            if (mIndex >= mListing.GetCount())
-            {
-                mState = kEnded;
-                outPath.Clear();
-                return false;
-            }
-            const PLinuxListingEntry& entry = mListing[mIndex++];
-            outPath = entry.mPath;
-            if (Decide(outPath, entry.mIsFolder, entry.mIsHidden, entry.mIsAlias))
-                return true;
-            break;
-        }
-        case kInSubFolder:
-            if (mSubIterator != nullptr && mSubIterator->Next(outPath))
-                return true;
-            outPath.Clear();
-            delete mSubIterator;
-            mSubIterator = nullptr;
-            mState = kListing;
-            break;
-        case kAliasPending:
+        if (mState == kAliasPending)
         {
             mState = kListing;
-            // A link whose target is gone is not entered.
             GPathName resolved;
-            if (!PLinuxFileSystemImp::ResolveAlias(mPendingAlias, resolved) || resolved.IsEmpty())
-                break;
+            bool aliasMet = false;
+            const int16_t status = PLinuxFileSystemImp::ResolvePathStatus(mPendingAlias, resolved, aliasMet);
+            // A link whose target is gone, a loop of links, and a link back to
+            // a folder being walked are not entered.
+            if (status == kNotFound || resolved.IsEmpty())
+                continue;
+            if (status != 0)
+            {
+                GExceptionContextScope scope(mPendingAlias);
+                PLinuxFileSystemImp::ThrowStatusError(status);
+            }
+            const bool isFolder = PLinuxFileSystemImp::FolderExistsNoThrow(resolved);
+            if (isFolder && IsOnPath(resolved))
+                continue;
             outPath = resolved;
-            if (Decide(outPath, PLinuxFileSystemImp::FolderExistsNoThrow(resolved), IsHiddenChecked(resolved),
-                       false))
+            if (Decide(outPath, isFolder, IsHiddenChecked(resolved), false))
                 return true;
-            break;
+            continue;
         }
-        default:
+        if (mState != kListing || mLevels.empty())
+        {
+            mState = kEnded;
             outPath.Clear();
             return false;
         }
+        Level& level = mLevels.back();
+        if (level.mIndex >= level.mListing.GetCount())
+        {
+            mLevels.pop_back();
+            continue;
+        }
+        const PLinuxListingEntry& entry = level.mListing[level.mIndex++];
+        outPath = entry.mPath;
+        // Decide may push a level, so the entry is read before.
+        const bool isFolder = entry.mIsFolder;
+        const bool isHidden = entry.mIsHidden;
+        const bool isAlias = entry.mIsAlias;
+        if (Decide(outPath, isFolder, isHidden, isAlias))
+            return true;
     }
 }

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <vector>
+
 #include "foundation/core/GTable.h"
 #include "foundation/files/GPathName.h"
 #include "foundation/platform/linux/PLinuxListingEntry.h"
 
-// The walking state of a folder iteration: the folder's listing, taken when
-// the folder is entered, and the sub-iteration of the folder being walked.
+// The walking state of a folder iteration: one listing per folder on the
+// current descent path, each taken when its folder is entered. The walk keeps
+// them on its own stack, so a deep tree costs memory, never call depth, and
+// it remembers which folders are on the path, so that a link back to one of
+// them is not entered again.
 class PLinuxFileSystemIteratorImp
 {
 public:
@@ -41,17 +46,29 @@ protected:
         kEnded = 3
     };
 
-    int GetState() const { return mState; }
-    void End() { mState = kEnded; }
+    int GetState() const;
+    void End();
 
 private:
+    // One folder on the descent path: its listing, how far it is walked, and
+    // its identity on disk.
+    struct Level
+    {
+        GTable<PLinuxListingEntry> mListing;
+        int mIndex = 0;
+        unsigned long long mDevice = 0;
+        unsigned long long mInode = 0;
+    };
+
     bool Decide(const GPathName& path, bool isFolder, bool isHidden, bool isAlias);
+    // Lists the folder as a new level; false when it cannot be listed.
+    bool Enter(const GPathName& folder);
+    // True when the folder (links followed) is one of the folders being walked.
+    bool IsOnPath(const GPathName& folder) const;
 
     int mState;
     int mReportMask;
     int mDescendMask;
     GPathName mPendingAlias;
-    PLinuxFileSystemIteratorImp* mSubIterator;
-    GTable<PLinuxListingEntry> mListing;
-    int mIndex;
+    std::vector<Level> mLevels;
 };

@@ -85,7 +85,8 @@ int PLinuxPathNameImpBase::MountPointLength(const Units& path)
     if (path.empty() || path[0] != u'/')
         return 0;
     static const Units kVolumesSlash = u"/Volumes/";
-    if (path.size() < 10 || path.compare(0, kVolumesSlash.size(), kVolumesSlash) != 0)
+    // "/Volumes//x" names no volume: the name part is empty.
+    if (path.size() < 10 || path.compare(0, kVolumesSlash.size(), kVolumesSlash) != 0 || path[9] == u'/')
         return 1;
     const size_t next = path.find(u'/', 9);
     return static_cast<int>(next == Units::npos ? path.size() : next);
@@ -152,7 +153,11 @@ void PLinuxPathNameImpBase::POSIXToVolumePath(const GString& in, GString& out)
             // Drop the "Volumes" part and the volume's folder behind the root.
             parts.erase(parts.begin() + 1, parts.begin() + std::min<size_t>(3, parts.size()));
         }
-        result = u"/" + MountPointToVolumeNameUnits(mountPoint) + Join(parts, u"/");
+        // A "/" in the volume name stands as ":" in its mount point; it is
+        // escaped below like every other, so that the text reads back.
+        Units volume = MountPointToVolumeNameUnits(mountPoint);
+        ReplaceUnit(volume, u'/', u':');
+        result = u"/" + volume + Join(parts, u"/");
     }
     ReplaceAllUnits(result, u":", u"\\/");
     out = FromUnits(result);

@@ -1,9 +1,17 @@
 #include "foundation/platform/unix/PUNIXCommandArgsImp.h"
 
+#include <cstring>
+
+#include "foundation/files/GPathName.h"
+
 PUNIXCommandArgsImp::PUNIXCommandArgsImp(int argc, char** argv)
 {
+    // Arguments are often file names, so bytes that are not UTF-8 are kept
+    // the way path names keep them instead of emptying the argument.
     for (int i = 0; i < argc; ++i)
-        mArguments.Append(GString::FromUTF8(argv[i]));
+        mArguments.Append(argv[i] != nullptr
+                              ? GPathName::FromUnits(GPathName::DecodeNative(argv[i], std::strlen(argv[i])))
+                              : GString());
     Normalize();
 }
 

@@ -6,6 +6,8 @@
 #include <unistd.h>
 #include <utility>
 
+#include "foundation/errors/GCustomException.h"
+#include "foundation/errors/GMessageID.h"
 #include "foundation/platform/linux/PLinuxFileSystemImp.h"
 #include "foundation/files/GPathName.h"
 #include "foundation/platform/unix/PUNIXRetry.h"
@@ -40,6 +42,8 @@ void PUNIXFileImp::Open(const GPathName& path, int flags)
     else if (write)
         mode = O_WRONLY;
     mode |= O_CLOEXEC;
+    if (mRegularOnly)
+        mode |= O_NONBLOCK;
 
     if (flags & kCreate)
     {
@@ -56,6 +60,8 @@ void PUNIXFileImp::Open(const GPathName& path, int flags)
     PUNIXFileDescriptor descriptor(PUNIXRetry(::open, native.c_str(), mode, 0600));
     if (!descriptor.IsValid())
         ThrowError(errno);
+    if (mRegularOnly)
+        CheckRegularFile(descriptor);
 
     std::swap(mDescriptor, descriptor);
     ThrowError(descriptor.Close());
@@ -79,6 +85,19 @@ void PUNIXFileImp::Open(const GPathName& path, int flags)
     }
 
     if (truncate && ::ftruncate(mDescriptor.Get(), 0) == -1)
+        ThrowError(errno);
+}
+
+void PUNIXFileImp::CheckRegularFile(const PUNIXFileDescriptor& descriptor)
+{
+    struct stat info;
+    if (::fstat(descriptor.Get(), &info) == -1)
+        ThrowError(errno);
+    // Classified as a failed system call, with a text of its own.
+    if (!S_ISREG(info.st_mode))
+        throw GCustomException(GMessageID::kUNIXSystemError, "Not a regular file: only plain files are read");
+    const int flags = ::fcntl(descriptor.Get(), F_GETFL);
+    if (flags == -1 || ::fcntl(descriptor.Get(), F_SETFL, flags & ~O_NONBLOCK) == -1)
         ThrowError(errno);
 }
 

@@ -33,6 +33,9 @@ public:
     // record lock they call for. A descriptor open before is closed once
     // the new one is open.
     void Open(const GPathName& path, int flags);
+    // From now on Open refuses anything but a regular file (a FIFO, a device,
+    // a folder), and never blocks in open on one.
+    void SetRegularFilesOnly(bool only) { mRegularOnly = only; }
     void Close();
 
     // The file's size: from the descriptor when open, else by path (-1 for
@@ -56,4 +59,11 @@ public:
 
 protected:
     PUNIXFileDescriptor mDescriptor;
+
+private:
+    // Refuses the new descriptor unless it is a regular file, then lets it
+    // block again.
+    static void CheckRegularFile(const PUNIXFileDescriptor& descriptor);
+
+    bool mRegularOnly = false;
 };

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "foundation/errors/GMessageID.h"
+#include "foundation/errors/GSimpleException.h"
 #include "foundation/platform/unix/PUNIXRetry.h"
 #include "foundation/platform/unix/PUNIXSystemException.h"
 #include "foundation/platform/unix/PUNIXWriteAll.h"
@@ -23,7 +25,7 @@ int PUNIXPrivateFile::Open(const std::string& path, int flags)
     return 0;
 }
 
-bool PUNIXPrivateFile::ReadAll(const std::string& path, GBuffer& content)
+bool PUNIXPrivateFile::ReadAll(const std::string& path, GBuffer& content, long long maxBytes)
 {
     PUNIXPrivateFile file;
     if (const int error = file.Open(path, O_RDONLY))
@@ -41,6 +43,8 @@ bool PUNIXPrivateFile::ReadAll(const std::string& path, GBuffer& content)
         if (got == 0)
             return true;
         content.Append(chunk, static_cast<int>(got));
+        if (maxBytes >= 0 && content.GetLength() > maxBytes)
+            throw GSimpleException(GMessageID::kFileTooLarge);
     }
 }
 

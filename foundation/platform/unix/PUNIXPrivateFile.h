@@ -12,9 +12,10 @@
 class PUNIXPrivateFile
 {
 public:
-    // The whole file; false when there is none. Other failures throw
-    // PUNIXSystemException.
-    static bool ReadAll(const std::string& path, GBuffer& content);
+    // The whole file; false when there is none. A file longer than maxBytes
+    // (when not negative) raises 40037 before more is read; other failures
+    // throw PUNIXSystemException.
+    static bool ReadAll(const std::string& path, GBuffer& content, long long maxBytes = -1);
     // Whether anything, a link included, has that name.
     static bool Exists(const std::string& path);
 

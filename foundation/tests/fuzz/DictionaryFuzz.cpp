@@ -12,6 +12,7 @@
 #include "foundation/text/GBufferText.h"
 #include "foundation/text/GString.h"
 #include "foundation/text/GUTF8Encoding.h"
+#include "foundation/tests/fuzz/FuzzSupport.h"
 #include "foundation/text/GUnicodeEncoding.h"
 
 #include <cstddef>
@@ -20,19 +21,6 @@
 
 namespace
 {
-template <class Dict> bool SameEntries(const Dict& a, const Dict& b)
-{
-    if (a.GetCount() != b.GetCount())
-        return false;
-    for (const auto& bucket : a)
-    {
-        const GString* other = b.FindValue(bucket.GetKey());
-        if (other == nullptr || !(*other == bucket.GetValue()))
-            return false;
-    }
-    return true;
-}
-
 template <class Dict> void Check(const GBuffer& bytes, GEncoding* encoding, int chunk)
 {
     GMemoryInStream memory(bytes);
@@ -65,7 +53,7 @@ template <class Dict> void Check(const GBuffer& bytes, GEncoding* encoding, int 
         GMemoryInStream third(rewritten);
         GBin2TextStream thirdReader(third, writeEncoding);
         Dict thirdDict;
-        if (!ReadDictionary(thirdDict, thirdReader) || !SameEntries(second, thirdDict))
+        if (!ReadDictionary(thirdDict, thirdReader) || !fuzz::SameEntries(second, thirdDict))
             std::abort();
     }
 }
