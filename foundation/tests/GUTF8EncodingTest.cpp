@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <utf8.h>
+
 #include "foundation/core/GCharCode.h"
 #include "foundation/core/GTable.h"
 #include "support/TextTestSupport.h"
@@ -211,6 +218,80 @@ TEST(GUTF8EncodingTest, UnpairedSurrogatesAtEveryOffsetFailFromUTF16)
                 EXPECT_EQ(out.GetLength(), 0);
             }
         }
+    }
+}
+
+// Texts glued together from ASCII runs, characters of every length, stray
+// bytes and cut-off sequences: utfcpp's verdict and decoding are the
+// reference for validation and for the units.
+TEST(GUTF8EncodingTest, AgreesWithUtfcppOnGluedTexts)
+{
+    std::mt19937 random(20261218);
+    auto pick = [&random](uint32_t low, uint32_t high)
+    { return std::uniform_int_distribution<uint32_t>(low, high)(random); };
+    const uint32_t firsts[] = {0x80, 0x800, 0x10000};
+    const uint32_t lasts[] = {0x7FF, 0xFFFF, 0x10FFFF};
+    for (int round = 0; round < 20000; ++round)
+    {
+        std::string text;
+        const int pieces = static_cast<int>(pick(1, 12));
+        for (int i = 0; i < pieces; ++i)
+        {
+            switch (pick(0, 9))
+            {
+            case 0:
+            case 1:
+            case 2:
+                text.append(pick(0, 20), static_cast<char>(pick(0x20, 0x7E)));
+                break;
+            case 3:
+            case 4:
+            case 5:
+            case 6:
+            {
+                const int kind = static_cast<int>(pick(0, 2));
+                uint32_t cp = pick(firsts[kind], lasts[kind]);
+                if (cp >= 0xD800 && cp <= 0xDFFF)
+                    cp = 0xFFFD;
+                utf8::append(cp, std::back_inserter(text));
+                break;
+            }
+            case 7:
+                text += static_cast<char>(pick(0x80, 0xFF));
+                break;
+            case 8:
+            {
+                // A character cut short.
+                std::string whole;
+                utf8::append(pick(0x800, 0x10FFFF) & ~0x800u, std::back_inserter(whole));
+                text += whole.substr(0, whole.size() - 1);
+                break;
+            }
+            default:
+                if (pick(0, 20) == 0)
+                    text += '\0';
+                break;
+            }
+        }
+        GBuffer in(text.data(), static_cast<int>(text.size()));
+        SCOPED_TRACE(Hex(in));
+        const bool wellFormed = utf8::is_valid(text.begin(), text.end());
+        const bool hasZero = text.find('\0') != std::string::npos;
+        EXPECT_EQ(UTF8()->IsValid(in), wellFormed && !hasZero);
+
+        GBuffer units = Bytes("junk");
+        const int status = UTF8()->ToUnicode(in, GUnicodeEncoding::GetInstance(), units);
+        if (!wellFormed)
+        {
+            EXPECT_EQ(status, 4);
+            EXPECT_EQ(units.GetLength(), 0);
+            continue;
+        }
+        std::u16string expected;
+        utf8::utf8to16(text.begin(), text.end(), std::back_inserter(expected));
+        EXPECT_EQ(status, hasZero ? 2 : 1);
+        ASSERT_EQ(units.GetLength(), static_cast<int>(expected.size() * 2));
+        EXPECT_EQ(std::memcmp(units.GetData(), expected.data(), expected.size() * 2), 0);
     }
 }
 

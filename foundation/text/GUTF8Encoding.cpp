@@ -98,29 +98,12 @@ inline uint32_t DecodeSequence(const unsigned char*& it, const unsigned char* en
     return DecodeOther(it, end);
 }
 
+#if !defined(__SSE2__)
 // The length of the run of ASCII bytes at the start of [it, end), and
-// whether it holds a zero byte. Looks at 16 bytes at a time (SSE2, or two
-// 64-bit words).
+// whether it holds a zero byte; eight bytes at a time in a 64-bit word.
 inline std::ptrdiff_t ASCIIRun(const unsigned char* it, const unsigned char* end, bool& zero)
 {
     const unsigned char* const start = it;
-#if defined(__SSE2__)
-    const __m128i zeros = _mm_setzero_si128();
-    while (end - it >= 16)
-    {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(it));
-        const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
-        const unsigned nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zeros)));
-        if (high != 0)
-        {
-            const unsigned before = (1u << __builtin_ctz(high)) - 1;
-            zero |= (nul & before) != 0;
-            return it - start + __builtin_ctz(high);
-        }
-        zero |= nul != 0;
-        it += 16;
-    }
-#else
     constexpr uint64_t kHigh = 0x8080808080808080ull;
     constexpr uint64_t kLow = 0x0101010101010101ull;
     while (end - it >= 8)
@@ -132,7 +115,6 @@ inline std::ptrdiff_t ASCIIRun(const unsigned char* it, const unsigned char* end
         zero |= ((w - kLow) & ~w & kHigh) != 0;
         it += 8;
     }
-#endif
     while (it != end && *it < 0x80)
     {
         zero |= *it == 0;
@@ -140,6 +122,82 @@ inline std::ptrdiff_t ASCIIRun(const unsigned char* it, const unsigned char* end
     }
     return it - start;
 }
+#endif
+
+#if defined(__SSE2__)
+// Well-formed UTF-8 without a zero byte, 16 bytes at a time and without a
+// branch per character: bit masks of the lead and continuation bytes of each
+// block must agree (every lead asks for its continuation bytes, and no other
+// byte may be one), leads that are never valid (C0, C1, F5 to FF) must not
+// occur, and the second byte after E0, ED, F0 and F4 must lie in the range
+// that excludes overlong forms, surrogates and values above U+10FFFF. Masks
+// that reach past a block carry into the next one.
+bool IsWellFormedWithoutZero(const unsigned char* p, size_t n)
+{
+    const __m128i zeros = _mm_setzero_si128();
+    // Byte ranges as signed bytes: 80..BF is -128..-65, C2..DF -62..-33,
+    // E0..EF -32..-17, F0..F4 -16..-12.
+    auto below = [](__m128i v, int bound)
+    { return _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(bound))); };
+    auto above = [](__m128i v, int bound)
+    { return _mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(bound))); };
+    auto bits = [](__m128i m) { return static_cast<uint32_t>(_mm_movemask_epi8(m)); };
+    auto is = [](__m128i v, int byte) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(byte))); };
+
+    uint32_t pending = 0; // continuation bytes still owed, from bit 0
+    uint32_t afterE0 = 0; // the next byte follows an E0 lead, and so on
+    uint32_t afterED = 0;
+    uint32_t afterF0 = 0;
+    uint32_t afterF4 = 0;
+    uint32_t error = 0;
+    while (n > 0)
+    {
+        __m128i v;
+        uint32_t inside = 0xFFFF;
+        if (n >= 16)
+        {
+            v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            p += 16;
+            n -= 16;
+        }
+        else
+        {
+            alignas(16) unsigned char tail[16] = {};
+            std::memcpy(tail, p, n);
+            v = _mm_load_si128(reinterpret_cast<const __m128i*>(tail));
+            inside = (1u << n) - 1;
+            n = 0;
+        }
+        error |= bits(_mm_cmpeq_epi8(v, zeros)) & inside;
+        const uint32_t high = bits(v);
+        if ((high | pending) == 0)
+            continue;
+        const uint32_t continuation = bits(below(v, -64));
+        const uint32_t lead2 = bits(_mm_and_si128(above(v, -63), below(v, -32)));
+        const uint32_t lead3 = bits(_mm_and_si128(above(v, -33), below(v, -16)));
+        const uint32_t lead4 = bits(_mm_and_si128(above(v, -17), below(v, -11)));
+        const uint32_t below90 = bits(below(v, -112)) & continuation; // 80..8F
+        const uint32_t belowA0 = bits(below(v, -96)) & continuation;  // 80..9F
+        const uint32_t owed =
+            pending | (lead2 << 1) | (lead3 << 1) | (lead3 << 2) | (lead4 << 1) | (lead4 << 2) | (lead4 << 3);
+        const uint32_t e0 = afterE0 | (bits(is(v, 0xE0)) << 1);
+        const uint32_t ed = afterED | (bits(is(v, 0xED)) << 1);
+        const uint32_t f0 = afterF0 | (bits(is(v, 0xF0)) << 1);
+        const uint32_t f4 = afterF4 | (bits(is(v, 0xF4)) << 1);
+        error |= high & ~(continuation | lead2 | lead3 | lead4);
+        error |= (owed ^ continuation) & 0xFFFF;
+        error |=
+            (e0 & belowA0) | (ed & continuation & ~belowA0) | (f0 & below90) | (f4 & continuation & ~below90);
+        pending = owed >> 16;
+        afterE0 = e0 >> 16;
+        afterED = ed >> 16;
+        afterF0 = f0 >> 16;
+        afterF4 = f4 >> 16;
+    }
+    // A sequence cut off by the end of the text.
+    return (error | pending) == 0;
+}
+#endif
 
 // The length of the run of units below 0x80 at the start of [in, in +
 // 2 * units), and whether one of them is zero; narrows them into out as it
@@ -275,6 +333,9 @@ bool GUTF8Encoding::IsValid(const GBuffer& bytes)
     if (n == 0)
         return true;
     const auto* it = reinterpret_cast<const unsigned char*>(bytes.GetData());
+#if defined(__SSE2__)
+    return IsWellFormedWithoutZero(it, static_cast<size_t>(n));
+#else
     const unsigned char* const end = it + n;
     bool zero = false;
     for (;;)
@@ -287,6 +348,7 @@ bool GUTF8Encoding::IsValid(const GBuffer& bytes)
         if (DecodeSequence(it, end) == kInvalid)
             return false;
     }
+#endif
 }
 
 int GUTF8Encoding::ConvertFrom(const GBuffer& in, GEncoding* source, GBuffer& out)
