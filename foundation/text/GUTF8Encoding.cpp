@@ -141,9 +141,9 @@ bool IsWellFormedWithoutZero(const unsigned char* p, size_t n)
     { return _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(bound))); };
     auto above = [](__m128i v, int bound)
     { return _mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(bound))); };
-    auto bits = [](__m128i m) { return static_cast<uint32_t>(_mm_movemask_epi8(m)); };
     auto is = [](__m128i v, int byte) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(byte))); };
 
+    const size_t total = n;
     uint32_t pending = 0; // continuation bytes still owed, from bit 0
     uint32_t afterE0 = 0; // the next byte follows an E0 lead, and so on
     uint32_t afterED = 0;
@@ -153,12 +153,21 @@ bool IsWellFormedWithoutZero(const unsigned char* p, size_t n)
     while (n > 0)
     {
         __m128i v;
+        // The last bytes of a longer text are loaded with the 16 before them;
+        // the bits of the bytes already checked are shifted out.
+        unsigned shift = 0;
         uint32_t inside = 0xFFFF;
         if (n >= 16)
         {
             v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
             p += 16;
             n -= 16;
+        }
+        else if (total >= 16)
+        {
+            v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16));
+            shift = static_cast<unsigned>(16 - n);
+            n = 0;
         }
         else
         {
@@ -168,6 +177,7 @@ bool IsWellFormedWithoutZero(const unsigned char* p, size_t n)
             inside = (1u << n) - 1;
             n = 0;
         }
+        auto bits = [shift](__m128i m) { return static_cast<uint32_t>(_mm_movemask_epi8(m)) >> shift; };
         error |= bits(_mm_cmpeq_epi8(v, zeros)) & inside;
         const uint32_t high = bits(v);
         if ((high | pending) == 0)
