@@ -72,7 +72,7 @@ public:
         if (data != nullptr && length > 0 && IsOwned() &&
             static_cast<std::int64_t>(BlockSize()) - mLength - 2 >= length)
         {
-            std::memmove(mData + mLength, data, static_cast<std::size_t>(length));
+            CopyBytes(mData + mLength, data, length);
             mLength += length;
             return;
         }
@@ -129,6 +129,43 @@ private:
     static constexpr std::uint32_t kSizeMask = 0x7FFFFFFFu;
 
     std::uint32_t BlockSize() const { return mCapacity & kSizeMask; }
+    // memmove, with the short copies of text pieces done inline: every byte
+    // is loaded before any is stored, so overlapping ranges stay correct.
+    static void CopyBytes(char* to, const void* from, int length)
+    {
+        const auto* source = static_cast<const char*>(from);
+        if (length >= 8 && length <= 16)
+        {
+            std::uint64_t head;
+            std::uint64_t tail;
+            std::memcpy(&head, source, 8);
+            std::memcpy(&tail, source + length - 8, 8);
+            std::memcpy(to, &head, 8);
+            std::memcpy(to + length - 8, &tail, 8);
+        }
+        else if (length >= 4 && length < 8)
+        {
+            std::uint32_t head;
+            std::uint32_t tail;
+            std::memcpy(&head, source, 4);
+            std::memcpy(&tail, source + length - 4, 4);
+            std::memcpy(to, &head, 4);
+            std::memcpy(to + length - 4, &tail, 4);
+        }
+        else if (length > 0 && length < 4)
+        {
+            const char first = source[0];
+            const char middle = source[length / 2];
+            const char last = source[length - 1];
+            to[0] = first;
+            to[length / 2] = middle;
+            to[length - 1] = last;
+        }
+        else
+        {
+            std::memmove(to, from, static_cast<std::size_t>(length));
+        }
+    }
     void SetOwnedBlock(char* block, std::uint32_t size)
     {
         mData = block;
