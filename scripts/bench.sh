@@ -2,7 +2,10 @@
 # Builds the release benchmarks, runs every pair three times (repetitions
 # interleaved, so that a change in machine load hits both sides alike) and
 # prints one line per pair: "<pair> <ours / reference>", from the medians of
-# the wall-clock time per iteration. Lower is better; below 1 we are faster.
+# the time per iteration. Lower is better; below 1 we are faster. Pairs that
+# run on several threads compare wall-clock time, so that waiting on a lock
+# counts; the others compare the thread's CPU time, which other work on a
+# shared machine disturbs less.
 #
 # Extra arguments go to the benchmark program, e.g. --benchmark_filter=Utf8.
 set -euo pipefail
@@ -26,8 +29,8 @@ trap 'rm -f "$csv" "$log"' EXIT
   --benchmark_out="$csv" --benchmark_out_format=csv \
   "$@" >"$log" 2>&1 || { cat "$log" >&2; exit 1; }
 
-# Rows look like "SmallAlloc/ours/16/threads:8_median",...,real_time,...; the
-# pair is the name without its "ours"/"reference" part.
+# Rows look like "SmallAlloc/ours/16/threads:8_median",iterations,real_time,
+# cpu_time,...; the pair is the name without its "ours"/"reference" part.
 awk -F, '
   NR == 1 || $1 !~ /_median"?$/ { next }
   {
@@ -40,7 +43,9 @@ awk -F, '
     if (side == "") next
     pair = name
     sub("/" side, "", pair)
-    time[pair, side] = $3
+    threads = 1
+    if (match(name, /threads:[0-9]+/)) threads = substr(name, RSTART + 8, RLENGTH - 8) + 0
+    time[pair, side] = threads > 1 ? $3 : $4
     if (!(pair in seen)) { seen[pair] = 1; order[++n] = pair }
   }
   END {

@@ -135,8 +135,8 @@ inline std::ptrdiff_t ASCIIRun(const unsigned char* it, const unsigned char* end
 bool IsWellFormedWithoutZero(const unsigned char* p, size_t n)
 {
     const __m128i zeros = _mm_setzero_si128();
-    // Byte ranges as signed bytes: 80..BF is -128..-65, C2..DF -62..-33,
-    // E0..EF -32..-17, F0..F4 -16..-12.
+    // Byte ranges as signed bytes: 80..BF is -128..-65, C0..DF -64..-33,
+    // E0..EF -32..-17, F0..F4 -16..-12, F5..FF -11..-1.
     auto below = [](__m128i v, int bound)
     { return _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(bound))); };
     auto above = [](__m128i v, int bound)
@@ -182,27 +182,32 @@ bool IsWellFormedWithoutZero(const unsigned char* p, size_t n)
         const uint32_t high = bits(v);
         if ((high | pending) == 0)
             continue;
+        // Leads: C0..FF; from E0 they ask for two continuation bytes, from
+        // F0 three. C0, C1 and F5 and up are never valid.
         const uint32_t continuation = bits(below(v, -64));
-        const uint32_t lead2 = bits(_mm_and_si128(above(v, -63), below(v, -32)));
-        const uint32_t lead3 = bits(_mm_and_si128(above(v, -33), below(v, -16)));
-        const uint32_t lead4 = bits(_mm_and_si128(above(v, -17), below(v, -11)));
-        const uint32_t below90 = bits(below(v, -112)) & continuation; // 80..8F
-        const uint32_t belowA0 = bits(below(v, -96)) & continuation;  // 80..9F
-        const uint32_t owed =
-            pending | (lead2 << 1) | (lead3 << 1) | (lead3 << 2) | (lead4 << 1) | (lead4 << 2) | (lead4 << 3);
-        const uint32_t e0 = afterE0 | (bits(is(v, 0xE0)) << 1);
-        const uint32_t ed = afterED | (bits(is(v, 0xED)) << 1);
-        const uint32_t f0 = afterF0 | (bits(is(v, 0xF0)) << 1);
-        const uint32_t f4 = afterF4 | (bits(is(v, 0xF4)) << 1);
-        error |= high & ~(continuation | lead2 | lead3 | lead4);
-        error |= (owed ^ continuation) & 0xFFFF;
-        error |=
-            (e0 & belowA0) | (ed & continuation & ~belowA0) | (f0 & below90) | (f4 & continuation & ~below90);
+        const uint32_t leads = high & ~continuation;
+        const uint32_t fromE0 = bits(above(v, -33)) & high;
+        const uint32_t fromF0 = bits(above(v, -17)) & high;
+        const uint32_t never =
+            (bits(above(v, -12)) & high) | bits(is(_mm_and_si128(v, _mm_set1_epi8(-2)), 0xC0));
+        const uint32_t owed = pending | (leads << 1) | (fromE0 << 2) | (fromF0 << 3);
+        error |= never | ((owed ^ continuation) & 0xFFFF);
         pending = owed >> 16;
-        afterE0 = e0 >> 16;
-        afterED = ed >> 16;
-        afterF0 = f0 >> 16;
-        afterF4 = f4 >> 16;
+        if ((fromE0 | afterE0 | afterED | afterF0 | afterF4) != 0)
+        {
+            const uint32_t below90 = bits(below(v, -112)) & continuation; // 80..8F
+            const uint32_t belowA0 = bits(below(v, -96)) & continuation;  // 80..9F
+            const uint32_t e0 = afterE0 | (bits(is(v, 0xE0)) << 1);
+            const uint32_t ed = afterED | (bits(is(v, 0xED)) << 1);
+            const uint32_t f0 = afterF0 | (bits(is(v, 0xF0)) << 1);
+            const uint32_t f4 = afterF4 | (bits(is(v, 0xF4)) << 1);
+            error |= (e0 & belowA0) | (ed & continuation & ~belowA0) | (f0 & below90) |
+                     (f4 & continuation & ~below90);
+            afterE0 = e0 >> 16;
+            afterED = ed >> 16;
+            afterF0 = f0 >> 16;
+            afterF4 = f4 >> 16;
+        }
     }
     // A sequence cut off by the end of the text.
     return (error | pending) == 0;
