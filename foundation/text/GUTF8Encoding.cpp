@@ -317,6 +317,34 @@ int DecodeToUnits(const unsigned char* it, const unsigned char* const end, char*
                     break;
                 continue;
             }
+#if defined(__SSE2__)
+            // A run of two-byte forms (Latin, Greek, Cyrillic, Hebrew, Arabic
+            // letters), eight at a time: the lead bytes lie at even positions
+            // of the block, the continuation bytes at odd ones.
+            if (b >= 0xC2 && b <= 0xDF && end - it >= 16 && (!kCheckRoom || limit - p >= 16))
+            {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(it));
+                const __m128i lead = _mm_and_si128(v, _mm_set1_epi16(0xFF));
+                const __m128i next = _mm_srli_epi16(v, 8);
+                const __m128i ok = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi16(lead, _mm_set1_epi16(0xC1)),
+                                                               _mm_cmplt_epi16(lead, _mm_set1_epi16(0xE0))),
+                                                 _mm_and_si128(_mm_cmpgt_epi16(next, _mm_set1_epi16(0x7F)),
+                                                               _mm_cmplt_epi16(next, _mm_set1_epi16(0xC0))));
+                const __m128i units =
+                    _mm_or_si128(_mm_slli_epi16(_mm_and_si128(lead, _mm_set1_epi16(0x1F)), 6),
+                                 _mm_and_si128(next, _mm_set1_epi16(0x3F)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(p), units);
+                const unsigned good = static_cast<unsigned>(_mm_movemask_epi8(ok));
+                // Bytes of the forms before the first that is not one.
+                const int bytes = good == 0xFFFF ? 16 : __builtin_ctz(~good) & ~1;
+                if (bytes > 0)
+                {
+                    it += bytes;
+                    p += bytes;
+                    continue;
+                }
+            }
+#endif
             uint32_t cp = DecodeSequence(it, end);
             if (cp <= 0xFFFF)
             {
