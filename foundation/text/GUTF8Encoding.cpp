@@ -484,6 +484,28 @@ int GUTF8Encoding::FromUTF16(const GBuffer& in, GBuffer& out)
             const uint32_t u = LoadUnit(source + 2 * i);
             if (u < 0x80)
                 break;
+#if defined(__SSE2__)
+            // A run of units from 0x80 to 0x7FF, eight at a time: each becomes
+            // a lead and a continuation byte (there is room for three bytes
+            // per unit).
+            if (u < 0x800 && units - i >= 8)
+            {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 2 * i));
+                const __m128i ok = _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(0x7F)),
+                                                 _mm_cmplt_epi16(v, _mm_set1_epi16(0x800)));
+                const __m128i lead = _mm_or_si128(_mm_srli_epi16(v, 6), _mm_set1_epi16(0xC0));
+                const __m128i next =
+                    _mm_or_si128(_mm_and_si128(v, _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_or_si128(lead, _mm_slli_epi16(next, 8)));
+                const unsigned good = static_cast<unsigned>(_mm_movemask_epi8(ok));
+                // Two bits per unit: the bytes written for the units before
+                // the first other one.
+                const int bytes = good == 0xFFFF ? 16 : __builtin_ctz(~good);
+                d += bytes;
+                i += bytes / 2;
+                continue;
+            }
+#endif
             if (u < 0x800)
             {
                 d[0] = static_cast<unsigned char>(0xC0 | (u >> 6));
