@@ -116,23 +116,14 @@ void MixedAllocReference(benchmark::State& state)
         state, [](uint32_t size) { return std::malloc(size); },
         [](void* block, uint32_t) { std::free(block); });
 }
+// Block sizes and thread counts, the same for both sides.
+void SmallAllocCases(benchmark::internal::Benchmark* pair)
+{
+    pair->Arg(16)->Arg(64)->Arg(512)->Threads(1)->Threads(8)->Threads(16);
+}
 } // namespace
 
-BENCHMARK(SmallAllocOurs)
-    ->Name("SmallAlloc/ours")
-    ->Arg(16)
-    ->Arg(64)
-    ->Arg(512)
-    ->Threads(1)
-    ->Threads(8)
-    ->Threads(16);
-BENCHMARK(SmallAllocReference)
-    ->Name("SmallAlloc/reference")
-    ->Arg(16)
-    ->Arg(64)
-    ->Arg(512)
-    ->Threads(1)
-    ->Threads(8)
-    ->Threads(16);
+BENCHMARK(SmallAllocOurs)->Name("SmallAlloc/ours")->Apply(SmallAllocCases);
+BENCHMARK(SmallAllocReference)->Name("SmallAlloc/reference")->Apply(SmallAllocCases);
 BENCHMARK(MixedAllocOurs)->Name("MixedAlloc/ours")->Threads(1)->Threads(8)->Threads(16);
 BENCHMARK(MixedAllocReference)->Name("MixedAlloc/reference")->Threads(1)->Threads(8)->Threads(16);

@@ -136,21 +136,11 @@ private:
         const auto* source = static_cast<const char*>(from);
         if (length >= 8 && length <= 16)
         {
-            std::uint64_t head;
-            std::uint64_t tail;
-            std::memcpy(&head, source, 8);
-            std::memcpy(&tail, source + length - 8, 8);
-            std::memcpy(to, &head, 8);
-            std::memcpy(to + length - 8, &tail, 8);
+            CopyEnds<std::uint64_t>(to, source, length);
         }
         else if (length >= 4 && length < 8)
         {
-            std::uint32_t head;
-            std::uint32_t tail;
-            std::memcpy(&head, source, 4);
-            std::memcpy(&tail, source + length - 4, 4);
-            std::memcpy(to, &head, 4);
-            std::memcpy(to + length - 4, &tail, 4);
+            CopyEnds<std::uint32_t>(to, source, length);
         }
         else if (length > 0 && length < 4)
         {
@@ -165,6 +155,17 @@ private:
         {
             std::memmove(to, from, static_cast<std::size_t>(length));
         }
+    }
+    // length bytes (one to two words) as the first and the last word, which
+    // overlap when length is not twice the word.
+    template <typename Word> static void CopyEnds(char* to, const char* source, int length)
+    {
+        Word head;
+        Word tail;
+        std::memcpy(&head, source, sizeof(Word));
+        std::memcpy(&tail, source + length - sizeof(Word), sizeof(Word));
+        std::memcpy(to, &head, sizeof(Word));
+        std::memcpy(to + length - sizeof(Word), &tail, sizeof(Word));
     }
     void SetOwnedBlock(char* block, std::uint32_t size)
     {
