@@ -182,19 +182,19 @@ bool IsWellFormedWithoutZero(const unsigned char* p, size_t n)
         const uint32_t high = bits(v);
         if ((high | pending) == 0)
             continue;
-        // Leads: C0..FF; from E0 they ask for two continuation bytes, from
-        // F0 three. C0, C1 and F5 and up are never valid.
+        // Leads: C0..FF; from E0 they ask for two continuation bytes. C0
+        // and C1 are never valid.
         const uint32_t continuation = bits(below(v, -64));
         const uint32_t leads = high & ~continuation;
         const uint32_t fromE0 = bits(above(v, -33)) & high;
-        const uint32_t fromF0 = bits(above(v, -17)) & high;
-        const uint32_t never =
-            (bits(above(v, -12)) & high) | bits(is(_mm_and_si128(v, _mm_set1_epi8(-2)), 0xC0));
-        const uint32_t owed = pending | (leads << 1) | (fromE0 << 2) | (fromF0 << 3);
-        error |= never | ((owed ^ continuation) & 0xFFFF);
-        pending = owed >> 16;
+        uint32_t owed = pending | (leads << 1) | (fromE0 << 2);
+        error |= bits(is(_mm_and_si128(v, _mm_set1_epi8(-2)), 0xC0));
         if ((fromE0 | afterE0 | afterED | afterF0 | afterF4) != 0)
         {
+            // Leads from F0 ask for a third continuation byte; F5 and up
+            // never lead.
+            owed |= (bits(above(v, -17)) & high) << 3;
+            error |= bits(above(v, -12)) & high;
             const uint32_t below90 = bits(below(v, -112)) & continuation; // 80..8F
             const uint32_t belowA0 = bits(below(v, -96)) & continuation;  // 80..9F
             const uint32_t e0 = afterE0 | (bits(is(v, 0xE0)) << 1);
@@ -208,6 +208,8 @@ bool IsWellFormedWithoutZero(const unsigned char* p, size_t n)
             afterF0 = f0 >> 16;
             afterF4 = f4 >> 16;
         }
+        error |= (owed ^ continuation) & 0xFFFF;
+        pending = owed >> 16;
     }
     // A sequence cut off by the end of the text.
     return (error | pending) == 0;
