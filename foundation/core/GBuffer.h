@@ -72,7 +72,7 @@ public:
         if (data != nullptr && length > 0 && IsOwned() &&
             static_cast<std::int64_t>(BlockSize()) - mLength - 2 >= length)
         {
-            std::memmove(mData + mLength, data, static_cast<std::size_t>(length));
+            CopyBytes(mData + mLength, data, length);
             mLength += length;
             return;
         }
@@ -129,6 +129,44 @@ private:
     static constexpr std::uint32_t kSizeMask = 0x7FFFFFFFu;
 
     std::uint32_t BlockSize() const { return mCapacity & kSizeMask; }
+    // memmove, with the short copies of text pieces done inline: every byte
+    // is loaded before any is stored, so overlapping ranges stay correct.
+    static void CopyBytes(char* to, const void* from, int length)
+    {
+        const auto* source = static_cast<const char*>(from);
+        if (length >= 8 && length <= 16)
+        {
+            CopyEnds<std::uint64_t>(to, source, length);
+        }
+        else if (length >= 4 && length < 8)
+        {
+            CopyEnds<std::uint32_t>(to, source, length);
+        }
+        else if (length > 0 && length < 4)
+        {
+            const char first = source[0];
+            const char middle = source[length / 2];
+            const char last = source[length - 1];
+            to[0] = first;
+            to[length / 2] = middle;
+            to[length - 1] = last;
+        }
+        else
+        {
+            std::memmove(to, from, static_cast<std::size_t>(length));
+        }
+    }
+    // length bytes (one to two words) as the first and the last word, which
+    // overlap when length is not twice the word.
+    template <typename Word> static void CopyEnds(char* to, const char* source, int length)
+    {
+        Word head;
+        Word tail;
+        std::memcpy(&head, source, sizeof(Word));
+        std::memcpy(&tail, source + length - sizeof(Word), sizeof(Word));
+        std::memcpy(to, &head, sizeof(Word));
+        std::memcpy(to + length - sizeof(Word), &tail, sizeof(Word));
+    }
     void SetOwnedBlock(char* block, std::uint32_t size)
     {
         mData = block;

@@ -12,6 +12,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using GStreamDetail::Bytes;
 using GStreamDetail::EmptyBuffer;
 
@@ -62,6 +66,8 @@ void GBin2TextStream::UnitSet::Build(const GBuffer& encoded, int unitWidth)
 {
     std::fill(std::begin(small), std::end(small), false);
     large.clear();
+    fewCount = 0;
+    bool fewOnly = unitWidth == 1;
     const unsigned char* p = Bytes(encoded);
     const int units = encoded.GetLength() / unitWidth;
     for (int i = 0; i < units; ++i)
@@ -74,10 +80,67 @@ void GBin2TextStream::UnitSet::Build(const GBuffer& encoded, int unitWidth)
             unit = u;
         }
         if (unit < 256)
+        {
+            if (!small[unit] && fewOnly)
+            {
+                if (fewCount < kFewUnits)
+                    few[fewCount++] = static_cast<unsigned char>(unit);
+                else
+                    fewOnly = false;
+            }
             small[unit] = true;
+        }
         else
+        {
             large.push_back(static_cast<std::uint16_t>(unit));
+        }
     }
+    if (!fewOnly)
+        fewCount = 0;
+}
+
+int GBin2TextStream::FindInPiece(const UnitSet& set, const unsigned char* p, int units, unsigned& notPlain)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    if (set.fewCount > 0)
+    {
+        // 16 units at a time: compare with each unit of the set; bytes below
+        // blank (signed, so also 0x80 and up) other than tab, and DEL, are
+        // not plain.
+        __m128i members[UnitSet::kFewUnits];
+        for (int k = 0; k < UnitSet::kFewUnits; ++k)
+            members[k] = _mm_set1_epi8(static_cast<char>(set.few[k < set.fewCount ? k : 0]));
+        const __m128i blank = _mm_set1_epi8(' ');
+        const __m128i tab = _mm_set1_epi8('\t');
+        const __m128i del = _mm_set1_epi8(0x7F);
+        for (; units - i >= 16; i += 16)
+        {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const __m128i hit =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, members[0]), _mm_cmpeq_epi8(v, members[1])),
+                             _mm_or_si128(_mm_cmpeq_epi8(v, members[2]), _mm_cmpeq_epi8(v, members[3])));
+            const __m128i odd = _mm_or_si128(
+                _mm_andnot_si128(_mm_cmpeq_epi8(v, tab), _mm_cmplt_epi8(v, blank)), _mm_cmpeq_epi8(v, del));
+            const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(hit));
+            const unsigned odds = static_cast<unsigned>(_mm_movemask_epi8(odd));
+            if (hits != 0)
+            {
+                const int first = __builtin_ctz(hits);
+                notPlain |= (odds & ((1u << first) - 1)) != 0 ? 1 : 0;
+                return i + first;
+            }
+            notPlain |= odds != 0 ? 1 : 0;
+        }
+    }
+#endif
+    for (; i < units; ++i)
+    {
+        if (set.small[p[i]])
+            return i;
+        notPlain |= kNotPlain.value[p[i]];
+    }
+    return -1;
 }
 
 GBin2TextStream::GBin2TextStream(GBufferedInStream& source, GEncoding* encoding)
@@ -275,11 +338,13 @@ int GBin2TextStream::ReadUnit(unsigned& unit)
     return got;
 }
 
-bool GBin2TextStream::ReadUpToSet(const UnitSet& set, GString& out)
+bool GBin2TextStream::ReadUpToSet(const UnitSet& set, GString& out, bool* lineEnd)
 {
     GBuffer& accumulator = mTokenBuffer;
     EmptyBuffer(accumulator);
     bool result = false;
+    bool consumedLineEnd = false;
+    bool fromPiece = false;
     unsigned notPlain = mUnitWidth == 1 ? 0 : 1;
     for (;;)
     {
@@ -292,16 +357,7 @@ bool GBin2TextStream::ReadUpToSet(const UnitSet& set, GString& out)
         int found = -1;
         if (mUnitWidth == 1)
         {
-            const unsigned char* p = Bytes(mPieceBuffer);
-            for (int i = 0; i < units; ++i)
-            {
-                if (set.small[p[i]])
-                {
-                    found = i;
-                    break;
-                }
-                notPlain |= kNotPlain.value[p[i]];
-            }
+            found = FindInPiece(set, Bytes(mPieceBuffer), units, notPlain);
         }
         else
         {
@@ -320,14 +376,44 @@ bool GBin2TextStream::ReadUpToSet(const UnitSet& set, GString& out)
             CheckTokenLength(accumulator);
             continue;
         }
-        mSource->PutBack(got - found * mUnitWidth);
-        accumulator.Append(mPieceBuffer.GetData(), found * mUnitWidth);
+        int used = found;
+        if (lineEnd != nullptr)
+        {
+            // The line end is in this piece: CR LF, a lone CR or LF. A CR at
+            // the piece's end is left to the caller, which reads on.
+            const unsigned unit = UnitAt(mPieceBuffer, found);
+            if (unit != mCRUnit)
+            {
+                used = found + 1;
+                consumedLineEnd = true;
+            }
+            else if (found + 1 < units)
+            {
+                used = found + (UnitAt(mPieceBuffer, found + 1) == mLFUnit ? 2 : 1);
+                consumedLineEnd = true;
+            }
+        }
+        mSource->PutBack(got - used * mUnitWidth);
+        if (accumulator.GetLength() == 0)
+        {
+            // The whole text came in one piece: the piece becomes the text, and
+            // the text's old storage holds the next piece.
+            mPieceBuffer.SetLength(found * mUnitWidth);
+            fromPiece = true;
+        }
+        else
+        {
+            accumulator.Append(mPieceBuffer.GetData(), found * mUnitWidth);
+        }
         break;
     }
+    if (lineEnd != nullptr)
+        *lineEnd = consumedLineEnd;
+    GBuffer& text = fromPiece ? mPieceBuffer : accumulator;
     const bool valid =
-        mEncoding != nullptr && ((mPlainASCIIIsValid && notPlain == 0) || mEncoding->IsValid(accumulator));
+        mEncoding != nullptr && ((mPlainASCIIIsValid && notPlain == 0) || mEncoding->IsValid(text));
     if (valid)
-        out.Assign(std::move(accumulator), mEncoding);
+        out.Assign(std::move(text), mEncoding);
     else
         out.Clear();
     return result;
@@ -390,7 +476,10 @@ bool GBin2TextStream::ReadUpTo(const GString& delimiters, GString& out)
 
 bool GBin2TextStream::ReadLine(GString& out)
 {
-    bool result = ReadUpToSet(mLineEndSet, out);
+    bool lineEnd = false;
+    bool result = ReadUpToSet(mLineEndSet, out, &lineEnd);
+    if (lineEnd)
+        return result;
     unsigned unit = 0;
     const int got = ReadUnit(unit);
     if (got == mUnitWidth && unit == mCRUnit)

@@ -68,6 +68,11 @@ private:
     {
         bool small[256] = {};
         std::vector<std::uint16_t> large;
+        // Up to kFewUnits distinct byte units, for scanning a block at a
+        // time; count 0 when the set holds more or wider units.
+        static constexpr int kFewUnits = 4;
+        unsigned char few[kFewUnits] = {};
+        int fewCount = 0;
         bool Contains(unsigned unit) const;
         void Build(const GBuffer& encoded, int unitWidth);
     };
@@ -78,7 +83,12 @@ private:
     int PrepareUnits(GBuffer& piece, int got);
     unsigned UnitAt(const GBuffer& piece, int index) const;
     void AppendUnit(GBuffer& to, unsigned unit) const;
-    bool ReadUpToSet(const UnitSet& set, GString& out);
+    // With lineEnd set, a line end found in the piece read last is consumed
+    // too (CR LF as one) and lineEnd stays true; otherwise it becomes false.
+    bool ReadUpToSet(const UnitSet& set, GString& out, bool* lineEnd = nullptr);
+    // The first unit of the piece (unit width 1) that is in the set, or -1;
+    // notPlain gets 1 when a unit before it is not printable ASCII or tab.
+    static int FindInPiece(const UnitSet& set, const unsigned char* p, int units, unsigned& notPlain);
     int SkipSet(const UnitSet& set);
     // Reads one unit; returns the bytes delivered (a whole unit or less).
     int ReadUnit(unsigned& unit);

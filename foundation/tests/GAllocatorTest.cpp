@@ -10,9 +10,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <fstream>
+#include <mutex>
 #include <new>
 #include <random>
 #include <thread>
@@ -306,6 +309,187 @@ TEST(GAllocator, ThreadsAllocateAndFreeConcurrently)
         worker.join();
     for (int t = 0; t < threads; ++t)
         EXPECT_EQ(failures[t], 0) << "thread " << t << " saw its blocks overwritten";
+}
+
+TEST_F(GAllocatorStructure, BlockFreedByAnotherThreadGoesBackToItsChunk)
+{
+    std::vector<void*> blocks;
+    for (int i = 0; i < 40; ++i)
+        blocks.push_back(Alloc().Allocate(72));
+    ASSERT_EQ(Alloc().GetChunkCount(72), 1);
+    const int32_t freesBefore = Alloc().GetFreeCounter();
+
+    std::thread other(
+        [&blocks]
+        {
+            for (void* block : blocks)
+                Alloc().Free(block, 72);
+            // The freeing thread reuses what it freed, newest first.
+            void* again = Alloc().Allocate(72);
+            EXPECT_EQ(again, blocks.back());
+            Alloc().Free(again, 72);
+        });
+    other.join();
+
+    EXPECT_EQ(Alloc().GetFreeCounter(), freesBefore + 41) << "an ended thread's frees are counted";
+    Alloc().ReleaseCached(-1);
+    EXPECT_EQ(Alloc().GetChunkCount(72), 0) << "every block found its way back to the chunk";
+}
+
+namespace
+{
+// Frees its block when the thread's objects are destroyed, after the
+// allocator's cache of that thread has already been handed back.
+struct LateFree
+{
+    void* mBlock = nullptr;
+    ~LateFree()
+    {
+        if (mBlock != nullptr)
+            Alloc().Free(mBlock, 300);
+    }
+};
+thread_local LateFree tLateFree;
+} // namespace
+
+TEST_F(GAllocatorStructure, ThreadThatEndsHandsItsCacheBack)
+{
+    std::thread worker(
+        []
+        {
+            tLateFree.mBlock = nullptr; // made before the thread's first allocation
+            tLateFree.mBlock = Alloc().Allocate(300);
+            std::vector<void*> blocks;
+            for (int i = 0; i < 10; ++i)
+            {
+                blocks.push_back(Alloc().Allocate(300));
+                blocks.push_back(Alloc().Allocate(88));
+            }
+            for (size_t i = 0; i < blocks.size(); ++i)
+                Alloc().Free(blocks[i], i % 2 == 0 ? 300 : 88);
+        });
+    worker.join();
+
+    // Ten from the cache at thread end, one freed after it.
+    EXPECT_EQ(Alloc().GetCachedBlockCount(300), 11);
+    Alloc().ReleaseCached(-1);
+    EXPECT_EQ(Alloc().GetCachedBlockCount(300), 0);
+    EXPECT_EQ(Alloc().GetChunkCount(88), 0);
+}
+
+TEST_F(GAllocatorStructure, IdleTrimReachesAThreadThatKeepsRunning)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    int step = 0; // 1: blocks cached, 2: call the allocator, 3: called, 4: end
+    auto waitFor = [&](int wanted)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(30), [&] { return step >= wanted; });
+    };
+    auto advance = [&](int to)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        step = to;
+        changed.notify_all();
+    };
+
+    std::thread worker(
+        [&]
+        {
+            std::vector<void*> blocks;
+            for (int i = 0; i < 20; ++i)
+                blocks.push_back(Alloc().Allocate(104));
+            for (void* block : blocks)
+                Alloc().Free(block, 104);
+            advance(1);
+            if (!waitFor(2))
+                return;
+            Alloc().Free(Alloc().Allocate(400), 400);
+            advance(3);
+            waitFor(4);
+        });
+    ASSERT_TRUE(waitFor(1));
+    // The idle-time trim runs on this thread; the worker's cache still holds
+    // its blocks and goes back on the worker's next call.
+    Alloc().Trim();
+    advance(2);
+    ASSERT_TRUE(waitFor(3));
+    Alloc().Trim();
+    EXPECT_EQ(Alloc().GetChunkCount(104), 0);
+    EXPECT_EQ(Alloc().GetCachedBlockCount(400), 0);
+    advance(4);
+    worker.join();
+}
+
+TEST_F(GAllocatorStructure, BlocksPassedBetweenThreadsStayIntactAndAllReturn)
+{
+    constexpr int producers = 4;
+    constexpr int consumers = 4;
+    constexpr int perProducer = 20000;
+    struct Item
+    {
+        unsigned char* block;
+        uint64_t size;
+    };
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<Item> queue;
+    int producing = producers;
+    std::vector<int> damaged(consumers, 0);
+
+    std::vector<std::thread> threads;
+    for (int p = 0; p < producers; ++p)
+        threads.emplace_back(
+            [&, p]
+            {
+                std::mt19937 random(static_cast<unsigned>(p) + 11);
+                std::uniform_int_distribution<uint64_t> sizeOf(1, 2100);
+                for (int i = 0; i < perProducer; ++i)
+                {
+                    const uint64_t size = sizeOf(random);
+                    auto* block = static_cast<unsigned char*>(Alloc().Allocate(size));
+                    std::memset(block, static_cast<int>(size & 0xFF), size);
+                    std::lock_guard<std::mutex> lock(mutex);
+                    queue.push_back({block, size});
+                    ready.notify_one();
+                }
+                std::lock_guard<std::mutex> lock(mutex);
+                --producing;
+                ready.notify_all();
+            });
+    for (int c = 0; c < consumers; ++c)
+        threads.emplace_back(
+            [&, c]
+            {
+                for (;;)
+                {
+                    Item item;
+                    {
+                        std::unique_lock<std::mutex> lock(mutex);
+                        ready.wait(lock, [&] { return !queue.empty() || producing == 0; });
+                        if (queue.empty())
+                            return;
+                        item = queue.front();
+                        queue.pop_front();
+                    }
+                    for (uint64_t k = 0; k < item.size; ++k)
+                        if (item.block[k] != static_cast<unsigned char>(item.size & 0xFF))
+                        {
+                            ++damaged[c];
+                            break;
+                        }
+                    Alloc().Free(item.block, item.size);
+                }
+            });
+    for (auto& thread : threads)
+        thread.join();
+
+    for (int c = 0; c < consumers; ++c)
+        EXPECT_EQ(damaged[c], 0) << "consumer " << c;
+    Alloc().ReleaseCached(-1);
+    for (uint64_t size = 8; size <= GAllocator::kMaxClassSize; size += 8)
+        EXPECT_EQ(Alloc().GetChunkCount(size), 0) << size;
 }
 
 namespace

@@ -213,6 +213,28 @@ TEST(GBufferStorage, ReserveAndSetLength)
     EXPECT_EQ(3, b.GetLength()) << "a failed call keeps the contents";
 }
 
+// Short pieces are copied inline in overlapping words: every length up to
+// past the word sizes, into room that is there, from outside and from the
+// buffer itself.
+TEST(GBufferGrowth, ShortAppendsIntoRoomCopyEveryByte)
+{
+    const std::string source = "0123456789abcdefghijklmnopqrstuv";
+    for (int length = 1; length <= 24; ++length)
+    {
+        GBuffer b("head:");
+        b.Reserve(64);
+        const char* block = b.GetData();
+        b.Append(source.data(), length);
+        EXPECT_EQ(block, b.GetData()) << "no new block while there is room";
+        EXPECT_EQ("head:" + source.substr(0, static_cast<size_t>(length)), Text(b)) << length;
+
+        GBuffer self(source.c_str());
+        self.Reserve(80);
+        self.Append(self.GetData() + 3, length);
+        EXPECT_EQ(source + source.substr(3, static_cast<size_t>(length)), Text(self)) << length;
+    }
+}
+
 TEST(GBufferGrowth, AppendGrowsByAThird)
 {
     GBuffer b;

@@ -180,6 +180,70 @@ TEST_F(TextReader, LongLinesCrossPiecesAndChunks)
     EXPECT_EQ(AllLines(r.reader), (std::vector<std::string>{longLine, longLine, "short"}));
 }
 
+// The reader scans 256-unit pieces 16 bytes at a time and takes the line
+// end out of the piece when it can: line ends and characters at every
+// position around the block and piece boundaries.
+TEST_F(TextReader, LineEndsAtEveryPositionOfThePiece)
+{
+    const std::string ends[] = {"\r\n", "\r", "\n", "\n\r"};
+    for (int length = 0; length <= 300; ++length)
+    {
+        if (length == 40)
+            length = 200; // the piece's end is what matters from here
+        std::string ascii;
+        for (int i = 0; i < length; ++i)
+            ascii += static_cast<char>('a' + i % 26);
+        for (const std::string& line : {ascii, ascii + "\xC3\xA9", ascii + "\xE2\x82\xAC!"})
+        {
+            for (const std::string& end : ends)
+            {
+                // LF CR ends two lines, the second one empty.
+                std::vector<std::string> expected{line, "next"};
+                if (end == "\n\r")
+                    expected = {line, "", "next", ""};
+                for (int chunk : {512, 1024})
+                {
+                    Reader r(line + end + "next" + end, GUTF8Encoding::GetInstance(), chunk);
+                    EXPECT_EQ(AllLines(r.reader), expected)
+                        << "length " << line.size() << " end " << end.size() << " chunk " << chunk;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(TextReader, InvalidBytesAtEveryPositionOfThePieceGiveNoText)
+{
+    for (int length = 0; length <= 300; ++length)
+    {
+        if (length == 40)
+            length = 200;
+        for (const std::string& bad : {std::string("\xC3"), std::string("\xE2\x82"), std::string("\xFF")})
+        {
+            const std::string line = std::string(static_cast<size_t>(length), 'k') + bad;
+            Reader r(line + "\nnext\n", GUTF8Encoding::GetInstance(), 512);
+            GString text;
+            ASSERT_TRUE(r.reader.ReadLine(text));
+            EXPECT_EQ(text.GetEncoding(), nullptr) << "length " << length << " bad " << bad.size();
+            ASSERT_TRUE(r.reader.ReadLine(text));
+            EXPECT_EQ(Utf8(text), "next");
+        }
+    }
+}
+
+TEST_F(TextReader, TheLineBufferIsReused)
+{
+    Reader r("first line\nsecond\nthird line here\n");
+    GString line;
+    ASSERT_TRUE(r.reader.ReadLine(line));
+    ASSERT_TRUE(r.reader.ReadLine(line));
+    const GString kept = line; // a copy keeps its text while the reader goes on
+    ASSERT_TRUE(r.reader.ReadLine(line));
+    EXPECT_EQ(Utf8(line), "third line here");
+    EXPECT_EQ(Utf8(kept), "second");
+    EXPECT_FALSE(r.reader.ReadLine(line));
+}
+
 TEST_F(TextReader, WordsAndWhitespace)
 {
     Reader r(" \t key value\r\n  \tnext");

@@ -1,10 +1,16 @@
 #include "foundation/text/GUTF8Encoding.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <vector>
 
 #include <utf8.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "foundation/core/GBuffer.h"
 #include "foundation/core/GCharCode.h"
@@ -34,6 +40,334 @@ inline void PutUnit(char*& p, unsigned short unit)
     std::memcpy(p, &unit, 2);
     p += 2;
 }
+
+inline uint16_t LoadUnit(const unsigned char* p)
+{
+    uint16_t unit;
+    std::memcpy(&unit, p, 2);
+    return unit;
+}
+
+constexpr uint32_t kInvalid = 0xFFFFFFFF;
+
+inline bool IsContinuation(unsigned char b)
+{
+    return (b & 0xC0) == 0x80;
+}
+
+// Four-byte forms and malformed input, decided by utfcpp.
+[[gnu::noinline]] uint32_t DecodeOther(const unsigned char*& it, const unsigned char* end)
+{
+    try
+    {
+        return utf8::next(it, end);
+    }
+    catch (const utf8::exception&)
+    {
+        return kInvalid;
+    }
+}
+
+// Decodes the multi-byte sequence at it and moves past it; kInvalid for
+// malformed input. The two- and three-byte forms are checked here (lead byte,
+// continuation bytes, overlong forms, surrogates); four-byte forms and
+// everything that fails these checks go to utfcpp, which decides.
+inline uint32_t DecodeSequence(const unsigned char*& it, const unsigned char* end)
+{
+    const unsigned b0 = it[0];
+    const std::ptrdiff_t left = end - it;
+    if (b0 >= 0xC2 && b0 <= 0xDF)
+    {
+        if (left >= 2 && IsContinuation(it[1]))
+        {
+            const uint32_t cp = ((b0 & 0x1F) << 6) | (it[1] & 0x3Fu);
+            it += 2;
+            return cp;
+        }
+    }
+    else if ((b0 & 0xF0) == 0xE0)
+    {
+        if (left >= 3 && IsContinuation(it[1]) && IsContinuation(it[2]) && (b0 != 0xE0 || it[1] >= 0xA0) &&
+            (b0 != 0xED || it[1] <= 0x9F))
+        {
+            const uint32_t cp = ((b0 & 0x0F) << 12) | ((it[1] & 0x3Fu) << 6) | (it[2] & 0x3Fu);
+            it += 3;
+            return cp;
+        }
+    }
+    return DecodeOther(it, end);
+}
+
+#if !defined(__SSE2__)
+// The length of the run of ASCII bytes at the start of [it, end), and
+// whether it holds a zero byte; eight bytes at a time in a 64-bit word.
+inline std::ptrdiff_t ASCIIRun(const unsigned char* it, const unsigned char* end, bool& zero)
+{
+    const unsigned char* const start = it;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    constexpr uint64_t kLow = 0x0101010101010101ull;
+    while (end - it >= 8)
+    {
+        uint64_t w;
+        std::memcpy(&w, it, 8);
+        if ((w & kHigh) != 0)
+            break;
+        zero |= ((w - kLow) & ~w & kHigh) != 0;
+        it += 8;
+    }
+    while (it != end && *it < 0x80)
+    {
+        zero |= *it == 0;
+        ++it;
+    }
+    return it - start;
+}
+#endif
+
+#if defined(__SSE2__)
+// Well-formed UTF-8 without a zero byte, 16 bytes at a time and without a
+// branch per character: bit masks of the lead and continuation bytes of each
+// block must agree (every lead asks for its continuation bytes, and no other
+// byte may be one), leads that are never valid (C0, C1, F5 to FF) must not
+// occur, and the second byte after E0, ED, F0 and F4 must lie in the range
+// that excludes overlong forms, surrogates and values above U+10FFFF. Masks
+// that reach past a block carry into the next one.
+bool IsWellFormedWithoutZero(const unsigned char* p, size_t n)
+{
+    const __m128i zeros = _mm_setzero_si128();
+    // Byte ranges as signed bytes: 80..BF is -128..-65, C0..DF -64..-33,
+    // E0..EF -32..-17, F0..F4 -16..-12, F5..FF -11..-1.
+    auto below = [](__m128i v, int bound)
+    { return _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(bound))); };
+    auto above = [](__m128i v, int bound)
+    { return _mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(bound))); };
+    auto is = [](__m128i v, int byte) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(byte))); };
+
+    const size_t total = n;
+    uint32_t pending = 0; // continuation bytes still owed, from bit 0
+    uint32_t afterE0 = 0; // the next byte follows an E0 lead, and so on
+    uint32_t afterED = 0;
+    uint32_t afterF0 = 0;
+    uint32_t afterF4 = 0;
+    uint32_t error = 0;
+    while (n > 0)
+    {
+        __m128i v;
+        // The last bytes of a longer text are loaded with the 16 before them;
+        // the bits of the bytes already checked are shifted out.
+        unsigned shift = 0;
+        uint32_t inside = 0xFFFF;
+        if (n >= 16)
+        {
+            v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            p += 16;
+            n -= 16;
+        }
+        else if (total >= 16)
+        {
+            v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16));
+            shift = static_cast<unsigned>(16 - n);
+            n = 0;
+        }
+        else
+        {
+            alignas(16) unsigned char tail[16] = {};
+            std::memcpy(tail, p, n);
+            v = _mm_load_si128(reinterpret_cast<const __m128i*>(tail));
+            inside = (1u << n) - 1;
+            n = 0;
+        }
+        auto bits = [shift](__m128i m) { return static_cast<uint32_t>(_mm_movemask_epi8(m)) >> shift; };
+        error |= bits(_mm_cmpeq_epi8(v, zeros)) & inside;
+        const uint32_t high = bits(v);
+        if ((high | pending) == 0)
+            continue;
+        // Leads: C0..FF; from E0 they ask for two continuation bytes. C0
+        // and C1 are never valid.
+        const uint32_t continuation = bits(below(v, -64));
+        const uint32_t leads = high & ~continuation;
+        const uint32_t fromE0 = bits(above(v, -33)) & high;
+        uint32_t owed = pending | (leads << 1) | (fromE0 << 2);
+        error |= bits(is(_mm_and_si128(v, _mm_set1_epi8(-2)), 0xC0));
+        if ((fromE0 | afterE0 | afterED | afterF0 | afterF4) != 0)
+        {
+            // Leads from F0 ask for a third continuation byte; F5 and up
+            // never lead.
+            owed |= (bits(above(v, -17)) & high) << 3;
+            error |= bits(above(v, -12)) & high;
+            const uint32_t below90 = bits(below(v, -112)) & continuation; // 80..8F
+            const uint32_t belowA0 = bits(below(v, -96)) & continuation;  // 80..9F
+            const uint32_t e0 = afterE0 | (bits(is(v, 0xE0)) << 1);
+            const uint32_t ed = afterED | (bits(is(v, 0xED)) << 1);
+            const uint32_t f0 = afterF0 | (bits(is(v, 0xF0)) << 1);
+            const uint32_t f4 = afterF4 | (bits(is(v, 0xF4)) << 1);
+            error |= (e0 & belowA0) | (ed & continuation & ~belowA0) | (f0 & below90) |
+                     (f4 & continuation & ~below90);
+            afterE0 = e0 >> 16;
+            afterED = ed >> 16;
+            afterF0 = f0 >> 16;
+            afterF4 = f4 >> 16;
+        }
+        error |= (owed ^ continuation) & 0xFFFF;
+        pending = owed >> 16;
+    }
+    // A sequence cut off by the end of the text.
+    return (error | pending) == 0;
+}
+#endif
+
+// The length of the run of units below 0x80 at the start of [in, in +
+// 2 * units), and whether one of them is zero; narrows them into out as it
+// goes (out has room for one byte per unit).
+inline std::ptrdiff_t NarrowASCII(const unsigned char* in, std::ptrdiff_t units, unsigned char* out,
+                                  bool& zero)
+{
+    std::ptrdiff_t done = 0;
+#if defined(__SSE2__)
+    const __m128i zeros = _mm_setzero_si128();
+    const __m128i notASCII = _mm_set1_epi16(static_cast<short>(0xFF80));
+    for (; units - done >= 8; done += 8)
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * done));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, notASCII), zeros)) != 0xFFFF)
+            break;
+        zero |= _mm_movemask_epi8(_mm_cmpeq_epi16(v, zeros)) != 0;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + done), _mm_packus_epi16(v, v));
+    }
+#else
+    for (; units - done >= 4; done += 4)
+    {
+        uint64_t w;
+        std::memcpy(&w, in + 2 * done, 8);
+        if ((w & 0xFF80FF80FF80FF80ull) != 0)
+            break;
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto b = static_cast<unsigned char>(w >> (16 * k));
+            zero |= b == 0;
+            out[done + k] = b;
+        }
+    }
+#endif
+    for (; done < units; ++done)
+    {
+        const uint16_t unit = LoadUnit(in + 2 * done);
+        if (unit >= 0x80)
+            break;
+        zero |= unit == 0;
+        out[done] = static_cast<unsigned char>(unit);
+    }
+    return done;
+}
+
+// UTF-8 into UTF-16 units at p: 1, 2 (a zero byte, or the output cut at
+// limit when kCheckRoom) or 4 (malformed input). Without kCheckRoom the
+// caller guarantees room for one unit per byte.
+template <bool kCheckRoom>
+int DecodeToUnits(const unsigned char* it, const unsigned char* const end, char*& p, char* const limit)
+{
+    bool zero = false;
+    for (;;)
+    {
+#if defined(__SSE2__)
+        // 16 bytes at a time: the ASCII ones up to the first other byte are
+        // kept (the rest of the store is overwritten later).
+        if (end - it >= 16 && (!kCheckRoom || limit - p >= 32))
+        {
+            const __m128i zeros = _mm_setzero_si128();
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(it));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_unpacklo_epi8(v, zeros));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), _mm_unpackhi_epi8(v, zeros));
+            const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
+            const unsigned nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zeros)));
+            const int ascii = high == 0 ? 16 : __builtin_ctz(high);
+            zero |= (nul & ((1u << ascii) - 1)) != 0;
+            it += ascii;
+            p += 2 * ascii;
+            if (ascii == 16)
+                continue;
+        }
+#else
+        // Eight bytes at a time in a 64-bit word.
+        while (end - it >= 8 && (!kCheckRoom || limit - p >= 16))
+        {
+            uint64_t w;
+            std::memcpy(&w, it, 8);
+            if ((w & 0x8080808080808080ull) != 0)
+                break;
+            zero |= ((w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull) != 0;
+            for (int k = 0; k < 8; ++k)
+                PutUnit(p, static_cast<unsigned char>(w >> (8 * k)));
+            it += 8;
+        }
+#endif
+        if (it == end)
+            break;
+        // One character at a time up to the next two ASCII bytes in a row.
+        while (it != end)
+        {
+            if (kCheckRoom && p == limit)
+                return GEncoding::kStatusPartial;
+            const unsigned b = *it;
+            if (b < 0x80)
+            {
+                // A zero byte is kept but marks the text as partly converted.
+                zero |= b == 0;
+                PutUnit(p, static_cast<unsigned short>(b));
+                ++it;
+                if (it != end && *it < 0x80)
+                    break;
+                continue;
+            }
+#if defined(__SSE2__)
+            // A run of two-byte forms (Latin, Greek, Cyrillic, Hebrew, Arabic
+            // letters), eight at a time: the lead bytes lie at even positions
+            // of the block, the continuation bytes at odd ones.
+            if (b >= 0xC2 && b <= 0xDF && end - it >= 16 && (!kCheckRoom || limit - p >= 16))
+            {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(it));
+                const __m128i lead = _mm_and_si128(v, _mm_set1_epi16(0xFF));
+                const __m128i next = _mm_srli_epi16(v, 8);
+                const __m128i ok = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi16(lead, _mm_set1_epi16(0xC1)),
+                                                               _mm_cmplt_epi16(lead, _mm_set1_epi16(0xE0))),
+                                                 _mm_and_si128(_mm_cmpgt_epi16(next, _mm_set1_epi16(0x7F)),
+                                                               _mm_cmplt_epi16(next, _mm_set1_epi16(0xC0))));
+                const __m128i units =
+                    _mm_or_si128(_mm_slli_epi16(_mm_and_si128(lead, _mm_set1_epi16(0x1F)), 6),
+                                 _mm_and_si128(next, _mm_set1_epi16(0x3F)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(p), units);
+                const unsigned good = static_cast<unsigned>(_mm_movemask_epi8(ok));
+                // Bytes of the forms before the first that is not one.
+                const int bytes = good == 0xFFFF ? 16 : __builtin_ctz(~good) & ~1;
+                if (bytes > 0)
+                {
+                    it += bytes;
+                    p += bytes;
+                    continue;
+                }
+            }
+#endif
+            uint32_t cp = DecodeSequence(it, end);
+            if (cp <= 0xFFFF)
+            {
+                PutUnit(p, static_cast<unsigned short>(cp));
+            }
+            else if (cp == kInvalid)
+            {
+                return GEncoding::kStatusFailed;
+            }
+            else
+            {
+                if (kCheckRoom && limit - p < 4)
+                    return GEncoding::kStatusPartial;
+                cp -= 0x10000;
+                PutUnit(p, static_cast<unsigned short>(0xD800 + (cp >> 10)));
+                PutUnit(p, static_cast<unsigned short>(0xDC00 + (cp & 0x3FF)));
+            }
+        }
+    }
+    return zero ? GEncoding::kStatusPartial : GEncoding::kStatusComplete;
+}
 } // namespace
 
 GUTF8Encoding::~GUTF8Encoding() = default;
@@ -43,9 +377,23 @@ bool GUTF8Encoding::IsValid(const GBuffer& bytes)
     int n = bytes.GetLength();
     if (n == 0)
         return true;
-    const char* begin = bytes.GetData();
-    const char* end = begin + n;
-    return utf8::find_invalid(begin, end) == end && std::memchr(begin, 0, static_cast<size_t>(n)) == nullptr;
+    const auto* it = reinterpret_cast<const unsigned char*>(bytes.GetData());
+#if defined(__SSE2__)
+    return IsWellFormedWithoutZero(it, static_cast<size_t>(n));
+#else
+    const unsigned char* const end = it + n;
+    bool zero = false;
+    for (;;)
+    {
+        it += ASCIIRun(it, end, zero);
+        if (zero)
+            return false;
+        if (it == end)
+            return true;
+        if (DecodeSequence(it, end) == kInvalid)
+            return false;
+    }
+#endif
 }
 
 int GUTF8Encoding::ConvertFrom(const GBuffer& in, GEncoding* source, GBuffer& out)
@@ -55,7 +403,7 @@ int GUTF8Encoding::ConvertFrom(const GBuffer& in, GEncoding* source, GBuffer& ou
         return kStatusComplete;
     // UTF-16's own ToUnicode is a plain copy (status 1): skip it.
     if (source == GetUnicode())
-        return source->ToUTF8(in, this, out);
+        return FromUTF16(in, out);
     GBuffer utf16;
     int first = source->ToUnicode(in, UnicodeTarget(), utf16);
     if (first != kStatusComplete && first != kStatusPartial)
@@ -67,63 +415,136 @@ int GUTF8Encoding::ConvertFrom(const GBuffer& in, GEncoding* source, GBuffer& ou
 
 int GUTF8Encoding::ToUnicode(const GBuffer& in, GUnicodeEncoding*, GBuffer& out)
 {
+    if (&in == &out)
+    {
+        GBuffer copy(in);
+        return ToUnicode(copy, nullptr, out);
+    }
     out.Assign(nullptr, 0);
     int n = in.GetLength();
     if (n == 0)
         return kStatusComplete;
 
-    // Never more units than bytes.
+    // Never more units than bytes: the output is sized once.
     int capacityUnits = n < kMaxUnits ? n : kMaxUnits;
     out.SetLength(capacityUnits * 2);
     char* begin = out.GetWritableCString();
     char* p = begin;
     char* limit = begin + static_cast<size_t>(capacityUnits) * 2;
 
-    const unsigned char* it = reinterpret_cast<const unsigned char*>(in.GetData());
-    const unsigned char* end = it + n;
-    int status = kStatusComplete;
-    try
+    const auto* it = reinterpret_cast<const unsigned char*>(in.GetData());
+    // The unit limit can only cut texts of more than kMaxUnits bytes.
+    const int status = n <= kMaxUnits ? DecodeToUnits<false>(it, it + n, p, limit)
+                                      : DecodeToUnits<true>(it, it + n, p, limit);
+    if (status == kStatusFailed)
     {
-        while (it != end)
+        out.Assign(nullptr, 0);
+        return status;
+    }
+    out.SetLength(static_cast<int>(p - begin));
+    return status;
+}
+
+int GUTF8Encoding::FromUTF16(const GBuffer& in, GBuffer& out)
+{
+    if (&in == &out)
+    {
+        GBuffer copy(in);
+        return FromUTF16(copy, out);
+    }
+    out.Assign(nullptr, 0);
+    int status = (in.GetLength() % 2) != 0 ? kStatusPartial : kStatusComplete;
+    const int units = in.GetLength() / 2;
+    if (units == 0)
+        return status;
+    const auto* source = reinterpret_cast<const unsigned char*>(in.GetData());
+    // At most three bytes per unit: the output is sized once.
+    int64_t room = int64_t{units} * 3;
+    if (room > INT32_MAX - 2)
+    {
+        // Only for huge texts: the exact size (too long still throws 40290).
+        room = 0;
+        for (int i = 0; i < units; ++i)
         {
-            if (p == limit)
-            {
-                status = kStatusPartial;
+            const uint16_t u = LoadUnit(source + 2 * i);
+            room += u < 0x80 ? 1 : u < 0x800 || (u >= 0xD800 && u <= 0xDFFF) ? 2 : 3;
+        }
+    }
+    out.SetLength(static_cast<int>(std::min<int64_t>(room, INT32_MAX)));
+    auto* begin = reinterpret_cast<unsigned char*>(out.GetWritableCString());
+    unsigned char* d = begin;
+    bool zero = false;
+    int i = 0;
+    while (i < units)
+    {
+        const std::ptrdiff_t run = NarrowASCII(source + 2 * i, units - i, d, zero);
+        i += static_cast<int>(run);
+        d += run;
+        // A run of other units, up to the next ASCII one.
+        while (i < units)
+        {
+            const uint32_t u = LoadUnit(source + 2 * i);
+            if (u < 0x80)
                 break;
-            }
-            unsigned char b = *it;
-            if (b < 0x80)
+#if defined(__SSE2__)
+            // A run of units from 0x80 to 0x7FF, eight at a time: each becomes
+            // a lead and a continuation byte (there is room for three bytes
+            // per unit).
+            if (u < 0x800 && units - i >= 8)
             {
-                // ASCII needs no validation; a zero byte is kept but marks
-                // the text as partly converted.
-                if (b == 0)
-                    status = kStatusPartial;
-                PutUnit(p, b);
-                ++it;
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 2 * i));
+                const __m128i ok = _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(0x7F)),
+                                                 _mm_cmplt_epi16(v, _mm_set1_epi16(0x800)));
+                const __m128i lead = _mm_or_si128(_mm_srli_epi16(v, 6), _mm_set1_epi16(0xC0));
+                const __m128i next =
+                    _mm_or_si128(_mm_and_si128(v, _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_or_si128(lead, _mm_slli_epi16(next, 8)));
+                const unsigned good = static_cast<unsigned>(_mm_movemask_epi8(ok));
+                // Two bits per unit: the bytes written for the units before
+                // the first other one.
+                const int bytes = good == 0xFFFF ? 16 : __builtin_ctz(~good);
+                d += bytes;
+                i += bytes / 2;
                 continue;
             }
-            uint32_t cp = utf8::next(it, end);
-            if (cp <= 0xFFFF)
-                PutUnit(p, static_cast<unsigned short>(cp));
+#endif
+            if (u < 0x800)
+            {
+                d[0] = static_cast<unsigned char>(0xC0 | (u >> 6));
+                d[1] = static_cast<unsigned char>(0x80 | (u & 0x3F));
+                d += 2;
+                ++i;
+            }
+            else if (u < 0xD800 || u > 0xDFFF)
+            {
+                d[0] = static_cast<unsigned char>(0xE0 | (u >> 12));
+                d[1] = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F));
+                d[2] = static_cast<unsigned char>(0x80 | (u & 0x3F));
+                d += 3;
+                ++i;
+            }
             else
             {
-                if (limit - p < 4)
+                // Surrogates: utfcpp joins a pair and rejects a lone one.
+                char16_t pair[2];
+                const int count = i + 1 < units ? 2 : 1;
+                std::memcpy(pair, source + 2 * i, static_cast<size_t>(count) * 2);
+                try
                 {
-                    status = kStatusPartial;
-                    break;
+                    d = utf8::utf16to8(pair, pair + count, d);
                 }
-                cp -= 0x10000;
-                PutUnit(p, static_cast<unsigned short>(0xD800 + (cp >> 10)));
-                PutUnit(p, static_cast<unsigned short>(0xDC00 + (cp & 0x3FF)));
+                catch (const utf8::exception&)
+                {
+                    out.Assign(nullptr, 0);
+                    return kStatusFailed;
+                }
+                i += count;
             }
         }
     }
-    catch (const utf8::exception&)
-    {
-        out.Assign(nullptr, 0);
-        return kStatusFailed;
-    }
-    out.SetLength(static_cast<int>(p - begin));
+    if (zero)
+        status = kStatusPartial;
+    out.SetLength(static_cast<int>(d - begin));
     return status;
 }
 

@@ -24,6 +24,10 @@ public:
     int ToUnicode(const GBuffer& in, GUnicodeEncoding* target, GBuffer& out) override;
     // A plain copy.
     int ToUTF8(const GBuffer& in, GUTF8Encoding* target, GBuffer& out) override;
+    // UTF-16 units (machine byte order) into UTF-8: 1, 2 for an odd last byte
+    // (dropped) or a zero unit, 4 and an empty result for an unpaired
+    // surrogate.
+    static int FromUTF16(const GBuffer& in, GBuffer& out);
     // One code per character, holding its 1 to 4 UTF-8 bytes.
     bool GetCharCodes(const GBuffer& in, GTable<GCharCode>& codes) override;
     bool GetGlyphName(const GCharCode& code, GBuffer& name) override;

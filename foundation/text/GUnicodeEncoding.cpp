@@ -7,7 +7,6 @@
 #include <vector>
 
 #include <unicode/unorm2.h>
-#include <utf8.h>
 
 #include "foundation/core/GBuffer.h"
 #include "foundation/core/GCharCode.h"
@@ -15,6 +14,7 @@
 #include "foundation/core/GTable.h"
 #include "foundation/text/ParseHexNumber.h"
 #include "foundation/text/GCustomEncoding.h"
+#include "foundation/text/GUTF8Encoding.h"
 #include "foundation/text/generated/GCodeTableData.h"
 #include "foundation/text/generated/GCompatibilityData.h"
 #include "foundation/text/generated/GGlyphListData.h"
@@ -276,50 +276,7 @@ int GUnicodeEncoding::ToUnicode(const GBuffer& in, GUnicodeEncoding*, GBuffer& o
 
 int GUnicodeEncoding::ToUTF8(const GBuffer& in, GUTF8Encoding*, GBuffer& out)
 {
-    out.SetLength(0);
-    int status = (in.GetLength() % 2) != 0 ? kStatusPartial : kStatusComplete;
-    const int units = in.GetLength() / 2;
-    if (units == 0)
-        return status;
-    // The units are read in place unless a borrowed buffer leaves them
-    // unaligned; the result is written straight into its final storage (at
-    // most three bytes per unit).
-    const char16_t* source = reinterpret_cast<const char16_t*>(in.GetData());
-    std::vector<char16_t> aligned;
-    if (reinterpret_cast<std::uintptr_t>(source) % alignof(char16_t) != 0)
-    {
-        aligned.resize(static_cast<size_t>(units));
-        std::memcpy(aligned.data(), in.GetData(), static_cast<size_t>(units) * 2);
-        source = aligned.data();
-    }
-    int64_t room = int64_t{units} * 3;
-    if (room > INT32_MAX - 2)
-    {
-        // Only for huge texts: the exact size (too long still throws 40290).
-        room = 0;
-        for (int i = 0; i < units; ++i)
-            room += source[i] < 0x80                                                    ? 1
-                    : source[i] < 0x800 || (source[i] >= 0xD800 && source[i] <= 0xDFFF) ? 2
-                                                                                        : 3;
-    }
-    GBuffer result;
-    result.SetLength(static_cast<int>(std::min<int64_t>(room, INT32_MAX)));
-    char* begin = result.GetWritableCString();
-    char* end = begin;
-    try
-    {
-        end = utf8::utf16to8(source, source + units, begin);
-    }
-    catch (const utf8::exception&)
-    {
-        return kStatusFailed;
-    }
-    const int length = static_cast<int>(end - begin);
-    result.SetLength(length);
-    if (std::memchr(begin, 0, static_cast<size_t>(length)) != nullptr)
-        status = kStatusPartial;
-    out.Swap(result);
-    return status;
+    return GUTF8Encoding::FromUTF16(in, out);
 }
 
 int GUnicodeEncoding::ToMacRoman(const GBuffer& in, GMacRomanEncoding*, GBuffer& out)
