@@ -571,7 +571,9 @@ int KitHTMLMailer::Perform()
     mLastReplyCode = 0;
     mInSasl = false;
     mCallbackFailure = 0;
+    mPerforming = true;
     const CURLcode result = curl_easy_perform(mCurl);
+    mPerforming = false;
     return result == CURLE_OK ? kGNKitOK : MapResult(result);
 }
 
@@ -783,7 +785,7 @@ void KitHTMLMailer::OnDebug(curl_infotype type, const char* data, size_t size)
     case CURLINFO_HEADER_IN:
         for (const SmtpReplyLine& line : mReplyReader.Feed(data, size))
         {
-            if (line.mCode != 0)
+            if (line.mCode != 0 && mPerforming)
             {
                 mLastReply = line.mText;
                 mLastReplyCode = line.mCode;

@@ -93,6 +93,9 @@ private:
     int mLastReplyCode = 0;
     bool mInSasl = false;
     int mCallbackFailure = 0;
+    // Replies update kLastReply only inside a method's transfer, not in the
+    // QUIT that closes the connection afterwards.
+    bool mPerforming = false;
 
     // The message being sent.
     std::vector<Piece> mPieces;
