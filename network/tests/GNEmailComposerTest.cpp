@@ -6,6 +6,7 @@
 #include "foundation/tests/support/ScratchFolder.h"
 #include "network/errors/GNException.h"
 #include "network/mail/GNEmailComposer.h"
+#include "network/tests/support/MailTestSupport.h"
 #include "network/tests/support/NetworkTestSupport.h"
 
 #include <fstream>
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+using network_test::DecodeBase64;
 using network_test::NetworkScope;
 
 namespace
@@ -32,28 +34,6 @@ std::string Join(const std::vector<std::string>& lines)
     std::string out;
     for (const std::string& line : lines)
         out += line + "\r\n";
-    return out;
-}
-
-std::string DecodeBase64(const std::string& text)
-{
-    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    unsigned int bits = 0;
-    int count = 0;
-    for (char c : text)
-    {
-        const size_t value = alphabet.find(c);
-        if (value == std::string::npos)
-            continue;
-        bits = (bits << 6) | static_cast<unsigned int>(value);
-        count += 6;
-        if (count >= 8)
-        {
-            count -= 8;
-            out += static_cast<char>((bits >> count) & 0xFF);
-        }
-    }
     return out;
 }
 

@@ -571,9 +571,8 @@ int KitHTMLMailer::Perform()
     mLastReplyCode = 0;
     mInSasl = false;
     mCallbackFailure = 0;
-    mPerforming = true;
+    mQuitting = false;
     const CURLcode result = curl_easy_perform(mCurl);
-    mPerforming = false;
     return result == CURLE_OK ? kGNKitOK : MapResult(result);
 }
 
@@ -785,7 +784,7 @@ void KitHTMLMailer::OnDebug(curl_infotype type, const char* data, size_t size)
     case CURLINFO_HEADER_IN:
         for (const SmtpReplyLine& line : mReplyReader.Feed(data, size))
         {
-            if (line.mCode != 0 && mPerforming)
+            if (line.mCode != 0 && !mQuitting)
             {
                 mLastReply = line.mText;
                 mLastReplyCode = line.mCode;
@@ -798,7 +797,11 @@ void KitHTMLMailer::OnDebug(curl_infotype type, const char* data, size_t size)
     case CURLINFO_HEADER_OUT:
         // Commands only; the message itself (DATA_OUT) never reaches the trail.
         for (const std::string& line : SplitLines(data, size))
+        {
+            if (strcasecmp(line.c_str(), "QUIT") == 0)
+                mQuitting = true;
             Trail(M::kTrailClient, MaskClientLine(line, mInSasl));
+        }
         break;
     default:
         break;

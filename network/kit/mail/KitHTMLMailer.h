@@ -93,9 +93,9 @@ private:
     int mLastReplyCode = 0;
     bool mInSasl = false;
     int mCallbackFailure = 0;
-    // Replies update kLastReply only inside a method's transfer, not in the
-    // QUIT that closes the connection afterwards.
-    bool mPerforming = false;
+    // The reply to QUIT (also the one curl sends when it drops a failed
+    // connection) never hides the reply that explains a failure.
+    bool mQuitting = false;
 
     // The message being sent.
     std::vector<Piece> mPieces;

@@ -2,8 +2,8 @@
 """A loopback SMTP peer for the e-mail tests.
 
 Listens on 127.0.0.1 on a port the system picks and prints it on one line.
-Every accepted message is stored in the output folder as <n>.json with its
-envelope and its bytes. It stops when its standard input closes, so it never
+Every accepted message is stored in the output folder as <n>.eml (its
+bytes) and <n>.env (the sender, then one recipient a line), written last. It stops when its standard input closes, so it never
 outlives the test that started it.
 
   --mode plain|starttls|implicit   TLS offered (certificate made in --folder)
@@ -13,8 +13,6 @@ outlives the test that started it.
 
 import argparse
 import asyncio
-import base64
-import json
 import os
 import ssl
 import subprocess
@@ -51,15 +49,12 @@ class Handler:
 
     async def handle_DATA(self, server, session, envelope):
         self.count += 1
-        record = {
-            "from": envelope.mail_from,
-            "to": envelope.rcpt_tos,
-            "data": base64.b64encode(envelope.original_content).decode("ascii"),
-        }
-        path = os.path.join(self.folder, "%d.json" % self.count)
+        path = os.path.join(self.folder, "%d" % self.count)
+        with open(path + ".eml", "wb") as out:
+            out.write(envelope.original_content)
         with open(path + ".tmp", "w") as out:
-            json.dump(record, out)
-        os.rename(path + ".tmp", path)
+            out.write("\n".join([envelope.mail_from] + envelope.rcpt_tos) + "\n")
+        os.rename(path + ".tmp", path + ".env")
         return "250 Message accepted for delivery"
 
 
@@ -78,7 +73,7 @@ def main():
         ok = (isinstance(auth_data, LoginPassword) and args.user is not None
               and auth_data.login == args.user.encode("utf-8")
               and auth_data.password == args.password.encode("utf-8"))
-        return AuthResult(success=ok)
+        return AuthResult(success=ok, handled=False)
 
     def factory():
         return SMTP(handler, hostname="localhost",
