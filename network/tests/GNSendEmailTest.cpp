@@ -179,7 +179,8 @@ TEST_F(SendEmailTest, StartTLSWithAuthentication)
 
     GNSendEmail sender(1);
     sender.SetAuthentication(GString("user"), GString::FromUTF8(kPassword));
-    ASSERT_TRUE(Send(sender, peer.Port(), Mail())) << Utf8(sender.GetErrorText());
+    // A port above 65535 reaches its low 16 bits, over STARTTLS.
+    ASSERT_TRUE(Send(sender, peer.Port() + 65536, Mail())) << Utf8(sender.GetErrorText());
     ASSERT_TRUE(peer.WaitForMessage(1).has_value());
 
     sender.SetAuthentication(GString("user"), GString("wrong-secret"));

@@ -7,39 +7,20 @@
 #include "foundation/text/GUTF8Encoding.h"
 #include "network/core/GNFront.h"
 #include "network/mail/GNEmailComposer.h"
+#include "network/tests/support/MailTestSupport.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+using network_test::DecodeBase64;
+
 namespace
 {
 std::string Bytes(const GBuffer& buffer)
 {
     return std::string(buffer.GetData() != nullptr ? buffer.GetData() : "", buffer.GetLength());
-}
-
-std::string DecodeBase64(const std::string& text)
-{
-    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    unsigned int bits = 0;
-    int count = 0;
-    for (char c : text)
-    {
-        const size_t value = alphabet.find(c);
-        if (value == std::string::npos)
-            continue;
-        bits = (bits << 6) | static_cast<unsigned int>(value);
-        count += 6;
-        if (count >= 8)
-        {
-            count -= 8;
-            out += static_cast<char>((bits >> count) & 0xFF);
-        }
-    }
-    return out;
 }
 
 // The UTF-8 form the writer encodes: the text as the foundation reads it.
