@@ -63,6 +63,8 @@ TEST(KitHTMLMailerTest, TrailMasksAuthentication)
                           Case{"AUTH LOGIN dXNlcg==", "AUTH LOGIN ****"}, Case{"cMOkc3N3b3J0", "****"}})
         EXPECT_EQ(KitHTMLMailer::MaskClientLine(c.line, inSasl), c.masked);
     EXPECT_TRUE(inSasl);
+    // Inside the exchange even a line that looks like a command is masked.
+    EXPECT_EQ(KitHTMLMailer::MaskClientLine("AUTH LOGIN cGFzcw==", inSasl), "****");
 
     bool plain = false;
     EXPECT_EQ(KitHTMLMailer::MaskClientLine("auth plain AHVzZXIAcA==", plain), "auth plain ****");

@@ -237,13 +237,16 @@ KitHTMLMailer::~KitHTMLMailer()
 
 std::string KitHTMLMailer::MaskClientLine(const std::string& line, bool& inSasl)
 {
+    // Inside the exchange every client line is a SASL response.
+    if (inSasl)
+        return kMasked;
     if (StartsWithNoCase(line, "AUTH "))
     {
         inSasl = true;
         const size_t mechanismEnd = line.find(' ', 5);
         return mechanismEnd == std::string::npos ? line : line.substr(0, mechanismEnd) + " " + kMasked;
     }
-    return inSasl ? kMasked : line;
+    return line;
 }
 
 int KitHTMLMailer::CheckIndex(int property, int index) const
