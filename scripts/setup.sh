@@ -10,6 +10,8 @@ packages=(
   pkg-config clang-format-14 binutils
   # the SOAP services and the network component kit
   gsoap libgsoap-dev libcurl4-openssl-dev libssl-dev libldap-dev nlohmann-json3-dev
+  # the e-mail tests' SMTP peer and its test certificates
+  python3 python3-aiosmtpd openssl ca-certificates
   # the date tests run in zones with daylight saving
   tzdata
 )

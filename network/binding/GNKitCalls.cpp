@@ -54,3 +54,50 @@ void* GNKitEvtStr(void* param, int mode, void* value, int encoding)
 {
     return Bound<GNKitEvtStrFn>(GNKitEvtStrEntryPoint())(param, mode, value, encoding);
 }
+
+// HTMLMailer
+namespace
+{
+template <class Fn> Fn BoundHTMLMailer(GNKitFunction function)
+{
+    return Bound<Fn>(GNKitEntryPoint(GNKitComponent::kHTMLMailer, function));
+}
+} // namespace
+
+void* GNKitHTMLMailerCreate(GNKitEventSink sink, void* object, const char* reserved, int flags)
+{
+    return BoundHTMLMailer<GNKitCreateFn>(GNKitFunction::kCreate)(sink, object, reserved, flags);
+}
+
+int GNKitHTMLMailerDestroy(void* handle)
+{
+    void* destroy = GNKitEntryPoint(GNKitComponent::kHTMLMailer, GNKitFunction::kDestroy);
+    return destroy != nullptr ? reinterpret_cast<GNKitDestroyFn>(destroy)(handle) : 0;
+}
+
+void* GNKitHTMLMailerGet(void* handle, int property, int index, int* outLength, int64_t* outValue64)
+{
+    return BoundHTMLMailer<GNKitGetFn>(GNKitFunction::kGet)(handle, property, index, outLength, outValue64);
+}
+
+int GNKitHTMLMailerSet(void* handle, int property, int index, const void* value, int length)
+{
+    return BoundHTMLMailer<GNKitSetFn>(GNKitFunction::kSet)(handle, property, index, value, length);
+}
+
+int GNKitHTMLMailerDo(void* handle, int method, int paramCount, void* params[], int lengths[],
+                      int64_t* outValue64)
+{
+    return BoundHTMLMailer<GNKitDoFn>(GNKitFunction::kDo)(handle, method, paramCount, params, lengths,
+                                                          outValue64);
+}
+
+int GNKitHTMLMailerGetLastErrorCode(void* handle)
+{
+    return BoundHTMLMailer<GNKitGetLastErrorCodeFn>(GNKitFunction::kGetLastErrorCode)(handle);
+}
+
+const char* GNKitHTMLMailerGetLastError(void* handle)
+{
+    return BoundHTMLMailer<GNKitGetLastErrorFn>(GNKitFunction::kGetLastError)(handle);
+}

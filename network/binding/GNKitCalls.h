@@ -14,3 +14,13 @@ int GNKitUDPSet(void* handle, int property, int index, const void* value, int le
 int GNKitUDPDo(void* handle, int method, int paramCount, void* params[], int lengths[], int64_t* outValue64);
 const char* GNKitUDPGetLastError(void* handle);
 void* GNKitEvtStr(void* param, int mode, void* value, int encoding);
+
+// HTMLMailer
+void* GNKitHTMLMailerCreate(GNKitEventSink sink, void* object, const char* reserved, int flags);
+int GNKitHTMLMailerDestroy(void* handle);
+void* GNKitHTMLMailerGet(void* handle, int property, int index, int* outLength, int64_t* outValue64);
+int GNKitHTMLMailerSet(void* handle, int property, int index, const void* value, int length);
+int GNKitHTMLMailerDo(void* handle, int method, int paramCount, void* params[], int lengths[],
+                      int64_t* outValue64);
+int GNKitHTMLMailerGetLastErrorCode(void* handle);
+const char* GNKitHTMLMailerGetLastError(void* handle);

@@ -10,6 +10,8 @@ class GNUDPClientCallbacks;
 class GNUDPClientImp;
 class GNUDPServerCallbacks;
 class GNUDPServerImp;
+// HTMLMailer
+class GNSendEmailImp;
 
 class GNFactory
 {
@@ -19,4 +21,8 @@ public:
     virtual GNUDPClientImp* NewUDPClient(GNUDPClient* owner, int localPort, const GBuffer& remoteHost,
                                          int remotePort, GNUDPClientCallbacks* callbacks) = 0;
     virtual GNUDPServerImp* NewUDPServer(GNUDPServerCallbacks* callbacks) = 0;
+
+    // HTMLMailer: the e-mail sender; mode 1 sends over TLS only. Factories
+    // without one throw GNException 10111147.
+    virtual GNSendEmailImp* NewSendEmail(int mode);
 };

@@ -1,6 +1,9 @@
 #include "network/core/GNIPWorksFactory.h"
 
 #include "network/binding/GNKitBinding.h"
+#include "network/errors/GNException.h"
+#include "network/mail/GNIPWorksHTMLMailerImp.h"
+#include "network/mail/GNIPWorksSendEmailImp.h"
 #include "network/udp/GNIPWorksUDPClientImp.h"
 #include "network/udp/GNIPWorksUDPServerImp.h"
 
@@ -33,4 +36,17 @@ GNUDPServerImp* GNIPWorksFactory::NewUDPServer(GNUDPServerCallbacks* callbacks)
 {
     LoadKit();
     return new GNIPWorksUDPServerImp(callbacks);
+}
+
+// HTMLMailer
+GNSendEmailImp* GNFactory::NewSendEmail(int /*mode*/)
+{
+    constexpr int kKitOperationMissing = 10111147;
+    throw GNException(kKitOperationMissing);
+}
+
+GNSendEmailImp* GNIPWorksFactory::NewSendEmail(int mode)
+{
+    LoadKit();
+    return new GNIPWorksSendEmailImp<HTMLMailer>(new GNIPWorksHTMLMailerImp(mode == 1));
 }

@@ -19,6 +19,8 @@ public:
     GNUDPClientImp* NewUDPClient(GNUDPClient* owner, int localPort, const GBuffer& remoteHost, int remotePort,
                                  GNUDPClientCallbacks* callbacks) override;
     GNUDPServerImp* NewUDPServer(GNUDPServerCallbacks* callbacks) override;
+    // HTMLMailer
+    GNSendEmailImp* NewSendEmail(int mode) override;
 
     bool IsKitLoaded() const { return mKitLoaded; }
 

@@ -128,6 +128,73 @@ constexpr int kMaxSelectWaitMillis = 10000;
 constexpr int kMaxDatagramsPerCall = 64;
 } // namespace GNKitUDP
 
+// The HTMLMailer component: one message over SMTP (libcurl), with implicit
+// TLS or required STARTTLS, SASL authentication and Base64 attachments.
+namespace GNKitHTMLMailer
+{
+enum Property
+{
+    kAttachmentCount = 1, // resizing keeps the first entries
+    kAttachmentFile = 3,  // per index: the path, UTF-8
+    kAttachmentName = 5,  // per index: the name the message shows, UTF-8
+    kFrom = 17,           // header text; the envelope takes what stands inside "<>"
+    kLastReply = 26,      // read only: the server's last reply line
+    kMailPort = 28,
+    kMailServer = 29,    // host name or address
+    kMessageText = 31,   // the body, UTF-8
+    kHTMLBody = 40,      // 1: the body is text/html, 0: text/plain
+    kPassword = 41,      // UTF-8
+    kSendTo = 45,        // header text; the envelope takes what stands inside "<>"
+    kUseTLS = 101,       // 1: TLS or no mail (STARTTLS unless kTLSStartMode is 1)
+    kTLSStartMode = 130, // 0 none, 1 implicit TLS, 2 STARTTLS, required
+    kSubject = 131,      // header text, one line
+    kTimeout = 132,      // seconds, for the connection and every wait on the server
+    kUser = 133,         // UTF-8; empty: no authentication
+};
+
+enum Method
+{
+    kConfig = 4,        // one text "Name=Value"
+    kConnect = 5,       // greeting, EHLO, TLS and authentication
+    kDisconnect = 6,    // QUIT and close; also when not connected
+    kResetHeaders = 12, // forgets the message of the last send
+    kSend = 13,         // MAIL FROM, RCPT TO and DATA on the open connection
+};
+
+enum Event
+{
+    kTransfer = 1,          // percent of the message handed over (int)
+    kServerCertificate = 2, // subject text, verdict (int, 1 accepted); the verdict stays the kit's
+    kError = 3,             // code, description text
+    kProtocolTrail = 4,     // direction (0 client, 1 server, 2 info), line text
+};
+
+enum TrailDirection
+{
+    kTrailClient = 0,
+    kTrailServer = 1,
+    kTrailInfo = 2,
+};
+
+enum Error
+{
+    kErrorInvalidServerName = 102,
+    kErrorProtocol = 161, // the server's reply was 400 or above (see kLastReply)
+    kErrorCommunication = 162,
+    kErrorNoServer = 163,
+    kErrorNoSender = 164,
+    kErrorNoRecipient = 165,
+    kErrorAttachmentIndex = 170,
+    kErrorTimeout = 301,
+    kErrorAttachmentFile = 302,
+    kErrorConnectionDropped = 1120,
+};
+
+constexpr const char* kConfigOverrideFilename = "OverrideFilename";
+constexpr int kDefaultTimeoutSeconds = 60;
+constexpr int kMaxAttachments = 1000;
+} // namespace GNKitHTMLMailer
+
 GNKIT_API void* GNKit_UDP_Create(GNKitEventSink sink, void* object, const char* reserved, int flags);
 GNKIT_API int GNKit_UDP_Destroy(void* handle);
 GNKIT_API void* GNKit_UDP_Get(void* handle, int property, int index, int* outLength, int64_t* outValue64);
@@ -137,3 +204,16 @@ GNKIT_API int GNKit_UDP_Do(void* handle, int method, int paramCount, void* param
 GNKIT_API int GNKit_UDP_GetLastErrorCode(void* handle);
 GNKIT_API const char* GNKit_UDP_GetLastError(void* handle);
 GNKIT_API void* GNKit_EvtStr(void* param, int mode, void* value, int encoding);
+
+// HTMLMailer
+GNKIT_API void* GNKit_HTMLMailer_Create(GNKitEventSink sink, void* object, const char* reserved, int flags);
+GNKIT_API int GNKit_HTMLMailer_Destroy(void* handle);
+GNKIT_API int GNKit_HTMLMailer_CheckIndex(void* handle, int property, int index);
+GNKIT_API void* GNKit_HTMLMailer_Get(void* handle, int property, int index, int* outLength,
+                                     int64_t* outValue64);
+GNKIT_API int GNKit_HTMLMailer_Set(void* handle, int property, int index, const void* value, int length);
+GNKIT_API int GNKit_HTMLMailer_Do(void* handle, int method, int paramCount, void* params[], int lengths[],
+                                  int64_t* outValue64);
+GNKIT_API int GNKit_HTMLMailer_GetLastErrorCode(void* handle);
+GNKIT_API const char* GNKit_HTMLMailer_GetLastError(void* handle);
+GNKIT_API void* GNKit_HTMLMailer_StaticInit(void* reserved);

@@ -84,6 +84,17 @@ const TextEntry kOtherTexts[] = {
     {GNKitUDP::kErrorNotActive, "The class must be active for this operation"},
     {GNKitUDP::kErrorShareLocalPortWhileActive,
      "Cannot change ShareLocalPort option while the class is Active"},
+    // HTMLMailer
+    {GNKitHTMLMailer::kErrorInvalidServerName, "The server name is invalid"},
+    {GNKitHTMLMailer::kErrorProtocol, "SMTP protocol error"},
+    {GNKitHTMLMailer::kErrorCommunication, "Error communicating with server"},
+    {GNKitHTMLMailer::kErrorNoServer, "Please specify mail server"},
+    {GNKitHTMLMailer::kErrorNoSender, "Please specify a sender (from)"},
+    {GNKitHTMLMailer::kErrorNoRecipient, "Please specify a recipient"},
+    {GNKitHTMLMailer::kErrorAttachmentIndex, "Invalid attachment index (out of range)"},
+    {GNKitHTMLMailer::kErrorTimeout, "Operation interrupted or time out"},
+    {GNKitHTMLMailer::kErrorAttachmentFile, "Can't open attached file"},
+    {GNKitHTMLMailer::kErrorConnectionDropped, "Connection dropped by remote host"},
 };
 } // namespace
 
