@@ -2,7 +2,7 @@
 
 #include "foundation/io/GBin2TextStream.h"
 #include "foundation/io/GMemoryInStream.h"
-#include "foundation/text/GStringUtilities.h"
+#include "foundation/text/GBufferText.h"
 #include "foundation/text/GUTF8Encoding.h"
 
 namespace
@@ -13,18 +13,20 @@ const char kEndTable[] = "#ENDTABLE";
 
 GString FormatConfigList(const GTable<GString>& entries)
 {
-    GString text(kBeginTable);
-    text += GString("\n");
+    GBuffer text(kBeginTable);
+    text += '\n';
     for (const GString& entry : entries)
     {
-        GString quoted(entry);
-        QuoteString(quoted);
-        text += quoted;
-        text += GString("\n");
+        GBuffer bytes = entry.GetBytes(GUTF8Encoding::GetInstance());
+        EscapeText(bytes);
+        text += '"';
+        text += bytes;
+        text += '"';
+        text += '\n';
     }
-    text += GString(kEndTable);
-    text += GString("\n");
-    return text;
+    text += kEndTable;
+    text += '\n';
+    return GString(std::move(text), GUTF8Encoding::GetInstance());
 }
 
 void ParseConfigList(const GString& text, GTable<GString>& outEntries)
