@@ -84,17 +84,6 @@ template <class Key> bool ReadBlock(GHashTable<Key, GString>& target, GBin2TextS
     }
 }
 
-bool IsASCIIOnly(const GBuffer& bytes)
-{
-    const char* data = bytes.GetData();
-    for (int i = 0; i < bytes.GetLength(); ++i)
-    {
-        if (static_cast<unsigned char>(data[i]) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
 // Every character the escapes touch is ASCII, so UTF-8 text bound for a
 // UTF-8 file is escaped on its bytes, without the trip through UTF-16.
 void WriteEscaped(const GString& text, GText2BinStream& writer)
@@ -102,7 +91,7 @@ void WriteEscaped(const GString& text, GText2BinStream& writer)
     GEncoding* utf8 = GUTF8Encoding::GetInstance();
     const GEncoding* encoding = text.GetEncoding();
     if (writer.GetEncoding() == utf8 &&
-        (encoding == utf8 || (encoding == GASCIIEncoding::GetInstance() && IsASCIIOnly(text.GetBuffer()))))
+        (encoding == utf8 || (encoding == GASCIIEncoding::GetInstance() && IsASCIIText(text.GetBuffer()))))
     {
         GBuffer bytes(text.GetBuffer());
         EscapeText(bytes);

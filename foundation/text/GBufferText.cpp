@@ -129,6 +129,17 @@ bool IsBackslashCode(int code)
     return code == 92 || code == 128 || code == 165;
 }
 
+bool IsASCIIText(const GBuffer& text)
+{
+    const char* data = text.GetData();
+    for (int i = 0; i < text.GetLength(); ++i)
+    {
+        if (static_cast<unsigned char>(data[i]) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 void EscapeText(GBuffer& text)
 {
     const char* data = text.GetData();
