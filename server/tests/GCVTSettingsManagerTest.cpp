@@ -24,6 +24,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -576,6 +577,62 @@ TEST_F(GCVTSettingsManagerTest, CheckPathTellsMissingUnreadableAndReadable)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(GCVTSettingsManagerTest, ConcurrentCallersAreSerialised)
+{
+    {
+        GCVTSettingsManager manager(Path());
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+        {
+            threads.emplace_back(
+                [&manager, t]
+                {
+                    for (int i = 0; i < 10; ++i)
+                    {
+                        GCVASUser user;
+                        manager.AddUser(
+                            GString(("Worker " + std::to_string(t) + "-" + std::to_string(i)).c_str()), user);
+                        GString id;
+                        manager.AddGroup(
+                            Group(("Group " + std::to_string(t) + "-" + std::to_string(i)).c_str()), id);
+                    }
+                });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+    GCVTSettingsManager reloaded(Path());
+    GTable<GCVASUser> users;
+    reloaded.GetUsers(users);
+    EXPECT_EQ(users.GetCount(), 41);
+    GTable<GString> ids;
+    reloaded.GetGroupIds(ids);
+    EXPECT_EQ(ids.GetCount(), 42);
+}
+
+TEST_F(GCVTSettingsManagerTest, TheDumpListsGroupsAndUsers)
+{
+    GCVTSettingsManager manager(Path());
+    const GString administrator = FindGroup(manager, "Administrator");
+    GCVTGroupInfo group{GString()};
+    manager.GetGroupInfo(administrator, group);
+    GTable<GCVASUser> users;
+    manager.GetUsers(users);
+    std::ostringstream user;
+    user << users[0];
+    std::ostringstream dump;
+    dump << manager;
+    const std::string text = dump.str();
+    EXPECT_EQ(
+        text.rfind(" --- Begin GCVTSettingsManager --- \nmConfigPath: " + File() + "\nmConfigData: \n", 0),
+        0u)
+        << text;
+    EXPECT_NE(text.find("\t" + Utf8(administrator) + " - " + Dump(group)), std::string::npos) << text;
+    EXPECT_NE(text.find("mUsers: \n\t" + user.str() + "\n --- End GCVTSettingsManager --- \n"),
+              std::string::npos)
+        << text;
 }
 
 TEST_F(GCVTSettingsManagerTest, AKilledSaveLeavesASavedState)
