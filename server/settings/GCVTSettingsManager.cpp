@@ -31,6 +31,33 @@ template <class T> bool RemoveEvery(GTable<T>& table, const T& value)
     return removed;
 }
 
+template <class T> using ListGetter = const GTable<T>& (GCVTGroupInfo::*)() const;
+template <class T> using ListSetter = void (GCVTGroupInfo::*)(const GTable<T>&);
+
+// Removes the value from one include and one exclude list of every group;
+// the groups that changed, each once.
+template <class T>
+GTable<GString> RemoveFromGroups(GCVTSettingsManager::GroupTable& groups, const T& value,
+                                 ListGetter<T> getIncluded, ListSetter<T> setIncluded,
+                                 ListGetter<T> getExcluded, ListSetter<T> setExcluded)
+{
+    GTable<GString> changed;
+    for (auto& entry : groups)
+    {
+        GCVTGroupInfo& group = entry.GetValue();
+        GTable<T> included = (group.*getIncluded)();
+        GTable<T> excluded = (group.*getExcluded)();
+        const bool wasIncluded = RemoveEvery(included, value);
+        const bool wasExcluded = RemoveEvery(excluded, value);
+        if (!wasIncluded && !wasExcluded)
+            continue;
+        (group.*setIncluded)(included);
+        (group.*setExcluded)(excluded);
+        changed.AppendUnique(entry.GetKey());
+    }
+    return changed;
+}
+
 // Preset folders are compared and watched by their full path: an empty or
 // relative one would be resolved against whatever folder the server runs in.
 void CheckDatabasePaths(const GCVTGroupInfo& group)
@@ -143,20 +170,9 @@ void GCVTSettingsManager::RemoveUser(const GCVASUser& user, GTable<GString>& out
     Database changed = mData;
     if (!RemoveEvery(changed.mUsers, user))
         throw GLngException(kMsgRemoveUserNotFound, user.GetDisplayText());
-    GTable<GString> groups;
-    for (auto& entry : changed.mGroups)
-    {
-        GCVTGroupInfo& group = entry.GetValue();
-        GTable<GCVASUser> included = group.GetIncludeUsers();
-        GTable<GCVASUser> excluded = group.GetExcludeUsers();
-        const bool wasIncluded = RemoveEvery(included, user);
-        const bool wasExcluded = RemoveEvery(excluded, user);
-        if (!wasIncluded && !wasExcluded)
-            continue;
-        group.SetIncludeUsers(included);
-        group.SetExcludeUsers(excluded);
-        groups.AppendUnique(entry.GetKey());
-    }
+    const GTable<GString> groups = RemoveFromGroups(
+        changed.mGroups, user, &GCVTGroupInfo::GetIncludeUsers, &GCVTGroupInfo::SetIncludeUsers,
+        &GCVTGroupInfo::GetExcludeUsers, &GCVTGroupInfo::SetExcludeUsers);
     Commit(std::move(changed));
     outChangedGroups = groups;
 }
@@ -315,20 +331,9 @@ void GCVTSettingsManager::RemoveGroup(const GString& id, GTable<GString>& outCha
         throw GSimpleException(kMsgRemoveMissingGroup);
     Database changed = mData;
     changed.mGroups.Remove(id);
-    GTable<GString> groups;
-    for (auto& entry : changed.mGroups)
-    {
-        GCVTGroupInfo& group = entry.GetValue();
-        GTable<GString> included = group.GetIncludeGroups();
-        GTable<GString> excluded = group.GetExcludeGroups();
-        const bool wasIncluded = RemoveEvery(included, id);
-        const bool wasExcluded = RemoveEvery(excluded, id);
-        if (!wasIncluded && !wasExcluded)
-            continue;
-        group.SetIncludeGroups(included);
-        group.SetExcludeGroups(excluded);
-        groups.AppendUnique(entry.GetKey());
-    }
+    const GTable<GString> groups = RemoveFromGroups(
+        changed.mGroups, id, &GCVTGroupInfo::GetIncludeGroups, &GCVTGroupInfo::SetIncludeGroups,
+        &GCVTGroupInfo::GetExcludeGroups, &GCVTGroupInfo::SetExcludeGroups);
     Commit(std::move(changed));
     outChangedGroups = groups;
 }
