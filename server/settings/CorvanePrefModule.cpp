@@ -10,6 +10,11 @@
 #include "server/core/GLngException.h"
 #include "server/settings/CorvaneOutStream.h"
 
+#include <algorithm>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
 namespace
 {
 const char kBeginConfig[] = "#BEGINCONFIG";
@@ -29,6 +34,27 @@ bool StartsWithSomethingElse(const GPathName& path)
     GBin2TextStream reader(buffered, GUTF8Encoding::GetInstance());
     GString word;
     return reader.ReadWord(word) && !word.IsEmpty() && word != GString(kBeginConfig);
+}
+
+// A hash table's order depends on its history. Rebuilt in key order, the
+// same content always gives the same file, so saving an unchanged database
+// rewrites the same bytes.
+template <class Value> void Canonicalise(GHashTable<GBuffer, Value>& table)
+{
+    std::vector<std::pair<GBuffer, Value>> entries;
+    entries.reserve(static_cast<size_t>(table.GetCount()));
+    for (auto& entry : table)
+        entries.emplace_back(entry.GetKey(), std::move(entry.GetValue()));
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.first.Compare(b.first) < 0; });
+    GHashTable<GBuffer, Value> ordered(static_cast<int>(entries.size()));
+    for (auto& entry : entries)
+    {
+        if constexpr (!std::is_same_v<Value, GString>)
+            Canonicalise(entry.second);
+        ordered.Set(entry.first, std::move(entry.second));
+    }
+    table = std::move(ordered);
 }
 } // namespace
 
@@ -70,6 +96,7 @@ void CorvanePrefModule::Write()
 {
     if (!IsDirty())
         return;
+    Canonicalise(GetSections());
     CorvaneOutStream stream(mPath);
     WriteTo(stream, GetEncoding());
     stream.Finish();
