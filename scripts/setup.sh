@@ -12,6 +12,9 @@ packages=(
   gsoap libgsoap-dev libcurl4-openssl-dev libssl-dev libldap-dev nlohmann-json3-dev
   # the date tests run in zones with daylight saving
   tzdata
+  # the directory tests start their own slapd; the DNS tests' responder and
+  # the test certificates
+  slapd ldap-utils python3 openssl
 )
 
 missing=()
@@ -28,6 +31,8 @@ if [ ${#missing[@]} -gt 0 ]; then
     exit 1
   fi
   export DEBIAN_FRONTEND=noninteractive
+  # slapd: no questions, and the packaged instance is never configured for use
+  echo "slapd slapd/no_configuration boolean true" | debconf-set-selections
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
