@@ -54,3 +54,8 @@ void* GNKitEvtStr(void* param, int mode, void* value, int encoding)
 {
     return Bound<GNKitEvtStrFn>(GNKitEvtStrEntryPoint())(param, mode, value, encoding);
 }
+
+void* GNKitBoundEntryPoint(GNKitComponent component, GNKitFunction function)
+{
+    return Bound<void*>(GNKitEntryPoint(component, function));
+}

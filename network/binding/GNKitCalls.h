@@ -14,3 +14,9 @@ int GNKitUDPSet(void* handle, int property, int index, const void* value, int le
 int GNKitUDPDo(void* handle, int method, int paramCount, void* params[], int lengths[], int64_t* outValue64);
 const char* GNKitUDPGetLastError(void* handle);
 void* GNKitEvtStr(void* param, int mode, void* value, int encoding);
+
+// Any component's bound entry point, for the wrappers over DNS, Ping and
+// LDAP; throws GNException 10111146 when it is unbound.
+enum class GNKitComponent;
+enum class GNKitFunction;
+void* GNKitBoundEntryPoint(GNKitComponent component, GNKitFunction function);

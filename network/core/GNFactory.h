@@ -10,6 +10,10 @@ class GNUDPClientCallbacks;
 class GNUDPClientImp;
 class GNUDPServerCallbacks;
 class GNUDPServerImp;
+// LDAP, DNS and ping
+class GNLdapConnectionImp;
+class GNDNSImp;
+class GNPingImp;
 
 class GNFactory
 {
@@ -19,4 +23,9 @@ public:
     virtual GNUDPClientImp* NewUDPClient(GNUDPClient* owner, int localPort, const GBuffer& remoteHost,
                                          int remotePort, GNUDPClientCallbacks* callbacks) = 0;
     virtual GNUDPServerImp* NewUDPServer(GNUDPServerCallbacks* callbacks) = 0;
+
+    // LDAP, DNS and ping. A factory without them throws GNException 10111001.
+    virtual GNLdapConnectionImp* NewLdapConnection();
+    virtual GNDNSImp* NewDNS();
+    virtual GNPingImp* NewPing();
 };

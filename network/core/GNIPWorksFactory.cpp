@@ -1,10 +1,32 @@
 #include "network/core/GNIPWorksFactory.h"
 
 #include "network/binding/GNKitBinding.h"
+// LDAP, DNS and ping
+#include "network/dns/GNIPWorksDNSImp.h"
+#include "network/dns/GNIPWorksPingImp.h"
+#include "network/errors/GNException.h"
+#include "network/errors/GNMessageIDs.h"
+#include "network/ldap/GNIPWorksLdapConnectionImp.h"
 #include "network/udp/GNIPWorksUDPClientImp.h"
 #include "network/udp/GNIPWorksUDPServerImp.h"
 
 GNFactory::~GNFactory() = default;
+
+// LDAP, DNS and ping
+GNLdapConnectionImp* GNFactory::NewLdapConnection()
+{
+    throw GNException(kGNMsgInternalNetworkError, GString("LDAP"));
+}
+
+GNDNSImp* GNFactory::NewDNS()
+{
+    throw GNException(kGNMsgInternalNetworkError, GString("DNS"));
+}
+
+GNPingImp* GNFactory::NewPing()
+{
+    throw GNException(kGNMsgInternalNetworkError, GString("Ping"));
+}
 
 GNIPWorksFactory::GNIPWorksFactory(const GPathName& libraryFolder) : mLibraryFolder(libraryFolder) {}
 
@@ -33,4 +55,23 @@ GNUDPServerImp* GNIPWorksFactory::NewUDPServer(GNUDPServerCallbacks* callbacks)
 {
     LoadKit();
     return new GNIPWorksUDPServerImp(callbacks);
+}
+
+// LDAP, DNS and ping
+GNLdapConnectionImp* GNIPWorksFactory::NewLdapConnection()
+{
+    LoadKit();
+    return new GNIPWorksLdapConnectionImp();
+}
+
+GNDNSImp* GNIPWorksFactory::NewDNS()
+{
+    LoadKit();
+    return new GNIPWorksDNSImp();
+}
+
+GNPingImp* GNIPWorksFactory::NewPing()
+{
+    LoadKit();
+    return new GNIPWorksPingImp();
 }

@@ -19,6 +19,10 @@ public:
     GNUDPClientImp* NewUDPClient(GNUDPClient* owner, int localPort, const GBuffer& remoteHost, int remotePort,
                                  GNUDPClientCallbacks* callbacks) override;
     GNUDPServerImp* NewUDPServer(GNUDPServerCallbacks* callbacks) override;
+    // LDAP, DNS and ping
+    GNLdapConnectionImp* NewLdapConnection() override;
+    GNDNSImp* NewDNS() override;
+    GNPingImp* NewPing() override;
 
     bool IsKitLoaded() const { return mKitLoaded; }
 

@@ -84,6 +84,12 @@ const TextEntry kOtherTexts[] = {
     {GNKitUDP::kErrorNotActive, "The class must be active for this operation"},
     {GNKitUDP::kErrorShareLocalPortWhileActive,
      "Cannot change ShareLocalPort option while the class is Active"},
+    // DNS
+    {GNKitDNS::kErrorInvalidRecordIndex, "Invalid record index"},
+    {GNKitDNS::kErrorNoServer, "Could not determine DNS server address"},
+    {GNKitDNS::kErrorBadServerAddress, "Could not parse address"},
+    // Ping
+    {GNKitPing::kErrorNoHost, "No remote host specified"},
 };
 } // namespace
 
