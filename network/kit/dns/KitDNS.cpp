@@ -269,7 +269,7 @@ int KitDNS::Exchange(const sockaddr_storage& server, unsigned serverLength, cons
         }
         const auto wait = std::min(deadline, nextSend) - Clock::now();
         const int waitMillis = static_cast<int>(
-            std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(wait).count()));
+            std::max<long long>(0, std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
         pollfd entry = {socketFD.Get(), POLLIN, 0};
         const int ready = poll(&entry, 1, waitMillis);
         if (ready < 0 && errno != EINTR)

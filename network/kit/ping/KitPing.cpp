@@ -138,10 +138,11 @@ int KitPing::WaitForReply(int socketFD, bool raw, const EchoRequest& request, Cl
     std::vector<unsigned char> packet(kMaxPacket);
     for (;;)
     {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
+        const auto now = Clock::now();
+        if (now >= deadline)
             return ErrnoToCode(ETIMEDOUT);
+        // Rounded up, so that the wait never ends before the deadline.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
         pollfd entry = {socketFD, POLLIN, 0};
         const int ready = poll(&entry, 1, static_cast<int>(left));
         if (ready < 0 && errno != EINTR)
