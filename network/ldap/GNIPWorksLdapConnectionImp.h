@@ -31,6 +31,8 @@ public:
     void CheckResult(int kitResult, int messageID);
     void DiscoverBaseDN();
     const GBuffer& GetBaseDN() const { return mBaseDN; }
+    // The current holder; replaced by every reset.
+    GNIPWorksDepLdap& GetHolder() { return *mHolder; }
 
     // format takes %1 (the code) and %2 (the text).
     bool GetLastErrorText(const GString& format, GBuffer& out);

@@ -1,6 +1,7 @@
 #include "network/kit/ldap/KitLDAP.h"
 
 #include "network/kit/common/KitErrors.h"
+#include "network/kit/common/KitSystem.h"
 
 #include <openssl/x509.h>
 
@@ -11,6 +12,9 @@
 #include <cstring>
 #include <ldap.h>
 #include <memory>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <strings.h>
 #include <sys/time.h>
 
@@ -68,6 +72,39 @@ std::string X509Name(X509_NAME* name)
     std::string result = text != nullptr ? text : "";
     OPENSSL_free(text);
     return result;
+}
+
+// The socket code of a failed connection. The client library keeps no
+// reliable errno, so the connection is tried once more on its own, bounded
+// by the connect time-out; 0 when it succeeds this time.
+int ConnectFailureCode(const std::string& host, int port)
+{
+    addrinfo hints = {};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const std::string service = std::to_string(port);
+    const int resolved = getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
+    const int savedErrno = errno;
+    if (resolved != 0)
+        return AddressInfoErrorToCode(resolved, savedErrno);
+    std::unique_ptr<addrinfo, void (*)(addrinfo*)> owner(found, freeaddrinfo);
+    UniqueDescriptor probe(socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (probe.Get() < 0)
+        return ErrnoToCode(errno);
+    if (connect(probe.Get(), found->ai_addr, found->ai_addrlen) == 0)
+        return kGNKitOK;
+    if (errno != EINPROGRESS)
+        return ErrnoToCode(errno);
+    pollfd entry = {probe.Get(), POLLOUT, 0};
+    const int ready =
+        RetryOnInterrupt([&] { return poll(&entry, 1, GNKitLDAP::kOperationTimeoutSeconds * 1000); });
+    if (ready == 0)
+        return ErrnoToCode(ETIMEDOUT);
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (ready < 0 || getsockopt(probe.Get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+        return ErrnoToCode(errno);
+    return error != 0 ? ErrnoToCode(error) : kGNKitOK;
 }
 
 void SetTimeout(LDAP* session, int option, int seconds)
@@ -366,11 +403,22 @@ int KitLDAP::Connect()
         }
         else
         {
-            code = savedErrno != 0 ? ErrnoToCode(savedErrno) : ErrnoToCode(ECONNREFUSED);
+            const bool known = savedErrno == ECONNREFUSED || savedErrno == ETIMEDOUT ||
+                               savedErrno == EHOSTUNREACH || savedErrno == ENETUNREACH;
+            code = known ? ErrnoToCode(savedErrno) : ConnectFailureCode(mServer, port);
         }
         Close();
-        Fail(code);
-        const std::string text = GetLastError();
+        std::string text;
+        if (code == kGNKitOK)
+        {
+            code = LDAP_SERVER_DOWN;
+            text = ldap_err2string(code);
+        }
+        else
+        {
+            Fail(code);
+            text = GetLastError();
+        }
         RaiseCodeText(GNKitLDAP::kEventConnected, code, text);
         return Fail(code, text);
     }
