@@ -90,12 +90,14 @@ public:
         for (int attempt = 0; attempt < 3; ++attempt)
         {
             mPort = FreePort();
-            const std::string url = "ldap://127.0.0.1:" + std::to_string(mPort) + "/";
-            if (!mServer.Start({"slapd", "-f", mFolder + "/slapd.conf", "-h", url, "-d", "0"}))
+            mSecurePort = FreePort();
+            const std::string urls = "ldap://127.0.0.1:" + std::to_string(mPort) +
+                                     "/ ldaps://127.0.0.1:" + std::to_string(mSecurePort) + "/";
+            if (!mServer.Start({"slapd", "-f", mFolder + "/slapd.conf", "-h", urls, "-d", "0"}))
                 return false;
             for (int wait = 0; wait < 1500 && mServer.IsRunning(); ++wait)
             {
-                if (Accepts(mPort))
+                if (Accepts(mPort) && Accepts(mSecurePort))
                     return true;
                 poll(nullptr, 0, 20);
             }
@@ -112,6 +114,7 @@ public:
     }
 
     int Port() const { return mPort; }
+    int SecurePort() const { return mSecurePort; }
     const std::string& AdminPassword() const { return mAdminPassword; }
     std::string File(const char* name) const { return mFolder + "/" + name; }
 
@@ -156,6 +159,7 @@ private:
     std::string mFolder;
     std::string mAdminPassword;
     int mPort = 0;
+    int mSecurePort = 0;
     ChildProcess mServer;
 };
 
@@ -342,6 +346,62 @@ TEST_F(GNLdapConnectionTest, StartTLSVerifiesTheServer)
     ASSERT_NE(std::string::npos, separator) << failure.mDetail;
     EXPECT_LT(separator + 2, failure.mDetail.size()) << "no certificate reason: " << failure.mDetail;
     EXPECT_EQ("276", failure.mCode);
+    EXPECT_EQ("Error during handshake; self-signed certificate in certificate chain", failure.mDetail);
+}
+
+// Implicit TLS on a port of the test's choosing, on the component itself (the
+// connection takes it for port 636 only).
+class CertificateWatch : public GNIPWorksDepLdap
+{
+public:
+    int FireServerCertificate(const char* certificate, int length, const char* subject, const char* issuer,
+                              const char* status, bool& accept) override
+    {
+        mSeen = true;
+        mAccepted = accept;
+        mStatus = status;
+        mLength = length;
+        mIssuer = issuer;
+        return GNIPWorksDepLdap::FireServerCertificate(certificate, length, subject, issuer, status, accept);
+    }
+
+    bool mSeen = false;
+    bool mAccepted = false;
+    std::string mStatus;
+    std::string mIssuer;
+    int mLength = 0;
+};
+
+TEST_F(GNLdapConnectionTest, ImplicitTLSVerifiesTheServer)
+{
+    const auto bind = [&](CertificateWatch& component)
+    {
+        component.SetServerName("127.0.0.1");
+        component.SetServerPort(gDirectory->SecurePort());
+        component.SetTLSMode(GNKitLDAP::kTLSImplicit);
+        component.SetDN(kAdmin);
+        component.SetPassword(gDirectory->AdminPassword().c_str());
+        return component.Bind();
+    };
+    setenv("SSL_CERT_FILE", gDirectory->File("ca.pem").c_str(), 1);
+    CertificateWatch trusted;
+    EXPECT_EQ(0, bind(trusted));
+    EXPECT_TRUE(trusted.IsBound());
+    EXPECT_TRUE(trusted.mSeen);
+    EXPECT_TRUE(trusted.mAccepted);
+    EXPECT_EQ("OK", trusted.mStatus);
+    EXPECT_GT(trusted.mLength, 0);
+    EXPECT_NE(std::string::npos, trusted.mIssuer.find("QC-Test-CA"));
+
+    setenv("SSL_CERT_FILE", gDirectory->File("other.pem").c_str(), 1);
+    CertificateWatch untrusted;
+    EXPECT_NE(0, bind(untrusted));
+    EXPECT_FALSE(untrusted.IsBound());
+    EXPECT_FALSE(untrusted.mAccepted);
+    EXPECT_EQ("self-signed certificate in certificate chain", untrusted.mStatus);
+    EXPECT_EQ(276, untrusted.GetResult().mCode);
+    EXPECT_EQ("Error during handshake; self-signed certificate in certificate chain",
+              untrusted.GetResult().mText);
 }
 
 TEST_F(GNLdapConnectionTest, ActiveDirectoryTexts)

@@ -2,6 +2,7 @@
 
 #include "network/kit/common/KitErrors.h"
 #include "network/kit/common/KitSystem.h"
+#include "network/kit/ldap/KitLDAPTLSReason.h"
 
 #include <openssl/x509.h>
 
@@ -341,6 +342,13 @@ int KitLDAP::ReportCertificate(const std::string& status, bool verified)
     return verified && accept != 0 ? kGNKitOK : kGNKitErrorTLSVerify;
 }
 
+std::string KitLDAP::RejectionReason(const std::string& libraryText, int port, bool startTLS) const
+{
+    const std::string reason =
+        FindCertificateRejection(mServer, port, startTLS, GNKitLDAP::kOperationTimeoutSeconds);
+    return reason.empty() ? libraryText : reason;
+}
+
 int KitLDAP::Connect()
 {
     Close();
@@ -398,7 +406,7 @@ int KitLDAP::Connect()
         int code = 0;
         if (implicitTLS && !reason.empty())
         {
-            const int certificate = ReportCertificate(reason, false);
+            const int certificate = ReportCertificate(RejectionReason(reason, port, false), false);
             code = certificate == kGNKitErrorTLSVerify ? kGNKitErrorTLSHandshake : certificate;
         }
         else
@@ -461,7 +469,8 @@ int KitLDAP::StartTLS()
     {
         // Refused by the TLS layer: the certificate's reason is reported
         // with the rejected certificate.
-        const int certificate = ReportCertificate(reason, false);
+        const int port = mPort != 0 ? mPort : GNKitLDAP::kDefaultPort;
+        const int certificate = ReportCertificate(RejectionReason(reason, port, true), false);
         code = certificate == kGNKitErrorTLSVerify ? kGNKitErrorTLSHandshake : certificate;
         text = CodeText(code);
     }

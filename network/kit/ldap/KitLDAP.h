@@ -32,6 +32,8 @@ private:
     int Connect();
     int StartTLS();
     int ReportCertificate(const std::string& status, bool verified);
+    // The verifier's reason for a refused certificate, else libraryText.
+    std::string RejectionReason(const std::string& libraryText, int port, bool startTLS) const;
     int Search(const char* filter);
     int ReportEntry(int messageID, ldapmsg* entry);
     int Unbind();
