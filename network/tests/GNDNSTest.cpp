@@ -12,12 +12,13 @@
 
 #include <gtest/gtest.h>
 
+using network_test::Bytes;
 using network_test::ChildProcess;
 using network_test::Utf8;
 
 namespace
 {
-std::string Text(const GBuffer& bytes)
+std::string Bytes(const GBuffer& bytes)
 {
     return std::string(bytes.GetData() != nullptr ? bytes.GetData() : "",
                        static_cast<size_t>(bytes.GetLength()));
@@ -63,7 +64,7 @@ protected:
 TEST_F(GNDNSTest, AnswersAndFailuresOfOneObject)
 {
     // The first record; a reply with another id that comes first is ignored.
-    EXPECT_EQ("192.0.2.10", Text(mQuery->Query(GBuffer("two.test"))));
+    EXPECT_EQ("192.0.2.10", Bytes(mQuery->Query(GBuffer("two.test"))));
     EXPECT_EQ(2, mDNS->GetRecordCount());
 
     std::string text;
@@ -75,7 +76,7 @@ TEST_F(GNDNSTest, AnswersAndFailuresOfOneObject)
     EXPECT_EQ(10111103, FailureOf("refused.test"));
     EXPECT_EQ(10111103, FailureOf("formerr.test"));
     // The object stays usable after failures.
-    EXPECT_EQ("192.0.2.10", Text(mQuery->Query(GBuffer("TWO.test"))));
+    EXPECT_EQ("192.0.2.10", Bytes(mQuery->Query(GBuffer("TWO.test"))));
     EXPECT_EQ(10111087, FailureOf("slow.test"));
 
     mResponder.Stop();
@@ -91,7 +92,7 @@ TEST_F(GNDNSTest, BadServerAndNameAreRefused)
     EXPECT_EQ(10111030, FailureOf(""));
     EXPECT_EQ(10111030, FailureOf(std::string(300, 'a').c_str()));
     // A record index outside the answer is refused.
-    EXPECT_EQ("192.0.2.10", Text(mQuery->Query(GBuffer("two.test"))));
+    EXPECT_EQ("192.0.2.10", Bytes(mQuery->Query(GBuffer("two.test"))));
     EXPECT_EQ(0, mDNS->SetRecordIndex(1));
     EXPECT_NE(0, mDNS->SetRecordIndex(2));
     int length = 0;

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+using network_test::Bytes;
 using network_test::ChildProcess;
 using network_test::Utf8;
 
@@ -35,7 +36,7 @@ const char* const kAdmin = "cn=admin,dc=example,dc=com";
 const char* const kAlice = "cn=alice,ou=people,dc=example,dc=com";
 const char* const kAlicePassword = "alice-secret";
 
-std::string Text(const GBuffer& bytes)
+std::string Bytes(const GBuffer& bytes)
 {
     return std::string(bytes.GetData() != nullptr ? bytes.GetData() : "",
                        static_cast<size_t>(bytes.GetLength()));
@@ -247,27 +248,27 @@ TEST_F(GNLdapConnectionTest, SearchReturnsAccounts)
     ConfigureAdmin();
     GTable<GNLdapAccount> found = Search(kGNLdapMatchCommonName | kGNLdapMatchExact, "alice");
     ASSERT_EQ(1, found.GetCount());
-    EXPECT_EQ(kAlice, Text(found[0].mDN));
-    EXPECT_EQ("alice", Text(found[0].mCommonName));
-    EXPECT_EQ("alice@example.com", Text(found[0].mLogonName));
-    EXPECT_EQ("alice@example.com", Text(found[0].mMail));
+    EXPECT_EQ(kAlice, Bytes(found[0].mDN));
+    EXPECT_EQ("alice", Bytes(found[0].mCommonName));
+    EXPECT_EQ("alice@example.com", Bytes(found[0].mLogonName));
+    EXPECT_EQ("alice@example.com", Bytes(found[0].mMail));
     EXPECT_EQ(kGNLdapKindUser, found[0].mKind);
 
     found = Search(kGNLdapMatchGroups | kGNLdapMatchAccountName | kGNLdapMatchExact, "staff");
     ASSERT_EQ(1, found.GetCount());
     EXPECT_EQ(kGNLdapKindGroup, found[0].mKind);
-    EXPECT_EQ("staff@example.com", Text(found[0].mLogonName));
+    EXPECT_EQ("staff@example.com", Bytes(found[0].mLogonName));
 
     // None of the three classes; the mail after the classes is still read.
     found = Search(kGNLdapMatchCommonName | kGNLdapMatchExact, "printer");
     ASSERT_EQ(1, found.GetCount());
     EXPECT_EQ(kGNLdapKindUnknown, found[0].mKind);
-    EXPECT_EQ("printer@example.com", Text(found[0].mMail));
+    EXPECT_EQ("printer@example.com", Bytes(found[0].mMail));
 
     found = Search(kGNLdapMatchCommonName | kGNLdapMatchExact, "Doe, John");
     ASSERT_EQ(1, found.GetCount());
-    EXPECT_EQ("Doe, John", Text(found[0].mCommonName));
-    EXPECT_EQ("jdoe@example.com", Text(found[0].mLogonName));
+    EXPECT_EQ("Doe, John", Bytes(found[0].mCommonName));
+    EXPECT_EQ("jdoe@example.com", Bytes(found[0].mLogonName));
 
     EXPECT_EQ(0, Search(kGNLdapMatchCommonName, "nobody-here").GetCount());
     EXPECT_FALSE(mConnection->IsBound());
@@ -279,7 +280,7 @@ TEST_F(GNLdapConnectionTest, SearchValuesMatchLiterally)
     // "stabr(x)" would match if the asterisk were a wildcard.
     GTable<GNLdapAccount> found = Search(kGNLdapMatchCommonName | kGNLdapMatchExact, "st*r(x)");
     ASSERT_EQ(1, found.GetCount());
-    EXPECT_EQ("st*r(x)", Text(found[0].mCommonName));
+    EXPECT_EQ("st*r(x)", Bytes(found[0].mCommonName));
     EXPECT_EQ(2, Search(kGNLdapMatchCommonName, "r(x)").GetCount());
     // A malformed filter is the directory's to refuse, as a search error.
     const Failure failure = FailureOf([&] { mConnection->Search(GBuffer("(cn=")); });
@@ -319,7 +320,7 @@ TEST_F(GNLdapConnectionTest, NameWithoutPasswordIsRefused)
 TEST_F(GNLdapConnectionTest, EmptyBaseIsReadFromTheRootEntry)
 {
     Configure(kAdmin, gDirectory->AdminPassword(), "");
-    EXPECT_EQ(kBase, Text(mConnection->GetBaseDN()));
+    EXPECT_EQ(kBase, Bytes(mConnection->GetBaseDN()));
     EXPECT_EQ(1, Search(kGNLdapMatchCommonName | kGNLdapMatchExact, "alice").GetCount());
 }
 
@@ -423,21 +424,21 @@ TEST_F(GNLdapConnectionTest, ActiveDirectoryTexts)
     failure = FailureOf([&] { mConnection->CheckResult(0, 10111180); });
     EXPECT_EQ("data 52e", failure.mDetail);
 
-    EXPECT_EQ(
-        "Cannot connect to Active Directory server. User account locked",
-        Text(GNIPWorksLdapConnectionImp::TranslateADError(GBuffer("AcceptSecurityContext error, data 775"))));
-    EXPECT_EQ("data 775", Text(GNIPWorksLdapConnectionImp::TranslateADError(GBuffer("data 775"))));
+    EXPECT_EQ("Cannot connect to Active Directory server. User account locked",
+              Bytes(GNIPWorksLdapConnectionImp::TranslateADError(
+                  GBuffer("AcceptSecurityContext error, data 775"))));
+    EXPECT_EQ("data 775", Bytes(GNIPWorksLdapConnectionImp::TranslateADError(GBuffer("data 775"))));
     EXPECT_EQ("AcceptSecurityContext error",
-              Text(GNIPWorksLdapConnectionImp::TranslateADError(GBuffer("AcceptSecurityContext error"))));
+              Bytes(GNIPWorksLdapConnectionImp::TranslateADError(GBuffer("AcceptSecurityContext error"))));
 
     mConnection->GetHolder().FireResult(0, "", 49, adText);
     GBuffer out;
-    EXPECT_TRUE(mConnection->GetLastErrorText(GString("error %1: %2"), out));
-    EXPECT_EQ("Cannot connect to Active Directory server. Invalid user credentials", Text(out));
+    EXPECT_TRUE(mConnection->GetLastErrorBytes(GString("error %1: %2"), out));
+    EXPECT_EQ("Cannot connect to Active Directory server. Invalid user credentials", Bytes(out));
 
-    EXPECT_EQ("User", Text(GNLdapKindName(0)));
-    EXPECT_EQ("Group", Text(GNLdapKindName(1)));
-    EXPECT_EQ("Unknown", Text(GNLdapKindName(7)));
+    EXPECT_EQ("User", Bytes(GNLdapKindName(0)));
+    EXPECT_EQ("Group", Bytes(GNLdapKindName(1)));
+    EXPECT_EQ("Unknown", Bytes(GNLdapKindName(7)));
 }
 
 TEST_F(GNLdapConnectionTest, UserDomainGoesIntoLogonNames)
@@ -446,6 +447,6 @@ TEST_F(GNLdapConnectionTest, UserDomainGoesIntoLogonNames)
     // directory here does not know such names, so only the domain is read.
     mConnection->Configure(GBuffer("127.0.0.1"), gDirectory->Port(), 3, GBuffer("EXAMPLE\\alice"),
                            GBuffer("x"), GBuffer(kBase), true, false);
-    EXPECT_EQ("EXAMPLE", Text(mConnection->GetUserDomain()));
+    EXPECT_EQ("EXAMPLE", Bytes(mConnection->GetUserDomain()));
 }
 } // namespace

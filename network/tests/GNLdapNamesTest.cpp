@@ -7,11 +7,12 @@
 
 #include <gtest/gtest.h>
 
+using network_test::Bytes;
 using network_test::Utf8;
 
 namespace
 {
-std::string Text(const GBuffer& bytes)
+std::string Bytes(const GBuffer& bytes)
 {
     return std::string(bytes.GetData() != nullptr ? bytes.GetData() : "",
                        static_cast<size_t>(bytes.GetLength()));
@@ -47,7 +48,7 @@ TEST_F(GNLdapNamesTest, CommonNameFromDN)
         {"cn=,dc=a", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.mExpected, Text(GNLdapCommonNameFromDN(GBuffer(c.mDN)))) << c.mDN;
+        EXPECT_EQ(c.mExpected, Bytes(GNLdapCommonNameFromDN(GBuffer(c.mDN)))) << c.mDN;
 }
 
 TEST_F(GNLdapNamesTest, LogonName)
@@ -72,8 +73,8 @@ TEST_F(GNLdapNamesTest, LogonName)
     };
     for (const auto& c : cases)
     {
-        EXPECT_EQ(c.mExpected,
-                  Text(GNLdapLogonName(GBuffer(c.mDN), GBuffer(c.mUPN), GBuffer(c.mSam), GBuffer(c.mDomain))))
+        EXPECT_EQ(c.mExpected, Bytes(GNLdapLogonName(GBuffer(c.mDN), GBuffer(c.mUPN), GBuffer(c.mSam),
+                                                     GBuffer(c.mDomain))))
             << c.mDN << " / " << c.mUPN << " / " << c.mDomain;
     }
 }

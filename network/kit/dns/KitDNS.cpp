@@ -2,6 +2,7 @@
 
 #include "network/kit/common/KitErrors.h"
 #include "network/kit/common/KitSystem.h"
+#include "network/kit/common/KitValues.h"
 #include "network/kit/dns/KitDNSAnswer.h"
 
 #include <arpa/inet.h>
@@ -25,16 +26,6 @@ constexpr int kResendSeconds = 1;
 constexpr int kMaxQueryLength = 512;
 constexpr int kMaxAnswerLength = 65536;
 constexpr int kMaxNameLength = 253;
-
-int IntegerOf(const void* value)
-{
-    return static_cast<int>(reinterpret_cast<intptr_t>(value));
-}
-
-void* IntegerValue(long long value)
-{
-    return reinterpret_cast<void*>(static_cast<intptr_t>(value));
-}
 
 // "a.b.c.d", "a.b.c.d:port", "v6", "[v6]" or "[v6]:port".
 bool ParseServer(const std::string& text, sockaddr_storage& out, unsigned& outLength)
@@ -164,8 +155,7 @@ int KitDNS::Set(int property, int /*index*/, const void* value, int length)
     }
     case GNKitDNS::kDNSServer:
     {
-        const char* text = static_cast<const char*>(value);
-        std::string server = text == nullptr ? std::string() : length > 0 ? std::string(text, length) : text;
+        std::string server = TextOf(value, length);
         sockaddr_storage address;
         unsigned addressLength = 0;
         if (!server.empty() && !ParseServer(server, address, addressLength))

@@ -2,6 +2,7 @@
 
 #include "network/kit/common/KitErrors.h"
 #include "network/kit/common/KitSystem.h"
+#include "network/kit/common/KitValues.h"
 #include "network/kit/ldap/KitLDAPTLSReason.h"
 
 #include <openssl/x509.h>
@@ -24,24 +25,6 @@ namespace gnkit
 namespace
 {
 using Clock = std::chrono::steady_clock;
-
-int IntegerOf(const void* value)
-{
-    return static_cast<int>(reinterpret_cast<intptr_t>(value));
-}
-
-void* IntegerValue(long long value)
-{
-    return reinterpret_cast<void*>(static_cast<intptr_t>(value));
-}
-
-std::string TextOf(const void* value, int length)
-{
-    const char* text = static_cast<const char*>(value);
-    if (text == nullptr)
-        return std::string();
-    return length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string(text);
-}
 
 // Host names and addresses only: the host goes into an LDAP URL, where "/",
 // "?" or "@" would change what the URL means.

@@ -2,6 +2,7 @@
 
 #include "network/kit/common/KitErrors.h"
 #include "network/kit/common/KitSystem.h"
+#include "network/kit/common/KitValues.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -20,16 +21,6 @@ namespace
 using Clock = std::chrono::steady_clock;
 
 constexpr size_t kMaxPacket = 65536;
-
-int IntegerOf(const void* value)
-{
-    return static_cast<int>(reinterpret_cast<intptr_t>(value));
-}
-
-void* IntegerValue(long long value)
-{
-    return reinterpret_cast<void*>(static_cast<intptr_t>(value));
-}
 
 // Sequences and raw identifiers differ between requests of one process.
 uint16_t NextNumber()
@@ -99,8 +90,7 @@ int KitPing::Set(int property, int /*index*/, const void* value, int length)
     }
     case GNKitPing::kRemoteHost:
     {
-        const char* text = static_cast<const char*>(value);
-        std::string host = text == nullptr ? std::string() : length > 0 ? std::string(text, length) : text;
+        std::string host = TextOf(value, length);
         if (host.empty())
             return Fail(GNKitPing::kErrorNoHost);
         mHost = std::move(host);
