@@ -272,6 +272,9 @@ constexpr const char* kTextNameWithoutPassword = "A bind name without password i
 constexpr int kOperationTimeoutSeconds = 60;
 constexpr int kDefaultPort = 389;
 constexpr int kDefaultSecurePort = 636;
+// Entries one search reports at most; a directory sending more ends the
+// search with LDAP's size-limit code.
+constexpr int kMaxSearchEntries = 100000;
 } // namespace GNKitLDAP
 
 GNKIT_API void* GNKit_LDAP_Create(GNKitEventSink sink, void* object, const char* reserved, int flags);

@@ -18,12 +18,6 @@ using network_test::Utf8;
 
 namespace
 {
-std::string Bytes(const GBuffer& bytes)
-{
-    return std::string(bytes.GetData() != nullptr ? bytes.GetData() : "",
-                       static_cast<size_t>(bytes.GetLength()));
-}
-
 class GNDNSTest : public ::testing::Test
 {
 protected:

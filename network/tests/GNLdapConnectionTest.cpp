@@ -36,12 +36,6 @@ const char* const kAdmin = "cn=admin,dc=example,dc=com";
 const char* const kAlice = "cn=alice,ou=people,dc=example,dc=com";
 const char* const kAlicePassword = "alice-secret";
 
-std::string Bytes(const GBuffer& bytes)
-{
-    return std::string(bytes.GetData() != nullptr ? bytes.GetData() : "",
-                       static_cast<size_t>(bytes.GetLength()));
-}
-
 int FreePort()
 {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -433,7 +427,7 @@ TEST_F(GNLdapConnectionTest, ActiveDirectoryTexts)
 
     mConnection->GetHolder().FireResult(0, "", 49, adText);
     GBuffer out;
-    EXPECT_TRUE(mConnection->GetLastErrorBytes(GString("error %1: %2"), out));
+    EXPECT_TRUE(mConnection->GetLastErrorText(GString("error %1: %2"), out));
     EXPECT_EQ("Cannot connect to Active Directory server. Invalid user credentials", Bytes(out));
 
     EXPECT_EQ("User", Bytes(GNLdapKindName(0)));

@@ -12,12 +12,6 @@ using network_test::Utf8;
 
 namespace
 {
-std::string Bytes(const GBuffer& bytes)
-{
-    return std::string(bytes.GetData() != nullptr ? bytes.GetData() : "",
-                       static_cast<size_t>(bytes.GetLength()));
-}
-
 // The text functions convert through the foundation's encodings.
 class GNLdapNamesTest : public ::testing::Test
 {

@@ -538,13 +538,15 @@ int KitLDAP::Search(const char* filter)
                                        : GNKitLDAP::kOperationTimeoutSeconds;
     timeval limit = {seconds, 0};
     int messageID = 0;
-    const int started = ldap_search_ext(mSession, mDN.c_str(), mScope, filter[0] != '\0' ? filter : nullptr,
-                                        nullptr, 0, nullptr, nullptr, &limit, LDAP_NO_LIMIT, &messageID);
+    const int started =
+        ldap_search_ext(mSession, mDN.c_str(), mScope, filter[0] != '\0' ? filter : nullptr, nullptr, 0,
+                        nullptr, nullptr, &limit, GNKitLDAP::kMaxSearchEntries, &messageID);
     if (started != LDAP_SUCCESS)
         return RaiseResult(GNKitLDAP::kEventSearchComplete, 0, std::string(), started,
                            DiagnosticText(started));
 
     const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    int entries = 0;
     for (;;)
     {
         const auto left =
@@ -572,6 +574,12 @@ int KitLDAP::Search(const char* filter)
         }
         if (type == LDAP_RES_SEARCH_ENTRY)
         {
+            if (++entries > GNKitLDAP::kMaxSearchEntries)
+            {
+                ldap_abandon_ext(mSession, messageID, nullptr, nullptr);
+                return RaiseResult(GNKitLDAP::kEventSearchComplete, messageID, std::string(),
+                                   LDAP_SIZELIMIT_EXCEEDED, ldap_err2string(LDAP_SIZELIMIT_EXCEEDED));
+            }
             const int sinkResult = ReportEntry(messageID, message.get());
             if (sinkResult != 0)
             {
