@@ -636,6 +636,19 @@ void PLinuxFileSystemImp::RemoveTree(const std::string& path)
         ThrowErrno(errno);
 }
 
+bool PLinuxFileSystemImp::ItemExists(const GPathName& path)
+{
+    return Reachable(NativeOf(path));
+}
+
+void PLinuxFileSystemImp::RemoveItemTree(const GPathName& path)
+{
+    GExceptionContextScope scope(path);
+    const std::string native = NativeOf(path);
+    if (Reachable(native))
+        RemoveTree(native);
+}
+
 bool PLinuxFileSystemImp::DeleteFolder(const GPathName& path)
 {
     GExceptionContextScope scope(path);

@@ -55,6 +55,11 @@ public:
     static bool DeleteFile(const GPathName& path);
     static bool DeleteFolder(const GPathName& path);
     static bool UnlinkFile(const GPathName& path, GPathName& unlinked);
+    // Whether anything is at the path itself, a dangling link too.
+    static bool ItemExists(const GPathName& path);
+    // Removes the item and, for a folder, all below it; links are removed,
+    // never followed. Nothing at the path is no error.
+    static void RemoveItemTree(const GPathName& path);
     // Moves the item into the user's trash (freedesktop layout); the path
     // inside the trash is given back when asked for.
     static void MoveToTrash(const GPathName& path, GPathName* trashedPath = nullptr);
