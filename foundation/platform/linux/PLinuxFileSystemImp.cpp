@@ -811,50 +811,21 @@ void PLinuxFileSystemImp::MoveFile(const GPathName& source, const GPathName& fol
 void PLinuxFileSystemImp::MoveFile(const GPathName& source, const GPathName& folder, GPathName& destination,
                                    bool overwrite)
 {
-    {
-        GExceptionContextScope scope(source);
-        if (FolderExists(source))
-            throw GSimpleException(GMessageID::kNotFound);
-    }
-    const GPathName target = MoveTarget(source, folder, overwrite);
-    destination = target;
-
-    GExceptionContextScope scope(GMessageID::kMovingContext, source, target);
-    const std::string from = NativeOf(source);
-    const std::string to = NativeOf(target);
-    const bool locked = ReadLockedFlag(from, false);
-    if (locked)
-        WriteLockedFlag(from, false, false);
-
-    const bool done = RenameNoReplace(from, to) == 0 && !Reachable(from) && Reachable(to);
-    if (!done)
-    {
-        bool copied = false;
-        try
-        {
-            GPathName copy;
-            CopyFileToFolder(source, folder, copy, overwrite, false);
-            copied = true;
-            DeleteFile(source);
-        }
-        catch (const GException&)
-        {
-            // A failed removal leaves the source whole, so the copy goes.
-            if (copied)
-                ::unlink(to.c_str());
-            RethrowAfterFailedMove(locked, from);
-        }
-    }
-    if (locked)
-        WriteLockedFlag(to, true, false);
+    MoveItem(source, folder, destination, overwrite, false);
 }
 
 void PLinuxFileSystemImp::MoveFolder(const GPathName& source, const GPathName& folder, GPathName& destination,
                                      bool overwrite)
 {
+    MoveItem(source, folder, destination, overwrite, true);
+}
+
+void PLinuxFileSystemImp::MoveItem(const GPathName& source, const GPathName& folder, GPathName& destination,
+                                   bool overwrite, bool isFolder)
+{
     {
         GExceptionContextScope scope(source);
-        if (FileExists(source))
+        if (isFolder ? FileExists(source) : FolderExists(source))
             throw GSimpleException(GMessageID::kNotFound);
     }
     const GPathName target = MoveTarget(source, folder, overwrite);
@@ -865,40 +836,77 @@ void PLinuxFileSystemImp::MoveFolder(const GPathName& source, const GPathName& f
     const std::string to = NativeOf(target);
     // A folder cannot go inside itself: the kernel refuses the rename and a
     // copy would never end.
-    if (IsInsideNative(RealTarget(to), RealPathOf(from)))
+    if (isFolder && IsInsideNative(RealTarget(to), RealPathOf(from)))
         throw GSimpleException(GMessageID::kInvalidPath);
     const bool locked = ReadLockedFlag(from, false);
     if (locked)
         WriteLockedFlag(from, false, false);
 
-    if (RenameNoReplace(from, to) != 0)
+    // A file counts as moved only when it is gone from its old place and
+    // found at the new one.
+    if (RenameNoReplace(from, to) != 0 || (!isFolder && (Reachable(from) || !Reachable(to))))
     {
-        bool copied = false;
         try
         {
-            CopyItem(from, to);
-            copied = true;
-            RemoveTree(from);
+            if (isFolder)
+                MoveFolderByCopy(from, to);
+            else
+                MoveFileByCopy(source, folder, overwrite, to);
         }
         catch (const GException&)
         {
-            // A half-made copy goes; once the source is partly removed, the
-            // complete copy is all that holds those items and stays.
-            if (!copied && Reachable(to))
-            {
-                try
-                {
-                    RemoveTree(to);
-                }
-                catch (const GException&)
-                {
-                }
-            }
             RethrowAfterFailedMove(locked, from);
         }
     }
     if (locked)
         WriteLockedFlag(to, true, false);
+}
+
+void PLinuxFileSystemImp::MoveFileByCopy(const GPathName& source, const GPathName& folder, bool overwrite,
+                                         const std::string& to)
+{
+    bool copied = false;
+    try
+    {
+        GPathName copy;
+        CopyFileToFolder(source, folder, copy, overwrite, false);
+        copied = true;
+        DeleteFile(source);
+    }
+    catch (const GException&)
+    {
+        // A failed removal leaves the source whole, so the copy goes.
+        if (copied)
+            ::unlink(to.c_str());
+        throw;
+    }
+}
+
+void PLinuxFileSystemImp::MoveFolderByCopy(const std::string& from, const std::string& to)
+{
+    bool copied = false;
+    try
+    {
+        CopyItem(from, to);
+        copied = true;
+        RemoveTree(from);
+    }
+    catch (const GException&)
+    {
+        // A half-made copy goes; once the source is partly removed, the
+        // complete copy is all that holds those items and stays.
+        if (!copied && Reachable(to))
+        {
+            try
+            {
+                RemoveTree(to);
+            }
+            catch (const GException&)
+            {
+            }
+        }
+        throw;
+    }
 }
 
 // ---------------------------------------------------------------- copying

@@ -188,5 +188,11 @@ private:
     static void RemoveTree(const std::string& path);
     static void RenameItem(GPathName& path, const GString& newName, bool folder);
     static GPathName MoveTarget(const GPathName& source, const GPathName& folder, bool overwrite);
+    static void MoveItem(const GPathName& source, const GPathName& folder, GPathName& destination,
+                         bool overwrite, bool isFolder);
+    // Where a rename cannot move the item: a copy, then the source's removal.
+    static void MoveFileByCopy(const GPathName& source, const GPathName& folder, bool overwrite,
+                               const std::string& to);
+    static void MoveFolderByCopy(const std::string& from, const std::string& to);
     [[noreturn]] static void RethrowAfterFailedMove(bool locked, const std::string& source);
 };
