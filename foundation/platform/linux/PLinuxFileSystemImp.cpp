@@ -371,62 +371,56 @@ int16_t PLinuxFileSystemImp::Resolve(const std::string& path, std::string& resol
     return kNoAccess;
 }
 
+PLinuxFileSystemImp::Resolution PLinuxFileSystemImp::ResolveItem(const GPathName& path)
+{
+    Resolution result;
+    result.mStatus = Resolve(path.GetNativeBytes(), result.mPath, result.mAliasMet, result.mLoop);
+    return result;
+}
+
 int16_t PLinuxFileSystemImp::ResolvePathStatus(const GPathName& path, GPathName& resolved, bool& aliasMet)
 {
-    const std::string native = path.GetNativeBytes();
-    std::string out;
-    bool met = false;
-    bool loop = false;
-    const int16_t status = Resolve(native, out, met, loop);
-    if (status == kBadName)
-        return status;
-    aliasMet = met;
-    if (!out.empty())
-        resolved = GPathName::FromNativeBytes(out);
-    return status;
+    const Resolution found = ResolveItem(path);
+    if (found.mStatus == kBadName)
+        return found.mStatus;
+    aliasMet = found.mAliasMet;
+    if (!found.mPath.empty())
+        resolved = GPathName::FromNativeBytes(found.mPath);
+    return found.mStatus;
 }
 
 GPathName PLinuxFileSystemImp::ResolvePath(const GPathName& path)
 {
     GExceptionContextScope scope(path);
-    std::string out;
-    bool met = false;
-    bool loop = false;
-    const int16_t status = Resolve(path.GetNativeBytes(), out, met, loop);
-    if (loop)
+    const Resolution found = ResolveItem(path);
+    if (found.mLoop)
         throw PUNIXSystemException(ELOOP);
-    ThrowStatusError(status);
-    return GPathName::FromNativeBytes(out);
+    ThrowStatusError(found.mStatus);
+    return GPathName::FromNativeBytes(found.mPath);
 }
 
 bool PLinuxFileSystemImp::ResolveAlias(const GPathName& path, GPathName& resolved)
 {
     GExceptionContextScope scope(path);
-    std::string out;
-    bool met = false;
-    bool loop = false;
-    const int16_t status = Resolve(path.GetNativeBytes(), out, met, loop);
-    if (loop)
+    const Resolution found = ResolveItem(path);
+    if (found.mLoop)
         throw PUNIXSystemException(ELOOP);
-    if (status == kNotFound)
+    if (found.mStatus == kNotFound)
         return false;
-    ThrowStatusError(status);
-    resolved = GPathName::FromNativeBytes(out);
-    return met;
+    ThrowStatusError(found.mStatus);
+    resolved = GPathName::FromNativeBytes(found.mPath);
+    return found.mAliasMet;
 }
 
 bool PLinuxFileSystemImp::FolderExists(const GPathName& path)
 {
     GExceptionContextScope scope(path);
-    std::string resolved;
-    bool met = false;
-    bool loop = false;
-    const int16_t status = Resolve(path.GetNativeBytes(), resolved, met, loop);
-    if (status == kNoAccess || status == kNotFound || status == -35)
+    const Resolution found = ResolveItem(path);
+    if (found.mStatus == kNoAccess || found.mStatus == kNotFound || found.mStatus == -35)
         return false;
-    ThrowStatusError(status);
+    ThrowStatusError(found.mStatus);
     struct stat info;
-    if (::stat(resolved.c_str(), &info) != 0)
+    if (::stat(found.mPath.c_str(), &info) != 0)
         throw GSimpleException(GMessageID::kCannotFind);
     return S_ISDIR(info.st_mode);
 }
@@ -434,17 +428,14 @@ bool PLinuxFileSystemImp::FolderExists(const GPathName& path)
 bool PLinuxFileSystemImp::FileExists(const GPathName& path)
 {
     GExceptionContextScope scope(path);
-    std::string resolved;
-    bool met = false;
-    bool loop = false;
-    const int16_t status = Resolve(path.GetNativeBytes(), resolved, met, loop);
-    if (status == kNoAccess || status == kBadName)
+    const Resolution found = ResolveItem(path);
+    if (found.mStatus == kNoAccess || found.mStatus == kBadName)
         return false;
     // A link whose target is gone is still an item that can be removed.
-    if (status == kNotFound)
+    if (found.mStatus == kNotFound)
         return true;
     struct stat info;
-    return ::stat(resolved.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+    return ::stat(found.mPath.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 bool PLinuxFileSystemImp::IsAlias(const GPathName& path)

@@ -179,7 +179,18 @@ public:
     static void WriteLockedFlag(const std::string& native, bool locked, bool followLinks);
 
 private:
+    // What resolving a path's links found: the status, the path reached, and
+    // whether a link, or a loop of links, was met on the way.
+    struct Resolution
+    {
+        int16_t mStatus = 0;
+        std::string mPath;
+        bool mAliasMet = false;
+        bool mLoop = false;
+    };
+
     static int16_t Resolve(const std::string& path, std::string& resolved, bool& aliasMet, bool& loop);
+    static Resolution ResolveItem(const GPathName& path);
     static GPathName ReadyFolder(const GPathName& folder, std::vector<std::string>* made = nullptr);
     static bool MakeFolder(const GPathName& path, std::vector<std::string>& made);
     static void RemoveItem(const GPathName& path, bool& removed);
