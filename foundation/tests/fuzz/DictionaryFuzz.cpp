@@ -1,7 +1,6 @@
 // Reads arbitrary bytes as dictionary blocks (byte and text keys, encoding
 // detected or given). Whatever a complete block holds must survive a write
 // and a second read unchanged.
-#include "foundation/startup/GBasicFramework.h"
 #include "foundation/core/GHashTable.h"
 #include "foundation/io/GBin2TextStream.h"
 #include "foundation/io/GBufferedInStreamDecorator.h"
@@ -61,11 +60,9 @@ template <class Dict> void Check(const GBuffer& bytes, GEncoding* encoding, int 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static GBasicFramework* foundation = new GBasicFramework;
-    (void)foundation;
+    fuzz::StartFoundationWithLFLineEnds();
     if (size < 1)
         return 0;
-    SetPlatformLineEnds(0, true);
     const unsigned variant = data[0];
     const GBuffer bytes(data + 1, static_cast<int>(size - 1));
     GEncoding* encoding = nullptr;

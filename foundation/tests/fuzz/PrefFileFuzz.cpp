@@ -1,13 +1,13 @@
 // Reads arbitrary bytes as a preference file (encoding detected or given).
 // Whatever sections were read must survive a write and a second read
 // unchanged.
-#include "foundation/startup/GBasicFramework.h"
 #include "foundation/io/GMemoryInStream.h"
 #include "foundation/io/GMemoryOutStream.h"
 #include "foundation/prefs/GPrefMemoryModule.h"
 #include "foundation/text/GBufferText.h"
 #include "foundation/text/GUTF8Encoding.h"
 #include "foundation/text/GUnicodeEncoding.h"
+#include "foundation/tests/fuzz/FuzzSupport.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -46,11 +46,9 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static GBasicFramework* foundation = new GBasicFramework;
-    (void)foundation;
+    fuzz::StartFoundationWithLFLineEnds();
     if (size < 1)
         return 0;
-    SetPlatformLineEnds(0, true);
     GEncoding* encoding = nullptr;
     if (data[0] % 3 == 1)
         encoding = GUTF8Encoding::GetInstance();
