@@ -5,6 +5,7 @@
 #include "foundation/core/GBuffer.h"
 #include "foundation/core/GTable.h"
 #include "foundation/errors/GException.h"
+#include "foundation/errors/GMessageID.h"
 #include "foundation/text/GEncoding.h"
 #include "foundation/text/GRegExp.h"
 #include "foundation/text/GString.h"
@@ -31,7 +32,7 @@ template <class Action> int Try(Action action)
     }
     catch (const GException& e)
     {
-        Check(e.GetMessageID() == GRegExp::kInvalidRegularExpression);
+        Check(e.GetMessageID() == GMessageID::kInvalidRegularExpression);
         return -1;
     }
 }
