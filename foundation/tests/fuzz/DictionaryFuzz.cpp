@@ -20,6 +20,20 @@
 
 namespace
 {
+// Writes the dictionary as text and reads it back into back.
+template <class Dict> bool WrittenAndReadBack(const Dict& dict, GEncoding* encoding, Dict& back)
+{
+    GBuffer written;
+    {
+        GMemoryOutStream out(written);
+        GText2BinStream writer(out, encoding, true);
+        WriteDictionary(dict, writer);
+    }
+    GMemoryInStream again(written);
+    GBin2TextStream reader(again, encoding);
+    return ReadDictionary(back, reader);
+}
+
 template <class Dict> void Check(const GBuffer& bytes, GEncoding* encoding, int chunk)
 {
     GMemoryInStream memory(bytes);
@@ -32,28 +46,10 @@ template <class Dict> void Check(const GBuffer& bytes, GEncoding* encoding, int 
         if (!ReadDictionary(first, reader))
             return;
         GEncoding* const writeEncoding = encoding != nullptr ? encoding : GUnicodeEncoding::GetInstance();
-        GBuffer written;
-        {
-            GMemoryOutStream out(written);
-            GText2BinStream writer(out, writeEncoding, true);
-            WriteDictionary(first, writer);
-        }
-        GMemoryInStream again(written);
-        GBin2TextStream rereader(again, writeEncoding);
         Dict second;
-        if (!ReadDictionary(second, rereader))
-            std::abort();
-        GBuffer rewritten;
-        {
-            GMemoryOutStream out(rewritten);
-            GText2BinStream writer(out, writeEncoding, true);
-            WriteDictionary(second, writer);
-        }
-        GMemoryInStream third(rewritten);
-        GBin2TextStream thirdReader(third, writeEncoding);
-        Dict thirdDict;
-        if (!ReadDictionary(thirdDict, thirdReader) || !fuzz::SameEntries(second, thirdDict))
-            std::abort();
+        Dict third;
+        fuzz::Check(WrittenAndReadBack(first, writeEncoding, second));
+        fuzz::Check(WrittenAndReadBack(second, writeEncoding, third) && fuzz::SameEntries(second, third));
     }
 }
 } // namespace
