@@ -30,20 +30,27 @@ bool IsEmptyFolder(const GPathName& folder)
 }
 
 // Copies a fact of every item below from to its namesake below to, a
-// folder's contents before the folder itself.
-void CopyBelow(const GPathName& from, const GPathName& to, void (*copy)(const GPathName&, const GPathName&))
+// folder's contents before the folder itself. Links are passed over: their
+// targets are items of their own, or lie outside the tree. A folder already
+// on the trail is not entered again.
+void CopyBelow(const GPathName& from, const GPathName& to, void (*copy)(const GPathName&, const GPathName&),
+               PLinuxFolderTrail& trail)
 {
     GFileSystem::CheckPath(from);
     GFileSystem::CheckPath(to);
     GTable<GPathName> items;
     ListItems(from, items);
+    trail.Push(from);
     for (int i = 0; i < items.GetCount(); ++i)
     {
+        if (GFileSystem::IsAlias(items[i]))
+            continue;
         const GPathName other(to, GPathName(items[i].GetName()));
-        if (GFileSystem::FolderExists(items[i]))
-            CopyBelow(items[i], other, copy);
+        if (GFileSystem::FolderExists(items[i]) && !trail.Contains(items[i]))
+            CopyBelow(items[i], other, copy, trail);
         copy(items[i], other);
     }
+    trail.Pop();
 }
 
 // A selective deletion. It keeps the folders it is inside on a trail, so that
@@ -337,10 +344,12 @@ void GFileSystem::CopyFolderContents(const GPathName& source, const GPathName& d
 
 void GFileSystem::CopyDatesRecursive(const GPathName& from, const GPathName& to)
 {
-    CopyBelow(from, to, CopyDates);
+    PLinuxFolderTrail trail;
+    CopyBelow(from, to, CopyDates, trail);
 }
 
 void GFileSystem::CopyPermissionsRecursive(const GPathName& from, const GPathName& to)
 {
-    CopyBelow(from, to, CopyPermissions);
+    PLinuxFolderTrail trail;
+    CopyBelow(from, to, CopyPermissions, trail);
 }

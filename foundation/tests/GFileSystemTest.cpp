@@ -209,6 +209,12 @@ TEST_F(GFileSystemTest, FolderCopiesTakeLinksAsLinksAndEndOnCycles)
     // Merging again keeps what is there, links too.
     EXPECT_NO_THROW(GFileSystem::CopyFolderContents(Path("src"), Path("merged"), false));
     EXPECT_EQ(LinkText(Native("merged/self")), ".");
+
+    // The recursive copies of dates and permissions pass the links over.
+    ASSERT_EQ(::chmod(Native("src/sub/b.txt").c_str(), 0640), 0);
+    GFileSystem::CopyPermissionsRecursive(Path("src"), Path("merged"));
+    GFileSystem::CopyDatesRecursive(Path("src"), Path("merged"));
+    EXPECT_EQ(ModeOf(Native("merged/sub/b.txt")), 0640u);
 }
 
 TEST_F(GFileSystemTest, AFailedFolderCopyRemovesWhatItMade)
