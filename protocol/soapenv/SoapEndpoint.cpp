@@ -9,3 +9,11 @@ std::string MakeSoapEndpointURL(const char* endpoint)
         url.insert(0, "http://");
     return url;
 }
+
+const char* PrepareSoapEndpoint(const char* endpoint, std::string& storage)
+{
+    if (endpoint == nullptr)
+        return nullptr;
+    storage = MakeSoapEndpointURL(endpoint);
+    return storage.c_str();
+}

@@ -75,10 +75,7 @@ std::string QCManagerProxy::MakeEndpointURL(const char* endpoint)
 
 const char* QCManagerProxy::PrepareEndpoint()
 {
-    if (soap_endpoint == nullptr)
-        return nullptr;
-    mEndpointURL = MakeEndpointURL(soap_endpoint);
-    return mEndpointURL.c_str();
+    return PrepareSoapEndpoint(soap_endpoint, mEndpointURL);
 }
 
 int QCManagerProxy::GetUserNames(UserListRV& result)

@@ -46,10 +46,7 @@ void QCClientSynchronizeProxy::SetLimits()
 
 const char* QCClientSynchronizeProxy::PrepareEndpoint()
 {
-    if (soap_endpoint == nullptr)
-        return nullptr;
-    mEndpointURL = MakeSoapEndpointURL(soap_endpoint);
-    return mEndpointURL.c_str();
+    return PrepareSoapEndpoint(soap_endpoint, mEndpointURL);
 }
 
 int QCClientSynchronizeProxy::Ping(ControlEnum& outPong)

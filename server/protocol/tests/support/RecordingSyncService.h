@@ -6,11 +6,12 @@
 
 #include "server/protocol/synchronize/QCSynchronizeService.h"
 
-#include <stdexcept>
+#include "server/protocol/tests/support/RecordedCalls.h"
+
 #include <string>
 #include <vector>
 
-class RecordingSyncService : public GCVCServiceSoap::QCSynchronizeService
+class RecordingSyncService : public GCVCServiceSoap::QCSynchronizeService, public RecordedCalls
 {
 public:
     RecordingSyncService() = default;
@@ -22,7 +23,6 @@ public:
     }
 
     // What the operations saw.
-    std::vector<std::string> mCalls;
     std::vector<std::string> mTexts;
     std::vector<GCVCServiceSoap::FileType> mFileTypes;
     GCVCServiceSoap::FileInfo mFileInfoArgument;
@@ -31,8 +31,6 @@ public:
 
     // What they answer; Ping and CheckStatus leave their result alone unless
     // told.
-    int mStatus = 0;
-    bool mThrow = false;
     GCVCServiceSoap::FileInfoRV mFileInfo;
     GCVCServiceSoap::UIntRV mInterval;
     GCVCServiceSoap::StringRV mString;
@@ -85,10 +83,7 @@ public:
     int UnregisterClient(const GCVCServiceSoap::ClientInfo& client, GCVCServiceSoap::NoReturnValue&) override
     {
         mClientArgument = client;
-        mCalls.push_back("UnregisterClient");
-        if (mThrow)
-            throw std::runtime_error("stand-in failure");
-        return mStatus;
+        return Record("UnregisterClient");
     }
     int SubscribeToFileType(const GCVCServiceSoap::FileTypeSubscription& subscription,
                             GCVCServiceSoap::BoolReturnValue& out) override
@@ -100,15 +95,5 @@ public:
     {
         mClientArgument = client;
         return Answer("CheckStatus", mCheckStatus, out);
-    }
-
-private:
-    template <class T> int Answer(const char* name, const T& canned, T& out)
-    {
-        mCalls.push_back(name);
-        if (mThrow)
-            throw std::runtime_error("stand-in failure");
-        out = canned;
-        return mStatus;
     }
 };
