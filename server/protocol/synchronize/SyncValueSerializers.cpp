@@ -7,6 +7,7 @@
 #include "GCVCServiceSoapH.h"
 
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -37,7 +38,35 @@ bool IsBlank(const char* text)
     return true;
 }
 
-int ReadInt(struct soap* context, const char* text, int* value)
+// A decimal integer within [low, high], blanks around it allowed.
+bool ParseDecimal(const char* text, long long low, long long high, long long* value)
+{
+    while (*text != '\0' && static_cast<unsigned char>(*text) <= ' ')
+        ++text;
+    const bool negative = *text == '-';
+    if (*text == '-' || *text == '+')
+        ++text;
+    if (*text < '0' || *text > '9')
+        return false;
+    long long number = 0;
+    for (; *text >= '0' && *text <= '9'; ++text)
+    {
+        number = number * 10 + (*text - '0');
+        if (number > high + 1)
+            return false;
+    }
+    while (*text != '\0' && static_cast<unsigned char>(*text) <= ' ')
+        ++text;
+    if (*text != '\0')
+        return false;
+    number = negative ? -number : number;
+    if (number < low || number > high)
+        return false;
+    *value = number;
+    return true;
+}
+
+template <class T> int ReadNumber(struct soap* context, const char* text, T* value)
 {
     if (text == nullptr)
         return context->error;
@@ -46,19 +75,21 @@ int ReadInt(struct soap* context, const char* text, int* value)
         *value = 0;
         return SOAP_OK;
     }
-    return soap_s2int(context, text, value);
+    long long number = 0;
+    if (!ParseDecimal(text, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), &number))
+        return context->error = SOAP_TYPE;
+    *value = static_cast<T>(number);
+    return SOAP_OK;
+}
+
+int ReadInt(struct soap* context, const char* text, int* value)
+{
+    return ReadNumber(context, text, value);
 }
 
 int ReadUnsignedInt(struct soap* context, const char* text, unsigned int* value)
 {
-    if (text == nullptr)
-        return context->error;
-    if (IsBlank(text))
-    {
-        *value = 0;
-        return SOAP_OK;
-    }
-    return soap_s2unsignedInt(context, text, value);
+    return ReadNumber(context, text, value);
 }
 
 int ReadBool(struct soap* context, const char* text, bool* value)
@@ -100,7 +131,7 @@ int ReadEnum(struct soap* context, const EnumName (&names)[N], const char* text,
     }
     int number = 0;
     if (ReadInt(context, text, &number))
-        return context->error = SOAP_TYPE;
+        return context->error;
     *value = static_cast<Enum>(number);
     return SOAP_OK;
 }
