@@ -12,6 +12,8 @@ packages=(
   gsoap libgsoap-dev libcurl4-openssl-dev libssl-dev libldap-dev nlohmann-json3-dev
   # the date tests run in zones with daylight saving
   tzdata
+  # OAuth and WebSocket tests: token endpoint and WebSocket peers, test certificates
+  python3 python3-websockets openssl
 )
 
 missing=()

@@ -137,3 +137,91 @@ GNKIT_API int GNKit_UDP_Do(void* handle, int method, int paramCount, void* param
 GNKIT_API int GNKit_UDP_GetLastErrorCode(void* handle);
 GNKIT_API const char* GNKit_UDP_GetLastError(void* handle);
 GNKIT_API void* GNKit_EvtStr(void* param, int mode, void* value, int encoding);
+
+// ---- OAuth component ----
+// The authorization-code flow: a local web server on loopback receives the
+// browser's redirect, then the code is exchanged at the token endpoint.
+namespace GNKitOAuth
+{
+enum Property
+{
+    kScope = 4,
+    kClientId = 5,
+    kClientSecret = 7,
+    kOtherHeaders = 26, // extra request header lines, "\r\n" between them
+    kProxyAuthScheme = 30,
+    kProxyAutoDetect = 31,
+    kProxyPassword = 32,
+    kProxyPort = 33,
+    kProxyServer = 34,
+    kProxySSL = 35,
+    kProxyUser = 36,
+    kRefreshToken = 37, // set: method kGetAuthorization refreshes instead
+    kAuthorizationEndpoint = 39,
+    kTokenEndpoint = 40,
+    kReplyBody = 124, // read: bytes of the token endpoint's last answer
+    kWebServerPort = 127,
+    kWebServerCertStore = 143,     // path or bytes, see kWebServerCertStoreType
+    kWebServerCertPassword = 144,
+    kWebServerCertStoreType = 145, // kStoreFile or kStoreBytes
+    kWebServerCertSubject = 153,
+    kWebServerSSL = 155,
+};
+
+enum StoreType
+{
+    kStoreFile = 2,
+    kStoreBytes = 3,
+};
+
+enum Method
+{
+    kConfig = 4,
+    // One parameter slot: on success it receives the access token text
+    // (owned by the component), on failure null.
+    kGetAuthorization = 6,
+    // Callable from any thread while kGetAuthorization runs.
+    kInterrupt = 9,
+};
+
+enum Event
+{
+    // in: query text; out (set by the handler, copied when it returns):
+    // params[1] the response header text, params[2] the response body with
+    // its length in lengths[2].
+    kReturnURL = 1,
+    kLog = 2, // message text, type text ("Info", "Error", "Debug")
+};
+
+enum Error
+{
+    kErrorTimeout = 201,
+    kErrorInterrupted = 301,
+    kErrorNoAuthorizationEndpoint = 802,
+    kErrorNoClientId = 803,
+    kErrorInsecureTokenEndpoint = 807,
+    kErrorNoTokenEndpoint = 810,
+    kErrorAuthorizationFailed = 811,
+    kErrorBadCertificate = 812,
+};
+
+constexpr const char* kConfigBrowserResponseTimeout = "BrowserResponseTimeout";
+constexpr const char* kConfigLogLevel = "LogLevel";
+constexpr const char* kConfigInterruptImmediately = "InterruptImmediately";
+constexpr const char* kConfigWebServerHost = "WebServerHost";
+// Requests to the local web server larger than this, or silent for longer,
+// are dropped.
+constexpr int kMaxRequestBytes = 16 * 1024;
+constexpr int kRequestIdleSeconds = 30;
+} // namespace GNKitOAuth
+
+GNKIT_API void* GNKit_OAuth_Create(GNKitEventSink sink, void* object, const char* reserved, int flags);
+GNKIT_API int GNKit_OAuth_Destroy(void* handle);
+GNKIT_API void* GNKit_OAuth_Get(void* handle, int property, int index, int* outLength, int64_t* outValue64);
+GNKIT_API int GNKit_OAuth_Set(void* handle, int property, int index, const void* value, int length);
+GNKIT_API int GNKit_OAuth_Do(void* handle, int method, int paramCount, void* params[], int lengths[],
+                             int64_t* outValue64);
+GNKIT_API int GNKit_OAuth_GetLastErrorCode(void* handle);
+GNKIT_API const char* GNKit_OAuth_GetLastError(void* handle);
+GNKIT_API void* GNKit_OAuth_StaticInit(void* reserved);
+GNKIT_API int GNKit_OAuth_StaticDestroy();
