@@ -33,10 +33,26 @@ KitWSServer::~KitWSServer()
 {
     for (auto& entry : mClients)
         entry.second.mConnection->Abort();
+    for (Closing& closing : mClosing)
+        closing.mConnection->Abort();
     if (mAcceptor)
     {
         beast::error_code ignored;
         mAcceptor->close(ignored);
+    }
+}
+
+void KitWSServer::DropClosed()
+{
+    for (auto it = mClosing.begin(); it != mClosing.end();)
+    {
+        if (*it->mDone)
+        {
+            it->mConnection->Abort();
+            it = mClosing.erase(it);
+        }
+        else
+            ++it;
     }
 }
 
@@ -114,6 +130,7 @@ int KitWSServer::Do(int method, int paramCount, void* params[], int lengths[], i
         return Disconnect(integer(0));
     case GNKitWSServer::kDoEvents:
         mLoop.Process(mSelectWaitMillis);
+        DropClosed();
         return kGNKitOK;
     case GNKitWSServer::kSend:
         if (paramCount < 2 || params == nullptr || lengths == nullptr || params[1] == nullptr || lengths[1] < 0)
@@ -251,16 +268,11 @@ int KitWSServer::Disconnect(int id)
     const auto found = mClients.find(id);
     if (found == mClients.end())
         return Fail(GNKitWSServer::kErrorNoSuchConnection, "No such connection");
-    const std::shared_ptr<WSConnection> connection = found->second.mConnection;
+    Closing closing{found->second.mConnection, std::make_unique<bool>(false)};
     mClients.erase(found);
-    bool done = false;
-    connection->StartClose(GNKitWS::kCloseNormal, &done);
-    if (!mLoop.RunUntil([&] { return done; }, kCloseBound))
-    {
-        connection->Abort();
-        mLoop.RunUntil([&] { return done; }, kCloseBound);
-    }
-    connection->Abort();
+    // The peer answers the close while events are processed; nobody waits here.
+    closing.mConnection->StartClose(GNKitWS::kCloseNormal, closing.mDone.get());
+    mClosing.push_back(std::move(closing));
     RaiseDisconnected(id, GNKitWS::kCloseNormal, "Closed by the local side");
     return kGNKitOK;
 }

@@ -11,6 +11,7 @@
 
 #include <boost/asio/ip/tcp.hpp>
 
+#include <list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -45,6 +46,7 @@ private:
     Client* Find(int id);
     void RaiseError(int id, int code, const std::string& text);
     void RaiseDisconnected(int id, int status, const std::string& reason);
+    void DropClosed();
 
     WSEventLoop mLoop;
     int mSelectWaitMillis = 0;
@@ -53,5 +55,13 @@ private:
     std::optional<boost::asio::ip::tcp::acceptor> mAcceptor;
     int mLocalPort = 0;
     std::map<int, Client> mClients;
+    // Connections whose closing handshake is under way; they end with it
+    // or with the handshake time-out, and are no longer counted.
+    struct Closing
+    {
+        std::shared_ptr<WSConnection> mConnection;
+        std::unique_ptr<bool> mDone;
+    };
+    std::list<Closing> mClosing;
 };
 } // namespace gnkit

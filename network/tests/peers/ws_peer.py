@@ -38,7 +38,8 @@ async def serve(context):
 def show(message):
     kind = "text" if isinstance(message, str) else "binary"
     data = message.encode() if isinstance(message, str) else message
-    print(kind, len(data), data[:32].decode("latin-1"), flush=True)
+    shown = "".join(chr(b) if 32 <= b < 127 else "." for b in data[:32])
+    print(kind, len(data), shown, flush=True)
 
 
 async def client(url):
