@@ -30,7 +30,8 @@ inline void GNKitRethrowKept(std::exception_ptr& kept)
     }
 }
 
-template <class Target, class Handle> int GNKitGuardedEvent(Target& target, std::exception_ptr& kept, Handle&& handle)
+template <class Target, class Handle>
+int GNKitGuardedEvent(Target& target, std::exception_ptr& kept, Handle&& handle)
 {
     try
     {

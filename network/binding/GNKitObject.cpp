@@ -34,7 +34,7 @@ GNKitObject::~GNKitObject()
 void* GNKitObject::Get(int property, int index, int* outLength) const
 {
     return BoundFunction<GNKitGetFn>(mComponent, GNKitFunction::kGet)(mHandle, property, index, outLength,
-                                                                       nullptr);
+                                                                      nullptr);
 }
 
 long long GNKitObject::GetInteger(int property, int index) const
@@ -47,7 +47,8 @@ long long GNKitObject::GetInteger(int property, int index) const
 
 int GNKitObject::Set(int property, int index, const void* value, int length) const
 {
-    return BoundFunction<GNKitSetFn>(mComponent, GNKitFunction::kSet)(mHandle, property, index, value, length);
+    return BoundFunction<GNKitSetFn>(mComponent, GNKitFunction::kSet)(mHandle, property, index, value,
+                                                                      length);
 }
 
 int GNKitObject::SetInteger(int property, long long value, int index) const
@@ -62,8 +63,8 @@ int GNKitObject::SetText(int property, const char* text, int length) const
 
 int GNKitObject::Do(int method, int paramCount, void* params[], int lengths[]) const
 {
-    return BoundFunction<GNKitDoFn>(mComponent, GNKitFunction::kDo)(mHandle, method, paramCount, params, lengths,
-                                                                     nullptr);
+    return BoundFunction<GNKitDoFn>(mComponent, GNKitFunction::kDo)(mHandle, method, paramCount, params,
+                                                                    lengths, nullptr);
 }
 
 int GNKitObject::GetLastErrorCode() const

@@ -16,7 +16,8 @@ int OAuth::Dispatch(void* object, int eventID, int paramCount, void* params[], i
             const char* header = nullptr;
             const char* body = nullptr;
             int bodyLength = 0;
-            const int result = target.FireReturnURL(static_cast<const char*>(params[0]), header, body, bodyLength);
+            const int result =
+                target.FireReturnURL(static_cast<const char*>(params[0]), header, body, bodyLength);
             params[1] = const_cast<char*>(header);
             params[2] = const_cast<char*>(body);
             lengths[2] = bodyLength;

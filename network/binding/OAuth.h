@@ -31,7 +31,8 @@ public:
 
     // Return-URL event: the handler may point outHeader and outBody (with
     // outBodyLength) at texts that outlive the call.
-    virtual int FireReturnURL(const char* query, const char*& outHeader, const char*& outBody, int& outBodyLength);
+    virtual int FireReturnURL(const char* query, const char*& outHeader, const char*& outBody,
+                              int& outBodyLength);
     virtual int FireLog(const char* message, const char* type);
 
 private:

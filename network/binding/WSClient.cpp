@@ -2,8 +2,6 @@
 
 #include "network/binding/GNKitEventGuard.h"
 
-
-
 WSClient::WSClient() : mKit(GNKitComponent::kWSClient, &WSClient::Dispatch, this) {}
 
 WSClient::~WSClient() = default;
@@ -11,41 +9,43 @@ WSClient::~WSClient() = default;
 int WSClient::Dispatch(void* object, int eventID, int paramCount, void* params[], int lengths[])
 {
     WSClient& target = *static_cast<WSClient*>(object);
-    return GNKitGuardedEvent(target, target.mEventFailure,
-                   [&](WSClient& client)
-                   {
-                       switch (eventID)
-                       {
-                       case GNKitWSClient::kEventConnected:
-                           return paramCount < 2 ? 0
-                                                 : client.FireConnected(static_cast<int>(GNKitIntegerParam(params[0])),
-                                                                        static_cast<const char*>(params[1]));
-                       case GNKitWSClient::kEventDisconnected:
-                           return paramCount < 2 ? 0
-                                                 : client.FireDisconnected(static_cast<int>(GNKitIntegerParam(params[0])),
-                                                                           static_cast<const char*>(params[1]));
-                       case GNKitWSClient::kEventDataIn:
-                           return paramCount < 2 ? 0
-                                                 : client.FireDataIn(static_cast<const char*>(params[0]), lengths[0],
-                                                                     GNKitIntegerParam(params[1]) != 0);
-                       case GNKitWSClient::kEventSSLServerAuthentication:
-                       {
-                           if (paramCount < 2)
-                               return 0;
-                           int accept = static_cast<int>(GNKitIntegerParam(params[1]));
-                           const int result =
-                               client.FireSSLServerAuthentication(static_cast<const char*>(params[0]), accept);
-                           params[1] = GNKitIntegerValue(accept);
-                           return result;
-                       }
-                       case GNKitWSClient::kEventError:
-                           return paramCount < 2 ? 0
-                                                 : client.FireError(static_cast<int>(GNKitIntegerParam(params[0])),
-                                                                    static_cast<const char*>(params[1]));
-                       default:
-                           return 0;
-                       }
-                   });
+    return GNKitGuardedEvent(
+        target, target.mEventFailure,
+        [&](WSClient& client)
+        {
+            switch (eventID)
+            {
+            case GNKitWSClient::kEventConnected:
+                return paramCount < 2 ? 0
+                                      : client.FireConnected(static_cast<int>(GNKitIntegerParam(params[0])),
+                                                             static_cast<const char*>(params[1]));
+            case GNKitWSClient::kEventDisconnected:
+                return paramCount < 2
+                           ? 0
+                           : client.FireDisconnected(static_cast<int>(GNKitIntegerParam(params[0])),
+                                                     static_cast<const char*>(params[1]));
+            case GNKitWSClient::kEventDataIn:
+                return paramCount < 2 ? 0
+                                      : client.FireDataIn(static_cast<const char*>(params[0]), lengths[0],
+                                                          GNKitIntegerParam(params[1]) != 0);
+            case GNKitWSClient::kEventSSLServerAuthentication:
+            {
+                if (paramCount < 2)
+                    return 0;
+                int accept = static_cast<int>(GNKitIntegerParam(params[1]));
+                const int result =
+                    client.FireSSLServerAuthentication(static_cast<const char*>(params[0]), accept);
+                params[1] = GNKitIntegerValue(accept);
+                return result;
+            }
+            case GNKitWSClient::kEventError:
+                return paramCount < 2 ? 0
+                                      : client.FireError(static_cast<int>(GNKitIntegerParam(params[0])),
+                                                         static_cast<const char*>(params[1]));
+            default:
+                return 0;
+            }
+        });
 }
 
 int WSClient::CallMethod(int method, int paramCount, void* params[], int lengths[])

@@ -1,8 +1,8 @@
 #pragma once
 
-// The layer's wrapper over the kit's WebSocket client component: properties by name, methods, and events as virtual handlers.
-// An exception thrown by a handler never crosses the kit: it is kept, the
-// kit ends the operation, and the method rethrows it afterwards.
+// The layer's wrapper over the kit's WebSocket client component: properties by name, methods, and events as
+// virtual handlers. An exception thrown by a handler never crosses the kit: it is kept, the kit ends the
+// operation, and the method rethrows it afterwards.
 
 #include "network/binding/GNKitObject.h"
 

@@ -2,7 +2,6 @@
 
 #include "network/binding/GNKitEventGuard.h"
 
-
 WSServer::WSServer() : mKit(GNKitComponent::kWSServer, &WSServer::Dispatch, this) {}
 
 WSServer::~WSServer() = default;
@@ -10,32 +9,35 @@ WSServer::~WSServer() = default;
 int WSServer::Dispatch(void* object, int eventID, int paramCount, void* params[], int lengths[])
 {
     WSServer& target = *static_cast<WSServer*>(object);
-    return GNKitGuardedEvent(target, target.mEventFailure,
-                   [&](WSServer& server)
-                   {
-                       switch (eventID)
-                       {
-                       case GNKitWSServer::kEventConnected:
-                           return paramCount < 1 ? 0 : server.FireConnected(static_cast<int>(GNKitIntegerParam(params[0])));
-                       case GNKitWSServer::kEventDisconnected:
-                           return paramCount < 3 ? 0
-                                                 : server.FireDisconnected(static_cast<int>(GNKitIntegerParam(params[0])),
-                                                                           static_cast<int>(GNKitIntegerParam(params[1])),
-                                                                           static_cast<const char*>(params[2]));
-                       case GNKitWSServer::kEventDataIn:
-                           return paramCount < 3 ? 0
-                                                 : server.FireDataIn(static_cast<int>(GNKitIntegerParam(params[0])),
-                                                                     static_cast<const char*>(params[1]), lengths[1],
-                                                                     GNKitIntegerParam(params[2]) != 0);
-                       case GNKitWSServer::kEventError:
-                           return paramCount < 3 ? 0
-                                                 : server.FireError(static_cast<int>(GNKitIntegerParam(params[0])),
-                                                                    static_cast<int>(GNKitIntegerParam(params[1])),
-                                                                    static_cast<const char*>(params[2]));
-                       default:
-                           return 0;
-                       }
-                   });
+    return GNKitGuardedEvent(
+        target, target.mEventFailure,
+        [&](WSServer& server)
+        {
+            switch (eventID)
+            {
+            case GNKitWSServer::kEventConnected:
+                return paramCount < 1 ? 0
+                                      : server.FireConnected(static_cast<int>(GNKitIntegerParam(params[0])));
+            case GNKitWSServer::kEventDisconnected:
+                return paramCount < 3
+                           ? 0
+                           : server.FireDisconnected(static_cast<int>(GNKitIntegerParam(params[0])),
+                                                     static_cast<int>(GNKitIntegerParam(params[1])),
+                                                     static_cast<const char*>(params[2]));
+            case GNKitWSServer::kEventDataIn:
+                return paramCount < 3 ? 0
+                                      : server.FireDataIn(static_cast<int>(GNKitIntegerParam(params[0])),
+                                                          static_cast<const char*>(params[1]), lengths[1],
+                                                          GNKitIntegerParam(params[2]) != 0);
+            case GNKitWSServer::kEventError:
+                return paramCount < 3 ? 0
+                                      : server.FireError(static_cast<int>(GNKitIntegerParam(params[0])),
+                                                         static_cast<int>(GNKitIntegerParam(params[1])),
+                                                         static_cast<const char*>(params[2]));
+            default:
+                return 0;
+            }
+        });
 }
 
 int WSServer::CallMethod(int method, int paramCount, void* params[], int lengths[])

@@ -42,7 +42,8 @@ GNUDPServerImp* GNIPWorksFactory::NewUDPServer(GNUDPServerCallbacks* callbacks)
 
 // OAuth 2 and WebSocket
 std::unique_ptr<GNOAuth2Imp> GNIPWorksFactory::NewOAuth2(const GString& authorizationEndpoint,
-                                                         const GString& tokenEndpoint, const GString& clientId,
+                                                         const GString& tokenEndpoint,
+                                                         const GString& clientId,
                                                          const std::optional<GString>& clientSecret)
 {
     LoadKit();

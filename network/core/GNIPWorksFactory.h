@@ -31,7 +31,8 @@ public:
     // OAuth 2 and WebSocket: the mode of the WebSocket objects changes
     // nothing of their behaviour; peers are verified in every mode.
     std::unique_ptr<GNOAuth2Imp> NewOAuth2(const GString& authorizationEndpoint, const GString& tokenEndpoint,
-                                           const GString& clientId, const std::optional<GString>& clientSecret);
+                                           const GString& clientId,
+                                           const std::optional<GString>& clientSecret);
     GNWSClientImp* NewWSClient(int mode);
     GNWSServerImp* NewWSServer(int mode);
 

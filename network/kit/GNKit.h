@@ -161,7 +161,7 @@ enum Property
     kTokenEndpoint = 40,
     kReplyBody = 124, // read: bytes of the token endpoint's last answer
     kWebServerPort = 127,
-    kWebServerCertStore = 143,     // path or bytes, see kWebServerCertStoreType
+    kWebServerCertStore = 143, // path or bytes, see kWebServerCertStoreType
     kWebServerCertPassword = 144,
     kWebServerCertStoreType = 145, // kStoreFile or kStoreBytes
     kWebServerCertSubject = 153,
@@ -313,7 +313,8 @@ constexpr int kErrorNoSuchConnection = 1105;
 
 GNKIT_API void* GNKit_WSClient_Create(GNKitEventSink sink, void* object, const char* reserved, int flags);
 GNKIT_API int GNKit_WSClient_Destroy(void* handle);
-GNKIT_API void* GNKit_WSClient_Get(void* handle, int property, int index, int* outLength, int64_t* outValue64);
+GNKIT_API void* GNKit_WSClient_Get(void* handle, int property, int index, int* outLength,
+                                   int64_t* outValue64);
 GNKIT_API int GNKit_WSClient_Set(void* handle, int property, int index, const void* value, int length);
 GNKIT_API int GNKit_WSClient_Do(void* handle, int method, int paramCount, void* params[], int lengths[],
                                 int64_t* outValue64);
@@ -323,7 +324,8 @@ GNKIT_API void* GNKit_WSClient_StaticInit(void* reserved);
 GNKIT_API int GNKit_WSClient_StaticDestroy();
 GNKIT_API void* GNKit_WSServer_Create(GNKitEventSink sink, void* object, const char* reserved, int flags);
 GNKIT_API int GNKit_WSServer_Destroy(void* handle);
-GNKIT_API void* GNKit_WSServer_Get(void* handle, int property, int index, int* outLength, int64_t* outValue64);
+GNKIT_API void* GNKit_WSServer_Get(void* handle, int property, int index, int* outLength,
+                                   int64_t* outValue64);
 GNKIT_API int GNKit_WSServer_Set(void* handle, int property, int index, const void* value, int length);
 GNKIT_API int GNKit_WSServer_Do(void* handle, int method, int paramCount, void* params[], int lengths[],
                                 int64_t* outValue64);

@@ -23,13 +23,15 @@ constexpr const char* kHTMLHeader = "Content-Type: text/html; charset=utf-8\r\n"
 std::string UTF8(const GString& text)
 {
     const GBuffer bytes = text.GetBytes(GUTF8Encoding::GetInstance());
-    return std::string(bytes.GetData() != nullptr ? bytes.GetData() : "", static_cast<size_t>(bytes.GetLength()));
+    return std::string(bytes.GetData() != nullptr ? bytes.GetData() : "",
+                       static_cast<size_t>(bytes.GetLength()));
 }
 
 std::string ASCII(const GString& text)
 {
     const GBuffer bytes = text.GetBytes(GASCIIEncoding::GetInstance());
-    return std::string(bytes.GetData() != nullptr ? bytes.GetData() : "", static_cast<size_t>(bytes.GetLength()));
+    return std::string(bytes.GetData() != nullptr ? bytes.GetData() : "",
+                       static_cast<size_t>(bytes.GetLength()));
 }
 
 GString FromUTF8(const std::string& text)
@@ -68,7 +70,8 @@ GString Replaced(const char* format, const GString& first, const GString& second
 } // namespace
 
 GNIPWorksOAuth2Imp::GNIPWorksOAuth2Imp(const GString& authorizationEndpoint, const GString& tokenEndpoint,
-                                       const GString& clientId, bool hasClientSecret, const GString& clientSecret)
+                                       const GString& clientId, bool hasClientSecret,
+                                       const GString& clientSecret)
 {
     SetLogFunction(LogFunction());
     SetBrowserResponseTimeout(kDefaultBrowserTimeoutSeconds);
@@ -120,7 +123,8 @@ void GNIPWorksOAuth2Imp::SetLogFunction(LogFunction function)
     ConfigureNumber(kConfigLogLevel, mLogFunction ? kLogEverything : kLogNothing);
 }
 
-void GNIPWorksOAuth2Imp::SetProxy(const GString& server, const GString& user, const GString& password, int port)
+void GNIPWorksOAuth2Imp::SetProxy(const GString& server, const GString& user, const GString& password,
+                                  int port)
 {
     SetOAuthInteger(kProxyAuthScheme, kProxyBasic);
     SetOAuthText(kProxyPassword, UTF8(password).c_str());
@@ -130,8 +134,8 @@ void GNIPWorksOAuth2Imp::SetProxy(const GString& server, const GString& user, co
     SetOAuthText(kProxyUser, UTF8(user).c_str());
 }
 
-void GNIPWorksOAuth2Imp::SetWebServerCertificate(bool enable, const GBuffer& certificate, const GString& password,
-                                                 const GString& path)
+void GNIPWorksOAuth2Imp::SetWebServerCertificate(bool enable, const GBuffer& certificate,
+                                                 const GString& password, const GString& path)
 {
     mWebServerSSL = enable;
     mCertificateData = certificate;
@@ -155,7 +159,8 @@ GNOAuth2Token GNIPWorksOAuth2Imp::Authorize(const GString& scope)
         if (!mCertificatePath.empty())
         {
             SetOAuthInteger(kWebServerCertStoreType, kStoreFile);
-            SetOAuthText(kWebServerCertStore, mCertificatePath.c_str(), static_cast<int>(mCertificatePath.size()));
+            SetOAuthText(kWebServerCertStore, mCertificatePath.c_str(),
+                         static_cast<int>(mCertificatePath.size()));
         }
         else
         {
@@ -179,7 +184,8 @@ GNOAuth2Token GNIPWorksOAuth2Imp::Refresh(const GString& refreshToken, const GSt
     return Exchange(scope, refreshToken, false);
 }
 
-GNOAuth2Token GNIPWorksOAuth2Imp::Exchange(const GString& scope, const GString& defaultRefreshToken, bool logFailure)
+GNOAuth2Token GNIPWorksOAuth2Imp::Exchange(const GString& scope, const GString& defaultRefreshToken,
+                                           bool logFailure)
 {
     if (GetAuthorization() == nullptr)
     {

@@ -12,8 +12,8 @@
 class GNIPWorksOAuth2Imp : public GNOAuth2Imp, public GNIPWorksComponent<OAuth>
 {
 public:
-    GNIPWorksOAuth2Imp(const GString& authorizationEndpoint, const GString& tokenEndpoint, const GString& clientId,
-                       bool hasClientSecret, const GString& clientSecret);
+    GNIPWorksOAuth2Imp(const GString& authorizationEndpoint, const GString& tokenEndpoint,
+                       const GString& clientId, bool hasClientSecret, const GString& clientSecret);
     ~GNIPWorksOAuth2Imp() override;
 
     int SetWebServerPort(int port) override;
@@ -29,7 +29,8 @@ public:
     GNOAuth2Token Refresh(const GString& refreshToken, const GString& scope) override;
     void Interrupt() override;
 
-    int FireReturnURL(const char* query, const char*& outHeader, const char*& outBody, int& outBodyLength) override;
+    int FireReturnURL(const char* query, const char*& outHeader, const char*& outBody,
+                      int& outBodyLength) override;
     int FireLog(const char* message, const char* type) override;
 
 private:

@@ -45,7 +45,8 @@ bool NonNegativeInteger(const Json& object, const char* name, uint64_t& out)
 
 bool IsBearer(const std::string& type)
 {
-    return (type.size() >= kBearerPrefixLength && strncasecmp(type.c_str(), "Bearer", kBearerPrefixLength) == 0) ||
+    return (type.size() >= kBearerPrefixLength &&
+            strncasecmp(type.c_str(), "Bearer", kBearerPrefixLength) == 0) ||
            strcasecmp(type.c_str(), "bot") == 0 || strcasecmp(type.c_str(), "user") == 0;
 }
 
@@ -100,10 +101,12 @@ GNOAuth2Token GNOAuth2TokenFromAnswer(const char* data, int length, const GStrin
     if (refresh != object.end() && !refresh->is_string())
         throw GNException(kGNMsgInvalidOAuthData);
     uint64_t lifetime = 0;
-    if (!NonNegativeInteger(object, "expires_in", lifetime) && !NonNegativeInteger(object, "expires", lifetime))
+    if (!NonNegativeInteger(object, "expires_in", lifetime) &&
+        !NonNegativeInteger(object, "expires", lifetime))
         lifetime = refresh != object.end() ? kLifetimeWithRefresh : kLifetimeWithoutRefresh;
     token.mExpiry = ExpiryAfter(lifetime, now);
-    token.mRefreshToken = refresh != object.end() ? FromUTF8(refresh->get<std::string>()) : defaultRefreshToken;
+    token.mRefreshToken =
+        refresh != object.end() ? FromUTF8(refresh->get<std::string>()) : defaultRefreshToken;
 
     const auto scope = object.find("scope");
     const auto scopes = object.find("scopes");

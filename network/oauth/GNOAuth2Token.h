@@ -9,8 +9,8 @@
 struct GNOAuth2Token
 {
     GString mAccessToken;
-    GString mTokenType;   // always "Bearer"
-    int64_t mExpiry = 0;  // microseconds since 1970-01-01 UTC; clamped to the largest value
+    GString mTokenType;    // always "Bearer"
+    int64_t mExpiry = 0;   // microseconds since 1970-01-01 UTC; clamped to the largest value
     GString mRefreshToken; // may be empty
     GString mScope;
 };

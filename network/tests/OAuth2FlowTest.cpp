@@ -51,7 +51,8 @@ std::optional<std::string> ReadFile(const std::string& path)
 }
 
 // Polls for a file another process writes whole (by renaming), with a bound.
-std::optional<std::string> WaitForFile(const std::string& path, std::chrono::seconds bound = std::chrono::seconds(30))
+std::optional<std::string> WaitForFile(const std::string& path,
+                                       std::chrono::seconds bound = std::chrono::seconds(30))
 {
     const auto deadline = std::chrono::steady_clock::now() + bound;
     while (std::chrono::steady_clock::now() < deadline)
@@ -73,7 +74,8 @@ class OAuth2FlowTest : public ::testing::Test
 protected:
     OAuth2FlowTest()
         : mServer({network_test::kPython, PeerScript("oauth_server.py"), mScratch / "case.json"}),
-          mBrowserScope("BROWSER", mScratch / "browser.sh"), mRecordScope("TEST_BROWSER_RECORD", mScratch / "record")
+          mBrowserScope("BROWSER", mScratch / "browser.sh"),
+          mRecordScope("TEST_BROWSER_RECORD", mScratch / "record")
     {
         WriteFile(mScratch / "browser.sh", std::string("#!/bin/sh\nexec ") + network_test::kPython + " " +
                                                PeerScript("browser.py") + " \"$@\"\n");
@@ -157,7 +159,8 @@ TEST_F(OAuth2FlowTest, AuthorizeExchangesTheCodeAndShowsTheSuccessPage)
     EXPECT_EQ("200\n<p>Erledigt ✓</p>", BrowserRecord().value_or("none"));
 
     // The whole flow at the highest log level: no code, verifier, secret or token.
-    EXPECT_NE(std::string::npos, log.find("(Info) Authorization successful, will now try to get an access token..."));
+    EXPECT_NE(std::string::npos,
+              log.find("(Info) Authorization successful, will now try to get an access token..."));
     EXPECT_NE(std::string::npos, log.find("code_verifier=<REDACTED>"));
     for (const char* secret : {"tok-123", "ref-9", kSecret, "code-"})
         EXPECT_EQ(std::string::npos, log.find(secret)) << secret << " in\n" << log;
@@ -168,7 +171,8 @@ TEST_F(OAuth2FlowTest, AuthorizeExchangesTheCodeAndShowsTheSuccessPage)
     EXPECT_EQ("tok-456", Utf8(refreshed.mAccessToken));
     EXPECT_EQ("ref-9", Utf8(refreshed.mRefreshToken));
     // A refresh token the server does not know is refused with status 400.
-    EXPECT_EQ(kMsgAuthorizationFailed, FailureOf([&] { client->Refresh(GString("wrong"), GString("read")); }));
+    EXPECT_EQ(kMsgAuthorizationFailed,
+              FailureOf([&] { client->Refresh(GString("wrong"), GString("read")); }));
 }
 
 TEST_F(OAuth2FlowTest, ErrorRedirectLogsTheReasonAndShowsTheFailurePage)
@@ -177,11 +181,13 @@ TEST_F(OAuth2FlowTest, ErrorRedirectLogsTheReasonAndShowsTheFailurePage)
     std::unique_ptr<GNOAuth2Imp> client = NewClient();
     std::string log;
     client->SetLogFunction([&](const GString& line) { log += Utf8(line) + "\n"; });
-    client->SetFailurePageFunction([](const GString& error, const GString& description)
-                                   { return GString("<p>") + error + GString("|") + description + GString("</p>"); });
+    client->SetFailurePageFunction(
+        [](const GString& error, const GString& description)
+        { return GString("<p>") + error + GString("|") + description + GString("</p>"); });
 
     EXPECT_EQ(kMsgAuthorizationFailed, FailureOf([&] { client->Authorize(GString("read")); }));
-    EXPECT_NE(std::string::npos, log.find("(Info) Authorization failed. Reason: access_denied - \"User denied\"\n"));
+    EXPECT_NE(std::string::npos,
+              log.find("(Info) Authorization failed. Reason: access_denied - \"User denied\"\n"));
     EXPECT_NE(std::string::npos, log.find("(Error) Authorization request failed. Error code: 811"));
     EXPECT_EQ("200\n<p>access_denied|User denied</p>", BrowserRecord().value_or("none"));
 }
@@ -223,7 +229,8 @@ TEST_F(OAuth2FlowTest, InterruptFromAnotherThreadEndsTheWait)
     client->Interrupt();
     flow.join();
     ASSERT_TRUE(record.has_value());
-    EXPECT_EQ(0u, record->find("URL " + Endpoint("/authorize?response_type=code&client_id=client-1&redirect_uri=")));
+    EXPECT_EQ(0u, record->find("URL " +
+                               Endpoint("/authorize?response_type=code&client_id=client-1&redirect_uri=")));
     EXPECT_EQ(kMsgCanceled, failure.load());
 }
 
@@ -250,14 +257,16 @@ TEST_F(OAuth2FlowTest, WebServerOverTLSWithTheTestCertificate)
 
     // The store as bytes: the certificate followed by its key.
     const std::string store = ReadFile(certificate).value_or("") + ReadFile(key).value_or("");
-    client->SetWebServerCertificate(true, GBuffer(store.data(), static_cast<int>(store.size())), GString(), GString());
+    client->SetWebServerCertificate(true, GBuffer(store.data(), static_cast<int>(store.size())), GString(),
+                                    GString());
     EXPECT_EQ("tls-token", Utf8(client->Authorize(GString("read")).mAccessToken));
     EXPECT_EQ("200\n<p>secure</p>", BrowserRecord().value_or("none"));
 
     // The store as a file, which wins over the bytes.
     std::remove((mScratch / "record").c_str());
     WriteFile(mScratch / "store.pem", store);
-    client->SetWebServerCertificate(true, GBuffer("not a certificate"), GString(), GString((mScratch / "store.pem").c_str()));
+    client->SetWebServerCertificate(true, GBuffer("not a certificate"), GString(),
+                                    GString((mScratch / "store.pem").c_str()));
     EXPECT_EQ("tls-token", Utf8(client->Authorize(GString("read")).mAccessToken));
     EXPECT_EQ("200\n<p>secure</p>", BrowserRecord().value_or("none"));
 }
@@ -266,11 +275,19 @@ TEST_F(OAuth2FlowTest, MissingOrUnsafeEndpointsFailBeforeTheBrowser)
 {
     EXPECT_EQ(kMsgNoAuthorizationEndpoint,
               FailureOf([&] { NewClient("", Endpoint("/token"))->Authorize(GString("read")); }));
-    EXPECT_EQ(kMsgNoTokenEndpoint, FailureOf([&] { NewClient(Endpoint("/authorize"), "")->Authorize(GString("read")); }));
-    EXPECT_EQ(kMsgNoClientId, FailureOf([&] { NewClient(Endpoint("/authorize"), Endpoint("/token"), "")->Authorize(GString("read")); }));
+    EXPECT_EQ(kMsgNoTokenEndpoint,
+              FailureOf([&] { NewClient(Endpoint("/authorize"), "")->Authorize(GString("read")); }));
+    EXPECT_EQ(
+        kMsgNoClientId,
+        FailureOf(
+            [&] { NewClient(Endpoint("/authorize"), Endpoint("/token"), "")->Authorize(GString("read")); }));
     // The secret never travels over plain HTTP to another host.
-    EXPECT_EQ(kMsgInsecureTokenEndpoint,
-              FailureOf([&] { NewClient(Endpoint("/authorize"), "http://auth.invalid/token")->Refresh(GString("r"), GString()); }));
+    EXPECT_EQ(kMsgInsecureTokenEndpoint, FailureOf(
+                                             [&] {
+                                                 NewClient(Endpoint("/authorize"),
+                                                           "http://auth.invalid/token")
+                                                     ->Refresh(GString("r"), GString());
+                                             }));
     EXPECT_FALSE(ReadFile(mScratch / "record").has_value());
 }
 } // namespace

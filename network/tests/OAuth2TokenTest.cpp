@@ -107,7 +107,8 @@ TEST_F(OAuth2TokenTest, AuthedUserObjectIsUsedWhenTheTopLevelHasNoToken)
 TEST_F(OAuth2TokenTest, TokenTypes)
 {
     for (const char* type : {"bearer", "BEARER xyz", "bot", "USER", "User"})
-        EXPECT_EQ("Bearer", Utf8(Read(std::string(R"({"access_token":"a","token_type":")") + type + "\"}").mTokenType))
+        EXPECT_EQ("Bearer",
+                  Utf8(Read(std::string(R"({"access_token":"a","token_type":")") + type + "\"}").mTokenType))
             << type;
     EXPECT_EQ("Bearer", Utf8(Read(R"({"access_token":"a","token_type":5})").mTokenType));
     EXPECT_EQ(kInvalidOAuthData, FailureOf(R"({"access_token":"a","token_type":"mac"})"));
@@ -115,9 +116,9 @@ TEST_F(OAuth2TokenTest, TokenTypes)
 
 TEST_F(OAuth2TokenTest, AnswersThatAreNoTokenFail)
 {
-    for (const char* answer : {"[", "", "[]", "\"x\"", R"({"access_token":5})", R"({"error":"invalid_grant"})",
-                               R"({"access_token":"a","refresh_token":7})", R"({"authed_user":{"x":1}})",
-                               R"({"authed_user":"a"})"})
+    for (const char* answer : {"[", "", "[]", "\"x\"", R"({"access_token":5})",
+                               R"({"error":"invalid_grant"})", R"({"access_token":"a","refresh_token":7})",
+                               R"({"authed_user":{"x":1}})", R"({"authed_user":"a"})"})
         EXPECT_EQ(kInvalidOAuthData, FailureOf(answer)) << answer;
 }
 
@@ -146,8 +147,9 @@ TEST_F(OAuth2TokenTest, LogMasking)
 
 TEST(OAuth2QueryTest, ParsesPairsAndDecodes)
 {
-    const gnkit::QueryPairs pairs = gnkit::ParseQuery("error=access_denied&error_description=User+denied%21&a&b=%zz&"
-                                                      "b=second&&c=%4a%4B");
+    const gnkit::QueryPairs pairs =
+        gnkit::ParseQuery("error=access_denied&error_description=User+denied%21&a&b=%zz&"
+                          "b=second&&c=%4a%4B");
     EXPECT_EQ("access_denied", gnkit::QueryValue(pairs, "error"));
     EXPECT_EQ("User denied!", gnkit::QueryValue(pairs, "error_description"));
     EXPECT_EQ("", gnkit::QueryValue(pairs, "a"));

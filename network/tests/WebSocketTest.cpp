@@ -41,7 +41,8 @@ constexpr auto kBound = std::chrono::seconds(30);
 
 std::string Bytes(const GBuffer& buffer)
 {
-    return std::string(buffer.GetData() != nullptr ? buffer.GetData() : "", static_cast<size_t>(buffer.GetLength()));
+    return std::string(buffer.GetData() != nullptr ? buffer.GetData() : "",
+                       static_cast<size_t>(buffer.GetLength()));
 }
 
 GBuffer Buffer(const std::string& bytes)
@@ -129,26 +130,82 @@ protected:
     std::unique_ptr<GNWSClientImp> NewClient(Seen& seen)
     {
         std::unique_ptr<GNWSClientImp> client(Factory().NewWSClient(0));
-        client->SetMessageFunction([&seen](const GBuffer& message)
-                                   { seen.Get([&](Seen& s) { s.mMessages.push_back(Bytes(message)); return 0; }); });
-        client->SetErrorFunction([&seen](int code, const GString&)
-                                 { seen.Get([&](Seen& s) { s.mErrors.push_back(code); return 0; }); });
-        client->SetDisconnectedFunction([&seen](int status, const GString&)
-                                        { seen.Get([&](Seen& s) { s.mDisconnects.push_back(status); return 0; }); });
+        client->SetMessageFunction(
+            [&seen](const GBuffer& message)
+            {
+                seen.Get(
+                    [&](Seen& s)
+                    {
+                        s.mMessages.push_back(Bytes(message));
+                        return 0;
+                    });
+            });
+        client->SetErrorFunction(
+            [&seen](int code, const GString&)
+            {
+                seen.Get(
+                    [&](Seen& s)
+                    {
+                        s.mErrors.push_back(code);
+                        return 0;
+                    });
+            });
+        client->SetDisconnectedFunction(
+            [&seen](int status, const GString&)
+            {
+                seen.Get(
+                    [&](Seen& s)
+                    {
+                        s.mDisconnects.push_back(status);
+                        return 0;
+                    });
+            });
         return client;
     }
 
     std::unique_ptr<GNWSServerImp> NewServer(Seen& seen)
     {
         std::unique_ptr<GNWSServerImp> server(Factory().NewWSServer(0));
-        server->SetConnectedFunction([&seen](int id)
-                                     { seen.Get([&](Seen& s) { s.mConnections.push_back(id); return 0; }); });
-        server->SetMessageFunction([&seen](const GBuffer& message)
-                                   { seen.Get([&](Seen& s) { s.mMessages.push_back(Bytes(message)); return 0; }); });
-        server->SetErrorFunction([&seen](int code, const GString&)
-                                 { seen.Get([&](Seen& s) { s.mErrors.push_back(code); return 0; }); });
-        server->SetDisconnectedFunction([&seen](int status, const GString&)
-                                        { seen.Get([&](Seen& s) { s.mDisconnects.push_back(status); return 0; }); });
+        server->SetConnectedFunction(
+            [&seen](int id)
+            {
+                seen.Get(
+                    [&](Seen& s)
+                    {
+                        s.mConnections.push_back(id);
+                        return 0;
+                    });
+            });
+        server->SetMessageFunction(
+            [&seen](const GBuffer& message)
+            {
+                seen.Get(
+                    [&](Seen& s)
+                    {
+                        s.mMessages.push_back(Bytes(message));
+                        return 0;
+                    });
+            });
+        server->SetErrorFunction(
+            [&seen](int code, const GString&)
+            {
+                seen.Get(
+                    [&](Seen& s)
+                    {
+                        s.mErrors.push_back(code);
+                        return 0;
+                    });
+            });
+        server->SetDisconnectedFunction(
+            [&seen](int status, const GString&)
+            {
+                seen.Get(
+                    [&](Seen& s)
+                    {
+                        s.mDisconnects.push_back(status);
+                        return 0;
+                    });
+            });
         EXPECT_TRUE(server->Listen(GString("127.0.0.1"), 0)) << Utf8(server->GetMessages());
         return server;
     }
@@ -186,7 +243,8 @@ TEST_F(PythonEchoTest, ClientExchangesWholeMessages)
         binary[static_cast<size_t>(i)] = static_cast<char>(i);
     std::string large(kOneMiB, 'm');
     large[12345] = 'X';
-    const std::vector<std::pair<std::string, int>> sent = {{"hello", kText}, {binary, kBinary}, {large, kBinary}};
+    const std::vector<std::pair<std::string, int>> sent = {
+        {"hello", kText}, {binary, kBinary}, {large, kBinary}};
     for (const auto& [bytes, type] : sent)
     {
         ASSERT_TRUE(client->Send(Buffer(bytes), type)) << Utf8(client->GetMessages());
@@ -329,7 +387,8 @@ TEST_F(WebSocketTest, SecureConnectionIsVerified)
     {
         const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
                                     "-addext subjectAltName=IP:127.0.0.1 -keyout " +
-                                    scratch / (name + ".key") + " -out " + scratch / (name + ".pem") + " 2>/dev/null";
+                                    scratch / (name + ".key") + " -out " + scratch / (name + ".pem") +
+                                    " 2>/dev/null";
         return std::system(command.c_str()) == 0;
     };
     ASSERT_TRUE(makeCertificate("server"));
@@ -371,11 +430,17 @@ TEST_F(WebSocketTest, ServerAnswersThePythonClient)
     server->SetMessageFunction(
         [&, raw](const GBuffer& message)
         {
-            seen.Get([&](Seen& s) { s.mMessages.push_back(Bytes(message)); return 0; });
+            seen.Get(
+                [&](Seen& s)
+                {
+                    s.mMessages.push_back(Bytes(message));
+                    return 0;
+                });
             raw->Send(lastId, message, kBinary);
         });
     ServerThread thread(*server);
-    ChildPeer client({network_test::kPython, PeerScript("ws_peer.py"), "client", Url(server->GetLocalPort())});
+    ChildPeer client(
+        {network_test::kPython, PeerScript("ws_peer.py"), "client", Url(server->GetLocalPort())});
     EXPECT_EQ("binary 5 hello", client.ReadLine().value_or("none"));
     EXPECT_EQ("binary 256", client.ReadLine().value_or("none").substr(0, 10));
     EXPECT_EQ("binary 16 alpha-beta-gamma", client.ReadLine().value_or("none"));
@@ -398,7 +463,8 @@ TEST_F(WebSocketTest, ServerClosesAnOversizedMessageWith1009)
     Seen seen;
     std::unique_ptr<GNWSServerImp> server = NewServer(seen);
     ServerThread thread(*server);
-    ChildPeer client({network_test::kPython, PeerScript("ws_peer.py"), "bigclient", Url(server->GetLocalPort())});
+    ChildPeer client(
+        {network_test::kPython, PeerScript("ws_peer.py"), "bigclient", Url(server->GetLocalPort())});
     EXPECT_EQ("closed 1009", client.ReadLine().value_or("none"));
     client.Wait();
     thread.Stop();
@@ -436,7 +502,8 @@ TEST_F(WebSocketTest, InterleavedMessagesOfTwoClientsStayApart)
     EXPECT_TRUE(okA);
     EXPECT_TRUE(okB);
     const auto deadline = std::chrono::steady_clock::now() + kBound;
-    while (Count(serverSeen, &Seen::mMessages) < 2 * kMessagesEach && std::chrono::steady_clock::now() < deadline)
+    while (Count(serverSeen, &Seen::mMessages) < 2 * kMessagesEach &&
+           std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     thread.Stop();
     serverSeen.Get(
@@ -470,7 +537,8 @@ TEST_F(WebSocketTest, DisconnectOneConnectionAndTheLoopEndsWithTheLast)
             connectedA = clientA->Connect(GString(url.c_str()));
             connectedB = clientB->Connect(GString(url.c_str()));
         });
-    const bool both = PumpUntil(*server, [&] { return serverSeen.Get([](Seen& s) { return s.mConnections.size(); }) == 2; });
+    const bool both = PumpUntil(
+        *server, [&] { return serverSeen.Get([](Seen& s) { return s.mConnections.size(); }) == 2; });
     connector.join();
     ASSERT_TRUE(both);
     ASSERT_TRUE(connectedA && connectedB);

@@ -13,7 +13,8 @@ constexpr int kProxyTLSAutomatic = 3;
 std::string UTF8(const GString& text)
 {
     const GBuffer bytes = text.GetBytes(GUTF8Encoding::GetInstance());
-    return std::string(bytes.GetData() != nullptr ? bytes.GetData() : "", static_cast<size_t>(bytes.GetLength()));
+    return std::string(bytes.GetData() != nullptr ? bytes.GetData() : "",
+                       static_cast<size_t>(bytes.GetLength()));
 }
 
 GString KitText(const char* text)
@@ -105,7 +106,8 @@ void GNIPWorksWSClientImp::DoEvents()
     DoKitEvents();
 }
 
-void GNIPWorksWSClientImp::SetProxy(const GString& server, const GString& user, const GString& password, int port)
+void GNIPWorksWSClientImp::SetProxy(const GString& server, const GString& user, const GString& password,
+                                    int port)
 {
     SetProxyPort(port);
     SetProxyServer(UTF8(server).c_str());

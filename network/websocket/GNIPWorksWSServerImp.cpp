@@ -43,8 +43,8 @@ void GNIPWorksWSServerImp::SetErrorFunction(ErrorFunction function)
 void GNIPWorksWSServerImp::RunEventLoop()
 {
     GNRunWSEventLoop(
-        mLoopRunning, [this](const char* setting) { Config(setting); }, [this] { return GetConnectionCount() != 0; },
-        [this] { DoKitEvents(); });
+        mLoopRunning, [this](const char* setting) { Config(setting); },
+        [this] { return GetConnectionCount() != 0; }, [this] { DoKitEvents(); });
 }
 
 bool GNIPWorksWSServerImp::StopEventLoop()

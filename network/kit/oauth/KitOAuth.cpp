@@ -50,7 +50,8 @@ void* IntegerResult(long long value)
 std::string Base64URL(const unsigned char* data, size_t size)
 {
     std::string encoded(4 * ((size + 2) / 3) + 1, '\0');
-    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()), data, static_cast<int>(size));
+    const int length =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()), data, static_cast<int>(size));
     encoded.resize(static_cast<size_t>(length));
     while (!encoded.empty() && encoded.back() == '=')
         encoded.pop_back();
@@ -334,7 +335,8 @@ int KitOAuth::RequestToken(const std::string& form)
     }
     Log(kLogVerbose, "Debug", "HTTP " + std::to_string(status) + "\r\n" + mReplyBody);
     if (status >= 400)
-        return Fail(kErrorAuthorizationFailed, "The token endpoint answered with status " + std::to_string(status));
+        return Fail(kErrorAuthorizationFailed,
+                    "The token endpoint answered with status " + std::to_string(status));
     return kGNKitOK;
 }
 
@@ -347,7 +349,8 @@ int KitOAuth::RaiseReturnURL(const std::string& query, std::string& outHeader, s
         outHeader = static_cast<const char*>(params[1]);
     if (params[2] != nullptr)
         outBody.assign(static_cast<const char*>(params[2]),
-                       lengths[2] > 0 ? static_cast<size_t>(lengths[2]) : std::strlen(static_cast<const char*>(params[2])));
+                       lengths[2] > 0 ? static_cast<size_t>(lengths[2])
+                                      : std::strlen(static_cast<const char*>(params[2])));
     return result;
 }
 
@@ -401,8 +404,9 @@ int KitOAuth::WaitForCode(const std::string& state, const std::string& challenge
         std::string body;
         const int result = RaiseReturnURL(query, header, body);
         reply.mHeader = header;
-        reply.mBody = body.empty() && header.empty() ? (outCode.empty() ? kDefaultFailurePage : kDefaultSuccessPage)
-                                                      : body;
+        reply.mBody = body.empty() && header.empty()
+                          ? (outCode.empty() ? kDefaultFailurePage : kDefaultSuccessPage)
+                          : body;
         if (result != 0)
         {
             failure = result;

@@ -33,7 +33,8 @@ GNKIT_API int GNKit_OAuth_Do(void* handle, int method, int paramCount, void* par
     {
         try
         {
-            const auto component = std::dynamic_pointer_cast<gnkit::KitOAuth>(gnkit::KitHandleTable::Find(handle));
+            const auto component =
+                std::dynamic_pointer_cast<gnkit::KitOAuth>(gnkit::KitHandleTable::Find(handle));
             if (component == nullptr)
                 return kGNKitErrorBadHandle;
             component->Interrupt();

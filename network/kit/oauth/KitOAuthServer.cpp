@@ -78,7 +78,8 @@ bool LoadPKCS12(SSL_CTX* context, const std::string& bytes, const std::string& p
     UniqueKey ownedKey(key);
     UniqueCertificate ownedCertificate(certificate);
     bool loaded = parsed && key != nullptr && certificate != nullptr &&
-                  SSL_CTX_use_certificate(context, certificate) == 1 && SSL_CTX_use_PrivateKey(context, key) == 1;
+                  SSL_CTX_use_certificate(context, certificate) == 1 &&
+                  SSL_CTX_use_PrivateKey(context, key) == 1;
     for (int i = 0; loaded && chain != nullptr && i < sk_X509_num(chain); ++i)
     {
         X509* extra = sk_X509_value(chain, i);
@@ -151,7 +152,8 @@ public:
             Read();
         else
         {
-            beast::get_lowest_layer(mStream).expires_after(std::chrono::seconds(GNKitOAuth::kRequestIdleSeconds));
+            beast::get_lowest_layer(mStream).expires_after(
+                std::chrono::seconds(GNKitOAuth::kRequestIdleSeconds));
             mStream.async_handshake(asio::ssl::stream_base::server,
                                     [self = this->shared_from_this()](beast::error_code error)
                                     {
@@ -305,12 +307,13 @@ void Accept(const std::shared_ptr<OAuthWebServer::State>& state)
                 if (state->mTLS)
                 {
                     using TLSStream = beast::ssl_stream<beast::tcp_stream>;
-                    std::make_shared<Session<TLSStream>>(TLSStream(beast::tcp_stream(std::move(socket)), *state->mTLS),
-                                                         state.get())
+                    std::make_shared<Session<TLSStream>>(
+                        TLSStream(beast::tcp_stream(std::move(socket)), *state->mTLS), state.get())
                         ->Start();
                 }
                 else
-                    std::make_shared<Session<beast::tcp_stream>>(beast::tcp_stream(std::move(socket)), state.get())
+                    std::make_shared<Session<beast::tcp_stream>>(beast::tcp_stream(std::move(socket)),
+                                                                 state.get())
                         ->Start();
             }
             Accept(state);

@@ -24,7 +24,8 @@ struct OAuthServerReply
 class OAuthWebServer
 {
 public:
-    using Handler = std::function<void(const std::string& method, const std::string& target, OAuthServerReply&)>;
+    using Handler =
+        std::function<void(const std::string& method, const std::string& target, OAuthServerReply&)>;
 
     OAuthWebServer();
     ~OAuthWebServer();

@@ -11,7 +11,7 @@ constexpr size_t kMaxProxyReplyBytes = 16 * 1024;
 
 enum class ProxyReplyState
 {
-    kIncomplete, // more bytes needed
+    kIncomplete,  // more bytes needed
     kEstablished, // a 2xx status: the tunnel is open
     kRefused,     // another status, or a malformed or oversized reply
 };

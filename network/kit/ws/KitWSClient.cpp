@@ -43,8 +43,9 @@ void* IntegerResult(long long value)
 std::string Base64(const std::string& text)
 {
     std::string encoded(4 * ((text.size() + 2) / 3) + 1, '\0');
-    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
-                                       reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    const int length =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
+                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
     encoded.resize(static_cast<size_t>(length));
     return encoded;
 }
@@ -192,7 +193,8 @@ int KitWSClient::Do(int method, int paramCount, void* params[], int lengths[], i
         std::string item(static_cast<const char*>(params[0]));
         const size_t equals = item.find('=');
         KitTLS tls;
-        if (equals != std::string::npos && tls.Configure(item.substr(0, equals), item.substr(equals + 1), result))
+        if (equals != std::string::npos &&
+            tls.Configure(item.substr(0, equals), item.substr(equals + 1), result))
             return result != kGNKitOK ? Fail(result) : kGNKitOK;
         return Fail(kGNKitErrorInvalidArgument);
     }
@@ -214,7 +216,8 @@ int KitWSClient::Do(int method, int paramCount, void* params[], int lengths[], i
     }
 }
 
-int KitWSClient::ProxyFor(const Target& target, std::string& host, std::string& port, std::string& credentials) const
+int KitWSClient::ProxyFor(const Target& target, std::string& host, std::string& port,
+                          std::string& credentials) const
 {
     std::string user = mProxyUser;
     std::string password = mProxyPassword;
@@ -225,7 +228,8 @@ int KitWSClient::ProxyFor(const Target& target, std::string& host, std::string& 
     }
     else if (mProxyFromEnvironment)
     {
-        const char* names[] = {target.mSecure ? "https_proxy" : "http_proxy", target.mSecure ? "HTTPS_PROXY" : "HTTP_PROXY"};
+        const char* names[] = {target.mSecure ? "https_proxy" : "http_proxy",
+                               target.mSecure ? "HTTPS_PROXY" : "HTTP_PROXY"};
         const char* value = nullptr;
         for (const char* name : names)
         {
@@ -322,33 +326,38 @@ int KitWSClient::Connect(const std::string& url)
         }
         return !error;
     };
-    if (!step([&] {
-            transport.async_connect(addresses, [&](beast::error_code result, const tcp::endpoint&)
-                                    {
-                                        error = result;
-                                        done = true;
-                                    });
-        }))
+    if (!step(
+            [&]
+            {
+                transport.async_connect(addresses,
+                                        [&](beast::error_code result, const tcp::endpoint&)
+                                        {
+                                            error = result;
+                                            done = true;
+                                        });
+            }))
         return Fail(WSErrorCode(error), WSErrorText(error));
 
     if (!proxyHost.empty())
     {
-        const std::string authority = (target.mURL.mHost.find(':') != std::string::npos
-                                           ? "[" + target.mURL.mHost + "]"
-                                           : target.mURL.mHost) +
-                                      ":" + target.mURL.mPort;
+        const std::string authority =
+            (target.mURL.mHost.find(':') != std::string::npos ? "[" + target.mURL.mHost + "]"
+                                                              : target.mURL.mHost) +
+            ":" + target.mURL.mPort;
         std::string request = "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n";
         if (!credentials.empty())
             request += "Proxy-Authorization: Basic " + credentials + "\r\n";
         request += "\r\n";
-        if (!step([&] {
-                asio::async_write(transport, asio::buffer(request),
-                                  [&](beast::error_code result, size_t)
-                                  {
-                                      error = result;
-                                      done = true;
-                                  });
-            }))
+        if (!step(
+                [&]
+                {
+                    asio::async_write(transport, asio::buffer(request),
+                                      [&](beast::error_code result, size_t)
+                                      {
+                                          error = result;
+                                          done = true;
+                                      });
+                }))
             return Fail(WSErrorCode(error), WSErrorText(error));
         // Byte by byte up to the empty line, so nothing of the tunnel is read.
         std::string reply;
@@ -358,21 +367,24 @@ int KitWSClient::Connect(const std::string& url)
         char byte = 0;
         while (state == ProxyReplyState::kIncomplete)
         {
-            if (!step([&] {
-                    asio::async_read(transport, asio::buffer(&byte, 1),
-                                     [&](beast::error_code result, size_t)
-                                     {
-                                         error = result;
-                                         done = true;
-                                     });
-                }))
+            if (!step(
+                    [&]
+                    {
+                        asio::async_read(transport, asio::buffer(&byte, 1),
+                                         [&](beast::error_code result, size_t)
+                                         {
+                                             error = result;
+                                             done = true;
+                                         });
+                    }))
                 return Fail(WSErrorCode(error), WSErrorText(error));
             reply += byte;
             state = ReadProxyReply(reply, status, headerBytes);
         }
         if (state != ProxyReplyState::kEstablished)
             return Fail(ErrnoToCode(ECONNREFUSED),
-                        "The proxy refused the connection" + (status != 0 ? " (" + std::to_string(status) + ")" : ""));
+                        "The proxy refused the connection" +
+                            (status != 0 ? " (" + std::to_string(status) + ")" : ""));
     }
 
     if (secure)
@@ -381,14 +393,16 @@ int KitWSClient::Connect(const std::string& url)
         const int prepared = KitTLS::PrepareClientConnection(connection, target.mURL.mHost);
         if (prepared != kGNKitOK)
             return Fail(prepared);
-        const bool shaken = step([&] {
-            secure->Stream().next_layer().async_handshake(asio::ssl::stream_base::client,
-                                                          [&](beast::error_code result)
-                                                          {
-                                                              error = result;
-                                                              done = true;
-                                                          });
-        });
+        const bool shaken = step(
+            [&]
+            {
+                secure->Stream().next_layer().async_handshake(asio::ssl::stream_base::client,
+                                                              [&](beast::error_code result)
+                                                              {
+                                                                  error = result;
+                                                                  done = true;
+                                                              });
+            });
         const long verified = SSL_get_verify_result(connection);
         std::string status = shaken ? "OK" : X509_verify_cert_error_string(verified);
         if (!shaken && verified == X509_V_OK)
@@ -403,18 +417,21 @@ int KitWSClient::Connect(const std::string& url)
     }
 
     const std::string hostHeader =
-        (target.mURL.mHost.find(':') != std::string::npos ? "[" + target.mURL.mHost + "]" : target.mURL.mHost) + ":" +
-        target.mURL.mPort;
+        (target.mURL.mHost.find(':') != std::string::npos ? "[" + target.mURL.mHost + "]"
+                                                          : target.mURL.mHost) +
+        ":" + target.mURL.mPort;
     auto handshake = [&](auto& stream)
     {
-        return step([&] {
-            stream.async_handshake(hostHeader, target.mURL.mPath,
-                                   [&](beast::error_code result)
-                                   {
-                                       error = result;
-                                       done = true;
-                                   });
-        });
+        return step(
+            [&]
+            {
+                stream.async_handshake(hostHeader, target.mURL.mPath,
+                                       [&](beast::error_code result)
+                                       {
+                                           error = result;
+                                           done = true;
+                                       });
+            });
     };
     const bool opened = secure ? handshake(secure->Stream()) : handshake(plain->Stream());
     if (!opened)
@@ -485,7 +502,8 @@ int KitWSClient::Send(const char* data, int length)
     bool done = false;
     beast::error_code error;
     const std::shared_ptr<WSConnection> connection = mConnection;
-    connection->StartWrite(data, static_cast<size_t>(length), mMessageType == GNKitWS::kBinary, &done, &error);
+    connection->StartWrite(data, static_cast<size_t>(length), mMessageType == GNKitWS::kBinary, &done,
+                           &error);
     if (!mLoop.RunUntil([&] { return done; }, kSendBound))
     {
         connection->Abort();

@@ -45,7 +45,8 @@ bool ConfigureSelectWait(const char* text, int& selectWaitMillis, int& outResult
 {
     const std::string item(text != nullptr ? text : "");
     const size_t equals = item.find('=');
-    if (equals == std::string::npos || strcasecmp(item.substr(0, equals).c_str(), GNKitWS::kConfigSelectWaitMillis) != 0)
+    if (equals == std::string::npos ||
+        strcasecmp(item.substr(0, equals).c_str(), GNKitWS::kConfigSelectWaitMillis) != 0)
         return false;
     const std::string value = item.substr(equals + 1);
     int parsed = 0;
@@ -75,7 +76,8 @@ int WSErrorCode(const boost::beast::error_code& error)
     if (error.category() == boost::asio::error::get_ssl_category() ||
         error.category() == boost::asio::ssl::error::get_stream_category())
         return kGNKitErrorTLSHandshake;
-    if (error.category() == boost::system::system_category() || error.category() == boost::asio::error::get_misc_category())
+    if (error.category() == boost::system::system_category() ||
+        error.category() == boost::asio::error::get_misc_category())
         return error.category() == boost::system::system_category() ? ErrnoToCode(error.value())
                                                                     : ErrnoToCode(ECONNRESET);
     if (error.category() == boost::asio::error::get_netdb_category())

@@ -21,7 +21,8 @@ class WSConnection
 public:
     using DataHandler = std::function<void(const char* data, size_t size, bool final)>;
     // Status code and reason of the close, and the error that ended the read.
-    using ClosedHandler = std::function<void(int status, const std::string& reason, boost::beast::error_code)>;
+    using ClosedHandler =
+        std::function<void(int status, const std::string& reason, boost::beast::error_code)>;
 
     virtual ~WSConnection() = default;
     virtual bool IsOpen() const = 0;
@@ -55,22 +56,25 @@ public:
         Read();
     }
 
-    void StartWrite(const char* data, size_t size, bool binary, bool* done, boost::beast::error_code* error) override
+    void StartWrite(const char* data, size_t size, bool binary, bool* done,
+                    boost::beast::error_code* error) override
     {
         mStream.binary(binary);
-        mStream.async_write(boost::asio::buffer(data, size),
-                            [self = this->shared_from_this(), done, error](boost::beast::error_code result, size_t)
-                            {
-                                *error = result;
-                                *done = true;
-                            });
+        mStream.async_write(
+            boost::asio::buffer(data, size),
+            [self = this->shared_from_this(), done, error](boost::beast::error_code result, size_t)
+            {
+                *error = result;
+                *done = true;
+            });
     }
 
     void StartClose(int status, bool* done) override
     {
         mOpen = false;
         mStream.async_close(boost::beast::websocket::close_reason(static_cast<uint16_t>(status)),
-                            [self = this->shared_from_this(), done](boost::beast::error_code) { *done = true; });
+                            [self = this->shared_from_this(), done](boost::beast::error_code)
+                            { *done = true; });
     }
 
     void Abort() override

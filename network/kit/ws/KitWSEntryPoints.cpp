@@ -4,7 +4,8 @@
 #include "network/kit/ws/KitWSClient.h"
 #include "network/kit/ws/KitWSServer.h"
 
-GNKIT_API void* GNKit_WSClient_Create(GNKitEventSink sink, void* object, const char* /*reserved*/, int /*flags*/)
+GNKIT_API void* GNKit_WSClient_Create(GNKitEventSink sink, void* object, const char* /*reserved*/,
+                                      int /*flags*/)
 {
     return gnkit::CreateComponent<gnkit::KitWSClient>(sink, object);
 }
@@ -50,7 +51,8 @@ GNKIT_API int GNKit_WSClient_StaticDestroy()
     return kGNKitOK;
 }
 
-GNKIT_API void* GNKit_WSServer_Create(GNKitEventSink sink, void* object, const char* /*reserved*/, int /*flags*/)
+GNKIT_API void* GNKit_WSServer_Create(GNKitEventSink sink, void* object, const char* /*reserved*/,
+                                      int /*flags*/)
 {
     return gnkit::CreateComponent<gnkit::KitWSServer>(sink, object);
 }

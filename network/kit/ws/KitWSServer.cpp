@@ -133,7 +133,8 @@ int KitWSServer::Do(int method, int paramCount, void* params[], int lengths[], i
         DropClosed();
         return kGNKitOK;
     case GNKitWSServer::kSend:
-        if (paramCount < 2 || params == nullptr || lengths == nullptr || params[1] == nullptr || lengths[1] < 0)
+        if (paramCount < 2 || params == nullptr || lengths == nullptr || params[1] == nullptr ||
+            lengths[1] < 0)
             return Fail(kGNKitErrorInvalidArgument);
         return Send(integer(0), static_cast<const char*>(params[1]), lengths[1]);
     default:
@@ -180,7 +181,8 @@ void KitWSServer::Accept()
             if (!error && static_cast<int>(mClients.size()) + mHandshaking < kMaxConnections)
             {
                 auto connection = std::make_shared<PlainConnection>(beast::tcp_stream(std::move(socket)));
-                connection->Stream().set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+                connection->Stream().set_option(
+                    websocket::stream_base::timeout::suggested(beast::role_type::server));
                 ++mHandshaking;
                 connection->Stream().async_accept(
                     [this, connection](beast::error_code handshakeError)
@@ -253,7 +255,8 @@ int KitWSServer::Send(int id, const char* data, int length)
     bool done = false;
     beast::error_code error;
     const std::shared_ptr<WSConnection> connection = client->mConnection;
-    connection->StartWrite(data, static_cast<size_t>(length), client->mMessageType == GNKitWS::kBinary, &done, &error);
+    connection->StartWrite(data, static_cast<size_t>(length), client->mMessageType == GNKitWS::kBinary, &done,
+                           &error);
     if (!mLoop.RunUntil([&] { return done; }, kSendBound))
     {
         connection->Abort();

@@ -22,8 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     constexpr int64_t kNow = 1700000000LL * 1000000;
     try
     {
-        const GNOAuth2Token token = GNOAuth2TokenFromAnswer(reinterpret_cast<const char*>(data), static_cast<int>(size),
-                                                            GString("scope"), GString("refresh"), kNow);
+        const GNOAuth2Token token =
+            GNOAuth2TokenFromAnswer(reinterpret_cast<const char*>(data), static_cast<int>(size),
+                                    GString("scope"), GString("refresh"), kNow);
         if (token.mExpiry < kNow)
             std::abort();
     }

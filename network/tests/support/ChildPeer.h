@@ -79,8 +79,8 @@ public:
                 mBuffered.erase(0, end + 1);
                 return line;
             }
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
             pollfd waitFor{mOutput, POLLIN, 0};
             if (left.count() <= 0 || poll(&waitFor, 1, static_cast<int>(left.count())) <= 0)
                 return std::nullopt;
