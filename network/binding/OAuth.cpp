@@ -1,6 +1,6 @@
 #include "network/binding/OAuth.h"
 
-#include <utility>
+#include "network/binding/GNKitEventGuard.h"
 
 OAuth::OAuth() : mKit(GNKitComponent::kOAuth, &OAuth::Dispatch, this) {}
 
@@ -9,29 +9,26 @@ OAuth::~OAuth() = default;
 int OAuth::Dispatch(void* object, int eventID, int paramCount, void* params[], int lengths[])
 {
     OAuth& target = *static_cast<OAuth*>(object);
-    try
-    {
-        if (eventID == GNKitOAuth::kReturnURL && paramCount >= 3)
-        {
-            const char* header = nullptr;
-            const char* body = nullptr;
-            int bodyLength = 0;
-            const int result =
-                target.FireReturnURL(static_cast<const char*>(params[0]), header, body, bodyLength);
-            params[1] = const_cast<char*>(header);
-            params[2] = const_cast<char*>(body);
-            lengths[2] = bodyLength;
-            return result;
-        }
-        if (eventID == GNKitOAuth::kLog && paramCount >= 2)
-            return target.FireLog(static_cast<const char*>(params[0]), static_cast<const char*>(params[1]));
-        return 0;
-    }
-    catch (...)
-    {
-        target.mEventFailure = std::current_exception();
-        return kGNKitErrorEventFailed;
-    }
+    return GNKitGuardedEvent(target, target.mEventFailure,
+                             [&](OAuth& client)
+                             {
+                                 if (eventID == GNKitOAuth::kReturnURL && paramCount >= 3)
+                                 {
+                                     const char* header = nullptr;
+                                     const char* body = nullptr;
+                                     int bodyLength = 0;
+                                     const int result = client.FireReturnURL(
+                                         static_cast<const char*>(params[0]), header, body, bodyLength);
+                                     params[1] = const_cast<char*>(header);
+                                     params[2] = const_cast<char*>(body);
+                                     lengths[2] = bodyLength;
+                                     return result;
+                                 }
+                                 if (eventID == GNKitOAuth::kLog && paramCount >= 2)
+                                     return client.FireLog(static_cast<const char*>(params[0]),
+                                                           static_cast<const char*>(params[1]));
+                                 return 0;
+                             });
 }
 
 int OAuth::SetOAuthText(int property, const char* text, int length)
@@ -62,12 +59,7 @@ const char* OAuth::GetAuthorization()
     void* params[] = {nullptr};
     int lengths[] = {0};
     mKit.Do(GNKitOAuth::kGetAuthorization, 1, params, lengths);
-    if (mEventFailure != nullptr)
-    {
-        std::exception_ptr failure = nullptr;
-        std::swap(failure, mEventFailure);
-        std::rethrow_exception(failure);
-    }
+    GNKitRethrowKept(mEventFailure);
     return static_cast<const char*>(params[0]);
 }
 

@@ -1,5 +1,6 @@
 #include "network/kit/oauth/KitOAuth.h"
 
+#include "network/kit/common/KitAsio.h"
 #include "network/kit/common/KitErrors.h"
 #include "network/kit/oauth/KitOAuthServer.h"
 #include "network/kit/oauth/KitQuery.h"
@@ -41,11 +42,6 @@ constexpr const char* kDefaultSuccessPage =
     "<html><body><p>Authorization complete. You may close this window.</p></body></html>";
 constexpr const char* kDefaultFailurePage =
     "<html><body><p>Authorization failed. You may close this window.</p></body></html>";
-
-void* IntegerResult(long long value)
-{
-    return reinterpret_cast<void*>(static_cast<intptr_t>(value));
-}
 
 std::string Base64URL(const unsigned char* data, size_t size)
 {

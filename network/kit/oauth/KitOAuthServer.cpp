@@ -1,7 +1,7 @@
 #include "network/kit/oauth/KitOAuthServer.h"
 
 #include "network/kit/GNKit.h"
-#include "network/kit/common/KitErrors.h"
+#include "network/kit/common/KitAsio.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -254,16 +254,9 @@ int OAuthWebServer::Start(const std::string& host, int port, const std::string& 
     if (error || !address.is_loopback())
         return kGNKitErrorInvalidArgument;
     tcp::acceptor& acceptor = mState->mAcceptor.emplace(mState->mIO);
-    const tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
-    acceptor.open(endpoint.protocol(), error);
-    if (!error)
-        acceptor.set_option(asio::socket_base::reuse_address(true), error);
-    if (!error)
-        acceptor.bind(endpoint, error);
-    if (!error)
-        acceptor.listen(asio::socket_base::max_listen_connections, error);
-    if (error)
-        return ErrnoToCode(error.value());
+    const int listening = ListenOn(acceptor, tcp::endpoint(address, static_cast<unsigned short>(port)));
+    if (listening != kGNKitOK)
+        return listening;
     Accept(mState);
     return kGNKitOK;
 }

@@ -1,5 +1,6 @@
 #include "network/kit/ws/KitWSClient.h"
 
+#include "network/kit/common/KitAsio.h"
 #include "network/kit/common/KitErrors.h"
 #include "network/kit/tls/KitTLS.h"
 #include "network/kit/ws/KitProxyReply.h"
@@ -34,11 +35,6 @@ constexpr std::chrono::seconds kConnectBound(30);
 constexpr std::chrono::seconds kSendBound(30);
 constexpr std::chrono::seconds kCloseBound(5);
 constexpr int kMaxPort = 65535;
-
-void* IntegerResult(long long value)
-{
-    return reinterpret_cast<void*>(static_cast<intptr_t>(value));
-}
 
 std::string Base64(const std::string& text)
 {

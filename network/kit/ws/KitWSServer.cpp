@@ -1,5 +1,6 @@
 #include "network/kit/ws/KitWSServer.h"
 
+#include "network/kit/common/KitAsio.h"
 #include "network/kit/common/KitErrors.h"
 
 #include <boost/asio/ip/address.hpp>
@@ -20,11 +21,6 @@ using PlainConnection = WSConnectionOver<beast::tcp_stream>;
 constexpr std::chrono::seconds kSendBound(30);
 constexpr std::chrono::seconds kCloseBound(5);
 constexpr int kMaxPort = 65535;
-
-void* IntegerResult(long long value)
-{
-    return reinterpret_cast<void*>(static_cast<intptr_t>(value));
-}
 } // namespace
 
 KitWSServer::KitWSServer(GNKitEventSink sink, void* object) : KitComponent(sink, object) {}
@@ -153,18 +149,11 @@ int KitWSServer::Listen(const std::string& host, int port)
     if (error)
         return Fail(kGNKitErrorInvalidArgument, "Invalid local address");
     tcp::acceptor& acceptor = mAcceptor.emplace(mLoop.Context());
-    const tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
-    acceptor.open(endpoint.protocol(), error);
-    if (!error)
-        acceptor.set_option(asio::socket_base::reuse_address(true), error);
-    if (!error)
-        acceptor.bind(endpoint, error);
-    if (!error)
-        acceptor.listen(asio::socket_base::max_listen_connections, error);
-    if (error)
+    const int listening = ListenOn(acceptor, tcp::endpoint(address, static_cast<unsigned short>(port)));
+    if (listening != kGNKitOK)
     {
         mAcceptor.reset();
-        return Fail(ErrnoToCode(error.value()));
+        return Fail(listening);
     }
     mLocalPort = acceptor.local_endpoint(error).port();
     Accept();
