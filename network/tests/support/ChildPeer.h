@@ -13,6 +13,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -99,14 +100,25 @@ public:
         return line ? std::atoi(line->c_str()) : 0;
     }
 
-    // Waits for the child to end by itself; its exit status, or -1.
-    int Wait()
+    // Waits at most the bound for the child to end by itself; its exit
+    // status, or -1 (then it is ended).
+    int Wait(std::chrono::milliseconds bound = std::chrono::seconds(30))
     {
-        int status = 0;
-        if (mPID <= 0 || waitpid(mPID, &status, 0) != mPID)
-            return -1;
-        mPID = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        while (mPID > 0)
+        {
+            int status = 0;
+            const pid_t done = waitpid(mPID, &status, WNOHANG);
+            if (done == mPID)
+            {
+                mPID = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            if (done < 0 || std::chrono::steady_clock::now() >= deadline)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return -1;
     }
 
 private:
