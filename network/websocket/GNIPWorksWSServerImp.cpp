@@ -16,6 +16,7 @@ GString KitText(const char* text)
 GNIPWorksWSServerImp::GNIPWorksWSServerImp(int mode) : mMode(mode)
 {
     Config(kGNWSNoWait);
+    Config("UsePlatformCertVerification=False");
 }
 
 GNIPWorksWSServerImp::~GNIPWorksWSServerImp() = default;

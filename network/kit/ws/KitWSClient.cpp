@@ -183,16 +183,8 @@ int KitWSClient::Do(int method, int paramCount, void* params[], int lengths[], i
     {
         if (!hasParam)
             return Fail(kGNKitErrorInvalidArgument);
-        int result = kGNKitOK;
-        if (ConfigureSelectWait(static_cast<const char*>(params[0]), mSelectWaitMillis, result))
-            return result != kGNKitOK ? Fail(result) : kGNKitOK;
-        std::string item(static_cast<const char*>(params[0]));
-        const size_t equals = item.find('=');
-        KitTLS tls;
-        if (equals != std::string::npos &&
-            tls.Configure(item.substr(0, equals), item.substr(equals + 1), result))
-            return result != kGNKitOK ? Fail(result) : kGNKitOK;
-        return Fail(kGNKitErrorInvalidArgument);
+        const int result = ConfigureWS(static_cast<const char*>(params[0]), mSelectWaitMillis);
+        return result != kGNKitOK ? Fail(result) : kGNKitOK;
     }
     case GNKitWSClient::kConnect:
         if (!hasParam)

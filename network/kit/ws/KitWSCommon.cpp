@@ -2,6 +2,7 @@
 
 #include "network/kit/GNKit.h"
 #include "network/kit/common/KitErrors.h"
+#include "network/kit/tls/KitTLS.h"
 
 #include <boost/asio/error.hpp>
 #include <boost/asio/ssl/error.hpp>
@@ -41,14 +42,20 @@ bool WSEventLoop::RunUntil(const std::function<bool()>& done, std::chrono::milli
     return true;
 }
 
-bool ConfigureSelectWait(const char* text, int& selectWaitMillis, int& outResult)
+int ConfigureWS(const char* text, int& selectWaitMillis)
 {
     const std::string item(text != nullptr ? text : "");
     const size_t equals = item.find('=');
-    if (equals == std::string::npos ||
-        strcasecmp(item.substr(0, equals).c_str(), GNKitWS::kConfigSelectWaitMillis) != 0)
-        return false;
+    if (equals == std::string::npos)
+        return kGNKitErrorInvalidArgument;
+    const std::string name = item.substr(0, equals);
     const std::string value = item.substr(equals + 1);
+    int result = kGNKitOK;
+    KitTLS tls;
+    if (tls.Configure(name, value, result))
+        return result;
+    if (strcasecmp(name.c_str(), GNKitWS::kConfigSelectWaitMillis) != 0)
+        return kGNKitErrorInvalidArgument;
     int parsed = 0;
     bool valid = !value.empty() && value.size() <= 5;
     for (char c : value)
@@ -57,11 +64,10 @@ bool ConfigureSelectWait(const char* text, int& selectWaitMillis, int& outResult
         if (valid)
             parsed = parsed * 10 + (c - '0');
     }
-    valid = valid && parsed <= GNKitWS::kMaxSelectWaitMillis;
-    if (valid)
-        selectWaitMillis = parsed;
-    outResult = valid ? kGNKitOK : kGNKitErrorInvalidArgument;
-    return true;
+    if (!valid || parsed > GNKitWS::kMaxSelectWaitMillis)
+        return kGNKitErrorInvalidArgument;
+    selectWaitMillis = parsed;
+    return kGNKitOK;
 }
 
 int WSErrorCode(const boost::beast::error_code& error)

@@ -26,8 +26,9 @@ private:
     boost::asio::io_context mIO;
 };
 
-// "SelectWaitMillis=<n>"; false for another name, outResult for a bad value.
-bool ConfigureSelectWait(const char* text, int& selectWaitMillis, int& outResult);
+// A "Name=Value" setting: SelectWaitMillis, or the TLS verification setting
+// (always the kit's full check). A kit code.
+int ConfigureWS(const char* text, int& selectWaitMillis);
 // A kit code for a network or WebSocket failure, and its text.
 int WSErrorCode(const boost::beast::error_code& error);
 std::string WSErrorText(const boost::beast::error_code& error);

@@ -110,10 +110,10 @@ int KitWSServer::Do(int method, int paramCount, void* params[], int lengths[], i
     {
     case GNKitWSServer::kConfig:
     {
-        int result = kGNKitOK;
-        if (paramCount < 1 || params == nullptr || params[0] == nullptr ||
-            !ConfigureSelectWait(static_cast<const char*>(params[0]), mSelectWaitMillis, result))
+        if (paramCount < 1 || params == nullptr || params[0] == nullptr)
             return Fail(kGNKitErrorInvalidArgument);
+        // The verification setting is understood; the server speaks no TLS.
+        const int result = ConfigureWS(static_cast<const char*>(params[0]), mSelectWaitMillis);
         return result != kGNKitOK ? Fail(result) : kGNKitOK;
     }
     case GNKitWSServer::kListen:
