@@ -12,6 +12,8 @@ packages=(
   gsoap libgsoap-dev libcurl4-openssl-dev libssl-dev libldap-dev nlohmann-json3-dev
   # the date tests run in zones with daylight saving
   tzdata
+  # the HTTP tests' peer and their test certificates
+  python3 openssl
 )
 
 missing=()

@@ -1,0 +1,215 @@
+#include "network/kit/http/KitHTTP.h"
+
+namespace gnkit
+{
+namespace
+{
+void* HeaderText(const std::vector<KitHeaderLine>& headers, int index, bool name, int* outLength)
+{
+    static const std::string kNone;
+    if (index < 0 || static_cast<size_t>(index) >= headers.size())
+        return const_cast<char*>(kNone.c_str());
+    const std::string& text = name ? headers[index].mName : headers[index].mValue;
+    if (outLength != nullptr)
+        *outLength = static_cast<int>(text.size());
+    return const_cast<char*>(text.c_str());
+}
+} // namespace
+
+KitHTTP::KitHTTP(GNKitEventSink sink, void* object) : KitHTTPBase(sink, object)
+{
+    using namespace GNKitHTTP;
+    mEvents = {kConnected, kError, kRedirect, kSSLServerAuthentication, kStartTransfer, kTransfer, 0};
+}
+
+int KitHTTP::SetURL(const std::string& url)
+{
+    mURL = url;
+    mScheme.clear();
+    mServer.clear();
+    mPort = 0;
+    CURLU* handle = curl_url();
+    if (handle == nullptr)
+        return Fail(kGNKitErrorNoBuffers);
+    if (curl_url_set(handle, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK)
+    {
+        char* scheme = nullptr;
+        char* host = nullptr;
+        char* port = nullptr;
+        curl_url_get(handle, CURLUPART_SCHEME, &scheme, 0);
+        curl_url_get(handle, CURLUPART_HOST, &host, 0);
+        curl_url_get(handle, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT);
+        mScheme = scheme != nullptr ? scheme : "";
+        mServer = host != nullptr ? host : "";
+        mPort = port != nullptr ? std::atoi(port) : 0;
+        curl_free(scheme);
+        curl_free(host);
+        curl_free(port);
+    }
+    curl_url_cleanup(handle);
+    return kGNKitOK;
+}
+
+void* KitHTTP::Get(int property, int index, int* outLength, int64_t* outValue64)
+{
+    using namespace GNKitHTTP;
+    switch (property)
+    {
+    case kAuthScheme:
+        return ReturnInteger(mAuthScheme);
+    case kFollowRedirects:
+        return ReturnInteger(mFollowRedirects ? 2 : 0);
+    case kParsedHeaderCount:
+        return ReturnInteger(static_cast<long long>(mHeaders.size()));
+    case kParsedHeaderField:
+        return HeaderText(mHeaders, index, true, outLength);
+    case kParsedHeaderValue:
+        return HeaderText(mHeaders, index, false, outLength);
+    case kStatusLine:
+        return ReturnText(mStatusLine, outLength);
+    case kTimeout:
+        return ReturnInteger(mTimeout);
+    case kTransferEvents:
+        if (outValue64 != nullptr)
+            *outValue64 = mTransferEvents;
+        return ReturnInteger(mTransferEvents);
+    case kURL:
+        return ReturnText(mURL, outLength);
+    case kURLPort:
+        return ReturnInteger(mPort);
+    case kURLScheme:
+        return ReturnText(mScheme, outLength);
+    case kURLServer:
+        return ReturnText(mServer, outLength);
+    case kContentType:
+        return ReturnText(mContentType, outLength);
+    case kLocalFile:
+        return ReturnText(mLocalFile, outLength);
+    case kOtherHeaders:
+        return ReturnText(mOtherHeaders, outLength);
+    case kRange:
+        return ReturnText(mRange, outLength);
+    case kProxyServer:
+        return ReturnText(mProxyServer, outLength);
+    case kProxyPort:
+        return ReturnInteger(mProxyPort);
+    case kProxySSL:
+        return ReturnInteger(mProxySSL);
+    default:
+        // Credentials are never read back.
+        return nullptr;
+    }
+}
+
+int KitHTTP::Set(int property, int /*index*/, const void* value, int length)
+{
+    using namespace GNKitHTTP;
+    const long long integer = static_cast<long long>(reinterpret_cast<intptr_t>(value));
+    switch (property)
+    {
+    case kAttachedFile:
+        mAttachedFile = TextParam(value, length);
+        break;
+    case kAuthorization:
+        mAuthorization = TextParam(value, length);
+        break;
+    case kAuthScheme:
+        mAuthScheme = static_cast<int>(integer);
+        break;
+    case kContentType:
+        mContentType = TextParam(value, length);
+        break;
+    case kFollowRedirects:
+        mFollowRedirects = integer != 0;
+        break;
+    case kLocalFile:
+        mLocalFile = TextParam(value, length);
+        break;
+    case kOtherHeaders:
+        mOtherHeaders = TextParam(value, length);
+        break;
+    case kPassword:
+        mPassword = TextParam(value, length);
+        break;
+    case kPostData:
+        mPostData = TextParam(value, length);
+        break;
+    case kProxyPassword:
+        mProxyPassword = TextParam(value, length);
+        break;
+    case kProxyPort:
+        mProxyPort = static_cast<int>(integer);
+        break;
+    case kProxyServer:
+        mProxyServer = TextParam(value, length);
+        break;
+    case kProxySSL:
+        mProxySSL = static_cast<int>(integer);
+        break;
+    case kProxyUser:
+        mProxyUser = TextParam(value, length);
+        break;
+    case kRange:
+        mRange = TextParam(value, length);
+        break;
+    case kTimeout:
+        if (integer < 0)
+            return Fail(kGNKitErrorInvalidArgument);
+        mTimeout = static_cast<int>(integer);
+        break;
+    case kTransferEvents:
+        mTransferEvents = value != nullptr ? *static_cast<const int64_t*>(value) : 0;
+        break;
+    case kURL:
+        return SetURL(TextParam(value, length));
+    case kURLPort:
+        mPort = static_cast<int>(integer);
+        break;
+    case kURLScheme:
+        mScheme = TextParam(value, length);
+        break;
+    case kURLServer:
+        mServer = TextParam(value, length);
+        break;
+    case kUser:
+        mUser = TextParam(value, length);
+        break;
+    default:
+        return Fail(kGNKitErrorInvalidArgument);
+    }
+    return kGNKitOK;
+}
+
+int KitHTTP::Do(int method, int paramCount, void* params[], int lengths[], int64_t* /*outValue64*/)
+{
+    using namespace GNKitHTTP;
+    const auto url = [&]() -> std::string
+    { return paramCount >= 1 ? TextParam(params[0], lengths != nullptr ? lengths[0] : 0) : mURL; };
+    switch (method)
+    {
+    case kConfig:
+        return paramCount >= 1 ? Configure(static_cast<const char*>(params[0]))
+                               : Fail(kGNKitErrorInvalidArgument);
+    case kDelete:
+        return Perform(Verb::kDelete, url());
+    case kDoEvents:
+        return DoEvents();
+    case kGet:
+        return Perform(Verb::kGet, url());
+    case kHead:
+        return Perform(Verb::kHead, url());
+    case kInterrupt:
+        Interrupt();
+        return kGNKitOK;
+    case kPost:
+        return Perform(Verb::kPost, url());
+    case kPut:
+        return Perform(Verb::kPut, url());
+    case kReset:
+        ResetRequest();
+        return kGNKitOK;
+    default:
+        return Fail(kGNKitErrorInvalidArgument);
+    }
+}
+} // namespace gnkit
