@@ -3,6 +3,8 @@
 #include "network/binding/GNKitBinding.h"
 #include "network/udp/GNIPWorksUDPClientImp.h"
 #include "network/udp/GNIPWorksUDPServerImp.h"
+// HTTP, upload, multipart form and connection test
+#include "network/http/GNHTTPFactory.h"
 
 GNFactory::~GNFactory() = default;
 
@@ -33,4 +35,24 @@ GNUDPServerImp* GNIPWorksFactory::NewUDPServer(GNUDPServerCallbacks* callbacks)
 {
     LoadKit();
     return new GNIPWorksUDPServerImp(callbacks);
+}
+
+// HTTP, upload, multipart form and connection test
+
+GNHTTPImp* GNIPWorksFactory::NewHTTP(bool withUpload, int mode)
+{
+    LoadKit();
+    return GNNewIPWorksHTTP(withUpload, mode);
+}
+
+GNMultipartFormImp* GNIPWorksFactory::NewMultipartForm()
+{
+    LoadKit();
+    return GNNewIPWorksMultipartForm();
+}
+
+PNLinuxHTTPConnectionTestImp* GNIPWorksFactory::NewHTTPConnectionTest()
+{
+    LoadKit();
+    return GNNewIPWorksHTTPConnectionTest();
 }

@@ -20,6 +20,11 @@ public:
                                  GNUDPClientCallbacks* callbacks) override;
     GNUDPServerImp* NewUDPServer(GNUDPServerCallbacks* callbacks) override;
 
+    // HTTP, upload, multipart form and connection test
+    GNHTTPImp* NewHTTP(bool withUpload, int mode) override;
+    GNMultipartFormImp* NewMultipartForm() override;
+    PNLinuxHTTPConnectionTestImp* NewHTTPConnectionTest() override;
+
     bool IsKitLoaded() const { return mKitLoaded; }
 
 private:

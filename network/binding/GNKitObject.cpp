@@ -1,0 +1,105 @@
+#include "network/binding/GNKitObject.h"
+
+#include "foundation/text/GString.h"
+#include "network/errors/GNException.h"
+#include "network/errors/GNMessageIDs.h"
+
+template <class Fn> Fn GNKitObject::Entry(GNKitFunction function) const
+{
+    void* address = GNKitEntryPoint(mComponent, function);
+    if (address == nullptr)
+        throw GNException(kGNMsgKitLoadFailed);
+    return reinterpret_cast<Fn>(address);
+}
+
+GNKitObject::GNKitObject(GNKitComponent component) : mComponent(component)
+{
+    mHandle = Entry<GNKitCreateFn>(GNKitFunction::kCreate)(&GNKitObject::Dispatch, this, "", 0);
+    if (mHandle == nullptr)
+        throw GNException(kGNMsgInternalNetworkError, GString(GNKitComponentName(component)));
+}
+
+GNKitObject::~GNKitObject()
+{
+    void* destroy = GNKitEntryPoint(mComponent, GNKitFunction::kDestroy);
+    if (destroy != nullptr)
+        reinterpret_cast<GNKitDestroyFn>(destroy)(mHandle);
+}
+
+std::string GNKitObject::TextParam(void* param, int length)
+{
+    if (param == nullptr)
+        return std::string();
+    if (length > 0)
+        return std::string(static_cast<const char*>(param), static_cast<size_t>(length));
+    return std::string(static_cast<const char*>(param));
+}
+
+int GNKitObject::Dispatch(void* object, int eventID, int paramCount, void* params[], int lengths[])
+{
+    auto& target = *static_cast<GNKitObject*>(object);
+    try
+    {
+        return target.HandleEvent(eventID, paramCount, params, lengths);
+    }
+    catch (...)
+    {
+        target.mEventFailure = std::current_exception();
+        return kGNKitErrorEventFailed;
+    }
+}
+
+int GNKitObject::CallMethod(int method, int paramCount, void* params[], int lengths[], int64_t* outValue64)
+{
+    const int result =
+        Entry<GNKitDoFn>(GNKitFunction::kDo)(mHandle, method, paramCount, params, lengths, outValue64);
+    if (mEventFailure != nullptr)
+    {
+        std::exception_ptr failure = nullptr;
+        std::swap(failure, mEventFailure);
+        std::rethrow_exception(failure);
+    }
+    return result;
+}
+
+int GNKitObject::CallWithText(int method, const char* text)
+{
+    void* params[] = {const_cast<char*>(text)};
+    int lengths[] = {0};
+    return CallMethod(method, 1, params, lengths);
+}
+
+int GNKitObject::SetInteger(int property, long long value, int index)
+{
+    return Entry<GNKitSetFn>(GNKitFunction::kSet)(mHandle, property, index,
+                                                  reinterpret_cast<void*>(static_cast<intptr_t>(value)), 0);
+}
+
+int GNKitObject::SetInteger64(int property, int64_t value)
+{
+    return Entry<GNKitSetFn>(GNKitFunction::kSet)(mHandle, property, 0, &value, sizeof value);
+}
+
+int GNKitObject::SetBytes(int property, const std::string& bytes, int index)
+{
+    return Entry<GNKitSetFn>(GNKitFunction::kSet)(mHandle, property, index, bytes.c_str(),
+                                                  static_cast<int>(bytes.size()));
+}
+
+long long GNKitObject::GetInteger(int property, int index) const
+{
+    return IntegerParam(Entry<GNKitGetFn>(GNKitFunction::kGet)(mHandle, property, index, nullptr, nullptr));
+}
+
+std::string GNKitObject::GetBytes(int property, int index) const
+{
+    int length = 0;
+    void* value = Entry<GNKitGetFn>(GNKitFunction::kGet)(mHandle, property, index, &length, nullptr);
+    return TextParam(value, length);
+}
+
+std::string GNKitObject::GetLastError() const
+{
+    const char* text = Entry<GNKitGetLastErrorFn>(GNKitFunction::kGetLastError)(mHandle);
+    return text != nullptr ? std::string(text) : std::string();
+}
