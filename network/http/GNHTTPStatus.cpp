@@ -3,6 +3,7 @@
 #include "foundation/text/GString.h"
 #include "network/errors/GNException.h"
 #include "network/errors/GNMessageIDs.h"
+#include "network/http/GNKitText.h"
 
 #include <charconv>
 #include <climits>
@@ -143,6 +144,6 @@ void GNThrowHTTPError(int code, bool aborted)
         return;
     const int messageID = GNHTTPMessageID(code, aborted);
     if (messageID == kGNMsgInternalNetworkError)
-        throw GNException(messageID, GString(std::to_string(code).c_str()), GString());
+        throw GNException(messageID, GNUTF8ToString(std::to_string(code)), GString());
     throw GNException(messageID);
 }

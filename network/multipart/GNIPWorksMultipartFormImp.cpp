@@ -9,7 +9,7 @@ GNMultipartFormImp::~GNMultipartFormImp() = default;
 
 void GNIPWorksMultipartFormImp::MIMEProxy::HandleError(int code, const GString& description)
 {
-    AddMessage(GString(("[" + std::to_string(code) + "] ").c_str()) + description);
+    AddMessage(GNUTF8ToString("[" + std::to_string(code) + "] ") + description);
 }
 
 int GNIPWorksMultipartFormImp::MIMEProxy::FireError(int code, const std::string& description)
@@ -48,7 +48,7 @@ void GNIPWorksMultipartFormImp::SetTempFolder(const GPathName& folder)
 
 void GNIPWorksMultipartFormImp::KeepKitMessage(int code)
 {
-    mProxy.AddMessage(GString(("[" + std::to_string(code) + "] ").c_str()) +
+    mProxy.AddMessage(GNUTF8ToString("[" + std::to_string(code) + "] ") +
                       GNUTF8ToString(mProxy.GNKitObject::GetLastError()));
 }
 
