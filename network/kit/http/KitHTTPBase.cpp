@@ -126,6 +126,9 @@ struct KitHTTPBase::Hop
     size_t mBodyOffset = 0;
     FILE* mBodyFile = nullptr;
     int mUploadPercent = -1;
+    curl_off_t mLastDownloaded = 0;
+    curl_off_t mLastUploaded = 0;
+    std::chrono::steady_clock::time_point mLastActivity;
 };
 
 KitHTTPBase::KitHTTPBase(GNKitEventSink sink, void* object) : KitComponent(sink, object)
@@ -396,13 +399,11 @@ int KitHTTPBase::SetUpHop(Hop& hop, curl_slist*& headers, curl_mime*& form)
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &KitHTTPBase::ProgressCallback);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(c, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    // The idle time-out is the progress callback's: libcurl's own low-speed
+    // check averages over several seconds.
     if (mTimeout > 0)
-    {
         curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(mTimeout));
-        // Idle: less than one byte a second for the whole time-out.
-        curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(mTimeout));
-    }
+    hop.mLastActivity = std::chrono::steady_clock::now();
 
     // TLS: always verified, against the store and the host name.
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -809,13 +810,26 @@ size_t KitHTTPBase::ReadCallback(char* buffer, size_t size, size_t count, void* 
     return taken;
 }
 
-int KitHTTPBase::ProgressCallback(void* self, curl_off_t, curl_off_t, curl_off_t uploadTotal,
+int KitHTTPBase::ProgressCallback(void* self, curl_off_t, curl_off_t downloadNow, curl_off_t uploadTotal,
                                   curl_off_t uploadNow)
 {
     auto& me = *static_cast<KitHTTPBase*>(self);
     if (me.mInterrupted.load())
         return 1;
-    if (me.mHop == nullptr || me.mEvents.mUploadProgress == 0 || uploadTotal <= 0)
+    if (me.mHop == nullptr)
+        return 0;
+    // libcurl calls at least once a second, also while nothing moves.
+    Hop& hop = *me.mHop;
+    const auto now = std::chrono::steady_clock::now();
+    if (downloadNow != hop.mLastDownloaded || uploadNow != hop.mLastUploaded)
+    {
+        hop.mLastDownloaded = downloadNow;
+        hop.mLastUploaded = uploadNow;
+        hop.mLastActivity = now;
+    }
+    else if (me.mTimeout > 0 && now - hop.mLastActivity >= std::chrono::seconds(me.mTimeout))
+        return 1;
+    if (me.mEvents.mUploadProgress == 0 || uploadTotal <= 0)
         return 0;
     const int percent = static_cast<int>(std::min<curl_off_t>(100, uploadNow * 100 / uploadTotal));
     if (percent == me.mHop->mUploadPercent)

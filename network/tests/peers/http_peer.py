@@ -10,6 +10,7 @@ Prints "PORT <n>" once it listens. Paths:
   /cut?size=N      promises N bytes, sends half and closes
   /auth            200 for Basic user:secret, else 401
   /dup             two X-Dup headers
+  /flaky?size=N    HEAD promises N bytes; GET answers 404
 Every request's raw body is saved as <save_dir>/body-<n> with its headers in
 <save_dir>/headers-<n> (n counts from 1) when --save-dir is given.
 """
@@ -123,6 +124,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.answer(200, b"welcome")
             else:
                 self.answer(401, b"denied", [("WWW-Authenticate", 'Basic realm="test"')])
+        elif path == "/flaky":
+            size = int(query.get("size", "0"))
+            if self.command == "HEAD":
+                self.send_response(200)
+                self.send_header("Content-Length", str(size))
+                self.end_headers()
+            else:
+                self.answer(404, b"gone for now")
         elif path == "/dup":
             self.answer(200, b"dup", [("X-Dup", "first"), ("X-Dup", "second")])
         else:
