@@ -282,6 +282,8 @@ int KitMIME::DecodeBody(std::string_view message)
     }
     else if (!ReadHeaderBlock(message, GNKitMIME::kMaxPartHeaderBytes, headers, block, bodyStart))
         return GNKitMIME::kErrorHeadersTooLarge;
+    // The headers read from the text or the file are the message's headers now.
+    mHeaderList = headers;
     std::vector<KitMultipartPart> parts;
     const std::string_view body = message.substr(std::min(bodyStart, message.size()));
     const int result = SplitMultipart(body, FindBoundary(headers), parts);
