@@ -37,7 +37,8 @@ GString Text(const std::string& utf8)
 
 std::string Bytes(const GBuffer& buffer)
 {
-    return std::string(buffer.GetData() != nullptr ? buffer.GetData() : "", static_cast<size_t>(buffer.GetLength()));
+    return std::string(buffer.GetData() != nullptr ? buffer.GetData() : "",
+                       static_cast<size_t>(buffer.GetLength()));
 }
 
 GTable<GBufferPair> Pairs(std::initializer_list<std::pair<const char*, const char*>> pairs)
@@ -337,4 +338,52 @@ TEST_F(GNHTTPClientTest, ServerCertificatesAreVerified)
     EXPECT_EQ(kCertificate, ThrownID([&] { mClient->Get(response, nullptr); }, &status));
     EXPECT_NE(std::string::npos, status.find("issuer")) << status;
     unsetenv("SSL_CERT_FILE");
+}
+
+TEST_F(GNHTTPClientTest, GetToFileKeepsTheExceptionAndTheDownloadFile)
+{
+    const std::string kept = mFolder.File("kept");
+    const std::string other = mFolder.File("other");
+    mClient->SetDownloadFile(GPathName(Text(kept)));
+    mClient->SetURL(Text(mPeer.URL("/status?code=404&size=5")));
+    try
+    {
+        mClient->GetToFile(GPathName(Text(other)), nullptr);
+        FAIL() << "no exception";
+    }
+    catch (const GNException& e)
+    {
+        EXPECT_EQ(kHTTPError, e.GetMessageID());
+    }
+    EXPECT_EQ("eeeee", ReadWholeFile(other));
+    Get("/bytes?size=10");
+    EXPECT_EQ(PatternBytes(10), ReadWholeFile(kept));
+}
+
+TEST_F(GNHTTPClientTest, NoProxyMeansNoneFromTheEnvironment)
+{
+    RefusingPort refusing;
+    const std::string proxy = "http://127.0.0.1:" + std::to_string(refusing.Port());
+    setenv("http_proxy", proxy.c_str(), 1);
+    setenv("HTTP_PROXY", proxy.c_str(), 1);
+    setenv("ALL_PROXY", proxy.c_str(), 1);
+    const std::string answer = Get("/echo");
+    unsetenv("http_proxy");
+    unsetenv("HTTP_PROXY");
+    unsetenv("ALL_PROXY");
+    EXPECT_EQ(0u, answer.find("GET /echo"));
+}
+
+TEST_F(GNHTTPClientTest, CredentialsStayWithTheirOrigin)
+{
+    HTTPPeer elsewhere;
+    ASSERT_NE(0, elsewhere.Port());
+    mClient->SetFollowRedirects(true);
+    mClient->SetAuthorization(2, GBuffer("Bearer secret-token"));
+    const std::string same = Get("/goto?to=/echo");
+    EXPECT_NE(std::string::npos, same.find("Authorization: Bearer secret-token")) << same;
+    // A redirect to another origin carries no Authorization value.
+    const std::string other = Get("/goto?to=" + elsewhere.URL("/echo"));
+    EXPECT_EQ(0u, other.find("GET /echo")) << other;
+    EXPECT_EQ(std::string::npos, other.find("Authorization")) << other;
 }

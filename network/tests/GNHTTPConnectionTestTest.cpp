@@ -35,8 +35,8 @@ TEST(GNHTTPConnectionTestTest, ReachableAndRefused)
     ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address));
     ASSERT_EQ(0, getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size));
     std::unique_ptr<PNLinuxHTTPConnectionTestImp> refused(GNGetFactory()->NewHTTPConnectionTest());
-    EXPECT_EQ(10061, refused->TestConnection(
-                         GNUTF8ToString("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/")));
+    EXPECT_EQ(10061, refused->TestConnection(GNUTF8ToString(
+                         "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/")));
     EXPECT_FALSE(refused->IsConnected());
     close(fd);
 }

@@ -25,7 +25,8 @@ GString Text(const std::string& utf8)
 
 std::string Bytes(const GBuffer& buffer)
 {
-    return std::string(buffer.GetData() != nullptr ? buffer.GetData() : "", static_cast<size_t>(buffer.GetLength()));
+    return std::string(buffer.GetData() != nullptr ? buffer.GetData() : "",
+                       static_cast<size_t>(buffer.GetLength()));
 }
 
 GTable<GBufferPair> Pairs(std::initializer_list<std::pair<std::string, std::string>> pairs)

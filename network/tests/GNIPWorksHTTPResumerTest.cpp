@@ -179,9 +179,12 @@ TEST(GNIPWorksHTTPResumerInfoTest, InfoLines)
         bool mSecond;
         const char* mLine2;
     } cases[] = {
-        {"u\r\n1000", true, "u", true, "1000"}, {"u\n1000\n", true, "u", true, "1000"},
-        {"u\r1000", true, "u", true, "1000"},   {"u\r\n", true, "u", false, ""},
-        {"u", true, "u", false, ""},            {"", false, "", false, ""},
+        {"u\r\n1000", true, "u", true, "1000"},
+        {"u\n1000\n", true, "u", true, "1000"},
+        {"u\r1000", true, "u", true, "1000"},
+        {"u\r\n", true, "u", false, ""},
+        {"u", true, "u", false, ""},
+        {"", false, "", false, ""},
         {"u\r\n\r\n", true, "u", true, ""},
     };
     for (const auto& c : cases)

@@ -52,7 +52,8 @@ protected:
     bool ParseBody(const std::string& parts)
     {
         const std::string file = mFolder.File("body");
-        WriteWholeFile(file, "Content-Type: multipart/form-data; boundary=B0undary\r\n\r\n" + parts + "--B0undary--\r\n");
+        WriteWholeFile(file, "Content-Type: multipart/form-data; boundary=B0undary\r\n\r\n" + parts +
+                                 "--B0undary--\r\n");
         return mForm->ParseFile(GPathName(Text(file)));
     }
 

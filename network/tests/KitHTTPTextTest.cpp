@@ -56,7 +56,8 @@ TEST(KitHTTPTextTest, EncodeURLEscapesOnlyWhatItMust)
 
 TEST(KitHTTPTextTest, CredentialsNeverStayInTexts)
 {
-    EXPECT_EQ("Could not reach http://host:8/p", WithoutURLCredentials("Could not reach http://user:pw@host:8/p"));
+    EXPECT_EQ("Could not reach http://host:8/p",
+              WithoutURLCredentials("Could not reach http://user:pw@host:8/p"));
     EXPECT_EQ("a https://h/ and http://h2/x", WithoutURLCredentials("a https://u@h/ and http://u:p@h2/x"));
     EXPECT_EQ("no url here", WithoutURLCredentials("no url here"));
     EXPECT_EQ("http://h/path@x", WithoutURLCredentials("http://h/path@x"));

@@ -29,12 +29,12 @@ std::string Content(const std::string& body, const KitMultipartPart& part)
 
 TEST(KitMultipartTest, FormPartsWithTheirHeaders)
 {
-    const std::string body = "preamble\r\n" +
-                             Part("Content-Disposition: form-data; name=\"a\"", "1") +
-                             Part("Content-Disposition: form-data; name=\"f\"; filename=\"x \\\"y\\\".txt\"\r\n"
-                                  "Content-Type: text/plain; charset=utf-8",
-                                  "line1\r\nline2") +
-                             "--XyZ--\r\nepilogue";
+    const std::string body =
+        "preamble\r\n" + Part("Content-Disposition: form-data; name=\"a\"", "1") +
+        Part("Content-Disposition: form-data; name=\"f\"; filename=\"x \\\"y\\\".txt\"\r\n"
+             "Content-Type: text/plain; charset=utf-8",
+             "line1\r\nline2") +
+        "--XyZ--\r\nepilogue";
     std::vector<KitMultipartPart> parts;
     ASSERT_EQ(0, Split(body, parts));
     ASSERT_EQ(2u, parts.size());

@@ -74,7 +74,9 @@ void* KitHTTP::Get(int property, int index, int* outLength, int64_t* outValue64)
             *outValue64 = mTransferEvents;
         return ReturnInteger(mTransferEvents);
     case kURL:
-        return ReturnText(mURL, outLength);
+        // Read back without the URL's user part.
+        mShownURL = WithoutURLCredentials(mURL);
+        return ReturnText(mShownURL, outLength);
     case kURLPort:
         return ReturnInteger(mPort);
     case kURLScheme:

@@ -20,6 +20,7 @@ private:
     int SetURL(const std::string& url);
 
     std::string mURL;
+    std::string mShownURL;
     std::string mScheme;
     std::string mServer;
     int mPort = 0;

@@ -11,6 +11,7 @@ Prints "PORT <n>" once it listens. Paths:
   /auth            200 for Basic user:secret, else 401
   /dup             two X-Dup headers
   /flaky?size=N    HEAD promises N bytes; GET answers 404
+  /goto?to=URL     302 to the URL
 Every request's raw body is saved as <save_dir>/body-<n> with its headers in
 <save_dir>/headers-<n> (n counts from 1) when --save-dir is given.
 """
@@ -124,6 +125,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.answer(200, b"welcome")
             else:
                 self.answer(401, b"denied", [("WWW-Authenticate", 'Basic realm="test"')])
+        elif path == "/goto":
+            self.answer(302, b"", [("Location", query.get("to", "/"))])
         elif path == "/flaky":
             size = int(query.get("size", "0"))
             if self.command == "HEAD":

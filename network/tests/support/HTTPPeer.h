@@ -154,8 +154,8 @@ class TestCertificates
 public:
     TestCertificates()
     {
-        mValid = Run("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=QC-Test-CA -keyout " + File("ca.key") +
-                     " -out " + File("ca.pem")) &&
+        mValid = Run("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=QC-Test-CA -keyout " +
+                     File("ca.key") + " -out " + File("ca.pem")) &&
                  Run("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=QC-Other-CA -keyout " +
                      File("other.key") + " -out " + File("other.pem")) &&
                  Issue("good", "IP:127.0.0.1") && Issue("wrong", "DNS:elsewhere.test");
@@ -165,16 +165,19 @@ public:
     std::string File(const std::string& name) const { return mFolder.File(name); }
 
 private:
-    static bool Run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+    static bool Run(const std::string& command)
+    {
+        return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+    }
 
     bool Issue(const std::string& name, const std::string& altName)
     {
         WriteWholeFile(File(name + ".ext"), "subjectAltName=" + altName + "\n");
-        return Run("openssl req -newkey rsa:2048 -nodes -subj /CN=qc-test-server -keyout " + File(name + ".key") +
-                   " -out " + File(name + ".csr")) &&
-               Run("openssl x509 -req -days 1 -in " + File(name + ".csr") + " -CA " + File("ca.pem") + " -CAkey " +
-                   File("ca.key") + " -CAcreateserial -extfile " + File(name + ".ext") + " -out " +
-                   File(name + ".pem"));
+        return Run("openssl req -newkey rsa:2048 -nodes -subj /CN=qc-test-server -keyout " +
+                   File(name + ".key") + " -out " + File(name + ".csr")) &&
+               Run("openssl x509 -req -days 1 -in " + File(name + ".csr") + " -CA " + File("ca.pem") +
+                   " -CAkey " + File("ca.key") + " -CAcreateserial -extfile " + File(name + ".ext") +
+                   " -out " + File(name + ".pem"));
     }
 
     TempFolder mFolder;
