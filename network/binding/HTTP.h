@@ -4,8 +4,9 @@
 // by name, events as virtual handlers (the kit's defaults do nothing).
 
 #include "network/binding/GNKitObject.h"
+#include "network/binding/HTTPEvents.h"
 
-class HTTP : public GNKitObject
+class HTTP : public GNKitObject, public HTTPEvents
 {
 public:
     HTTP();
@@ -58,15 +59,7 @@ public:
     int Interrupt() { return CallMethod(GNKitHTTP::kInterrupt, 0, nullptr, nullptr); }
     int Reset() { return CallMethod(GNKitHTTP::kReset, 0, nullptr, nullptr); }
 
-    virtual int FireConnected(int statusCode, const std::string& description);
-    virtual int FireError(int code, const std::string& description);
-    virtual int FireRedirect(const std::string& location, bool& accept);
-    virtual int FireSSLServerAuthentication(const std::string& certificate, const std::string& subject,
-                                            const std::string& issuer, const std::string& status,
-                                            bool& accept);
     virtual int FireStartTransfer(int direction);
-    virtual int FireTransfer(int direction, int64_t bytesTransferred, int percentDone, const char* data,
-                             int length);
 
 protected:
     int HandleEvent(int eventID, int paramCount, void* params[], int lengths[]) override;

@@ -1,22 +1,37 @@
 #pragma once
 
-// The decoding of the events the HTTP and WebUpload components share.
+// The events the HTTP and WebUpload components share, as virtual handlers
+// (the defaults do nothing), and their decoding from the kit's parameters.
 
-#include "network/binding/GNKitObject.h"
-
+#include <cstdint>
 #include <string>
 
-namespace gn_http_events
+class HTTPEvents
 {
-// The accept flag of a redirect or certificate event, written back.
-inline void WriteAccept(void* param, bool accept)
-{
-    if (param != nullptr)
-        *static_cast<int*>(param) = accept ? 1 : 0;
-}
+public:
+    virtual ~HTTPEvents();
 
-inline bool ReadAccept(void* param)
-{
-    return param != nullptr && *static_cast<int*>(param) != 0;
-}
-} // namespace gn_http_events
+    virtual int FireConnected(int statusCode, const std::string& description);
+    virtual int FireError(int code, const std::string& description);
+    virtual int FireRedirect(const std::string& location, bool& accept);
+    virtual int FireSSLServerAuthentication(const std::string& certificate, const std::string& subject,
+                                            const std::string& issuer, const std::string& status,
+                                            bool& accept);
+    virtual int FireTransfer(int direction, int64_t bytesTransferred, int percentDone, const char* data,
+                             int length);
+
+protected:
+    // The component's numbers of the shared events.
+    struct Numbers
+    {
+        int mConnected;
+        int mError;
+        int mRedirect;
+        int mSSLServerAuthentication;
+        int mTransfer;
+    };
+
+    // Hands a shared event to its handler; false for an event of another kind.
+    bool DispatchShared(const Numbers& numbers, int eventID, int paramCount, void* params[], int lengths[],
+                        int& result);
+};

@@ -3,8 +3,9 @@
 // The layer's wrapper over the kit's WebUpload component.
 
 #include "network/binding/GNKitObject.h"
+#include "network/binding/HTTPEvents.h"
 
-class WebUpload : public GNKitObject
+class WebUpload : public GNKitObject, public HTTPEvents
 {
 public:
     WebUpload();
@@ -45,14 +46,6 @@ public:
     int Interrupt() { return CallMethod(GNKitWebUpload::kInterrupt, 0, nullptr, nullptr); }
     int Reset() { return CallMethod(GNKitWebUpload::kReset, 0, nullptr, nullptr); }
 
-    virtual int FireConnected(int statusCode, const std::string& description);
-    virtual int FireError(int code, const std::string& description);
-    virtual int FireRedirect(const std::string& location, bool& accept);
-    virtual int FireSSLServerAuthentication(const std::string& certificate, const std::string& subject,
-                                            const std::string& issuer, const std::string& status,
-                                            bool& accept);
-    virtual int FireTransfer(int direction, int64_t bytesTransferred, int percentDone, const char* data,
-                             int length);
     virtual int FireUploadProgress(int percentDone);
 
 protected:

@@ -1,6 +1,14 @@
 #include "network/http/GNHTTPTransferRules.h"
 
+#include "network/errors/GNException.h"
+#include "network/http/GNKitText.h"
+
 #include <algorithm>
+
+namespace
+{
+constexpr int kCertificateErrorID = 10111198;
+}
 
 int64_t GNHTTPProgressValue(int64_t base, int64_t maximum, int percent)
 {
@@ -18,4 +26,18 @@ void GNHTTPAppendCapped(GBuffer& buffer, int cap, const char* data, int length)
     const int take = cap <= 0 ? length : std::min(length, cap - buffer.GetLength());
     if (take > 0)
         buffer.Append(data, take);
+}
+
+void GNHTTPAcceptCertificate(const std::string& status, bool& accept)
+{
+    accept = status == "OK";
+    if (!accept)
+        throw GNException(kCertificateErrorID, GNUTF8ToString(status), GString());
+}
+
+void GNHTTPCountRedirect(int& countdown, bool& accept)
+{
+    if (countdown == 0)
+        accept = false;
+    --countdown;
 }

@@ -10,7 +10,6 @@
 #include "foundation/core/GHashTable.h"
 #include "foundation/core/GProgressor.h"
 #include "network/binding/HTTP.h"
-#include "network/errors/GNException.h"
 #include "network/http/GNIPWorksBaseHTTPImp.h"
 #include "network/http/GNIPWorksHTTPResumer.h"
 #include "network/http/GNHTTPStatus.h"
@@ -23,7 +22,6 @@
 template <class HTTP> class GNIPWorksDepHTTPImp : public GNIPWorksBaseHTTPImp<HTTP>
 {
 public:
-    static constexpr int kCertificateErrorID = 10111198;
     static constexpr int kRedirectsAllowed = 10;
 
     explicit GNIPWorksDepHTTPImp(int mode) : mMode(mode)
@@ -151,17 +149,13 @@ public:
     int FireSSLServerAuthentication(const std::string&, const std::string&, const std::string&,
                                     const std::string& status, bool& accept) override
     {
-        accept = status == "OK";
-        if (!accept)
-            throw GNException(kCertificateErrorID, GNUTF8ToString(status), GString());
+        GNHTTPAcceptCertificate(status, accept);
         return 0;
     }
 
     int FireRedirect(const std::string&, bool& accept) override
     {
-        if (mRedirectCountdown == 0)
-            accept = false;
-        --mRedirectCountdown;
+        GNHTTPCountRedirect(mRedirectCountdown, accept);
         return 0;
     }
 

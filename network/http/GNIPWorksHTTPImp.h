@@ -5,6 +5,7 @@
 // caller's thread; Abort may come from another one.
 
 #include "foundation/core/GHashTable.h"
+#include "foundation/errors/GException.h"
 #include "foundation/files/GFileOutStream.h"
 #include "foundation/files/GFileSystem.h"
 #include "network/http/GNHTTPImp.h"
@@ -88,7 +89,7 @@ public:
     {
         mLastOperation = kPut;
         mHolder->ClearMessages();
-        DetachGuard detach(*mHolder);
+        DetachGuard detach{*mHolder};
         PrepareBody();
         response = GBuffer();
         Attach(response, progress);
@@ -101,15 +102,10 @@ public:
     void Head(GProgressor* progress) override
     {
         mLastOperation = kHead;
-        DetachGuard detach(*mHolder);
+        DetachGuard detach{*mHolder};
         Reset();
         const GBuffer url = RequestURL(true);
-        URLStep(url);
-        HeadersStep();
-        TimeoutStep();
-        ProxyStep();
-        AuthenticationStep();
-        ApplyConfiguration();
+        ConnectionSteps(url);
         Check(mHolder->SetLocalFile(GBuffer()));
         mHolder->SetResponse(nullptr, 0);
         mHolder->AttachProgress(progress);
@@ -120,16 +116,11 @@ public:
     void Get(GBuffer& response, GProgressor* progress) override
     {
         mLastOperation = kGet;
-        DetachGuard detach(*mHolder);
+        DetachGuard detach{*mHolder};
         Reset();
         response = GBuffer();
         const GBuffer url = RequestURL(true);
-        URLStep(url);
-        HeadersStep();
-        TimeoutStep();
-        ProxyStep();
-        AuthenticationStep();
-        ApplyConfiguration();
+        ConnectionSteps(url);
 
         std::unique_ptr<GNIPWorksHTTPResumer> resumer;
         // The resumer never outlives its attachment to the holder.
@@ -183,17 +174,12 @@ public:
     void Delete(GBuffer& response, GProgressor* progress) override
     {
         mLastOperation = kDelete;
-        DetachGuard detach(*mHolder);
+        DetachGuard detach{*mHolder};
         Reset();
         ApplyLocalFile();
         response = GBuffer();
         Attach(response, progress);
-        URLStep(Utf8URL());
-        HeadersStep();
-        TimeoutStep();
-        ProxyStep();
-        AuthenticationStep();
-        ApplyConfiguration();
+        ConnectionSteps(Utf8URL());
         mHolder->SetRedirectCountdown(GNIPWorksDepHTTPImp<HTTP>::kRedirectsAllowed);
         const int result = mHolder->Delete(Utf8URL());
         ErrorBody(result, response, nullptr, mHolder->GetStatusLine());
@@ -408,6 +394,17 @@ protected:
         mSavedPort = mHolder->GetURLPort();
         mSavedServer = mHolder->GetURLServer();
         mSavedScheme = mHolder->GetURLScheme();
+    }
+
+    // URL, headers, time-out, proxy, authentication and configuration.
+    void ConnectionSteps(const GBuffer& url)
+    {
+        URLStep(url);
+        HeadersStep();
+        TimeoutStep();
+        ProxyStep();
+        AuthenticationStep();
+        ApplyConfiguration();
     }
 
     void HeadersStep() { mHolder->SetOtherHeaders(mRequestHeaders); }

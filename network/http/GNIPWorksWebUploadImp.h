@@ -5,7 +5,6 @@
 
 #include "foundation/core/GProgressor.h"
 #include "network/binding/WebUpload.h"
-#include "network/errors/GNException.h"
 #include "network/http/GNHTTPTransferRules.h"
 #include "network/http/GNIPWorksBaseWebUploadImp.h"
 #include "network/http/GNKitText.h"
@@ -15,8 +14,6 @@
 template <class WebUpload> class GNIPWorksWebUploadImp : public GNIPWorksBaseWebUploadImp<WebUpload>
 {
 public:
-    static constexpr int kCertificateErrorID = 10111198;
-
     explicit GNIPWorksWebUploadImp(int mode) : mMode(mode)
     {
         WebUpload::Config("UsePlatformCertVerification=False");
@@ -97,16 +94,12 @@ public:
     int FireSSLServerAuthentication(const std::string&, const std::string&, const std::string&,
                                     const std::string& status, bool& accept) override
     {
-        accept = status == "OK";
-        if (!accept)
-            throw GNException(kCertificateErrorID, GNUTF8ToString(status), GString());
+        GNHTTPAcceptCertificate(status, accept);
         return 0;
     }
     int FireRedirect(const std::string&, bool& accept) override
     {
-        if (mRedirectCountdown == 0)
-            accept = false;
-        --mRedirectCountdown;
+        GNHTTPCountRedirect(mRedirectCountdown, accept);
         return 0;
     }
     int FireError(int, const std::string& description) override

@@ -4,16 +4,13 @@ namespace gnkit
 {
 namespace
 {
-void* HeaderText(const std::vector<KitHeaderLine>& headers, int index, bool name, int* outLength)
-{
-    static const std::string kNone;
-    if (index < 0 || static_cast<size_t>(index) >= headers.size())
-        return const_cast<char*>(kNone.c_str());
-    const std::string& text = name ? headers[index].mName : headers[index].mValue;
-    if (outLength != nullptr)
-        *outLength = static_cast<int>(text.size());
-    return const_cast<char*>(text.c_str());
-}
+const KitHTTPBase::PropertyNumbers kNumbers = {
+    GNKitHTTP::kAuthorization,     GNKitHTTP::kAuthScheme,        GNKitHTTP::kLocalFile,
+    GNKitHTTP::kOtherHeaders,      GNKitHTTP::kPassword,          GNKitHTTP::kUser,
+    GNKitHTTP::kTimeout,           GNKitHTTP::kTransferEvents,    GNKitHTTP::kProxyPort,
+    GNKitHTTP::kProxyServer,       GNKitHTTP::kProxyUser,         GNKitHTTP::kProxyPassword,
+    GNKitHTTP::kProxySSL,          GNKitHTTP::kParsedHeaderCount, GNKitHTTP::kParsedHeaderField,
+    GNKitHTTP::kParsedHeaderValue, GNKitHTTP::kStatusLine};
 } // namespace
 
 KitHTTP::KitHTTP(GNKitEventSink sink, void* object) : KitHTTPBase(sink, object)
@@ -53,26 +50,14 @@ int KitHTTP::SetURL(const std::string& url)
 void* KitHTTP::Get(int property, int index, int* outLength, int64_t* outValue64)
 {
     using namespace GNKitHTTP;
+    bool found = false;
+    void* shared = GetShared(kNumbers, property, index, outLength, outValue64, found);
+    if (found)
+        return shared;
     switch (property)
     {
-    case kAuthScheme:
-        return ReturnInteger(mAuthScheme);
     case kFollowRedirects:
         return ReturnInteger(mFollowRedirects ? 2 : 0);
-    case kParsedHeaderCount:
-        return ReturnInteger(static_cast<long long>(mHeaders.size()));
-    case kParsedHeaderField:
-        return HeaderText(mHeaders, index, true, outLength);
-    case kParsedHeaderValue:
-        return HeaderText(mHeaders, index, false, outLength);
-    case kStatusLine:
-        return ReturnText(mStatusLine, outLength);
-    case kTimeout:
-        return ReturnInteger(mTimeout);
-    case kTransferEvents:
-        if (outValue64 != nullptr)
-            *outValue64 = mTransferEvents;
-        return ReturnInteger(mTransferEvents);
     case kURL:
         // Read back without the URL's user part.
         mShownURL = WithoutURLCredentials(mURL);
@@ -85,20 +70,9 @@ void* KitHTTP::Get(int property, int index, int* outLength, int64_t* outValue64)
         return ReturnText(mServer, outLength);
     case kContentType:
         return ReturnText(mContentType, outLength);
-    case kLocalFile:
-        return ReturnText(mLocalFile, outLength);
-    case kOtherHeaders:
-        return ReturnText(mOtherHeaders, outLength);
     case kRange:
         return ReturnText(mRange, outLength);
-    case kProxyServer:
-        return ReturnText(mProxyServer, outLength);
-    case kProxyPort:
-        return ReturnInteger(mProxyPort);
-    case kProxySSL:
-        return ReturnInteger(mProxySSL);
     default:
-        // Credentials are never read back.
         return nullptr;
     }
 }
@@ -106,17 +80,15 @@ void* KitHTTP::Get(int property, int index, int* outLength, int64_t* outValue64)
 int KitHTTP::Set(int property, int /*index*/, const void* value, int length)
 {
     using namespace GNKitHTTP;
+    bool found = false;
+    const int shared = SetShared(kNumbers, property, value, length, found);
+    if (found)
+        return shared;
     const long long integer = static_cast<long long>(reinterpret_cast<intptr_t>(value));
     switch (property)
     {
     case kAttachedFile:
         mAttachedFile = TextParam(value, length);
-        break;
-    case kAuthorization:
-        mAuthorization = TextParam(value, length);
-        break;
-    case kAuthScheme:
-        mAuthScheme = static_cast<int>(integer);
         break;
     case kContentType:
         mContentType = TextParam(value, length);
@@ -124,43 +96,11 @@ int KitHTTP::Set(int property, int /*index*/, const void* value, int length)
     case kFollowRedirects:
         mFollowRedirects = integer != 0;
         break;
-    case kLocalFile:
-        mLocalFile = TextParam(value, length);
-        break;
-    case kOtherHeaders:
-        mOtherHeaders = TextParam(value, length);
-        break;
-    case kPassword:
-        mPassword = TextParam(value, length);
-        break;
     case kPostData:
         mPostData = TextParam(value, length);
         break;
-    case kProxyPassword:
-        mProxyPassword = TextParam(value, length);
-        break;
-    case kProxyPort:
-        mProxyPort = static_cast<int>(integer);
-        break;
-    case kProxyServer:
-        mProxyServer = TextParam(value, length);
-        break;
-    case kProxySSL:
-        mProxySSL = static_cast<int>(integer);
-        break;
-    case kProxyUser:
-        mProxyUser = TextParam(value, length);
-        break;
     case kRange:
         mRange = TextParam(value, length);
-        break;
-    case kTimeout:
-        if (integer < 0)
-            return Fail(kGNKitErrorInvalidArgument);
-        mTimeout = static_cast<int>(integer);
-        break;
-    case kTransferEvents:
-        mTransferEvents = value != nullptr ? *static_cast<const int64_t*>(value) : 0;
         break;
     case kURL:
         return SetURL(TextParam(value, length));
@@ -172,9 +112,6 @@ int KitHTTP::Set(int property, int /*index*/, const void* value, int length)
         break;
     case kURLServer:
         mServer = TextParam(value, length);
-        break;
-    case kUser:
-        mUser = TextParam(value, length);
         break;
     default:
         return Fail(kGNKitErrorInvalidArgument);

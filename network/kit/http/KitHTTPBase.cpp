@@ -160,6 +160,90 @@ std::string KitHTTPBase::TextParam(const void* value, int length)
     return std::string(static_cast<const char*>(value));
 }
 
+void* KitHTTPBase::GetShared(const PropertyNumbers& numbers, int property, int index, int* outLength,
+                             int64_t* outValue64, bool& found)
+{
+    static const std::string kNone;
+    found = true;
+    if (property == numbers.mAuthScheme)
+        return ReturnInteger(mAuthScheme);
+    if (property == numbers.mLocalFile)
+        return ReturnText(mLocalFile, outLength);
+    if (property == numbers.mOtherHeaders)
+        return ReturnText(mOtherHeaders, outLength);
+    if (property == numbers.mTimeout)
+        return ReturnInteger(mTimeout);
+    if (property == numbers.mTransferEvents)
+    {
+        if (outValue64 != nullptr)
+            *outValue64 = mTransferEvents;
+        return ReturnInteger(mTransferEvents);
+    }
+    if (property == numbers.mProxyPort)
+        return ReturnInteger(mProxyPort);
+    if (property == numbers.mProxyServer)
+        return ReturnText(mProxyServer, outLength);
+    if (property == numbers.mProxySSL)
+        return ReturnInteger(mProxySSL);
+    if (property == numbers.mParsedHeaderCount)
+        return ReturnInteger(static_cast<long long>(mHeaders.size()));
+    if (property == numbers.mParsedHeaderField || property == numbers.mParsedHeaderValue)
+    {
+        if (index < 0 || static_cast<size_t>(index) >= mHeaders.size())
+            return ReturnText(kNone, outLength);
+        const KitHeaderLine& header = mHeaders[static_cast<size_t>(index)];
+        return ReturnText(property == numbers.mParsedHeaderField ? header.mName : header.mValue, outLength);
+    }
+    if (property == numbers.mStatusLine)
+        return ReturnText(mStatusLine, outLength);
+    found = false;
+    return nullptr;
+}
+
+int KitHTTPBase::SetShared(const PropertyNumbers& numbers, int property, const void* value, int length,
+                           bool& found)
+{
+    const long long integer = static_cast<long long>(reinterpret_cast<intptr_t>(value));
+    found = true;
+    const struct
+    {
+        int mNumber;
+        std::string* mField;
+    } textFields[] = {{numbers.mAuthorization, &mAuthorization},
+                      {numbers.mLocalFile, &mLocalFile},
+                      {numbers.mOtherHeaders, &mOtherHeaders},
+                      {numbers.mPassword, &mPassword},
+                      {numbers.mUser, &mUser},
+                      {numbers.mProxyServer, &mProxyServer},
+                      {numbers.mProxyUser, &mProxyUser},
+                      {numbers.mProxyPassword, &mProxyPassword}};
+    for (const auto& field : textFields)
+    {
+        if (property == field.mNumber)
+        {
+            *field.mField = TextParam(value, length);
+            return kGNKitOK;
+        }
+    }
+    if (property == numbers.mAuthScheme)
+        mAuthScheme = static_cast<int>(integer);
+    else if (property == numbers.mProxyPort)
+        mProxyPort = static_cast<int>(integer);
+    else if (property == numbers.mProxySSL)
+        mProxySSL = static_cast<int>(integer);
+    else if (property == numbers.mTimeout)
+    {
+        if (integer < 0)
+            return Fail(kGNKitErrorInvalidArgument);
+        mTimeout = static_cast<int>(integer);
+    }
+    else if (property == numbers.mTransferEvents)
+        mTransferEvents = value != nullptr ? *static_cast<const int64_t*>(value) : 0;
+    else
+        found = false;
+    return kGNKitOK;
+}
+
 void KitHTTPBase::ResetRequest()
 {
     mAuthorization.clear();

@@ -57,6 +57,36 @@ protected:
         bool mIsFile;
     };
 
+public:
+    // The component's numbers of the properties both components have.
+    struct PropertyNumbers
+    {
+        int mAuthorization;
+        int mAuthScheme;
+        int mLocalFile;
+        int mOtherHeaders;
+        int mPassword;
+        int mUser;
+        int mTimeout;
+        int mTransferEvents;
+        int mProxyPort;
+        int mProxyServer;
+        int mProxyUser;
+        int mProxyPassword;
+        int mProxySSL;
+        int mParsedHeaderCount;
+        int mParsedHeaderField;
+        int mParsedHeaderValue;
+        int mStatusLine;
+    };
+
+protected:
+    // A shared property; `found` false for one of another kind. Credentials
+    // are never read back.
+    void* GetShared(const PropertyNumbers& numbers, int property, int index, int* outLength,
+                    int64_t* outValue64, bool& found);
+    int SetShared(const PropertyNumbers& numbers, int property, const void* value, int length, bool& found);
+
     // Runs one request to the URL; 0, or the failure's code (recorded).
     int Perform(Verb verb, const std::string& url);
     // The configuration shared by both components; unknown names are kept.

@@ -7,6 +7,20 @@
 
 namespace gnkit
 {
+namespace
+{
+const KitHTTPBase::PropertyNumbers kNumbers = {
+    GNKitWebUpload::kAuthorization,     GNKitWebUpload::kAuthScheme,
+    GNKitWebUpload::kLocalFile,         GNKitWebUpload::kOtherHeaders,
+    GNKitWebUpload::kPassword,          GNKitWebUpload::kUser,
+    GNKitWebUpload::kTimeout,           GNKitWebUpload::kTransferEvents,
+    GNKitWebUpload::kProxyPort,         GNKitWebUpload::kProxyServer,
+    GNKitWebUpload::kProxyUser,         GNKitWebUpload::kProxyPassword,
+    GNKitWebUpload::kProxySSL,          GNKitWebUpload::kParsedHeaderCount,
+    GNKitWebUpload::kParsedHeaderField, GNKitWebUpload::kParsedHeaderValue,
+    GNKitWebUpload::kStatusLine};
+} // namespace
+
 KitWebUpload::KitWebUpload(GNKitEventSink sink, void* object) : KitHTTPBase(sink, object)
 {
     using namespace GNKitWebUpload;
@@ -15,98 +29,22 @@ KitWebUpload::KitWebUpload(GNKitEventSink sink, void* object) : KitHTTPBase(sink
 
 void* KitWebUpload::Get(int property, int index, int* outLength, int64_t* outValue64)
 {
-    using namespace GNKitWebUpload;
-    static const std::string kNone;
-    switch (property)
-    {
-    case kAuthScheme:
-        return ReturnInteger(mAuthScheme);
-    case kLocalFile:
-        return ReturnText(mLocalFile, outLength);
-    case kOtherHeaders:
-        return ReturnText(mOtherHeaders, outLength);
-    case kParsedHeaderCount:
-        return ReturnInteger(static_cast<long long>(mHeaders.size()));
-    case kParsedHeaderField:
-    case kParsedHeaderValue:
-        if (index < 0 || static_cast<size_t>(index) >= mHeaders.size())
-            return ReturnText(kNone, outLength);
-        return ReturnText(property == kParsedHeaderField ? mHeaders[index].mName : mHeaders[index].mValue,
-                          outLength);
-    case kStatusLine:
-        return ReturnText(mStatusLine, outLength);
-    case kTimeout:
-        return ReturnInteger(mTimeout);
-    case kTransferEvents:
-        if (outValue64 != nullptr)
-            *outValue64 = mTransferEvents;
-        return ReturnInteger(mTransferEvents);
-    case kURL:
-        return ReturnText(mURL, outLength);
-    case kProxyServer:
-        return ReturnText(mProxyServer, outLength);
-    case kProxyPort:
-        return ReturnInteger(mProxyPort);
-    case kProxySSL:
-        return ReturnInteger(mProxySSL);
-    default:
-        return nullptr;
-    }
+    bool found = false;
+    void* shared = GetShared(kNumbers, property, index, outLength, outValue64, found);
+    if (found)
+        return shared;
+    return property == GNKitWebUpload::kURL ? ReturnText(mURL, outLength) : nullptr;
 }
 
 int KitWebUpload::Set(int property, int /*index*/, const void* value, int length)
 {
-    using namespace GNKitWebUpload;
-    const long long integer = static_cast<long long>(reinterpret_cast<intptr_t>(value));
-    switch (property)
-    {
-    case kAuthorization:
-        mAuthorization = TextParam(value, length);
-        break;
-    case kAuthScheme:
-        mAuthScheme = static_cast<int>(integer);
-        break;
-    case kLocalFile:
-        mLocalFile = TextParam(value, length);
-        break;
-    case kOtherHeaders:
-        mOtherHeaders = TextParam(value, length);
-        break;
-    case kPassword:
-        mPassword = TextParam(value, length);
-        break;
-    case kTimeout:
-        if (integer < 0)
-            return Fail(kGNKitErrorInvalidArgument);
-        mTimeout = static_cast<int>(integer);
-        break;
-    case kTransferEvents:
-        mTransferEvents = value != nullptr ? *static_cast<const int64_t*>(value) : 0;
-        break;
-    case kURL:
-        mURL = TextParam(value, length);
-        break;
-    case kUser:
-        mUser = TextParam(value, length);
-        break;
-    case kProxyPort:
-        mProxyPort = static_cast<int>(integer);
-        break;
-    case kProxyServer:
-        mProxyServer = TextParam(value, length);
-        break;
-    case kProxyUser:
-        mProxyUser = TextParam(value, length);
-        break;
-    case kProxyPassword:
-        mProxyPassword = TextParam(value, length);
-        break;
-    case kProxySSL:
-        mProxySSL = static_cast<int>(integer);
-        break;
-    default:
+    bool found = false;
+    const int shared = SetShared(kNumbers, property, value, length, found);
+    if (found)
+        return shared;
+    if (property != GNKitWebUpload::kURL)
         return Fail(kGNKitErrorInvalidArgument);
-    }
+    mURL = TextParam(value, length);
     return kGNKitOK;
 }
 
