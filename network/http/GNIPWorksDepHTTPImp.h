@@ -13,13 +13,14 @@
 #include "network/http/GNIPWorksBaseHTTPImp.h"
 #include "network/http/GNIPWorksHTTPResumer.h"
 #include "network/http/GNHTTPStatus.h"
+#include "network/http/GNHTTPHolderRules.h"
 #include "network/http/GNHTTPTransferRules.h"
 #include "network/http/GNKitText.h"
 
 #include <climits>
 #include <mutex>
 
-template <class HTTP> class GNIPWorksDepHTTPImp : public GNIPWorksBaseHTTPImp<HTTP>
+template <class HTTP> class GNIPWorksDepHTTPImp : public GNHTTPHolderRules<GNIPWorksBaseHTTPImp<HTTP>>
 {
 public:
     static constexpr int kRedirectsAllowed = 10;
@@ -70,9 +71,15 @@ public:
     int Put(const GBuffer& url) override { return HTTP::Put(GNBufferToStdString(url)); }
     int Post(const GBuffer& url) override { return HTTP::Post(GNBufferToStdString(url)); }
     void Config(const char* setting) override { HTTP::Config(setting); }
-    GBuffer GetStatusLine() override { return ToBuffer(HTTP::GetStatusLine()); }
-    GBuffer GetParsedHeaderField(int index) override { return ToBuffer(HTTP::GetParsedHeaderField(index)); }
-    GBuffer GetParsedHeaderValue(int index) override { return ToBuffer(HTTP::GetParsedHeaderValue(index)); }
+    GBuffer GetStatusLine() override { return GNStdStringToBuffer(HTTP::GetStatusLine()); }
+    GBuffer GetParsedHeaderField(int index) override
+    {
+        return GNStdStringToBuffer(HTTP::GetParsedHeaderField(index));
+    }
+    GBuffer GetParsedHeaderValue(int index) override
+    {
+        return GNStdStringToBuffer(HTTP::GetParsedHeaderValue(index));
+    }
 
     // The client's request-time state.
     void SetResponse(GBuffer* response, int cap)
@@ -80,7 +87,6 @@ public:
         mResponse = response;
         mCap = cap;
     }
-    void SetRedirectCountdown(int countdown) { mRedirectCountdown = countdown; }
     void AttachResumer(GNIPWorksHTTPResumer* resumer)
     {
         std::lock_guard<std::mutex> hold(mLock);
@@ -146,36 +152,11 @@ public:
         return 0;
     }
 
-    int FireSSLServerAuthentication(const std::string&, const std::string&, const std::string&,
-                                    const std::string& status, bool& accept) override
-    {
-        GNHTTPAcceptCertificate(status, accept);
-        return 0;
-    }
-
-    int FireRedirect(const std::string&, bool& accept) override
-    {
-        GNHTTPCountRedirect(mRedirectCountdown, accept);
-        return 0;
-    }
-
-    int FireError(int, const std::string& description) override
-    {
-        this->AddMessage(GNUTF8ToString(description));
-        return 0;
-    }
-
 private:
-    static GBuffer ToBuffer(const std::string& bytes)
-    {
-        return GBuffer(bytes.data(), static_cast<int>(bytes.size()));
-    }
-
     GBuffer* mResponse = nullptr;
     int mCap = 0;
     GNIPWorksHTTPResumer* mResumer = nullptr;
     bool mResumeThisAnswer = true;
-    int mRedirectCountdown = 0;
     std::mutex mLock;
     GProgressor* mProgress = nullptr;
     int64_t mProgressBase = 0;

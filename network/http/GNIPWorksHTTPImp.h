@@ -345,11 +345,7 @@ protected:
         Check(mHolder->Reset());
     }
 
-    GBuffer Utf8URL() const
-    {
-        const std::string url = GNStringToUTF8(mURL);
-        return GBuffer(url.data(), static_cast<int>(url.size()));
-    }
+    GBuffer Utf8URL() const { return Utf8(mURL); }
 
     static GBuffer JoinPairs(const GTable<GBufferPair>& pairs)
     {
@@ -559,16 +555,8 @@ protected:
         }
     }
 
-    static GBuffer Utf8(const GString& text)
-    {
-        const std::string bytes = GNStringToUTF8(text);
-        return GBuffer(bytes.data(), static_cast<int>(bytes.size()));
-    }
-    static GBuffer NativeBytes(const GPathName& path)
-    {
-        const std::string bytes = path.GetNativeBytes();
-        return GBuffer(bytes.data(), static_cast<int>(bytes.size()));
-    }
+    static GBuffer Utf8(const GString& text) { return GNStdStringToBuffer(GNStringToUTF8(text)); }
+    static GBuffer NativeBytes(const GPathName& path) { return GNStdStringToBuffer(path.GetNativeBytes()); }
 
     std::unique_ptr<GNIPWorksDepHTTPImp<HTTP>> mHolder;
     GString mURL;

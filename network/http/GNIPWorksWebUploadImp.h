@@ -5,13 +5,15 @@
 
 #include "foundation/core/GProgressor.h"
 #include "network/binding/WebUpload.h"
+#include "network/http/GNHTTPHolderRules.h"
 #include "network/http/GNHTTPTransferRules.h"
 #include "network/http/GNIPWorksBaseWebUploadImp.h"
 #include "network/http/GNKitText.h"
 
 #include <climits>
 
-template <class WebUpload> class GNIPWorksWebUploadImp : public GNIPWorksBaseWebUploadImp<WebUpload>
+template <class WebUpload>
+class GNIPWorksWebUploadImp : public GNHTTPHolderRules<GNIPWorksBaseWebUploadImp<WebUpload>>
 {
 public:
     explicit GNIPWorksWebUploadImp(int mode) : mMode(mode)
@@ -39,14 +41,14 @@ public:
     {
         return WebUpload::SetLocalFile(GNBufferToStdString(file));
     }
-    GBuffer GetStatusLine() override { return ToBuffer(WebUpload::GetStatusLine()); }
+    GBuffer GetStatusLine() override { return GNStdStringToBuffer(WebUpload::GetStatusLine()); }
     GBuffer GetParsedHeaderField(int index) override
     {
-        return ToBuffer(WebUpload::GetParsedHeaderField(index));
+        return GNStdStringToBuffer(WebUpload::GetParsedHeaderField(index));
     }
     GBuffer GetParsedHeaderValue(int index) override
     {
-        return ToBuffer(WebUpload::GetParsedHeaderValue(index));
+        return GNStdStringToBuffer(WebUpload::GetParsedHeaderValue(index));
     }
     void Config(const char* setting) override { WebUpload::Config(setting); }
     int AddFileVar(const GBuffer& name, const GBuffer& file) override
@@ -76,7 +78,6 @@ public:
         mCap = 0;
         mProgress = nullptr;
     }
-    void SetRedirectCountdown(int countdown) { mRedirectCountdown = countdown; }
     int GetMode() const { return mMode; }
 
     int FireTransfer(int, int64_t, int, const char* data, int length) override
@@ -91,32 +92,10 @@ public:
             mProgress->SetValue(GNHTTPProgressValue(mProgressBase, mProgress->GetMaximum(), percentDone));
         return 0;
     }
-    int FireSSLServerAuthentication(const std::string&, const std::string&, const std::string&,
-                                    const std::string& status, bool& accept) override
-    {
-        GNHTTPAcceptCertificate(status, accept);
-        return 0;
-    }
-    int FireRedirect(const std::string&, bool& accept) override
-    {
-        GNHTTPCountRedirect(mRedirectCountdown, accept);
-        return 0;
-    }
-    int FireError(int, const std::string& description) override
-    {
-        this->AddMessage(GNUTF8ToString(description));
-        return 0;
-    }
 
 private:
-    static GBuffer ToBuffer(const std::string& bytes)
-    {
-        return GBuffer(bytes.data(), static_cast<int>(bytes.size()));
-    }
-
     GBuffer* mResponse = nullptr;
     int mCap = 0;
-    int mRedirectCountdown = 0;
     GProgressor* mProgress = nullptr;
     int64_t mProgressBase = 0;
     int mMode;

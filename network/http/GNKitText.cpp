@@ -27,3 +27,8 @@ GString GNUTF8ToString(const std::string& bytes)
 {
     return ToGString(bytes, GUTF8Encoding::GetInstance());
 }
+
+GBuffer GNStdStringToBuffer(const std::string& bytes)
+{
+    return GBuffer(bytes.data(), static_cast<int>(bytes.size()));
+}

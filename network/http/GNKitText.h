@@ -15,3 +15,4 @@ std::string GNBufferToStdString(const GBuffer& bytes);
 // The other way, for texts the layer hands to the kit.
 std::string GNStringToUTF8(const GString& text);
 GString GNUTF8ToString(const std::string& bytes);
+GBuffer GNStdStringToBuffer(const std::string& bytes);

@@ -22,28 +22,7 @@ KitHTTP::KitHTTP(GNKitEventSink sink, void* object) : KitHTTPBase(sink, object)
 int KitHTTP::SetURL(const std::string& url)
 {
     mURL = url;
-    mScheme.clear();
-    mServer.clear();
-    mPort = 0;
-    CURLU* handle = curl_url();
-    if (handle == nullptr)
-        return Fail(kGNKitErrorNoBuffers);
-    if (curl_url_set(handle, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK)
-    {
-        char* scheme = nullptr;
-        char* host = nullptr;
-        char* port = nullptr;
-        curl_url_get(handle, CURLUPART_SCHEME, &scheme, 0);
-        curl_url_get(handle, CURLUPART_HOST, &host, 0);
-        curl_url_get(handle, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT);
-        mScheme = scheme != nullptr ? scheme : "";
-        mServer = host != nullptr ? host : "";
-        mPort = port != nullptr ? std::atoi(port) : 0;
-        curl_free(scheme);
-        curl_free(host);
-        curl_free(port);
-    }
-    curl_url_cleanup(handle);
+    SplitURL(url, mScheme, mServer, mPort);
     return kGNKitOK;
 }
 

@@ -54,25 +54,12 @@ bool ParseLong(const std::string& text, long& out)
 // Scheme, host and port of a URL, to keep credentials to their origin.
 std::string OriginOf(const std::string& url)
 {
-    CURLU* handle = curl_url();
-    if (handle == nullptr)
+    std::string scheme;
+    std::string host;
+    int port = 0;
+    if (!KitHTTPBase::SplitURL(url, scheme, host, port))
         return std::string();
-    std::string origin;
-    if (curl_url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK)
-    {
-        char* scheme = nullptr;
-        char* host = nullptr;
-        char* port = nullptr;
-        curl_url_get(handle, CURLUPART_SCHEME, &scheme, 0);
-        curl_url_get(handle, CURLUPART_HOST, &host, 0);
-        curl_url_get(handle, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT);
-        origin = std::string(scheme ? scheme : "") + "://" + (host ? host : "") + ":" + (port ? port : "");
-        curl_free(scheme);
-        curl_free(host);
-        curl_free(port);
-    }
-    curl_url_cleanup(handle);
-    return origin;
+    return scheme + "://" + host + ":" + std::to_string(port);
 }
 
 // The location resolved against the URL it came from; empty when it is no
@@ -142,6 +129,32 @@ KitHTTPBase::~KitHTTPBase()
     CloseLocalFile(false);
     if (mCurl != nullptr)
         curl_easy_cleanup(mCurl);
+}
+
+bool KitHTTPBase::SplitURL(const std::string& url, std::string& scheme, std::string& host, int& port)
+{
+    scheme.clear();
+    host.clear();
+    port = 0;
+    CURLU* handle = curl_url();
+    if (handle == nullptr)
+        return false;
+    const bool parsed =
+        curl_url_set(handle, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
+    if (parsed)
+    {
+        char* parts[3] = {nullptr, nullptr, nullptr};
+        curl_url_get(handle, CURLUPART_SCHEME, &parts[0], 0);
+        curl_url_get(handle, CURLUPART_HOST, &parts[1], 0);
+        curl_url_get(handle, CURLUPART_PORT, &parts[2], CURLU_DEFAULT_PORT);
+        scheme = parts[0] != nullptr ? parts[0] : "";
+        host = parts[1] != nullptr ? parts[1] : "";
+        port = parts[2] != nullptr ? std::atoi(parts[2]) : 0;
+        for (char* part : parts)
+            curl_free(part);
+    }
+    curl_url_cleanup(handle);
+    return parsed;
 }
 
 void* KitHTTPBase::ReturnText(const std::string& text, int* outLength)

@@ -80,6 +80,10 @@ public:
         int mStatusLine;
     };
 
+    // Scheme, host and port (the scheme's default when none) of a URL; false
+    // when it is none.
+    static bool SplitURL(const std::string& url, std::string& scheme, std::string& host, int& port);
+
 protected:
     // A shared property; `found` false for one of another kind. Credentials
     // are never read back.
