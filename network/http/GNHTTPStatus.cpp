@@ -94,7 +94,8 @@ bool GNParseHTTPStatusLine(std::string_view line, GNHTTPStatusLine& out)
     const size_t star = line.find('*', at);
     const std::string_view reason = line.substr(at, star == std::string_view::npos ? line.npos : star - at);
 
-    char text[64];
+    // Room for the largest double in fixed notation.
+    char text[400];
     const auto formatted = std::to_chars(text, text + sizeof text, version, std::chars_format::fixed, 6);
     out.mVersion.assign(text, formatted.ec == std::errc() ? formatted.ptr : text);
     out.mCode = static_cast<int>(code);

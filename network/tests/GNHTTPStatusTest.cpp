@@ -35,6 +35,7 @@ const StatusCase kStatusCases[] = {
     {"HTTP/x 200 OK", false, "", 0, nullptr},
     {"FTP/1.1 200 OK", false, "", 0, nullptr},
     {"HTTP/1.1 99999999999999999999 Big", false, "", 0, nullptr},
+    {"HTTP/1e22 200 Big", true, "10000000000000000000000.000000", 200, "Big"},
 };
 
 void ExpectStatusCases()

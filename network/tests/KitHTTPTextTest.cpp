@@ -44,6 +44,7 @@ TEST(KitHTTPTextTest, StatusCodes)
     EXPECT_EQ(0, StatusLineCode("HTTP/1.1 2000 Odd"));
     EXPECT_EQ(0, StatusLineCode("HTTP/1.1 20"));
     EXPECT_EQ(0, StatusLineCode("ICY 200 OK"));
+    EXPECT_EQ(0, StatusLineCode("HTTP/1.1 002 Low"));
 }
 
 TEST(KitHTTPTextTest, EncodeURLEscapesOnlyWhatItMust)

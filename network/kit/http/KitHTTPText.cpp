@@ -47,10 +47,12 @@ bool SplitHeaderLine(std::string_view line, KitHeaderLine& out)
         name.remove_suffix(1);
     if (name.empty() || IsBlank(name.front()))
         return false;
+    // A value never starts or ends with blanks or line-end bytes.
+    const auto isSpace = [](char c) { return IsBlank(c) || c == '\r' || c == '\n'; };
     std::string_view value = line.substr(colon + 1);
-    while (!value.empty() && IsBlank(value.front()))
+    while (!value.empty() && isSpace(value.front()))
         value.remove_prefix(1);
-    while (!value.empty() && IsBlank(value.back()))
+    while (!value.empty() && isSpace(value.back()))
         value.remove_suffix(1);
     out.mName.assign(name);
     out.mValue.assign(value);
@@ -66,7 +68,9 @@ int StatusLineCode(std::string_view line)
         ++at;
     while (at < line.size() && IsBlank(line[at]))
         ++at;
-    if (at + 3 > line.size() || !IsDigit(line[at]) || !IsDigit(line[at + 1]) || !IsDigit(line[at + 2]))
+    // Three digits, the first not 0.
+    if (at + 3 > line.size() || line[at] < '1' || line[at] > '9' || !IsDigit(line[at + 1]) ||
+        !IsDigit(line[at + 2]))
         return 0;
     if (at + 3 < line.size() && IsDigit(line[at + 3]))
         return 0;
