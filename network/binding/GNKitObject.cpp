@@ -62,6 +62,11 @@ int GNKitObject::CallMethod(int method, int paramCount, void* params[], int leng
     return result;
 }
 
+int GNKitObject::CallFromAnyThread(int method)
+{
+    return Entry<GNKitDoFn>(GNKitFunction::kDo)(mHandle, method, 0, nullptr, nullptr, nullptr);
+}
+
 int GNKitObject::CallWithText(int method, const char* text)
 {
     void* params[] = {const_cast<char*>(text)};

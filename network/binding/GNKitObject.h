@@ -29,6 +29,9 @@ protected:
 
     int CallMethod(int method, int paramCount, void* params[], int lengths[], int64_t* outValue64 = nullptr);
     int CallWithText(int method, const char* text);
+    // A method with no parameter that another thread may call while one
+    // runs (an interrupt): it leaves the running call's state alone.
+    int CallFromAnyThread(int method);
     int SetInteger(int property, long long value, int index = 0);
     int SetInteger64(int property, int64_t value);
     // Bytes with their length; an empty value is an empty text.

@@ -56,7 +56,7 @@ public:
     int Post(const std::string& url) { return CallWithText(GNKitHTTP::kPost, url.c_str()); }
     int DoEvents() { return CallMethod(GNKitHTTP::kDoEvents, 0, nullptr, nullptr); }
     // Safe from another thread while a request runs.
-    int Interrupt() { return CallMethod(GNKitHTTP::kInterrupt, 0, nullptr, nullptr); }
+    int Interrupt() { return CallFromAnyThread(GNKitHTTP::kInterrupt); }
     int Reset() { return CallMethod(GNKitHTTP::kReset, 0, nullptr, nullptr); }
 
     virtual int FireStartTransfer(int direction);

@@ -43,7 +43,7 @@ public:
     int AddFileVar(const std::string& name, const std::string& file);
     int AddFormVar(const std::string& name, const std::string& value);
     int Upload() { return CallMethod(GNKitWebUpload::kUpload, 0, nullptr, nullptr); }
-    int Interrupt() { return CallMethod(GNKitWebUpload::kInterrupt, 0, nullptr, nullptr); }
+    int Interrupt() { return CallFromAnyThread(GNKitWebUpload::kInterrupt); }
     int Reset() { return CallMethod(GNKitWebUpload::kReset, 0, nullptr, nullptr); }
 
     virtual int FireUploadProgress(int percentDone);
