@@ -558,6 +558,16 @@ bool GBin2TextStream::ReadQuotedString(GString& out)
                 done = true;
                 break;
             }
+            else if (mUnitWidth == 1)
+            {
+                // A run of plain bytes goes over in one piece.
+                const unsigned char* p = Bytes(mPieceBuffer);
+                int end = i + 1;
+                while (end < units && p[end] != kBackslash && p[end] != kDoubleQuote)
+                    ++end;
+                mTokenBuffer.Append(p + i, end - i);
+                i = end - 1;
+            }
             else
             {
                 AppendUnit(mTokenBuffer, u);

@@ -1,6 +1,8 @@
 #include "foundation/io/GText2BinStream.h"
 
+#include "foundation/text/GASCIIEncoding.h"
 #include "foundation/text/GBufferText.h"
+#include "foundation/text/GUTF8Encoding.h"
 #include "foundation/text/GEncoding.h"
 #include "foundation/text/GString.h"
 #include "foundation/text/GStringUtilities.h"
@@ -55,6 +57,16 @@ void GText2BinStream::Flush()
 
 void GText2BinStream::WriteString(const GString& text)
 {
+    // Text already in the target encoding (or plain ASCII bound for UTF-8)
+    // goes over as it is.
+    const GEncoding* encoding = text.GetEncoding();
+    if (encoding != nullptr && (encoding == mEncoding ||
+                                (mEncoding == GUTF8Encoding::GetInstance() &&
+                                 encoding == GASCIIEncoding::GetInstance() && IsASCIIText(text.GetBuffer()))))
+    {
+        mTarget->Write(text.GetBuffer());
+        return;
+    }
     text.GetBytes(mScratch, mEncoding);
     mTarget->Write(mScratch);
 }

@@ -29,6 +29,8 @@ public:
     // backslash escaped.
     void WriteQuotedString(const GString& text);
 
+    GEncoding* GetEncoding() const { return mEncoding; }
+
 private:
     void Start(bool writeByteOrderMark);
 

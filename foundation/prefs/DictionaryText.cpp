@@ -4,6 +4,7 @@
 #include "foundation/io/GText2BinStream.h"
 #include "foundation/text/GASCIIEncoding.h"
 #include "foundation/text/GBufferText.h"
+#include "foundation/text/GUTF8Encoding.h"
 #include "foundation/text/GUnicodeEncoding.h"
 
 namespace
@@ -83,6 +84,23 @@ template <class Key> bool ReadBlock(GHashTable<Key, GString>& target, GBin2TextS
     }
 }
 
+// Every character the escapes touch is ASCII, so UTF-8 text bound for a
+// UTF-8 file is escaped on its bytes, without the trip through UTF-16.
+void WriteEscaped(const GString& text, GText2BinStream& writer)
+{
+    GEncoding* utf8 = GUTF8Encoding::GetInstance();
+    const GEncoding* encoding = text.GetEncoding();
+    if (writer.GetEncoding() == utf8 &&
+        (encoding == utf8 || (encoding == GASCIIEncoding::GetInstance() && IsASCIIText(text.GetBuffer()))))
+    {
+        GBuffer bytes(text.GetBuffer());
+        EscapeText(bytes);
+        writer.Write(bytes);
+        return;
+    }
+    writer.WriteString(EscapeDictionaryText(text));
+}
+
 template <class Key> void WriteBlock(const GHashTable<Key, GString>& source, GText2BinStream& writer)
 {
     writer.WriteString(kBeginDict);
@@ -90,9 +108,9 @@ template <class Key> void WriteBlock(const GHashTable<Key, GString>& source, GTe
     for (const auto& bucket : source)
     {
         writer.WriteString("\"");
-        writer.WriteString(EscapeDictionaryText(KeyText(bucket.GetKey())));
+        WriteEscaped(KeyText(bucket.GetKey()), writer);
         writer.WriteString("\" \"");
-        writer.WriteString(EscapeDictionaryText(bucket.GetValue()));
+        WriteEscaped(bucket.GetValue(), writer);
         writer.WriteString("\"");
         writer.WriteLineEnd();
     }

@@ -129,11 +129,24 @@ bool IsBackslashCode(int code)
     return code == 92 || code == 128 || code == 165;
 }
 
+bool IsASCIIText(const GBuffer& text)
+{
+    const char* data = text.GetData();
+    for (int i = 0; i < text.GetLength(); ++i)
+    {
+        if (static_cast<unsigned char>(data[i]) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 void EscapeText(GBuffer& text)
 {
     const char* data = text.GetData();
     const int length = text.GetLength();
     GBuffer out;
+    // Escapes are rare: room for a few saves most of the growing.
+    out.Reserve(length + length / 8 + 16);
     for (int i = 0; i < length; ++i)
     {
         const char c = data[i];
@@ -168,6 +181,8 @@ void EscapeWideText(GBuffer& text)
     const char* data = text.GetData();
     const int count = UnitCount(text);
     GBuffer out;
+    // Escapes are rare: room for a few saves most of the growing.
+    out.Reserve(text.GetLength() + text.GetLength() / 8 + 16);
     for (int i = 0; i < count; ++i)
     {
         const unsigned short c = UnitAt(data, i);

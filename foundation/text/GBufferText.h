@@ -22,6 +22,9 @@ bool GetPlatformLineEndLF();
 // Backslash codes of quoted tokens: 92 (the backslash), 128 and 165.
 bool IsBackslashCode(int code);
 
+// Whether every byte is below 128.
+bool IsASCIIText(const GBuffer& text);
+
 // Tab -> \t; a line end (CR, LF, CR LF, LF CR) -> \n; '"' and '\' get a '\'.
 void EscapeText(GBuffer& text);
 void EscapeWideText(GBuffer& text);

@@ -9,7 +9,10 @@
 #include "foundation/core/GCharCode.h"
 #include "foundation/core/GChecks.h"
 #include "foundation/core/GTable.h"
+#include "foundation/text/GASCIIEncoding.h"
+#include "foundation/text/GBufferText.h"
 #include "foundation/text/GEncoding.h"
+#include "foundation/text/GUTF8Encoding.h"
 #include "foundation/text/GUnicodeEncoding.h"
 
 namespace
@@ -409,6 +412,15 @@ int GString::GetBytes(GBuffer& out, GEncoding* target) const
     {
         out.Assign(nullptr, 0);
         return GEncoding::kStatusFailed;
+    }
+    // ASCII text reads the same in ASCII and UTF-8: no conversion needed.
+    GEncoding* ascii = GASCIIEncoding::GetInstance();
+    GEncoding* utf8 = GUTF8Encoding::GetInstance();
+    if (((mEncoding == ascii && target == utf8) || (mEncoding == utf8 && target == ascii)) &&
+        IsASCIIText(mBytes))
+    {
+        out = mBytes;
+        return GEncoding::kStatusComplete;
     }
     return target->ConvertFrom(mBytes, mEncoding, out);
 }

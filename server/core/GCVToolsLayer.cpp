@@ -1,8 +1,11 @@
 #include "server/core/GCVToolsLayer.h"
 
 #include "foundation/core/GBasicFramework.h"
+#include "foundation/errors/GMessageID.h"
+#include "foundation/errors/GSimpleException.h"
 #include "foundation/system/GDumpStream.h"
 #include "server/core/GCVCActiveObject.h"
+#include "server/settings/GCVTSettingsManager.h"
 
 #include <atomic>
 #include <cstdio>
@@ -11,11 +14,13 @@
 
 namespace
 {
-// The objects the layer owns. The servers, the settings manager and the
-// connection tracker join it with the issues that build them.
+// The objects the layer owns. The servers and the connection tracker join
+// it with the issues that build them.
 struct ToolsRecord
 {
     GThreadPool<GCVCActiveObject*> executor{GCVToolsLayer::kGreatestActiveObjects};
+    // Read by any thread through the accessor; replaced on the main thread.
+    std::atomic<GCVTSettingsManager*> settingsManager{nullptr};
 };
 
 // Changed on the main thread only; read by active objects too.
@@ -79,6 +84,7 @@ void GCVToolsLayer::StopAll()
             std::_Exit(0);
         }
         // Then the connection tracker and the settings manager.
+        delete record->settingsManager.exchange(nullptr);
         delete gRecord.exchange(nullptr);
     }
     // Then the network layer and the common layer.
@@ -87,7 +93,17 @@ void GCVToolsLayer::StopAll()
 
 GCVTSettingsManager* GCVToolsLayer::GetSettingsManager()
 {
-    return nullptr;
+    ToolsRecord* record = gRecord.load();
+    return record != nullptr ? record->settingsManager.load() : nullptr;
+}
+
+void GCVToolsLayer::CreateSettingsManager(const GPathName& configPath)
+{
+    ToolsRecord* record = gRecord.load();
+    if (record == nullptr)
+        throw GSimpleException(GMessageID::kGeneralException);
+    auto manager = std::make_unique<GCVTSettingsManager>(configPath);
+    delete record->settingsManager.exchange(manager.release());
 }
 
 GCVTConnectionTracker* GCVToolsLayer::GetConnectionTracker()

@@ -41,6 +41,12 @@ public:
     static GCVTAppSoapServer* GetAppSoapServer();
     static GCVTClientSoapServer* GetClientSoapServer();
 
+    // Creates the settings manager on the configuration file (loading it, or
+    // making a new database), replacing one already there. The application
+    // calls it once, right after creating the layer. Load errors leave it,
+    // and the manager held before stays.
+    static void CreateSettingsManager(const GPathName& configPath);
+
     // Hands the object to the executor, which runs and deletes it.
     static void PostActiveObject(GCVCActiveObject* object);
 

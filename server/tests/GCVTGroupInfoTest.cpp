@@ -3,6 +3,7 @@
 #include "foundation/system/GDumpInserters.h"
 #include "foundation/tests/support/FoundationTest.h"
 #include "server/settings/GCVTPreferences.h"
+#include "server/settings/GroupConversions.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,76 @@ TEST_F(GCVTGroupInfoTest, AnEmptyRecordDumpsItsFieldNamesOnly)
                                               " \tmDatabasePaths: \n"
                                               " \tmRestrictedPresetTypes: \n"
                                               " --- End GCVTGroupInfo --- \n");
+}
+
+TEST_F(GCVTGroupInfoTest, ARecordCrossesTheServiceTypeAndBackUnchanged)
+{
+    GCVTGroupInfo group = Filled();
+    // A kind name is a folder name in bytes; it need not be UTF-8.
+    GTable<GBuffer> kinds = group.GetRestrictedPresetTypes();
+    kinds.Append(GBuffer("Caf\xE9\xFF", 5));
+    group.SetRestrictedPresetTypes(kinds);
+
+    GCVAServiceSoap::GroupInfo soap;
+    // Stale entries in the target must not survive.
+    soap.mIncludeGroups.push_back("stale");
+    soap.mRestrictedPresetTypes.push_back("stale");
+    ConvertGroupInfoToSoap(group, soap);
+    EXPECT_EQ(soap.mGroupId, "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(soap.mIncludeOption, 1);
+    ASSERT_EQ(soap.mIncludeUsers.size(), 2u);
+    EXPECT_EQ(soap.mIncludeUsers[1].mDisplayName, "Jürgen Weiß");
+    EXPECT_EQ(soap.mIncludeGroups, std::vector<std::string>{"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"});
+    ASSERT_EQ(soap.mRestrictedPresetTypes.size(), 3u);
+    EXPECT_EQ(soap.mRestrictedPresetTypes[2], std::string("Caf\xE9\xFF", 5));
+
+    GCVTGroupInfo back(GString("stale"));
+    back.SetDatabasePaths(Texts({"/stale"}));
+    ConvertGroupInfoFromSoap(soap, back);
+    EXPECT_EQ(Dump(back), Dump(group));
+    ASSERT_EQ(back.GetRestrictedPresetTypes().GetCount(), 3);
+    EXPECT_EQ(back.GetRestrictedPresetTypes()[2], GBuffer("Caf\xE9\xFF", 5));
+}
+
+TEST_F(GCVTGroupInfoTest, UsersFromTheServiceKeepTheirNamesAsSent)
+{
+    GCVAServiceSoap::GroupInfo soap;
+    GCVAServiceSoap::User user;
+    user.mLogonName = "root"; // no look-up and no upper-casing
+    user.mDisplayName = "Someone";
+    soap.mExcludeUsers.push_back(user);
+    soap.mIncludeOption = 7; // checked by the settings manager, not here
+    GCVTGroupInfo group{GString()};
+    ConvertGroupInfoFromSoap(soap, group);
+    ASSERT_EQ(group.GetExcludeUsers().GetCount(), 1);
+    EXPECT_EQ(group.GetExcludeUsers()[0].GetLogonName(), GString("root"));
+    EXPECT_EQ(group.GetExcludeUsers()[0].GetDisplayName(), GString("Someone"));
+    EXPECT_EQ(group.GetIncludeOption(), 7);
+    EXPECT_EQ(group.GetIncludeUsers().GetCount(), 0);
+}
+
+TEST_F(GCVTGroupInfoTest, PreferencesCrossTheServiceTypeFieldByField)
+{
+    GCVTPreferences preferences;
+    preferences.mWatchDatabases = false;
+    preferences.mWatchDatabasesInterval = -3;
+    preferences.mCleanConnections = true;
+    preferences.mCleanConnectionsInterval = 48;
+    GCVAServiceSoap::Preferences soap;
+    soap.mError = "kept";
+    ConvertPreferencesToSoap(preferences, soap);
+    EXPECT_FALSE(soap.mWatchDatabases);
+    EXPECT_EQ(soap.mWatchDatabasesInterval, -3);
+    EXPECT_TRUE(soap.mCleanConnections);
+    EXPECT_EQ(soap.mCleanConnectionInterval, 48);
+    EXPECT_EQ(soap.mError, "kept");
+
+    GCVTPreferences back;
+    ConvertPreferencesFromSoap(soap, back);
+    EXPECT_FALSE(back.mWatchDatabases);
+    EXPECT_EQ(back.mWatchDatabasesInterval, -3);
+    EXPECT_TRUE(back.mCleanConnections);
+    EXPECT_EQ(back.mCleanConnectionsInterval, 48);
 }
 
 TEST(GCVTPreferencesTest, Defaults)

@@ -4,11 +4,13 @@
 #include "foundation/errors/GSimpleException.h"
 #include "foundation/files/GPathName.h"
 #include "server/core/GCVCActiveObject.h"
+#include "server/settings/GCVTSettingsManager.h"
 #include "support/ChildProcess.h"
 #include "support/Gate.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <sys/wait.h>
 #include <thread>
@@ -110,6 +112,37 @@ TEST_F(GCVToolsLayerTest, ObjectsNotYetBuiltAreNull)
     EXPECT_EQ(GCVToolsLayer::GetConnectionTracker(), nullptr);
     EXPECT_EQ(GCVToolsLayer::GetAppSoapServer(), nullptr);
     EXPECT_EQ(GCVToolsLayer::GetClientSoapServer(), nullptr);
+}
+
+TEST_F(GCVToolsLayerTest, TheSettingsManagerLivesFromItsCreationToTheStop)
+{
+    char folder[] = "/tmp/qc-tools-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string good = std::string(folder) + "/data/QuarlexCorvane_1.config";
+    const std::string bad = std::string(folder) + "/bad.config";
+    std::ofstream(bad) << "not a configuration";
+    {
+        auto layer = MakeLayer();
+        GCVToolsLayer::CreateSettingsManager(GPathName(good.c_str()));
+        GCVTSettingsManager* first = GCVToolsLayer::GetSettingsManager();
+        ASSERT_NE(first, nullptr);
+        GTable<GString> ids;
+        first->GetGroupIds(ids);
+        EXPECT_EQ(ids.GetCount(), 2);
+
+        // A file that does not load leaves the manager in place.
+        EXPECT_THROW(GCVToolsLayer::CreateSettingsManager(GPathName(bad.c_str())), GException);
+        EXPECT_EQ(GCVToolsLayer::GetSettingsManager(), first);
+
+        GCVToolsLayer::CreateSettingsManager(GPathName(good.c_str()));
+        ASSERT_NE(GCVToolsLayer::GetSettingsManager(), nullptr);
+    }
+    EXPECT_EQ(GCVToolsLayer::GetSettingsManager(), nullptr);
+    EXPECT_THROW(GCVToolsLayer::CreateSettingsManager(GPathName(good.c_str())), GException);
+    ::unlink(good.c_str());
+    ::rmdir((std::string(folder) + "/data").c_str());
+    ::unlink(bad.c_str());
+    ::rmdir(folder);
 }
 
 TEST_F(GCVToolsLayerTest, TheStopWaitsForARunningObject)

@@ -1,0 +1,390 @@
+#include "server/settings/GCVTSettingsManager.h"
+
+#include "foundation/errors/GMessageID.h"
+#include "foundation/errors/GSimpleException.h"
+#include "foundation/files/GFileSystem.h"
+#include "protocol/management/conversions/ManagementMessages.h"
+#include "foundation/system/GDumpInserters.h"
+#include "server/core/GLngException.h"
+
+namespace
+{
+// GFileSystem::GetPermissions: the rights of the calling process itself.
+constexpr int kPermissionsOfCurrentUser = 8;
+
+const char kDefaultUserName[] = "Admin";
+const char kAdministratorGroupName[] = "Administrator";
+const char kPreflightGroupName[] = "Preflight";
+
+// Removes every entry equal to the value; whether there was one.
+template <class T> bool RemoveEvery(GTable<T>& table, const T& value)
+{
+    bool removed = false;
+    for (int i = table.GetCount() - 1; i >= 0; --i)
+    {
+        if (table[i] == value)
+        {
+            table.Remove(i);
+            removed = true;
+        }
+    }
+    return removed;
+}
+
+template <class T> using ListGetter = const GTable<T>& (GCVTGroupInfo::*)() const;
+template <class T> using ListSetter = void (GCVTGroupInfo::*)(const GTable<T>&);
+
+// Removes the value from one include and one exclude list of every group;
+// the groups that changed, each once.
+template <class T>
+GTable<GString> RemoveFromGroups(GCVTSettingsManager::GroupTable& groups, const T& value,
+                                 ListGetter<T> getIncluded, ListSetter<T> setIncluded,
+                                 ListGetter<T> getExcluded, ListSetter<T> setExcluded)
+{
+    GTable<GString> changed;
+    for (auto& entry : groups)
+    {
+        GCVTGroupInfo& group = entry.GetValue();
+        GTable<T> included = (group.*getIncluded)();
+        GTable<T> excluded = (group.*getExcluded)();
+        const bool wasIncluded = RemoveEvery(included, value);
+        const bool wasExcluded = RemoveEvery(excluded, value);
+        if (!wasIncluded && !wasExcluded)
+            continue;
+        (group.*setIncluded)(included);
+        (group.*setExcluded)(excluded);
+        changed.AppendUnique(entry.GetKey());
+    }
+    return changed;
+}
+
+// Preset folders are compared and watched by their full path: an empty or
+// relative one would be resolved against whatever folder the server runs in.
+void CheckDatabasePaths(const GCVTGroupInfo& group)
+{
+    for (const GString& text : group.GetDatabasePaths())
+    {
+        if (text.IsEmpty() || !GPathName(text).IsAbsolute())
+            throw GSimpleException(GMessageID::kInvalidPath);
+    }
+}
+
+// The name without a trailing " (n)" part: cut at the last "(" that leaves
+// room for at least two more characters, with the blank before it.
+GString BaseNameForDuplicate(const GString& name)
+{
+    GString units(name);
+    units.ConvertToUnicode();
+    const int length = units.GetBuffer().GetLength() / 2;
+    const int open = length >= 3 ? name.FindLastChar('(', length - 3) : -1;
+    if (open < 0)
+        return name;
+    int end = open;
+    if (end > 0 && name.Mid(end - 1, 1) == GString(" "))
+        --end;
+    return name.Mid(0, end);
+}
+} // namespace
+
+GCVTSettingsManager::GCVTSettingsManager(const GPathName& configPath) : mConfigPath(configPath)
+{
+    const GPathName folder = mConfigPath.GetParent();
+    if (!GFileSystem::FolderExists(folder))
+        GFileSystem::CreateFolder(folder);
+    if (GFileSystem::FileExists(mConfigPath))
+        LoadConfig();
+    else
+        CreateDefaultConfig();
+    // The database watcher and the update objects join here with the
+    // connection tracker; until then nothing is watched.
+}
+
+GCVTSettingsManager::~GCVTSettingsManager() = default;
+
+void GCVTSettingsManager::Commit(Database&& changed)
+{
+    SaveConfig(changed);
+    mData = std::move(changed);
+}
+
+void GCVTSettingsManager::CreateDefaultConfig()
+{
+    // Built in memory and saved once, so a crash cannot leave half of it.
+    Database database;
+    GCVASUser admin;
+    AddUserTo(database, GString(kDefaultUserName), admin);
+
+    GCVTGroupInfo administrators{GString(kAdministratorGroupName)};
+    administrators.SetIncludeOption(GCVTGroupInfo::kIncludeUsersAndGroups);
+    GTable<GCVASUser> users;
+    users.Append(admin);
+    administrators.SetIncludeUsers(users);
+    GString administratorsId;
+    AddGroupTo(database, administrators, administratorsId);
+
+    GCVTGroupInfo preflight{GString(kPreflightGroupName)};
+    GTable<GString> excluded;
+    excluded.Append(administratorsId);
+    preflight.SetExcludeGroups(excluded);
+    GString preflightId;
+    AddGroupTo(database, preflight, preflightId);
+
+    Commit(std::move(database));
+}
+
+void GCVTSettingsManager::GetUsers(GTable<GCVASUser>& outUsers)
+{
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    outUsers = mData.mUsers;
+}
+
+void GCVTSettingsManager::AddUserTo(Database& database, const GString& name, GCVASUser& outUser)
+{
+    if (name.IsEmpty())
+        throw GSimpleException(kMsgEmptyUserName);
+    for (const GCVASUser& user : database.mUsers)
+    {
+        if (user.Matches(name))
+            throw GLngException(kMsgUserAlreadyExists, name);
+    }
+    outUser = GCVASUser(name);
+    database.mUsers.AppendUnique(outUser);
+}
+
+void GCVTSettingsManager::AddUser(const GString& name, GCVASUser& outUser)
+{
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    Database changed = mData;
+    GCVASUser user;
+    AddUserTo(changed, name, user);
+    Commit(std::move(changed));
+    outUser = user;
+}
+
+void GCVTSettingsManager::RemoveUser(const GCVASUser& user, GTable<GString>& outChangedGroups)
+{
+    outChangedGroups.RemoveAll();
+    if (user.GetLogonName().IsEmpty() && user.GetDisplayName().IsEmpty())
+        throw GSimpleException(kMsgEmptyUserName);
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    Database changed = mData;
+    if (!RemoveEvery(changed.mUsers, user))
+        throw GLngException(kMsgRemoveUserNotFound, user.GetDisplayText());
+    const GTable<GString> groups = RemoveFromGroups(
+        changed.mGroups, user, &GCVTGroupInfo::GetIncludeUsers, &GCVTGroupInfo::SetIncludeUsers,
+        &GCVTGroupInfo::GetExcludeUsers, &GCVTGroupInfo::SetExcludeUsers);
+    Commit(std::move(changed));
+    outChangedGroups = groups;
+}
+
+void GCVTSettingsManager::GetGroupIds(GTable<GString>& outIds)
+{
+    outIds.RemoveAll();
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    for (const auto& entry : mData.mGroups)
+        outIds.Append(entry.GetKey());
+}
+
+void GCVTSettingsManager::GetGroupName(const GString& id, GString& outName)
+{
+    if (id.IsEmpty())
+        throw GSimpleException(kMsgInvalidGroup);
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    const GCVTGroupInfo* group = mData.mGroups.FindValue(id);
+    if (group == nullptr)
+        throw GSimpleException(kMsgGroupNameOfMissingGroup);
+    outName = group->GetGroupName();
+}
+
+void GCVTSettingsManager::GetGroupInfo(const GString& id, GCVTGroupInfo& outGroup)
+{
+    if (id.IsEmpty())
+        throw GSimpleException(kMsgInvalidGroup);
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    const GCVTGroupInfo* group = mData.mGroups.FindValue(id);
+    if (group == nullptr)
+        throw GSimpleException(kMsgPropertiesOfMissingGroup);
+    outGroup = *group;
+}
+
+void GCVTSettingsManager::ValidateGroup(const GCVTGroupInfo& group)
+{
+    if (group.GetGroupName().IsEmpty())
+        throw GSimpleException(kMsgEmptyGroupName);
+    // Any other option could never be written to the file again.
+    const int32_t option = group.GetIncludeOption();
+    if (option != GCVTGroupInfo::kIncludeEverybody && option != GCVTGroupInfo::kIncludeUsersAndGroups)
+        throw GSimpleException(kMsgUnsupportedIncludeOption);
+    if (option == GCVTGroupInfo::kIncludeUsersAndGroups && group.GetIncludeUsers().IsEmpty() &&
+        group.GetIncludeGroups().IsEmpty())
+        throw GSimpleException(kMsgIncludeListEmpty);
+    for (const GCVASUser& user : group.GetIncludeUsers())
+    {
+        if (group.GetExcludeUsers().Find(user) >= 0)
+            throw GLngException(kMsgUserInBothLists, user.GetDisplayText());
+    }
+    for (const GString& id : group.GetIncludeGroups())
+    {
+        if (group.GetExcludeGroups().Find(id) >= 0)
+        {
+            GString name;
+            GetGroupName(id, name);
+            throw GLngException(kMsgGroupInBothLists, name);
+        }
+    }
+    CheckDatabasePaths(group);
+}
+
+void GCVTSettingsManager::GetOtherGroupNames(const GString& id, GTable<GString>& outNames)
+{
+    outNames.RemoveAll();
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    for (const auto& entry : mData.mGroups)
+    {
+        if (id.IsEmpty() || entry.GetKey() != id)
+            outNames.Append(entry.GetValue().GetGroupName());
+    }
+}
+
+bool GCVTSettingsManager::HasGroupNamed(const GString& name)
+{
+    GTable<GString> names;
+    GetOtherGroupNames(GString(), names);
+    return names.Find(name) >= 0;
+}
+
+void GCVTSettingsManager::UpdateGroupInfo(const GCVTGroupInfo& group)
+{
+    const GString& id = group.GetGroupId();
+    if (id.IsEmpty())
+        throw GSimpleException(kMsgInvalidGroup);
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    if (!mData.mGroups.Contains(id))
+        throw GSimpleException(kMsgUpdateMissingGroup);
+    // Update objects are collected here once the connection tracker exists:
+    // without subscribed clients a change pushes nothing.
+    ValidateGroup(group);
+    GTable<GString> others;
+    GetOtherGroupNames(id, others);
+    if (others.Find(group.GetGroupName()) >= 0)
+        throw GLngException(kMsgGroupAlreadyExists, group.GetGroupName());
+    Database changed = mData;
+    changed.mGroups.Set(id, group);
+    Commit(std::move(changed));
+}
+
+void GCVTSettingsManager::AddGroupTo(Database& database, const GCVTGroupInfo& group, GString& outId)
+{
+    for (const auto& entry : database.mGroups)
+    {
+        if (entry.GetValue().GetGroupName() == group.GetGroupName())
+            throw GLngException(kMsgGroupAlreadyExists, group.GetGroupName());
+    }
+    GBuffer id;
+    mGenerator.GenerateText(id);
+    GCVTGroupInfo stored(group);
+    stored.SetGroupId(GString(id));
+    database.mGroups.Set(stored.GetGroupId(), stored);
+    outId = stored.GetGroupId();
+}
+
+void GCVTSettingsManager::AddGroup(const GCVTGroupInfo& group, GString& outId)
+{
+    ValidateGroup(group);
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    Database changed = mData;
+    GString id;
+    AddGroupTo(changed, group, id);
+    Commit(std::move(changed));
+    outId = id;
+}
+
+void GCVTSettingsManager::DuplicateGroup(const GString& id, GString& outId)
+{
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    GString name;
+    GetGroupName(id, name);
+    const GString base = BaseNameForDuplicate(name);
+    GString candidate;
+    for (int number = 2;; ++number)
+    {
+        candidate = base;
+        candidate += GString(" (");
+        candidate += GString(number);
+        candidate += GString(")");
+        if (!HasGroupNamed(candidate))
+            break;
+    }
+    GCVTGroupInfo copy(*mData.mGroups.FindValue(id));
+    copy.SetGroupId(GString());
+    copy.SetGroupName(candidate);
+    AddGroup(copy, outId);
+}
+
+void GCVTSettingsManager::RemoveGroup(const GString& id, GTable<GString>& outChangedGroups)
+{
+    outChangedGroups.RemoveAll();
+    if (id.IsEmpty())
+        throw GSimpleException(kMsgInvalidGroup);
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    if (!mData.mGroups.Contains(id))
+        throw GSimpleException(kMsgRemoveMissingGroup);
+    Database changed = mData;
+    changed.mGroups.Remove(id);
+    const GTable<GString> groups = RemoveFromGroups(
+        changed.mGroups, id, &GCVTGroupInfo::GetIncludeGroups, &GCVTGroupInfo::SetIncludeGroups,
+        &GCVTGroupInfo::GetExcludeGroups, &GCVTGroupInfo::SetExcludeGroups);
+    Commit(std::move(changed));
+    outChangedGroups = groups;
+}
+
+void GCVTSettingsManager::CheckPath(const GPathName& path, GLngString& outMessage)
+{
+    outMessage = GLngString();
+    try
+    {
+        if (GFileSystem::FileExistsNoThrow(path) || GFileSystem::FolderExistsNoThrow(path))
+        {
+            bool readable = false;
+            GFileSystem::GetPermissions(path, kPermissionsOfCurrentUser, &readable, nullptr, nullptr);
+            if (!readable)
+                outMessage = GLngString(kMsgNoReadAccess);
+            return;
+        }
+        outMessage = GLngString(kMsgPathDoesNotExist);
+    }
+    catch (const GException& error)
+    {
+        outMessage = error.GetMessage();
+    }
+}
+
+void GCVTSettingsManager::SetPreferences(const GCVTPreferences& preferences)
+{
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    Database changed = mData;
+    changed.mPreferences = preferences;
+    Commit(std::move(changed));
+    // The database watcher takes the watch settings here once it exists.
+}
+
+void GCVTSettingsManager::GetPreferences(GCVTPreferences& outPreferences)
+{
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    outPreferences = mData.mPreferences;
+}
+
+std::ostream& operator<<(std::ostream& stream, GCVTSettingsManager& manager)
+{
+    std::lock_guard<std::recursive_mutex> lock(manager.mLock);
+    stream << " --- Begin GCVTSettingsManager --- " << std::endl;
+    stream << "mConfigPath: " << manager.mConfigPath.GetString() << std::endl;
+    stream << "mConfigData: " << std::endl;
+    for (const auto& entry : manager.mData.mGroups)
+        stream << "\t" << entry.GetKey() << " - " << entry.GetValue() << std::endl;
+    stream << "mUsers: " << std::endl;
+    for (const GCVASUser& user : manager.mData.mUsers)
+        stream << "\t" << user << std::endl;
+    stream << " --- End GCVTSettingsManager --- " << std::endl;
+    return stream;
+}
