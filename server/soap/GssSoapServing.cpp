@@ -45,6 +45,9 @@ void AnswerWithClientFault(struct soap* context, const char* text)
         soap_send_fault(context);
         return;
     }
+    // The envelope is not read, so the fault names its SOAP version itself.
+    if (context->version == 0)
+        context->version = 1;
     soap_sender_fault(context, text, nullptr);
     soap_send_fault(context);
 }

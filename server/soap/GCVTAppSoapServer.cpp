@@ -1,0 +1,41 @@
+#include "server/soap/GCVTAppSoapServer.h"
+
+#include "foundation/system/GDumpStream.h"
+#include "server/net/PeerCredentials.h"
+
+GCVTAppSoapServer::GCVTAppSoapServer(const GRangeList& ports)
+    : GssSoapServer<QCManagerHandlers>("QCManager", "", GString(kHost), ports)
+{
+}
+
+GCVTAppSoapServer::~GCVTAppSoapServer()
+{
+    // The checks below use members of this class.
+    Stop();
+}
+
+void GCVTAppSoapServer::SetAdminGroup(const std::string& group)
+{
+    std::lock_guard<std::mutex> lock(mGroupLock);
+    mAdminGroup = group;
+}
+
+std::string GCVTAppSoapServer::GetAdminGroup()
+{
+    std::lock_guard<std::mutex> lock(mGroupLock);
+    return mAdminGroup;
+}
+
+bool GCVTAppSoapServer::AdmitCaller(int socket, const char*& outDenial)
+{
+    uid_t uid = static_cast<uid_t>(-1);
+    const bool known = PeerCredentials::FindPeerUid(socket, uid);
+    if (known && PeerCredentials::IsAdministrator(uid, GetAdminGroup()))
+        return true;
+    if (known)
+        GDump::gDump << "QCManagerService: access denied to user ID " << uid << std::endl;
+    else
+        GDump::gDump << "QCManagerService: access denied to an unknown user" << std::endl;
+    outDenial = kAccessDenied;
+    return false;
+}
