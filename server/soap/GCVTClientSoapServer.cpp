@@ -1,0 +1,6 @@
+#include "server/soap/GCVTClientSoapServer.h"
+
+GCVTClientSoapServer::GCVTClientSoapServer(const GRangeList& ports)
+    : GssSoapServer<QCSynchronizeHandlers>("QCSynchronize", "", GString(), ports)
+{
+}
