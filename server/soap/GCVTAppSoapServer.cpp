@@ -1,5 +1,7 @@
 #include "server/soap/GCVTAppSoapServer.h"
 
+#include "server/soap/SoapServerAccess.h"
+
 #include "foundation/system/GDumpStream.h"
 #include "server/net/PeerCredentials.h"
 
@@ -38,4 +40,14 @@ bool GCVTAppSoapServer::AdmitCaller(int socket, const char*& outDenial)
         GDump::gDump << "QCManagerService: access denied to an unknown user" << std::endl;
     outDenial = kAccessDenied;
     return false;
+}
+
+int GetSoapServerPort(const GCVTAppSoapServer* server)
+{
+    return server != nullptr ? server->GetPort() : -1;
+}
+
+void DeleteSoapServer(GCVTAppSoapServer* server)
+{
+    delete server;
 }
