@@ -1,5 +1,6 @@
 #include "server/soap/GCVTAppSoapServer.h"
 
+#include "server/core/GCVToolsLayer.h"
 #include "server/soap/SoapServerAccess.h"
 
 #include "foundation/system/GDumpStream.h"
@@ -50,4 +51,21 @@ int GetSoapServerPort(const GCVTAppSoapServer* server)
 void DeleteSoapServer(GCVTAppSoapServer* server)
 {
     delete server;
+}
+
+int StartAppSoapServer(const GRangeList& ports, const std::string& adminGroup, std::function<void()> notifier)
+{
+    auto* server = new GCVTAppSoapServer(ports);
+    if (!adminGroup.empty())
+        server->SetAdminGroup(adminGroup);
+    server->SetFailureNotifier(std::move(notifier));
+    GCVToolsLayer::SetAppSoapServer(server);
+    GCVToolsLayer::GetAppSoapServer()->Start();
+    return GCVToolsLayer::GetAppSoapServer()->GetPort();
+}
+
+void RaiseStoredFailure(GCVTAppSoapServer* server)
+{
+    if (server != nullptr)
+        server->RaiseStoredFailure();
 }
