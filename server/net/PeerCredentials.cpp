@@ -116,13 +116,13 @@ bool FindPeerUidByDiagnostics(int socket, uid_t& outUid)
         const ssize_t got = recv(diag, answer, sizeof answer, 0);
         if (got > 0)
         {
-            int left = static_cast<int>(got);
-            for (const auto* header = reinterpret_cast<const nlmsghdr*>(answer); NLMSG_OK(header, left);
-                 header = NLMSG_NEXT(header, left))
+            // The exact lookup answers with one message: the socket, or an error.
+            const auto* header = reinterpret_cast<const nlmsghdr*>(answer);
+            const size_t length = static_cast<size_t>(got);
+            if (length >= sizeof(nlmsghdr) && header->nlmsg_len <= length &&
+                header->nlmsg_type == SOCK_DIAG_BY_FAMILY &&
+                header->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg)))
             {
-                if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
-                    header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
-                    break;
                 const auto* entry = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
                 // Only the exact connection counts.
                 if (entry->id.idiag_sport == PortOf(ends.mPeer) &&
@@ -130,7 +130,6 @@ bool FindPeerUidByDiagnostics(int socket, uid_t& outUid)
                 {
                     outUid = entry->idiag_uid;
                     found = true;
-                    break;
                 }
             }
         }
