@@ -58,12 +58,7 @@ bool GCVCDetectionReply::Parse(const GBuffer& text)
 
 GBuffer GCVCDetectionReply::ToText() const
 {
-    GBuffer text(kDetectionReplyTag);
-    text += kDetectionFieldSeparator;
-    text += kVersionKey;
-    text += kDetectionKeyValueSeparator;
-    AppendDetectionVersion(text, mMajor, mMinor);
-    text += kDetectionFieldSeparator;
+    GBuffer text = StartDetectionText(kDetectionReplyTag, mMajor, mMinor);
     GString ports;
     FormatRangeList(mPorts, ports, 0);
     text += kDetectionPortKey;

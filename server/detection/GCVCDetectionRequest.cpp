@@ -21,11 +21,17 @@ void ParseDetectionVersion(const GString& value, int& outMajor, int& outMinor)
     outMinor = value.Mid(dot + 1).ToInt();
 }
 
-void AppendDetectionVersion(GBuffer& text, int major, int minor)
+GBuffer StartDetectionText(const char* tag, int major, int minor)
 {
+    GBuffer text(tag);
+    text += kDetectionFieldSeparator;
+    text += kVersionKey;
+    text += kDetectionKeyValueSeparator;
     text += GBuffer(major);
     text += '.';
     text += GBuffer(minor);
+    text += kDetectionFieldSeparator;
+    return text;
 }
 
 GCVCDetectionRequest::GCVCDetectionRequest(bool current)
@@ -47,11 +53,5 @@ bool GCVCDetectionRequest::Parse(const GBuffer& text)
 
 GBuffer GCVCDetectionRequest::ToText() const
 {
-    GBuffer text(kDesktopRequestTag);
-    text += kDetectionFieldSeparator;
-    text += kVersionKey;
-    text += kDetectionKeyValueSeparator;
-    AppendDetectionVersion(text, mMajor, mMinor);
-    text += kDetectionFieldSeparator;
-    return text;
+    return StartDetectionText(kDesktopRequestTag, mMajor, mMinor);
 }

@@ -33,5 +33,5 @@ class GString;
 // Reads "<major>.<minor>" (or one number for both) as the detection texts
 // write versions.
 void ParseDetectionVersion(const GString& value, int& outMajor, int& outMinor);
-// "<major>.<minor>"
-void AppendDetectionVersion(GBuffer& text, int major, int minor);
+// "<tag>;Version=<major>.<minor>;"
+GBuffer StartDetectionText(const char* tag, int major, int minor);

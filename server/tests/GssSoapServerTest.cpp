@@ -5,6 +5,7 @@
 #include "foundation/core/GBasicFramework.h"
 #include "foundation/text/GUTF8Encoding.h"
 #include "server/soap/GssSoapServer.h"
+#include "support/PortHolder.h"
 
 #include "GssTestSoapEchoService.h"
 
@@ -186,36 +187,6 @@ private:
     bool mClosed = false;
 };
 
-// A listening socket on a port the system picks.
-class Listener
-{
-public:
-    Listener()
-    {
-        mSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(mSocket, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-        listen(mSocket, 1);
-        socklen_t size = sizeof address;
-        getsockname(mSocket, reinterpret_cast<sockaddr*>(&address), &size);
-        mPort = ntohs(address.sin_port);
-    }
-    ~Listener() { Close(); }
-    void Close()
-    {
-        if (mSocket >= 0)
-            close(mSocket);
-        mSocket = -1;
-    }
-    int Port() const { return mPort; }
-
-private:
-    int mSocket = -1;
-    int mPort = 0;
-};
-
 GRangeList PortsOf(std::vector<int> ports)
 {
     GRangeList list;
@@ -227,9 +198,7 @@ GRangeList PortsOf(std::vector<int> ports)
 // A server on a port the system picked a moment ago.
 std::unique_ptr<TestServer> StartedServer(const char* host = "")
 {
-    Listener probe;
-    const int port = probe.Port();
-    probe.Close();
+    const int port = PortHolder::FreeTcpPort();
     auto server = std::make_unique<TestServer>("Test", "", GString(host), PortsOf({port}));
     server->Start();
     return server;
@@ -257,15 +226,15 @@ protected:
 
 TEST_F(GssSoapServerTest, TakesTheFirstFreePortOfTheList)
 {
-    Listener first;
-    Listener second;
-    Listener third;
+    PortHolder first;
+    PortHolder second;
+    PortHolder third;
     std::vector<int> ports{first.Port(), second.Port(), third.Port()};
     std::sort(ports.begin(), ports.end());
     // The two lowest stay taken; the highest is freed for the server.
-    for (Listener* listener : {&first, &second, &third})
+    for (PortHolder* listener : {&first, &second, &third})
         if (listener->Port() == ports[2])
-            listener->Close();
+            listener->Release();
     TestServer server("Test", "", GString("127.0.0.1"), PortsOf(ports));
     server.Start();
     EXPECT_EQ(ports[2], server.GetPort());
@@ -276,7 +245,7 @@ TEST_F(GssSoapServerTest, TakesTheFirstFreePortOfTheList)
 
 TEST_F(GssSoapServerTest, NoPortBindsOrNoPortListed)
 {
-    Listener taken;
+    PortHolder taken;
     TestServer server("Test", "", GString("127.0.0.1"), PortsOf({taken.Port()}));
     try
     {

@@ -3,6 +3,7 @@
 // detection port hold the fixed-port lock.
 
 #include "foundation/tests/support/ScratchFolder.h"
+#include "support/PortHolder.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -86,42 +87,6 @@ Result RunServer(std::vector<std::string> arguments, const std::string& stopWhen
     return result;
 }
 
-// A socket holding a port the system picked.
-class Holder
-{
-public:
-    explicit Holder(int type, int port = 0)
-    {
-        mSocket = socket(AF_INET, type | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        bind(mSocket, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-        if (type == SOCK_STREAM)
-            listen(mSocket, 1);
-        socklen_t size = sizeof address;
-        getsockname(mSocket, reinterpret_cast<sockaddr*>(&address), &size);
-        mPort = ntohs(address.sin_port);
-    }
-    ~Holder() { Release(); }
-    void Release()
-    {
-        if (mSocket >= 0)
-            close(mSocket);
-        mSocket = -1;
-    }
-    int Port() const { return mPort; }
-
-private:
-    int mSocket = -1;
-    int mPort = 0;
-};
-
-int FreeTcpPort()
-{
-    Holder probe(SOCK_STREAM);
-    return probe.Port();
-}
 } // namespace
 
 TEST(ServerProgramTest, UsageText)
@@ -155,9 +120,10 @@ TEST(ServerProgramTest, VersionReport)
 TEST(ServerProgramTest, TakenManagementPortsEndTheRun)
 {
     ScratchFolder folder;
-    Holder taken(SOCK_STREAM);
-    const Result result = RunServer({"-zvk_GlobalSharedVelmoraPreferences", folder.Path(), "-mp",
-                                     std::to_string(taken.Port()), "-sp", std::to_string(FreeTcpPort())});
+    PortHolder taken;
+    const Result result =
+        RunServer({"-zvk_GlobalSharedVelmoraPreferences", folder.Path(), "-mp", std::to_string(taken.Port()),
+                   "-sp", std::to_string(PortHolder::FreeTcpPort())});
     EXPECT_EQ(1, result.mStatus);
     EXPECT_NE(
         std::string::npos,
@@ -168,18 +134,19 @@ TEST(ServerProgramTest, TakenManagementPortsEndTheRun)
 TEST(ServerProgramTest, TakenDetectionPortEndsTheRun)
 {
     ScratchFolder folder;
-    Holder detection(SOCK_DGRAM, 45100);
+    PortHolder detection(SOCK_DGRAM, 45100);
     ASSERT_EQ(45100, detection.Port());
     const Result result = RunServer({"-zvk_GlobalSharedVelmoraPreferences", folder.Path(), "-mp",
-                                     std::to_string(FreeTcpPort()), "-sp", std::to_string(FreeTcpPort())});
+                                     std::to_string(PortHolder::FreeTcpPort()), "-sp",
+                                     std::to_string(PortHolder::FreeTcpPort())});
     EXPECT_EQ(1, result.mStatus) << result.mOutput;
 }
 
 TEST(ServerProgramTest, StopSignalEndsARunCleanly)
 {
     ScratchFolder folder;
-    const int manage = FreeTcpPort();
-    const int sync = FreeTcpPort();
+    const int manage = PortHolder::FreeTcpPort();
+    const int sync = PortHolder::FreeTcpPort();
     const Result result = RunServer({"-zvk_GlobalSharedVelmoraPreferences", folder.Path(), "-ds", "-dl", "5",
                                      "-mp", std::to_string(manage), "-sp", std::to_string(sync)},
                                     "startup complete");
