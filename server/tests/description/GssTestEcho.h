@@ -1,5 +1,7 @@
 // A small service for the SOAP server's tests: an echo and a call that
-// waits until the test lets it go.
+// waits until the test lets it go. soapcpp2's language, not C++, so the
+// formatter keeps out.
+// clang-format off
 
 //gsoap ns service name: Echo
 //gsoap ns service namespace: urn:quarlex-test-echo
