@@ -352,7 +352,8 @@ void GCVCMD5HashTracker::CacheWriter::Cycle()
             // An empty or relative path can only come from an edited file:
             // such an entry is dropped like a vanished file.
             const GPathName& path = found->second->path;
-            if (path.IsEmpty() || !path.IsAbsolute() || !GFileSystem::FileExistsNoThrow(path))
+            GCVCFileFacts facts;
+            if (path.IsEmpty() || !path.IsAbsolute() || !GCVCFileFacts::Read(path, facts))
                 mTracker.mTable.erase(found);
         }
         return;
