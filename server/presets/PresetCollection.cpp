@@ -81,9 +81,9 @@ public:
     FolderWalk(const GPathName& folder, const GTable<GFileType*>& kinds, GTable<GCVCPresetFile>& result)
         : mFolder(folder), mResult(result)
     {
-        for (const GFileType* kind : kinds)
+        for (GFileType* kind : kinds)
             if (kind != nullptr)
-                mExtensions.Append(kind->GetExtensionRef());
+                mKinds.Append(kind);
     }
 
     void Run()
@@ -133,12 +133,13 @@ private:
 
     void AddFile(const GPathName& file, const GPathName& relativeFolder, const GCVCFileFacts& facts)
     {
-        bool wanted = false;
+        // Extensions compare exactly: "A.VAL" is no action list here.
+        GFileType* kind = nullptr;
         const GString extension = file.GetExtension();
-        for (const GString& known : mExtensions)
-            if (known == extension)
-                wanted = true;
-        if (!wanted)
+        for (GFileType* known : mKinds)
+            if (known->GetExtensionRef() == extension)
+                kind = known;
+        if (kind == nullptr)
             return;
         // FIFOs and devices are never read: they could block the tracker.
         if (facts.kind != GCVCFileFacts::kRegularFile)
@@ -159,7 +160,7 @@ private:
         if (!Tracker().GetHash(file, digest))
             return;
         GCVCPresetFile entry;
-        entry.mFileType = GFileType::FindByExtension(extension);
+        entry.mFileType = kind;
         entry.mPath = file;
         entry.mRelativePath = relative;
         entry.mDigest = std::move(digest);
@@ -177,7 +178,7 @@ private:
 
     GPathName mFolder;
     GTable<GCVCPresetFile>& mResult;
-    GTable<GString> mExtensions;
+    GTable<GFileType*> mKinds;
     PLinuxFolderTrail mTrail;
 };
 } // namespace
