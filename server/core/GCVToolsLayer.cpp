@@ -6,6 +6,7 @@
 #include "foundation/system/GDumpStream.h"
 #include "server/core/GCVCActiveObject.h"
 #include "server/settings/GCVTSettingsManager.h"
+#include "server/sync/GCVCCommonLayer.h"
 
 #include <atomic>
 #include <cstdio>
@@ -29,11 +30,11 @@ std::atomic<ToolsRecord*> gRecord{nullptr};
 std::atomic<int64_t> gStopBoundMilliseconds{30000};
 } // namespace
 
-GCVToolsLayer::GCVToolsLayer(const GPathName& /*md5CachePath*/, bool /*flag*/,
+GCVToolsLayer::GCVToolsLayer(const GPathName& md5CachePath, bool flag,
                              const GPathName& /*networkLibraryFolder*/)
 {
     if (gInstanceCount == 0)
-        Start();
+        Start(md5CachePath, flag);
     ++gInstanceCount;
 }
 
@@ -43,20 +44,25 @@ GCVToolsLayer::~GCVToolsLayer()
         StopAll();
 }
 
-void GCVToolsLayer::Start()
+void GCVToolsLayer::Start(const GPathName& md5CachePath, bool flag)
 {
     GBasicFramework::Initialize();
+    bool commonLayerStarted = false;
     try
     {
-        // Next here: the SOAP servers' and the management message tables, the
-        // client-synchronisation common layer, the network layer and the
-        // database watcher, each undone below when a later step fails.
+        // Next here: the SOAP servers' and the management message tables,
+        // each undone below when a later step fails.
+        GCVCCommonLayer::Init(md5CachePath, flag);
+        commonLayerStarted = true;
+        // Next here: the network layer and the database watcher.
         gRecord.store(new ToolsRecord());
         // Then the connection tracker.
     }
     catch (...)
     {
         delete gRecord.exchange(nullptr);
+        if (commonLayerStarted)
+            GCVCCommonLayer::Term();
         GBasicFramework::Terminate();
         throw;
     }
@@ -88,6 +94,7 @@ void GCVToolsLayer::StopAll()
         delete gRecord.exchange(nullptr);
     }
     // Then the network layer and the common layer.
+    GCVCCommonLayer::Term();
     GBasicFramework::Terminate();
 }
 

@@ -22,13 +22,29 @@ GCVCCommonLayer::~GCVCCommonLayer()
 
 void GCVCCommonLayer::Init(const GPathName& cachePath, bool writeAtShutDown)
 {
-    if (gStartCount++ != 0)
+    if (gStartCount != 0)
+    {
+        ++gStartCount;
         return;
+    }
     // Two references, released together by the last Term.
     GBasicFramework::Initialize();
     GBasicFramework::Initialize();
-    gTracker = new GCVCMD5HashTracker(cachePath, writeAtShutDown);
-    RegisterSyncMessages();
+    try
+    {
+        gTracker = new GCVCMD5HashTracker(cachePath, writeAtShutDown);
+        RegisterSyncMessages();
+    }
+    catch (...)
+    {
+        // A failed start leaves the layer stopped.
+        delete gTracker;
+        gTracker = nullptr;
+        GBasicFramework::Terminate();
+        GBasicFramework::Terminate();
+        throw;
+    }
+    gStartCount = 1;
 }
 
 void GCVCCommonLayer::Term()

@@ -4,6 +4,7 @@
 #include "foundation/tests/support/ExceptionTestSupport.h"
 #include "foundation/tests/support/FoundationTest.h"
 #include "foundation/text/GUTF8Encoding.h"
+#include "server/core/GCVToolsLayer.h"
 #include "server/digest/GCVCMD5HashTracker.h"
 #include "server/sync/SyncConversions.h"
 #include "server/sync/SyncFileTypes.h"
@@ -93,6 +94,13 @@ TEST_F(GCVCCommonLayerTest, InitAndTermAreCounted)
                   Utf8(GStringManager::GetString(kMsgPresetTypeRegistrationFailed)));
         EXPECT_EQ("%1 failed to update \"%2\" while synchronizing with Quarlex Corvane.\n(Error: %3)",
                   Utf8(GStringManager::GetString(kMsgUpdateFailed)));
+    }
+    EXPECT_EQ(nullptr, GCVCCommonLayer::GetMD5HashTracker());
+
+    // The server's tools layer starts and stops it.
+    {
+        GCVToolsLayer tools(GPathName(), true, GPathName());
+        EXPECT_NE(nullptr, GCVCCommonLayer::GetMD5HashTracker());
     }
     EXPECT_EQ(nullptr, GCVCCommonLayer::GetMD5HashTracker());
 }

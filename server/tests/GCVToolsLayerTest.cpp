@@ -80,16 +80,18 @@ protected:
 TEST_F(GCVToolsLayerTest, TheFirstInstanceStartsAndTheLastStopsTheOthersOnlyCount)
 {
     const int foundationStarts = GBasicFramework::GetStartCount();
+    // The layer's own reference and the common layer's two.
+    constexpr int kLayerReferences = 3;
     EXPECT_EQ(GCVToolsLayer::GetExecutor(), nullptr);
     auto first = MakeLayer();
-    EXPECT_EQ(GBasicFramework::GetStartCount(), foundationStarts + 1);
+    EXPECT_EQ(GBasicFramework::GetStartCount(), foundationStarts + kLayerReferences);
     auto* executor = GCVToolsLayer::GetExecutor();
     ASSERT_NE(executor, nullptr);
     EXPECT_EQ(executor->GetGreatestWorkers(), GCVToolsLayer::kGreatestActiveObjects);
 
     auto second = MakeLayer();
     EXPECT_EQ(GCVToolsLayer::GetInstanceCount(), 2);
-    EXPECT_EQ(GBasicFramework::GetStartCount(), foundationStarts + 1);
+    EXPECT_EQ(GBasicFramework::GetStartCount(), foundationStarts + kLayerReferences);
     EXPECT_EQ(GCVToolsLayer::GetExecutor(), executor);
 
     first.reset();
