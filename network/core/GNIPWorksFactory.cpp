@@ -13,6 +13,11 @@
 #include "network/udp/GNIPWorksUDPClientImp.h"
 #include "network/udp/GNIPWorksUDPServerImp.h"
 
+// OAuth 2 and WebSocket
+#include "network/oauth/GNIPWorksOAuth2Imp.h"
+#include "network/websocket/GNIPWorksWSClientImp.h"
+#include "network/websocket/GNIPWorksWSServerImp.h"
+
 GNFactory::~GNFactory() = default;
 
 // LDAP, DNS and ping
@@ -90,4 +95,27 @@ GNPingImp* GNIPWorksFactory::NewPing()
 {
     LoadKit();
     return new GNIPWorksPingImp();
+}
+
+// OAuth 2 and WebSocket
+std::unique_ptr<GNOAuth2Imp> GNIPWorksFactory::NewOAuth2(const GString& authorizationEndpoint,
+                                                         const GString& tokenEndpoint,
+                                                         const GString& clientId,
+                                                         const std::optional<GString>& clientSecret)
+{
+    LoadKit();
+    return std::make_unique<GNIPWorksOAuth2Imp>(authorizationEndpoint, tokenEndpoint, clientId,
+                                                clientSecret.has_value(), clientSecret.value_or(GString()));
+}
+
+GNWSClientImp* GNIPWorksFactory::NewWSClient(int mode)
+{
+    LoadKit();
+    return new GNIPWorksWSClientImp(mode);
+}
+
+GNWSServerImp* GNIPWorksFactory::NewWSServer(int mode)
+{
+    LoadKit();
+    return new GNIPWorksWSServerImp(mode);
 }

@@ -365,3 +365,199 @@ GNKIT_API int GNKit_LDAP_Do(void* handle, int method, int paramCount, void* para
                             int64_t* outValue64);
 GNKIT_API int GNKit_LDAP_GetLastErrorCode(void* handle);
 GNKIT_API const char* GNKit_LDAP_GetLastError(void* handle);
+
+// ---- OAuth component ----
+// The authorization-code flow: a local web server on loopback receives the
+// browser's redirect, then the code is exchanged at the token endpoint.
+namespace GNKitOAuth
+{
+enum Property
+{
+    kScope = 4,
+    kClientId = 5,
+    kClientSecret = 7,
+    kOtherHeaders = 26, // extra request header lines, "\r\n" between them
+    kProxyAuthScheme = 30,
+    kProxyAutoDetect = 31,
+    kProxyPassword = 32,
+    kProxyPort = 33,
+    kProxyServer = 34,
+    kProxySSL = 35,
+    kProxyUser = 36,
+    kRefreshToken = 37, // set: method kGetAuthorization refreshes instead
+    kAuthorizationEndpoint = 39,
+    kTokenEndpoint = 40,
+    kReplyBody = 124, // read: bytes of the token endpoint's last answer
+    kWebServerPort = 127,
+    kWebServerCertStore = 143, // path or bytes, see kWebServerCertStoreType
+    kWebServerCertPassword = 144,
+    kWebServerCertStoreType = 145, // kStoreFile or kStoreBytes
+    kWebServerCertSubject = 153,
+    kWebServerSSL = 155,
+};
+
+enum StoreType
+{
+    kStoreFile = 2,
+    kStoreBytes = 3,
+};
+
+enum Method
+{
+    kConfig = 4,
+    // One parameter slot: on success it receives the access token text
+    // (owned by the component), on failure null.
+    kGetAuthorization = 6,
+    // Callable from any thread while kGetAuthorization runs.
+    kInterrupt = 9,
+};
+
+enum Event
+{
+    // in: query text; out (set by the handler, copied when it returns):
+    // params[1] the response header text, params[2] the response body with
+    // its length in lengths[2].
+    kReturnURL = 1,
+    kLog = 2, // message text, type text ("Info", "Error", "Debug")
+};
+
+enum Error
+{
+    kErrorTimeout = 201,
+    kErrorInterrupted = 301,
+    kErrorNoAuthorizationEndpoint = 802,
+    kErrorNoClientId = 803,
+    kErrorInsecureTokenEndpoint = 807,
+    kErrorNoTokenEndpoint = 810,
+    kErrorAuthorizationFailed = 811,
+    kErrorBadCertificate = 812,
+};
+
+constexpr const char* kConfigBrowserResponseTimeout = "BrowserResponseTimeout";
+constexpr const char* kConfigLogLevel = "LogLevel";
+constexpr const char* kConfigInterruptImmediately = "InterruptImmediately";
+constexpr const char* kConfigWebServerHost = "WebServerHost";
+// Requests to the local web server larger than this, or silent for longer,
+// are dropped.
+constexpr int kMaxRequestBytes = 16 * 1024;
+constexpr int kRequestIdleSeconds = 30;
+} // namespace GNKitOAuth
+
+GNKIT_API void* GNKit_OAuth_Create(GNKitEventSink sink, void* object, const char* reserved, int flags);
+GNKIT_API int GNKit_OAuth_Destroy(void* handle);
+GNKIT_API void* GNKit_OAuth_Get(void* handle, int property, int index, int* outLength, int64_t* outValue64);
+GNKIT_API int GNKit_OAuth_Set(void* handle, int property, int index, const void* value, int length);
+GNKIT_API int GNKit_OAuth_Do(void* handle, int method, int paramCount, void* params[], int lengths[],
+                             int64_t* outValue64);
+GNKIT_API int GNKit_OAuth_GetLastErrorCode(void* handle);
+GNKIT_API const char* GNKit_OAuth_GetLastError(void* handle);
+GNKIT_API void* GNKit_OAuth_StaticInit(void* reserved);
+GNKIT_API int GNKit_OAuth_StaticDestroy();
+
+// ---- WebSocket client and server components ----
+// Messages travel as frames; data-in events carry each piece with a final
+// flag. A message over kMaxMessageBytes closes its connection with status
+// 1009 and raises the error event. Event processing waits at most
+// SelectWaitMillis (0: it only handles what is ready).
+namespace GNKitWS
+{
+enum MessageType
+{
+    kText = 1,
+    kBinary = 2,
+};
+
+constexpr int kMaxMessageBytes = 16 * 1024 * 1024;
+constexpr int kCloseNormal = 1000;
+constexpr int kCloseTooBig = 1009;
+constexpr const char* kConfigSelectWaitMillis = "SelectWaitMillis";
+constexpr int kMaxSelectWaitMillis = 10000;
+} // namespace GNKitWS
+
+namespace GNKitWSClient
+{
+enum Property
+{
+    kProxyFromEnvironment = 3, // 1: proxy from https_proxy/http_proxy; 0: none
+    kConnected = 6,            // read only
+    kMessageType = 14,         // GNKitWS::MessageType of the next Send
+    kProxyPassword = 33,
+    kProxyPort = 34,
+    kProxyServer = 35, // set: connect through this HTTP CONNECT proxy
+    kProxySSL = 36,
+    kProxyUser = 37, // with the password: Basic credentials
+};
+
+enum Method
+{
+    kConfig = 4,
+    kConnect = 6, // one text: a ws:// or wss:// URL
+    kDisconnect = 7,
+    kDoEvents = 8,
+    kSend = 13, // bytes with their length
+};
+
+enum Event
+{
+    kEventConnected = 1,               // status code, description
+    kEventDisconnected = 2,            // status code, description
+    kEventDataIn = 3,                  // bytes (with length), final flag
+    kEventSSLServerAuthentication = 4, // status text ("OK" when verified), accept flag
+    kEventError = 5,                   // code, description
+};
+} // namespace GNKitWSClient
+
+namespace GNKitWSServer
+{
+enum Property
+{
+    kConnectionCount = 2, // read only
+    kConnected = 5,       // index: connection identifier; read only
+    kMessageType = 7,     // index: connection identifier
+    kLocalPort = 20,      // read only: the listening port
+    kListening = 21,      // read only
+};
+
+enum Method
+{
+    kConfig = 3,
+    kDisconnect = 4, // one integer: the connection identifier
+    kDoEvents = 5,
+    kSend = 8,    // connection identifier, bytes with their length
+    kListen = 10, // local address text, port (0: a free one); plain ws:// only
+};
+
+enum Event
+{
+    kEventConnected = 1,               // connection identifier
+    kEventDisconnected = 2,            // connection identifier, status code, description
+    kEventDataIn = 3,                  // connection identifier, bytes (with length), final flag
+    kEventSSLClientAuthentication = 4, // not raised: the server has no TLS
+    kEventError = 5,                   // connection identifier, code, description
+};
+
+constexpr int kErrorNoSuchConnection = 1105;
+} // namespace GNKitWSServer
+
+GNKIT_API void* GNKit_WSClient_Create(GNKitEventSink sink, void* object, const char* reserved, int flags);
+GNKIT_API int GNKit_WSClient_Destroy(void* handle);
+GNKIT_API void* GNKit_WSClient_Get(void* handle, int property, int index, int* outLength,
+                                   int64_t* outValue64);
+GNKIT_API int GNKit_WSClient_Set(void* handle, int property, int index, const void* value, int length);
+GNKIT_API int GNKit_WSClient_Do(void* handle, int method, int paramCount, void* params[], int lengths[],
+                                int64_t* outValue64);
+GNKIT_API int GNKit_WSClient_GetLastErrorCode(void* handle);
+GNKIT_API const char* GNKit_WSClient_GetLastError(void* handle);
+GNKIT_API void* GNKit_WSClient_StaticInit(void* reserved);
+GNKIT_API int GNKit_WSClient_StaticDestroy();
+GNKIT_API void* GNKit_WSServer_Create(GNKitEventSink sink, void* object, const char* reserved, int flags);
+GNKIT_API int GNKit_WSServer_Destroy(void* handle);
+GNKIT_API void* GNKit_WSServer_Get(void* handle, int property, int index, int* outLength,
+                                   int64_t* outValue64);
+GNKIT_API int GNKit_WSServer_Set(void* handle, int property, int index, const void* value, int length);
+GNKIT_API int GNKit_WSServer_Do(void* handle, int method, int paramCount, void* params[], int lengths[],
+                                int64_t* outValue64);
+GNKIT_API int GNKit_WSServer_GetLastErrorCode(void* handle);
+GNKIT_API const char* GNKit_WSServer_GetLastError(void* handle);
+GNKIT_API void* GNKit_WSServer_StaticInit(void* reserved);
+GNKIT_API int GNKit_WSServer_StaticDestroy();
