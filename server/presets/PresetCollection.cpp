@@ -219,7 +219,7 @@ int EvaluateGroupMembership(const GString& user, const GString& groupId, GTable<
         if (result == kMembershipMember || result == kMembershipAnchorReached)
             return kMembershipNotMember;
     }
-    if (group.GetIncludeOption() == 0)
+    if (group.GetIncludeOption() == GCVTGroupInfo::kIncludeEverybody)
         return kMembershipMember;
     if (MatchesAny(group.GetIncludeUsers(), user))
         return kMembershipMember;
