@@ -210,7 +210,7 @@ bool GCVCMD5HashTracker::GetHash(const GPathName& file, GBuffer& digest)
     {
         entry = MakeEntry(file);
         mTable[key] = entry;
-        if (entry->dated)
+        if (entry->dated && !mCachePath.IsEmpty())
             ScheduleSave();
     }
     if (entry->valid)
