@@ -17,12 +17,10 @@ struct GCVCFileFacts
         kOther
     };
 
-    Kind kind = kMissing;
-    long long size = 0;
-    long long modifiedSeconds = 0;
-    long modifiedNanoseconds = 0;
-    unsigned long long device = 0;
-    unsigned long long inode = 0;
+    Kind mKind = kMissing;
+    long long mSize = 0;
+    long long mModifiedSeconds = 0;
+    long mModifiedNanoseconds = 0;
 
     // False (kind kMissing) when the item cannot be examined.
     static bool Read(const GPathName& path, GCVCFileFacts& out);

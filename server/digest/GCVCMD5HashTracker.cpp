@@ -156,9 +156,9 @@ bool GCVCMD5HashTracker::IsUnchanged(const CacheEntry& entry, const GPathName& f
     if (!GCVCFileFacts::Read(file, facts))
         return false;
     if (entry.exact)
-        return facts.size == entry.size && facts.modifiedSeconds == entry.modifiedSeconds &&
-               facts.modifiedNanoseconds == entry.modifiedNanoseconds;
-    return DateOfSeconds(facts.modifiedSeconds) == entry.modificationDate;
+        return facts.mSize == entry.size && facts.mModifiedSeconds == entry.modifiedSeconds &&
+               facts.mModifiedNanoseconds == entry.modifiedNanoseconds;
+    return DateOfSeconds(facts.mModifiedSeconds) == entry.modificationDate;
 }
 
 std::shared_ptr<GCVCMD5HashTracker::CacheEntry> GCVCMD5HashTracker::MakeEntry(const GPathName& file) const
@@ -170,12 +170,12 @@ std::shared_ptr<GCVCMD5HashTracker::CacheEntry> GCVCMD5HashTracker::MakeEntry(co
         return entry;
     entry->dated = true;
     entry->exact = true;
-    entry->size = facts.size;
-    entry->modifiedSeconds = facts.modifiedSeconds;
-    entry->modifiedNanoseconds = facts.modifiedNanoseconds;
-    entry->modificationDate = DateOfSeconds(facts.modifiedSeconds);
+    entry->size = facts.mSize;
+    entry->modifiedSeconds = facts.mModifiedSeconds;
+    entry->modifiedNanoseconds = facts.mModifiedNanoseconds;
+    entry->modificationDate = DateOfSeconds(facts.mModifiedSeconds);
     // A FIFO or device could block the reader for ever, under the mutex.
-    if (facts.kind != GCVCFileFacts::kRegularFile)
+    if (facts.mKind != GCVCFileFacts::kRegularFile)
         return entry;
     try
     {

@@ -98,7 +98,7 @@ private:
         GCVCFileFacts facts;
         if (!GCVCFileFacts::Read(path, facts))
             return;
-        if (facts.kind != GCVCFileFacts::kFolder)
+        if (facts.mKind != GCVCFileFacts::kFolder)
         {
             AddFile(path, relativeFolder, facts);
             return;
@@ -110,7 +110,7 @@ private:
             GCVCFileFacts itemFacts;
             if (!GCVCFileFacts::Read(item, itemFacts))
                 continue;
-            if (itemFacts.kind != GCVCFileFacts::kFolder)
+            if (itemFacts.mKind != GCVCFileFacts::kFolder)
             {
                 AddFile(item, relativeFolder, itemFacts);
                 continue;
@@ -142,7 +142,7 @@ private:
         if (kind == nullptr)
             return;
         // FIFOs and devices are never read: they could block the tracker.
-        if (facts.kind != GCVCFileFacts::kRegularFile)
+        if (facts.mKind != GCVCFileFacts::kRegularFile)
         {
             LogSkipped(file, "not a regular file");
             return;

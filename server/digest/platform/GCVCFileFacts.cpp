@@ -14,15 +14,13 @@ bool GCVCFileFacts::Read(const GPathName& path, GCVCFileFacts& out)
     if (::stat(native.c_str(), &status) != 0)
         return false;
     if (S_ISREG(status.st_mode))
-        out.kind = kRegularFile;
+        out.mKind = kRegularFile;
     else if (S_ISDIR(status.st_mode))
-        out.kind = kFolder;
+        out.mKind = kFolder;
     else
-        out.kind = kOther;
-    out.size = static_cast<long long>(status.st_size);
-    out.modifiedSeconds = static_cast<long long>(status.st_mtim.tv_sec);
-    out.modifiedNanoseconds = static_cast<long>(status.st_mtim.tv_nsec);
-    out.device = static_cast<unsigned long long>(status.st_dev);
-    out.inode = static_cast<unsigned long long>(status.st_ino);
+        out.mKind = kOther;
+    out.mSize = static_cast<long long>(status.st_size);
+    out.mModifiedSeconds = static_cast<long long>(status.st_mtim.tv_sec);
+    out.mModifiedNanoseconds = static_cast<long>(status.st_mtim.tv_nsec);
     return true;
 }
