@@ -1,5 +1,7 @@
 #include "network/kit/mime/KitMultipart.h"
 
+#include "network/kit/common/KitValues.h"
+
 #include "network/kit/GNKit.h"
 
 #include <strings.h>
@@ -35,17 +37,6 @@ const std::string* FindHeader(const std::vector<KitHeaderLine>& headers, std::st
             return &header.mValue;
     }
     return nullptr;
-}
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 int Base64Value(char c)
@@ -276,9 +267,10 @@ std::string DecodeTransferEncoding(std::string_view content, std::string_view en
                 out += content[i];
                 continue;
             }
-            if (i + 2 < content.size() && HexValue(content[i + 1]) >= 0 && HexValue(content[i + 2]) >= 0)
+            if (i + 2 < content.size() && HexDigitValue(content[i + 1]) >= 0 &&
+                HexDigitValue(content[i + 2]) >= 0)
             {
-                out += static_cast<char>(HexValue(content[i + 1]) * 16 + HexValue(content[i + 2]));
+                out += static_cast<char>(HexDigitValue(content[i + 1]) * 16 + HexDigitValue(content[i + 2]));
                 i += 2;
             }
             else if (content.substr(i + 1, 2) == "\r\n")

@@ -2,6 +2,7 @@
 
 #include "network/kit/common/KitAsio.h"
 #include "network/kit/common/KitErrors.h"
+#include "network/kit/common/KitValues.h"
 #include "network/kit/oauth/KitOAuthServer.h"
 #include "network/kit/oauth/KitQuery.h"
 #include "network/kit/oauth/KitTokenRequest.h"
@@ -75,17 +76,6 @@ std::string S256(const std::string& verifier)
     unsigned char digest[SHA256_DIGEST_LENGTH];
     SHA256(reinterpret_cast<const unsigned char*>(verifier.data()), verifier.size(), digest);
     return Base64URL(digest, sizeof digest);
-}
-
-bool ParseBool(const std::string& text, bool& out)
-{
-    if (strcasecmp(text.c_str(), "true") == 0 || text == "1")
-        out = true;
-    else if (strcasecmp(text.c_str(), "false") == 0 || text == "0")
-        out = false;
-    else
-        return false;
-    return true;
 }
 
 bool ParseNumber(const std::string& text, long long limit, long long& out)

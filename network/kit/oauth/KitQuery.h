@@ -1,5 +1,7 @@
 #pragma once
 
+#include "network/kit/common/KitValues.h"
+
 // Parsing of URL query texts ("a=1&b=x+y"), shared by the kit's local web
 // server and the network layer. Header only: the kit links no foundation.
 
@@ -16,16 +18,6 @@ using QueryPairs = std::vector<std::pair<std::string, std::string>>;
 // without two digits stays as it is.
 inline std::string DecodeQueryPart(std::string_view text)
 {
-    auto hex = [](char c) -> int
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i)
@@ -33,9 +25,10 @@ inline std::string DecodeQueryPart(std::string_view text)
         const char c = text[i];
         if (c == '+')
             out += ' ';
-        else if (c == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0)
+        else if (c == '%' && i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 &&
+                 HexDigitValue(text[i + 2]) >= 0)
         {
-            out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+            out += static_cast<char>(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2]));
             i += 2;
         }
         else

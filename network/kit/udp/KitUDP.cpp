@@ -2,6 +2,7 @@
 
 #include "network/kit/common/KitErrors.h"
 #include "network/kit/common/KitSystem.h"
+#include "network/kit/common/KitValues.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -33,17 +34,6 @@ bool ReadPort(const void* value, int& out)
     if (port < 0 || port > kMaxPort)
         return false;
     out = static_cast<int>(port);
-    return true;
-}
-
-bool ParseBool(const std::string& text, bool& out)
-{
-    if (strcasecmp(text.c_str(), "true") == 0 || text == "1")
-        out = true;
-    else if (strcasecmp(text.c_str(), "false") == 0 || text == "0")
-        out = false;
-    else
-        return false;
     return true;
 }
 
