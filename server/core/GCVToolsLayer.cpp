@@ -6,6 +6,7 @@
 #include "foundation/system/GDumpStream.h"
 #include "server/core/GCVCActiveObject.h"
 #include "server/settings/GCVTSettingsManager.h"
+#include "server/watcher/GCVTDatabaseWatcher.h"
 
 #include <atomic>
 #include <cstdio>
@@ -52,10 +53,15 @@ void GCVToolsLayer::Start()
         // client-synchronisation common layer, the network layer and the
         // database watcher, each undone below when a later step fails.
         gRecord.store(new ToolsRecord());
+        // Created idle: the settings manager starts it with the stored watch
+        // settings. Digests and connected clients come from the MD5 cache
+        // and the connection tracker; without them a pass finds no clients.
+        GCVTDatabaseWatcher::CreateInstance(GCVTDatabaseWatcher::Sources{});
         // Then the connection tracker.
     }
     catch (...)
     {
+        GCVTDatabaseWatcher::DeleteInstance();
         delete gRecord.exchange(nullptr);
         GBasicFramework::Terminate();
         throw;
@@ -68,6 +74,8 @@ void GCVToolsLayer::StopAll()
     // and management servers, the database watcher, once they exist), then
     // the work in progress is waited for, and only then the objects it uses
     // go.
+    // No new pushes once the executor is being emptied.
+    GCVTDatabaseWatcher::DeleteInstance();
     ToolsRecord* record = gRecord.load();
     if (record != nullptr)
     {

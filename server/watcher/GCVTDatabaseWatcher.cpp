@@ -123,6 +123,8 @@ void GCVTDatabaseWatcher::StopThread()
     }
     mWake.notify_all();
     mThread.join();
+    // Only the thread reads it; direct passes run whole again.
+    mStop = false;
 }
 
 bool GCVTDatabaseWatcher::Digest(const GPathName& file, GBuffer& outDigest)
@@ -200,7 +202,7 @@ void GCVTDatabaseWatcher::Walk(FolderSnapshot& snapshot, bool baseline)
             snapshot.mPaths.emplace(key, file);
         }
     }
-    catch (const std::exception& error)
+    catch (...)
     {
         // The rest of this folder waits for the next pass.
         Log(" GCVTDatabaseWatcher - walk ended early in ", snapshot.mFolder);
