@@ -1,10 +1,13 @@
 #include "server/watcher/GCVTPushPlanning.h"
 
 #include "foundation/tests/support/FoundationTest.h"
+#include "foundation/tests/support/ScratchFolder.h"
 #include "foundation/tests/support/StringTestSupport.h"
+#include "server/watcher/GCVTFileChangedObject.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -127,5 +130,33 @@ TEST_F(GCVTPushPlanningTest, OnlySubscribedKindsAndTheirRestriction)
     EXPECT_EQ(Describe(updates.at(kSwatches)), "s.swatch:c:0 @/srv/b/s.swatch ");
     EXPECT_FALSE(updates.at(kBrushes).mRestricted);
     EXPECT_TRUE(updates.at(kSwatches).mRestricted);
+}
+
+TEST_F(GCVTPushPlanningTest, UnreadableAttachmentHoldsBackOnlyItsKind)
+{
+    ScratchFolder scratch;
+    const std::string brush = scratch / "x.brush";
+    std::ofstream(brush, std::ios::binary) << std::string("brush\0data", 10);
+
+    std::vector<std::string> delivered;
+    GCVTFileChangedObject object(
+        FromUtf8("jdoe"),
+        [&](const GString& user, const GCVCFileTypeUpdate& update, const std::vector<GBuffer>& contents)
+        {
+            std::string text = Utf8(user) + " " + std::to_string(update.mFileType);
+            for (const GBuffer& content : contents)
+                text += " " + std::string(content.GetData(), content.GetLength());
+            delivered.push_back(text);
+        });
+    EXPECT_FALSE(object.HasUpdates());
+    GCVCFileTypeUpdate& brushes = object.GetFileTypeUpdate(kBrushes);
+    brushes.mFiles.push_back({P("x.brush"), false, brushes.AddAttachment(P(brush))});
+    GCVCFileTypeUpdate& swatches = object.GetFileTypeUpdate(kSwatches);
+    swatches.mFiles.push_back({P("gone.swatch"), false, swatches.AddAttachment(P(scratch / "gone.swatch"))});
+    object.GetFileTypeUpdate(kSwatches + 1); // no files: nothing to send
+    EXPECT_TRUE(object.HasUpdates());
+
+    object.Run();
+    EXPECT_EQ(delivered, (std::vector<std::string>{"jdoe 101 " + std::string("brush\0data", 10)}));
 }
 } // namespace

@@ -47,11 +47,9 @@ bool IsUsablePath(const GPathName& path)
 }
 } // namespace
 
-bool GCVTFileChange::operator==(const GCVTFileChange& other) const
+std::string GCVTDatabaseWatcher::PathKey(const GPathName& path)
 {
-    return KeyOf(mWatchedPath) == KeyOf(other.mWatchedPath) &&
-           KeyOf(mRelativePath) == KeyOf(other.mRelativePath) && mFileType == other.mFileType &&
-           mDeleted == other.mDeleted;
+    return KeyOf(path);
 }
 
 GCVTDatabaseWatcher::GCVTDatabaseWatcher(Sources sources) : mSources(std::move(sources)) {}

@@ -31,8 +31,6 @@ struct GCVTFileChange
     GPathName mRelativePath; // relative to the watched folder; the name for a single path
     int32_t mFileType = 0;   // GFileType ID, 0 for a file of no known kind
     bool mDeleted = false;
-
-    bool operator==(const GCVTFileChange& other) const;
 };
 
 // Full path (exact text) to its change; a later change of a path replaces an
@@ -94,6 +92,8 @@ public:
     // Minutes to seconds in 64 bits, kept within the shortest and longest
     // interval.
     static int64_t ClampInterval(int32_t minutes);
+    // A path's exact text, the key of the snapshot and change tables.
+    static std::string PathKey(const GPathName& path);
 
 private:
     struct FileRecord

@@ -2,16 +2,13 @@
 
 #include <algorithm>
 #include <set>
-#include <sstream>
 #include <string>
 
 namespace
 {
 std::string TextOf(const GPathName& path)
 {
-    std::ostringstream text;
-    text << path.GetString();
-    return text.str();
+    return GCVTDatabaseWatcher::PathKey(path);
 }
 
 GCVCFileTypeUpdate& EntryOf(std::map<int32_t, GCVCFileTypeUpdate>& updates, int32_t fileType)
