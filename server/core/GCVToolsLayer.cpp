@@ -11,6 +11,8 @@
 #include "server/settings/GCVTSettingsManager.h"
 #include "server/soap/GssgsoapException.h"
 #include "server/soap/SoapServerAccess.h"
+#include "server/digest/GCVCMD5HashTracker.h"
+#include "server/sync/GCVCCommonLayer.h"
 #include "server/watcher/GCVTDatabaseWatcher.h"
 
 #include <atomic>
@@ -53,13 +55,12 @@ std::atomic<ToolsRecord*> gRecord{nullptr};
 std::atomic<int64_t> gStopBoundMilliseconds{30000};
 } // namespace
 
-GCVToolsLayer::GCVToolsLayer(const GPathName& /*md5CachePath*/, bool /*flag*/,
-                             const GPathName& networkLibraryFolder)
+GCVToolsLayer::GCVToolsLayer(const GPathName& md5CachePath, bool flag, const GPathName& networkLibraryFolder)
 {
     if (gInstanceCount == 0)
     {
         GNSetLibraryFolder(networkLibraryFolder);
-        Start();
+        Start(md5CachePath, flag);
     }
     ++gInstanceCount;
 }
@@ -70,27 +71,40 @@ GCVToolsLayer::~GCVToolsLayer()
         StopAll();
 }
 
-void GCVToolsLayer::Start()
+void GCVToolsLayer::Start(const GPathName& md5CachePath, bool flag)
 {
     GBasicFramework::Initialize();
+    bool commonLayerStarted = false;
+    bool networkStarted = false;
     try
     {
         RegisterSoapServerMessages();
-        // Next here: the client-synchronisation common layer.
+        GCVCCommonLayer::Init(md5CachePath, flag);
+        commonLayerStarted = true;
         RegisterManagementMessages();
         GNInitialize();
+        networkStarted = true;
         gRecord.store(new ToolsRecord());
         // Created idle: the settings manager starts it with the stored watch
-        // settings. Digests and connected clients come from the MD5 cache
-        // and the connection tracker; without them a pass finds no clients.
-        GCVTDatabaseWatcher::CreateInstance(GCVTDatabaseWatcher::Sources{});
+        // settings. Connected clients come from the connection tracker;
+        // without it a pass finds none.
+        GCVTDatabaseWatcher::Sources sources;
+        sources.mDigest = [](const GPathName& file, GBuffer& outDigest)
+        {
+            GCVCMD5HashTracker* tracker = GCVCCommonLayer::GetMD5HashTracker();
+            return tracker != nullptr && tracker->GetHash(file, outDigest);
+        };
+        GCVTDatabaseWatcher::CreateInstance(std::move(sources));
         // Then the connection tracker.
     }
     catch (...)
     {
         GCVTDatabaseWatcher::DeleteInstance();
         delete gRecord.exchange(nullptr);
-        GNTerminate();
+        if (networkStarted)
+            GNTerminate();
+        if (commonLayerStarted)
+            GCVCCommonLayer::Term();
         GBasicFramework::Terminate();
         throw;
     }
@@ -130,7 +144,7 @@ void GCVToolsLayer::StopAll()
         delete gRecord.exchange(nullptr);
     }
     GNTerminate();
-    // Then the common layer.
+    GCVCCommonLayer::Term();
     GBasicFramework::Terminate();
 }
 
