@@ -124,8 +124,9 @@ void GCVToolsLayer::StopAll()
         // what goes below.
         DeleteSoapServer(record->clientServer.exchange(nullptr));
         DeleteSoapServer(record->appServer.exchange(nullptr));
-        // After the servers, whose requests change what it watches; before
-        // the executor empties, so that it posts no more pushes.
+        record->executor.CancelQueuedJobs();
+        // After the servers, whose requests change what it watches. A push
+        // it posted before it ended is cancelled with the rest.
         GCVTDatabaseWatcher::DeleteInstance();
         record->executor.CancelQueuedJobs();
         const int running = record->executor.WaitForJobs(GetStopBound());
