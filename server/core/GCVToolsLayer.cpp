@@ -11,7 +11,9 @@
 #include "server/settings/GCVTSettingsManager.h"
 #include "server/soap/GssgsoapException.h"
 #include "server/soap/SoapServerAccess.h"
+#include "server/digest/GCVCMD5HashTracker.h"
 #include "server/sync/GCVCCommonLayer.h"
+#include "server/watcher/GCVTDatabaseWatcher.h"
 
 #include <atomic>
 #include <cstdio>
@@ -82,12 +84,22 @@ void GCVToolsLayer::Start(const GPathName& md5CachePath, bool flag)
         RegisterManagementMessages();
         GNInitialize();
         networkStarted = true;
-        // Then the database watcher.
         gRecord.store(new ToolsRecord());
+        // Created idle: the settings manager starts it with the stored watch
+        // settings. Connected clients come from the connection tracker;
+        // without it a pass finds none.
+        GCVTDatabaseWatcher::Sources sources;
+        sources.mDigest = [](const GPathName& file, GBuffer& outDigest)
+        {
+            GCVCMD5HashTracker* tracker = GCVCCommonLayer::GetMD5HashTracker();
+            return tracker != nullptr && tracker->GetHash(file, outDigest);
+        };
+        GCVTDatabaseWatcher::CreateInstance(std::move(sources));
         // Then the connection tracker.
     }
     catch (...)
     {
+        GCVTDatabaseWatcher::DeleteInstance();
         delete gRecord.exchange(nullptr);
         if (networkStarted)
             GNTerminate();
@@ -101,7 +113,7 @@ void GCVToolsLayer::Start(const GPathName& md5CachePath, bool flag)
 void GCVToolsLayer::StopAll()
 {
     // First the sources of new work stop (the detector, the synchronisation
-    // and management servers, the database watcher, once they exist), then
+    // and management servers, the database watcher), then
     // the work in progress is waited for, and only then the objects it uses
     // go.
     ToolsRecord* record = gRecord.load();
@@ -112,6 +124,10 @@ void GCVToolsLayer::StopAll()
         // what goes below.
         DeleteSoapServer(record->clientServer.exchange(nullptr));
         DeleteSoapServer(record->appServer.exchange(nullptr));
+        record->executor.CancelQueuedJobs();
+        // After the servers, whose requests change what it watches. A push
+        // it posted before it ended is cancelled with the rest.
+        GCVTDatabaseWatcher::DeleteInstance();
         record->executor.CancelQueuedJobs();
         const int running = record->executor.WaitForJobs(GetStopBound());
         if (running > 0)

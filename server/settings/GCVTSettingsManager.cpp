@@ -5,7 +5,9 @@
 #include "foundation/files/GFileSystem.h"
 #include "protocol/management/conversions/ManagementMessages.h"
 #include "foundation/system/GDumpInserters.h"
+#include "foundation/system/GDumpStream.h"
 #include "server/core/GLngException.h"
+#include "server/watcher/GCVTDatabaseWatcher.h"
 
 namespace
 {
@@ -69,6 +71,18 @@ void CheckDatabasePaths(const GCVTGroupInfo& group)
     }
 }
 
+bool SamePaths(const GTable<GPathName>& left, const GTable<GPathName>& right)
+{
+    if (left.GetCount() != right.GetCount())
+        return false;
+    for (int i = 0; i < left.GetCount(); ++i)
+    {
+        if (!(left[i] == right[i]))
+            return false;
+    }
+    return true;
+}
+
 // The name without a trailing " (n)" part: cut at the last "(" that leaves
 // room for at least two more characters, with the blank before it.
 GString BaseNameForDuplicate(const GString& name)
@@ -95,8 +109,13 @@ GCVTSettingsManager::GCVTSettingsManager(const GPathName& configPath) : mConfigP
         LoadConfig();
     else
         CreateDefaultConfig();
-    // The database watcher and the update objects join here with the
-    // connection tracker; until then nothing is watched.
+    GCVTPreferences preferences;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mLock);
+        UpdateWatchedDatabases();
+        preferences = mData.mPreferences;
+    }
+    GCVTDatabaseWatcher::SetWatchSettings(preferences.mWatchDatabases, preferences.mWatchDatabasesInterval);
 }
 
 GCVTSettingsManager::~GCVTSettingsManager() = default;
@@ -104,7 +123,35 @@ GCVTSettingsManager::~GCVTSettingsManager() = default;
 void GCVTSettingsManager::Commit(Database&& changed)
 {
     SaveConfig(changed);
+    const bool pathsChanged = !SamePaths(CollectDatabasePaths(changed), CollectDatabasePaths(mData));
     mData = std::move(changed);
+    if (pathsChanged)
+        UpdateWatchedDatabases();
+}
+
+GTable<GPathName> GCVTSettingsManager::CollectDatabasePaths(const Database& database)
+{
+    GTable<GPathName> paths;
+    for (const auto& entry : database.mGroups)
+    {
+        for (const GString& path : entry.GetValue().GetDatabasePaths())
+            paths.AppendUnique(GPathName(path));
+    }
+    return paths;
+}
+
+void GCVTSettingsManager::UpdateWatchedDatabases()
+{
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    try
+    {
+        GCVTDatabaseWatcher::SetWatchedDatabases(CollectDatabasePaths(mData));
+    }
+    catch (...)
+    {
+        // The change is saved; watching catches up with the next change.
+        GDump::LogCurrentException("GCVTSettingsManager::UpdateWatchedDatabases");
+    }
 }
 
 void GCVTSettingsManager::CreateDefaultConfig()
@@ -361,11 +408,15 @@ void GCVTSettingsManager::CheckPath(const GPathName& path, GLngString& outMessag
 
 void GCVTSettingsManager::SetPreferences(const GCVTPreferences& preferences)
 {
-    std::lock_guard<std::recursive_mutex> lock(mLock);
-    Database changed = mData;
-    changed.mPreferences = preferences;
-    Commit(std::move(changed));
-    // The database watcher takes the watch settings here once it exists.
+    {
+        std::lock_guard<std::recursive_mutex> lock(mLock);
+        Database changed = mData;
+        changed.mPreferences = preferences;
+        Commit(std::move(changed));
+    }
+    // Outside the lock: stopping waits for the watcher thread, whose push
+    // planning reads the groups through this manager.
+    GCVTDatabaseWatcher::SetWatchSettings(preferences.mWatchDatabases, preferences.mWatchDatabasesInterval);
 }
 
 void GCVTSettingsManager::GetPreferences(GCVTPreferences& outPreferences)

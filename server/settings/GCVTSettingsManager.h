@@ -77,6 +77,11 @@ private:
     // Saves the changed copy, then keeps it.
     void Commit(Database&& changed);
     void CreateDefaultConfig();
+    // The database paths of every group, each once, in group order.
+    static GTable<GPathName> CollectDatabasePaths(const Database& database);
+    // Hands the groups' database paths to the database watcher. Called
+    // under the lock: the watcher never waits for it while holding its own.
+    void UpdateWatchedDatabases();
 
     void AddUserTo(Database& database, const GString& name, GCVASUser& outUser);
     void AddGroupTo(Database& database, const GCVTGroupInfo& group, GString& outId);

@@ -1,0 +1,28 @@
+#pragma once
+
+// What one preset kind contributes to one changed-file push to one user.
+
+#include "foundation/files/GPathName.h"
+
+#include <cstdint>
+#include <vector>
+
+struct GCVCFileTypeUpdate
+{
+    // One file of the update: changed (with its content among the
+    // attachments) or deleted.
+    struct File
+    {
+        GPathName mPath; // relative to the folder that distributes it
+        bool mDelete = false;
+        int32_t mAttachmentIndex = -1; // -1: no content goes with it
+    };
+
+    int32_t mFileType = 0;
+    std::vector<File> mFiles;            // in the order they were added
+    bool mRestricted = false;            // the user gets only distributed presets of this kind
+    std::vector<GPathName> mAttachments; // full paths; position = attachment index
+
+    // Appends the file's content and returns its index.
+    int32_t AddAttachment(const GPathName& path);
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+// One user's changed-file push: per preset kind the changed and deleted files
+// and the contents that go with them. Run on an executor thread, it reads the
+// contents and hands every kind's update to the delivery, which sends it to
+// the user's clients that subscribed to that kind.
+
+#include "foundation/core/GBuffer.h"
+#include "foundation/text/GString.h"
+#include "server/core/GCVCActiveObject.h"
+#include "server/watcher/GCVCFileTypeUpdate.h"
+
+#include <functional>
+#include <map>
+#include <vector>
+
+class GCVTFileChangedObject : public GCVCActiveObject
+{
+public:
+    using Deliver = std::function<void(const GString& user, const GCVCFileTypeUpdate& update,
+                                       const std::vector<GBuffer>& contents)>;
+
+    GCVTFileChangedObject(const GString& user, Deliver deliver);
+    ~GCVTFileChangedObject() override;
+
+    // The kind's entry, made empty and unrestricted on first use.
+    GCVCFileTypeUpdate& GetFileTypeUpdate(int32_t fileType);
+    void SetUpdates(std::map<int32_t, GCVCFileTypeUpdate> updates) { mUpdates = std::move(updates); }
+    // Whether any entry has a file.
+    bool HasUpdates() const;
+    const GString& GetUser() const { return mUser; }
+
+    void Run() override;
+
+    // The contents of the update's attachments, in order; false (logged)
+    // when one cannot be read.
+    static bool ReadAttachments(const GCVCFileTypeUpdate& update, std::vector<GBuffer>& outContents);
+
+private:
+    GString mUser;
+    std::map<int32_t, GCVCFileTypeUpdate> mUpdates;
+    Deliver mDeliver;
+};
