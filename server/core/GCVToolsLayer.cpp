@@ -4,6 +4,7 @@
 #include "foundation/errors/GMessageID.h"
 #include "foundation/errors/GSimpleException.h"
 #include "foundation/system/GDumpStream.h"
+#include "server/clients/GCVTConnectionTracker.h"
 #include "server/core/GCVCActiveObject.h"
 #include "server/settings/GCVTSettingsManager.h"
 
@@ -21,6 +22,7 @@ struct ToolsRecord
     GThreadPool<GCVCActiveObject*> executor{GCVToolsLayer::kGreatestActiveObjects};
     // Read by any thread through the accessor; replaced on the main thread.
     std::atomic<GCVTSettingsManager*> settingsManager{nullptr};
+    std::atomic<GCVTConnectionTracker*> connectionTracker{nullptr};
 };
 
 // Changed on the main thread only; read by active objects too.
@@ -52,7 +54,7 @@ void GCVToolsLayer::Start()
         // client-synchronisation common layer, the network layer and the
         // database watcher, each undone below when a later step fails.
         gRecord.store(new ToolsRecord());
-        // Then the connection tracker.
+        gRecord.load()->connectionTracker.store(new GCVTConnectionTracker());
     }
     catch (...)
     {
@@ -84,6 +86,7 @@ void GCVToolsLayer::StopAll()
             std::_Exit(0);
         }
         // Then the connection tracker and the settings manager.
+        delete record->connectionTracker.exchange(nullptr);
         delete record->settingsManager.exchange(nullptr);
         delete gRecord.exchange(nullptr);
     }
@@ -108,7 +111,8 @@ void GCVToolsLayer::CreateSettingsManager(const GPathName& configPath)
 
 GCVTConnectionTracker* GCVToolsLayer::GetConnectionTracker()
 {
-    return nullptr;
+    ToolsRecord* record = gRecord.load();
+    return record != nullptr ? record->connectionTracker.load() : nullptr;
 }
 
 GCVTAppSoapServer* GCVToolsLayer::GetAppSoapServer()

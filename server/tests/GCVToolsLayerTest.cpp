@@ -107,9 +107,11 @@ TEST_F(GCVToolsLayerTest, TheFirstInstanceStartsAndTheLastStopsTheOthersOnlyCoun
 
 TEST_F(GCVToolsLayerTest, ObjectsNotYetBuiltAreNull)
 {
+    EXPECT_EQ(GCVToolsLayer::GetConnectionTracker(), nullptr);
     auto layer = MakeLayer();
     EXPECT_EQ(GCVToolsLayer::GetSettingsManager(), nullptr);
-    EXPECT_EQ(GCVToolsLayer::GetConnectionTracker(), nullptr);
+    // The tracker lives as long as the layer.
+    EXPECT_NE(GCVToolsLayer::GetConnectionTracker(), nullptr);
     EXPECT_EQ(GCVToolsLayer::GetAppSoapServer(), nullptr);
     EXPECT_EQ(GCVToolsLayer::GetClientSoapServer(), nullptr);
 }
