@@ -4,6 +4,7 @@
 #include "foundation/errors/GMessageID.h"
 #include "foundation/errors/GSimpleException.h"
 #include "foundation/system/GDumpStream.h"
+#include "server/clients/GCVCCallRegistry.h"
 #include "server/clients/GCVTConnectionTracker.h"
 #include "server/core/GCVCActiveObject.h"
 #include "server/settings/GCVTSettingsManager.h"
@@ -55,6 +56,7 @@ void GCVToolsLayer::Start()
         // database watcher, each undone below when a later step fails.
         gRecord.store(new ToolsRecord());
         gRecord.load()->connectionTracker.store(new GCVTConnectionTracker());
+        GCVCCallRegistry::Open();
     }
     catch (...)
     {
@@ -70,6 +72,10 @@ void GCVToolsLayer::StopAll()
     // and management servers, the database watcher, once they exist), then
     // the work in progress is waited for, and only then the objects it uses
     // go.
+    // Calls to desktop clients are cut first: a client that never answers
+    // would otherwise hold a SOAP worker or an active object, and with it
+    // the stop, for the call's whole time-out.
+    GCVCCallRegistry::ShutDown();
     ToolsRecord* record = gRecord.load();
     if (record != nullptr)
     {
