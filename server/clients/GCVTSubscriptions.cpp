@@ -1,0 +1,68 @@
+#include "server/clients/GCVTSubscriptions.h"
+
+#include "foundation/errors/GCustomException.h"
+#include "foundation/errors/GExceptionContextScope.h"
+#include "foundation/errors/GMessageID.h"
+#include "foundation/errors/GSimpleException.h"
+#include "foundation/files/GFile.h"
+#include "foundation/files/GFileInStream.h"
+#include "foundation/files/GFileSystem.h"
+#include "foundation/io/StreamUtilities.h"
+
+#include <memory>
+#include <typeinfo>
+
+namespace
+{
+constexpr int32_t kServiceMajorVersion = 1;
+constexpr int32_t kServiceMinorVersion = 2;
+constexpr int32_t kHighestSubscribableCode = 42;
+
+// One bit per subscribable code: 2, 5, 29 to 35, 41 and 42.
+constexpr uint64_t Bit(int code)
+{
+    return uint64_t{1} << code;
+}
+constexpr uint64_t kSubscribableCodes =
+    Bit(2) | Bit(5) | Bit(29) | Bit(30) | Bit(31) | Bit(32) | Bit(33) | Bit(34) | Bit(35) | Bit(41) | Bit(42);
+} // namespace
+
+uint32_t GetDefaultSyncInterval()
+{
+    return kDefaultSyncIntervalSeconds;
+}
+
+void GetSyncServiceVersion(int32_t& outMajor, int32_t& outMinor)
+{
+    outMajor = kServiceMajorVersion;
+    outMinor = kServiceMinorVersion;
+}
+
+bool IsSupportedFileType(int32_t code)
+{
+    return code >= 0 && code <= kHighestSubscribableCode && (kSubscribableCodes & Bit(code)) != 0;
+}
+
+void CopyFileToStream(const GPathName& path, GOutStream& stream)
+{
+    GExceptionContextScope scope(path);
+    if (!GFileSystem::FileExists(path))
+        throw GSimpleException(GMessageID::kNotFound);
+    auto file = std::make_shared<GFile>(path, false);
+    // A FIFO would block the worker until some writer came along.
+    file->SetRegularFilesOnly(true);
+    try
+    {
+        file->Open(GFile::kRead);
+    }
+    catch (const GCustomException& error)
+    {
+        // The refusal of an item that is no plain file; system errors are a
+        // kind of their own and pass.
+        if (typeid(error) == typeid(GCustomException))
+            throw GSimpleException(GMessageID::kNotFound);
+        throw;
+    }
+    GFileInStream in(file);
+    CopyStream(in, stream);
+}

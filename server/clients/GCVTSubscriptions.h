@@ -1,0 +1,23 @@
+#pragma once
+
+// What a desktop client's subscription and file requests need: the check
+// that lets a client fetch only files some group distributes, the copy of
+// such a file, and the synchronisation service's constants.
+
+#include <cstdint>
+
+class GOutStream;
+class GPathName;
+
+// Seconds a client waits between two polls.
+constexpr uint32_t kDefaultSyncIntervalSeconds = 60;
+
+uint32_t GetDefaultSyncInterval();
+// The protocol version the service speaks.
+void GetSyncServiceVersion(int32_t& outMajor, int32_t& outMinor);
+// Whether clients may subscribe to the file-type code.
+bool IsSupportedFileType(int32_t code);
+
+// Writes the bytes of a regular file to the stream; anything else (missing,
+// a folder, a FIFO or a device) is 40010, without waiting for a writer.
+void CopyFileToStream(const GPathName& path, GOutStream& stream);
