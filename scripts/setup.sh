@@ -14,6 +14,9 @@ packages=(
   python3 python3-aiosmtpd openssl ca-certificates
   # the date tests run in zones with daylight saving
   tzdata
+  # the directory tests start their own slapd; the DNS tests' responder and
+  # the test certificates
+  slapd ldap-utils python3 openssl
 )
 
 missing=()
@@ -30,6 +33,8 @@ if [ ${#missing[@]} -gt 0 ]; then
     exit 1
   fi
   export DEBIAN_FRONTEND=noninteractive
+  # slapd: no questions, and the packaged instance is never configured for use
+  echo "slapd slapd/no_configuration boolean true" | debconf-set-selections
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

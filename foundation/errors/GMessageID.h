@@ -11,6 +11,7 @@ enum : int
     kInvalidDataToDecode = 2452,
     kZLibFailure = 2455,
     kCanceled = 2459,
+    kInvalidDataToEncode = 2462,
     kMonthNames = 2400, // + month (1-12)
     kDateFormat = 2413,
     kTimeFormat = 2414,

@@ -12,6 +12,9 @@ GAtomicFileOutStream::GAtomicFileOutStream(const GPathName& target) : mTarget(ta
     const GPathName folder = mTarget.GetParent();
     if (!GFileSystem::FolderExists(folder))
         GFileSystem::CreateFolder(folder);
+    // The temporary file is made in the folder, so a folder that cannot be
+    // written is named as the cause (the old file stays as it was).
+    GExceptionContextScope folderScope(folder);
     mFile = std::make_unique<PUNIXAtomicFile>(mTarget.GetNativeBytes());
 }
 

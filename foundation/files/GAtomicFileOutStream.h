@@ -12,7 +12,9 @@ class PUNIXAtomicFile;
 // Commit flushes it to disk and renames it over the target. Without Commit
 // the temporary file is removed and the target stays as it was.
 //
-// A new target gets mode 0600; an existing one keeps its mode.
+// A new target gets mode 0600; an existing one keeps its owner and group
+// (where the process may) and its mode, never widened. A target that is a
+// symbolic link stays one: the file it finally leads to is rewritten.
 class GAtomicFileOutStream : public GOutStream
 {
 public:

@@ -1,6 +1,7 @@
 #include "foundation/files/GPathName.h"
 
 #include <cerrno>
+#include <functional>
 #include <vector>
 
 #include "foundation/errors/GMessageID.h"
@@ -57,6 +58,14 @@ void ReplaceAllUnits(Units& text, const Units& what, const Units& with)
         text.replace(at, what.size(), with);
         at += with.size();
     }
+}
+
+// The text in another syntax, by one of the converters.
+template <typename Convert> GString Converted(const GString& text, Convert convert)
+{
+    GString out;
+    convert(text, out);
+    return out;
 }
 
 } // namespace
@@ -248,30 +257,22 @@ void GPathName::FromNativeSyntax(const GString& in, GString& out) const
 
 GString GPathName::GetNativePath() const
 {
-    GString out;
-    ToNativeSyntax(mText, out);
-    return out;
+    return Converted(mText, std::bind_front(&GPathName::ToNativeSyntax, this));
 }
 
 void GPathName::SetNativePath(const GString& text)
 {
-    GString converted;
-    FromNativeSyntax(text, converted);
-    SetString(converted);
+    SetString(Converted(text, std::bind_front(&GPathName::FromNativeSyntax, this)));
 }
 
 GString GPathName::GetPOSIXPath() const
 {
-    GString out;
-    ToPOSIXSyntax(mText, out);
-    return out;
+    return Converted(mText, std::bind_front(&GPathName::ToPOSIXSyntax, this));
 }
 
 void GPathName::SetPOSIXPath(const GString& text)
 {
-    GString converted;
-    FromPOSIXSyntax(text, converted);
-    SetString(converted);
+    SetString(Converted(text, std::bind_front(&GPathName::FromPOSIXSyntax, this)));
 }
 
 GString GPathName::GetSystemPath() const
@@ -286,23 +287,17 @@ void GPathName::SetSystemPath(const GString& text)
 
 GString GPathName::GetWindowsPath() const
 {
-    GString out;
-    ToWindowsSyntax(mText, out);
-    return out;
+    return Converted(mText, std::bind_front(&GPathName::ToWindowsSyntax, this));
 }
 
 void GPathName::SetWindowsPath(const GString& text)
 {
-    GString converted;
-    FromWindowsSyntax(text, converted);
-    SetString(converted);
+    SetString(Converted(text, std::bind_front(&GPathName::FromWindowsSyntax, this)));
 }
 
 GString GPathName::GetVolumePath() const
 {
-    GString out;
-    POSIXToVolumePath(mText, out);
-    return out;
+    return Converted(mText, &POSIXToVolumePath);
 }
 
 void GPathName::SetVolumePath(const GString& text)
@@ -310,9 +305,7 @@ void GPathName::SetVolumePath(const GString& text)
     const Units units = ToUnits(text);
     if (units.compare(0, 7, u"http://") == 0 || units.compare(0, 6, u"ftp://") == 0)
         throw GSimpleException(GMessageID::kURLNotSupported);
-    GString converted;
-    VolumePathToPOSIX(text, converted);
-    SetString(converted);
+    SetString(Converted(text, &VolumePathToPOSIX));
 }
 
 GString GPathName::GetFileURL() const

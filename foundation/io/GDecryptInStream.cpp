@@ -3,18 +3,11 @@
 #include "foundation/io/detail/BufferHelpers.h"
 #include "foundation/io/detail/ByteScrambler.h"
 
-GDecryptInStream::GDecryptInStream(GInStream& source) : mSource(&source), mOwnsSource(false) {}
+GDecryptInStream::GDecryptInStream(GInStream& source) : GFilterInStream(source) {}
 
-GDecryptInStream::GDecryptInStream(std::unique_ptr<GInStream> source)
-    : mSource(source.release()), mOwnsSource(true)
-{
-}
+GDecryptInStream::GDecryptInStream(std::unique_ptr<GInStream> source) : GFilterInStream(std::move(source)) {}
 
-GDecryptInStream::~GDecryptInStream()
-{
-    if (mOwnsSource)
-        delete mSource;
-}
+GDecryptInStream::~GDecryptInStream() = default;
 
 GInStream* GDecryptInStream::Clone() const
 {

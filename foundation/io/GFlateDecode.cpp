@@ -9,10 +9,10 @@
 
 using GStreamDetail::kFlatePieceSize;
 
-GFlateDecode::GFlateDecode(GInStream& source) : mSource(&source), mZStream(new z_stream{}) {}
+GFlateDecode::GFlateDecode(GInStream& source) : GFilterInStream(source), mZStream(new z_stream{}) {}
 
 GFlateDecode::GFlateDecode(std::unique_ptr<GInStream> source)
-    : mOwnedSource(std::move(source)), mSource(mOwnedSource.get()), mZStream(new z_stream{})
+    : GFilterInStream(std::move(source)), mZStream(new z_stream{})
 {
 }
 

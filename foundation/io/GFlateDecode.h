@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/io/GInStream.h"
+#include "foundation/io/GFilterInStream.h"
 
 #include <memory>
 
@@ -9,13 +9,11 @@ struct z_stream_s;
 // Decompresses zlib-format data (RFC 1950) read from its source. A stream
 // that stops before its end ends the output quietly with what was decoded;
 // a bad header throws 2455.
-class GFlateDecode : public GInStream
+class GFlateDecode : public GFilterInStream
 {
 public:
     explicit GFlateDecode(GInStream& source);
     explicit GFlateDecode(std::unique_ptr<GInStream> source);
-    GFlateDecode(const GFlateDecode&) = delete;
-    GFlateDecode& operator=(const GFlateDecode&) = delete;
     ~GFlateDecode() override;
 
     GInStream* Clone() const override;
@@ -27,8 +25,6 @@ private:
     void Finish();
     void FeedNextPiece();
 
-    std::unique_ptr<GInStream> mOwnedSource;
-    GInStream* mSource;
     int mState = 0; // 0 not started, 1 inflating, 2 finished
     z_stream_s* mZStream;
     GBuffer mInput;

@@ -17,13 +17,13 @@ unsigned ClampLevel(int level)
 }
 } // namespace
 
-GFlateEncode::GFlateEncode(GInStream& source, int level) : mSource(&source), mLevel(ClampLevel(level))
+GFlateEncode::GFlateEncode(GInStream& source, int level) : GFilterInStream(source), mLevel(ClampLevel(level))
 {
     Start();
 }
 
 GFlateEncode::GFlateEncode(std::unique_ptr<GInStream> source, int level)
-    : mOwnedSource(std::move(source)), mSource(mOwnedSource.get()), mLevel(ClampLevel(level))
+    : GFilterInStream(std::move(source)), mLevel(ClampLevel(level))
 {
     Start();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/io/GInStream.h"
+#include "foundation/io/GFilterInStream.h"
 
 #include <memory>
 
@@ -8,13 +8,11 @@ struct z_stream_s;
 
 // Compresses the bytes of its source into the zlib format (RFC 1950) at a
 // level of 0 to 9. An empty source gives no bytes at all.
-class GFlateEncode : public GInStream
+class GFlateEncode : public GFilterInStream
 {
 public:
     GFlateEncode(GInStream& source, int level);
     GFlateEncode(std::unique_ptr<GInStream> source, int level);
-    GFlateEncode(const GFlateEncode&) = delete;
-    GFlateEncode& operator=(const GFlateEncode&) = delete;
     ~GFlateEncode() override;
 
     GInStream* Clone() const override;
@@ -25,8 +23,6 @@ private:
     void Start();
     void ReleaseZStream();
 
-    std::unique_ptr<GInStream> mOwnedSource;
-    GInStream* mSource;
     z_stream_s* mZStream = nullptr;
     GBuffer mInput;
     int mState = 0; // 0 more input may follow, 1 the source has ended, 2 finished

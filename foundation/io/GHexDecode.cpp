@@ -8,15 +8,11 @@
 #include <algorithm>
 #include <climits>
 
-GHexDecode::GHexDecode(GInStream& source) : mSource(&source), mOwnsSource(false) {}
+GHexDecode::GHexDecode(GInStream& source) : GFilterInStream(source) {}
 
-GHexDecode::GHexDecode(std::unique_ptr<GInStream> source) : mSource(source.release()), mOwnsSource(true) {}
+GHexDecode::GHexDecode(std::unique_ptr<GInStream> source) : GFilterInStream(std::move(source)) {}
 
-GHexDecode::~GHexDecode()
-{
-    if (mOwnsSource)
-        delete mSource;
-}
+GHexDecode::~GHexDecode() = default;
 
 GInStream* GHexDecode::Clone() const
 {

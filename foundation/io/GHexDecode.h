@@ -1,19 +1,17 @@
 #pragma once
 
-#include "foundation/io/GInStream.h"
+#include "foundation/io/GFilterInStream.h"
 
 #include <memory>
 
 // Turns hexadecimal text from its source into bytes: white space is skipped,
 // '>' ends the data (an odd last digit becomes a high nibble), anything else
 // throws 2452. Read counts bytes.
-class GHexDecode : public GInStream
+class GHexDecode : public GFilterInStream
 {
 public:
     explicit GHexDecode(GInStream& source);
     explicit GHexDecode(std::unique_ptr<GInStream> source);
-    GHexDecode(const GHexDecode&) = delete;
-    GHexDecode& operator=(const GHexDecode&) = delete;
     ~GHexDecode() override;
 
     GInStream* Clone() const override;
@@ -21,8 +19,6 @@ public:
     void Rewind() override;
 
 private:
-    GInStream* mSource;
-    bool mOwnsSource;
     bool mAtEnd = false;
     GBuffer mPiece;
 };

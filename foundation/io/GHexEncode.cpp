@@ -28,20 +28,16 @@ constexpr DigitPairs kDigitPairs{};
 } // namespace
 
 GHexEncode::GHexEncode(GInStream& source, bool addEndMarker)
-    : mSource(&source), mOwnsSource(false), mAddEndMarker(addEndMarker)
+    : GFilterInStream(source), mAddEndMarker(addEndMarker)
 {
 }
 
 GHexEncode::GHexEncode(std::unique_ptr<GInStream> source, bool addEndMarker)
-    : mSource(source.release()), mOwnsSource(true), mAddEndMarker(addEndMarker)
+    : GFilterInStream(std::move(source)), mAddEndMarker(addEndMarker)
 {
 }
 
-GHexEncode::~GHexEncode()
-{
-    if (mOwnsSource)
-        delete mSource;
-}
+GHexEncode::~GHexEncode() = default;
 
 GInStream* GHexEncode::Clone() const
 {

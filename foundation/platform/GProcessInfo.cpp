@@ -1,21 +1,20 @@
 #include "foundation/platform/GProcessInfo.h"
 
+#include "foundation/core/GInstanceSlot.h"
+
 namespace
 {
-GProcessInfo* gInstance = nullptr;
+GInstanceSlot<GProcessInfo> gInstance;
 }
 
 GProcessInfo::~GProcessInfo() = default;
 
 GProcessInfo* GProcessInfo::GetInstance()
 {
-    return gInstance;
+    return gInstance.Get();
 }
 
 void GProcessInfo::SetInstance(GProcessInfo* info)
 {
-    GProcessInfo* old = gInstance;
-    gInstance = nullptr;
-    delete old;
-    gInstance = info;
+    gInstance.Set(info);
 }

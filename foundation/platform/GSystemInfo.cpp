@@ -1,21 +1,20 @@
 #include "foundation/platform/GSystemInfo.h"
 
+#include "foundation/core/GInstanceSlot.h"
+
 namespace
 {
-GSystemInfo* gInstance = nullptr;
+GInstanceSlot<GSystemInfo> gInstance;
 }
 
 GSystemInfo::~GSystemInfo() = default;
 
 GSystemInfo* GSystemInfo::GetInstance()
 {
-    return gInstance;
+    return gInstance.Get();
 }
 
 void GSystemInfo::SetInstance(GSystemInfo* info)
 {
-    GSystemInfo* old = gInstance;
-    gInstance = nullptr;
-    delete old;
-    gInstance = info;
+    gInstance.Set(info);
 }

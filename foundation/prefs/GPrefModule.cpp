@@ -1,5 +1,7 @@
 #include "foundation/prefs/GPrefModule.h"
 
+#include "foundation/errors/GMessageID.h"
+#include "foundation/errors/GSimpleException.h"
 #include "foundation/io/GText2BinStream.h"
 #include "foundation/prefs/DictionaryText.h"
 #include "foundation/prefs/GDictBufferReader.h"
@@ -191,6 +193,10 @@ void GPrefModule::Import(const GPrefModule& other)
 
 void GPrefModule::WriteTo(GOutStream& ioStream, GEncoding* encoding) const
 {
+    // Without an encoding no text comes out, and an empty file would replace
+    // every preference.
+    if (encoding == nullptr)
+        throw GSimpleException(GMessageID::kInvalidDataToEncode);
     GText2BinStream writer(ioStream, encoding, true);
     writer.WriteString(kBeginPrefs);
     writer.WriteLineEnd();

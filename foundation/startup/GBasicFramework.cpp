@@ -27,6 +27,7 @@
 #include <mutex>
 
 void (*gBasicFrameworkStartStepHookForTesting)(const char* stepName) = nullptr;
+void (*gBasicFrameworkStartStepEndHookForTesting)(const char* stepName) = nullptr;
 void (*gBasicFrameworkStopStepHookForTesting)(const char* stepName) = nullptr;
 
 namespace
@@ -42,13 +43,20 @@ void StartPlatform()
     PLinuxPlatform::Initialize();
 }
 
+// The factory counts its starts, so only a start that took place is undone.
+bool gPlatformEncodingStarted = false;
+
 void StartPlatformEncoding()
 {
     PLinuxPlatformEncodingFactory::StartPlatform();
+    gPlatformEncodingStarted = true;
 }
 
 void StopPlatformEncoding()
 {
+    if (!gPlatformEncodingStarted)
+        return;
+    gPlatformEncodingStarted = false;
     PLinuxPlatformEncodingFactory::StopPlatform();
 }
 
@@ -162,11 +170,13 @@ void EmptySignalRegistry()
     GSignalBase::DeleteAll();
 }
 
+// A step that fails part-way is undone like the steps before it, so every
+// undo also takes back a start that did only part of its work (or none).
 struct StartStep
 {
     const char* mName;
     void (*mStart)();
-    void (*mUndo)(); // undoes mStart when a later step fails; may be null
+    void (*mUndo)(); // undoes mStart, also a partial one; may be null
 };
 
 // The start sequence, in order. The string manager step also installs the
@@ -215,26 +225,39 @@ const StopStep kStopSequence[] = {
 void RunStartSequence()
 {
     constexpr int stepCount = sizeof(kStartSequence) / sizeof(kStartSequence[0]);
-    int done = 0;
+    // The steps that ran, fully or in part.
+    int begun = 0;
     try
     {
-        for (; done < stepCount; ++done)
+        for (; begun < stepCount; ++begun)
         {
+            const StartStep& step = kStartSequence[begun];
             if (gBasicFrameworkStartStepHookForTesting != nullptr)
-                gBasicFrameworkStartStepHookForTesting(kStartSequence[done].mName);
-            kStartSequence[done].mStart();
+                gBasicFrameworkStartStepHookForTesting(step.mName);
+            try
+            {
+                step.mStart();
+                if (gBasicFrameworkStartStepEndHookForTesting != nullptr)
+                    gBasicFrameworkStartStepEndHookForTesting(step.mName);
+            }
+            catch (...)
+            {
+                ++begun;
+                throw;
+            }
         }
     }
     catch (...)
     {
-        // Leave nothing half started: undo what ran, newest first. The
-        // original failure is what the caller needs to see.
-        while (done-- > 0)
+        // Leave nothing half started: undo what ran, newest first, the failed
+        // step too, or the next start would find its part installed and skip
+        // it. The original failure is what the caller needs to see.
+        while (begun-- > 0)
         {
             try
             {
-                if (kStartSequence[done].mUndo != nullptr)
-                    kStartSequence[done].mUndo();
+                if (kStartSequence[begun].mUndo != nullptr)
+                    kStartSequence[begun].mUndo();
             }
             catch (...)
             {

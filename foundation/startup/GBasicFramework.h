@@ -33,5 +33,9 @@ public:
 // Test-only: when set, called with each start step's name just before the
 // step runs, so that a test can make a step fail. Null in every program.
 extern void (*gBasicFrameworkStartStepHookForTesting)(const char* stepName);
+// Test-only: when set, called with each start step's name once the step has
+// done its work but before it counts as done, so that a test can make a step
+// fail half-way. Null in every program.
+extern void (*gBasicFrameworkStartStepEndHookForTesting)(const char* stepName);
 // Test-only: when set, called with each stop step's name just before it runs.
 extern void (*gBasicFrameworkStopStepHookForTesting)(const char* stepName);

@@ -1,6 +1,7 @@
 #include "foundation/system/GflApplicationInfo.h"
 
 #include "foundation/core/GDateTime.h"
+#include "foundation/core/GInstanceSlot.h"
 #include "foundation/errors/GException.h"
 #include "foundation/files/GFileSystem.h"
 #include "foundation/files/GPathName.h"
@@ -12,7 +13,7 @@
 
 namespace
 {
-GflApplicationInfo* gInstance = nullptr;
+GInstanceSlot<GflApplicationInfo> gInstance;
 
 GString AsciiText(const GBuffer& bytes)
 {
@@ -51,15 +52,12 @@ GflApplicationInfo::~GflApplicationInfo()
 
 GflApplicationInfo* GflApplicationInfo::GetInstance()
 {
-    return gInstance;
+    return gInstance.Get();
 }
 
 void GflApplicationInfo::SetInstance(GflApplicationInfo* info)
 {
-    GflApplicationInfo* previous = gInstance;
-    gInstance = nullptr;
-    delete previous;
-    gInstance = info;
+    gInstance.Set(info);
 }
 
 void GflApplicationInfo::RegisterNameStrings()

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "foundation/core/GDateTime.h"
+#include "foundation/core/GInstanceSlot.h"
 #include "foundation/errors/GException.h"
 #include "foundation/files/GFile.h"
 #include "foundation/files/GFileSystem.h"
@@ -19,7 +20,7 @@
 
 namespace
 {
-GflSupportInfo* gInstance = nullptr;
+GInstanceSlot<GflSupportInfo> gInstance;
 
 // Texts are made when used: a text made before the foundation starts has
 // no encoding.
@@ -75,15 +76,12 @@ GflSupportInfo::~GflSupportInfo() = default;
 
 GflSupportInfo* GflSupportInfo::GetInstance()
 {
-    return gInstance;
+    return gInstance.Get();
 }
 
 void GflSupportInfo::SetInstance(GflSupportInfo* provider)
 {
-    GflSupportInfo* previous = gInstance;
-    gInstance = nullptr;
-    delete previous;
-    gInstance = provider;
+    gInstance.Set(provider);
 }
 
 void GflSupportInfo::GetSupportInfo(GString& out, bool shortReport)

@@ -5,6 +5,8 @@
 #include "foundation/core/GIdleTimeManager.h"
 #include "foundation/core/GReceiver.h"
 #include "foundation/errors/GSimpleException.h"
+#include "foundation/platform/linux/PLinuxPlatformEncodingFactory.h"
+#include "foundation/system/GUserMessageHandler.h"
 #include "support/FrameworkStartTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -163,6 +165,28 @@ TEST_F(GBasicFrameworkTest, FailedStartUndoesTheStepsThatRanAndStaysStopped)
     EXPECT_TRUE(Started());
     EXPECT_EQ(GBasicFramework::GetStartCount(), 1);
     GBasicFramework::Terminate();
+    EXPECT_TRUE(Stopped());
+}
+
+TEST_F(GBasicFrameworkTest, AStepThatFailsHalfWayIsUndoneAndRunsAgainAtTheNextStart)
+{
+    gBasicFrameworkStartStepEndHookForTesting = &FailNamedStep;
+    for (const char* step : {"platform encoding", "allocator idler", "string manager", "user-message queue"})
+    {
+        SCOPED_TRACE(step);
+        gFailingStep = step;
+        EXPECT_THROW(GBasicFramework::Initialize(), GSimpleException);
+        EXPECT_EQ(GBasicFramework::GetStartCount(), 0);
+        EXPECT_EQ(PLinuxPlatformEncodingFactory::GetStartCount(), 0);
+        EXPECT_EQ(GUserMessageHandler::GetInstance(), nullptr);
+        EXPECT_TRUE(Stopped());
+    }
+    gFailingStep = nullptr;
+    ASSERT_TRUE(GBasicFramework::Initialize());
+    EXPECT_TRUE(Started());
+    EXPECT_EQ(PLinuxPlatformEncodingFactory::GetStartCount(), 1);
+    GBasicFramework::Terminate();
+    EXPECT_EQ(PLinuxPlatformEncodingFactory::GetStartCount(), 0);
     EXPECT_TRUE(Stopped());
 }
 

@@ -1,4 +1,6 @@
 #include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <set>
 #include <string>
 
@@ -6,6 +8,7 @@
 
 #include "foundation/errors/GSimpleException.h"
 #include "foundation/files/GFileSystem.h"
+#include "foundation/files/GFileSystemIterator.h"
 #include "foundation/files/GFileType.h"
 #include "support/EnvironmentScope.h"
 #include "support/ExceptionTestSupport.h"
@@ -165,6 +168,100 @@ TEST_F(GFileSystemTest, CopyFolderContentsKeepsExistingFiles)
     GFileSystem::CopyFolderContents(Path("src"), Path("dst"), false);
     EXPECT_EQ(ReadFile(Native("dst/one.txt")), "old");
     EXPECT_EQ(ReadFile(Native("dst/inner/two.txt")), "new2");
+}
+
+// A tree with links to itself, to its parent, in a loop and to nothing.
+void MakeCyclicTree(const std::string& root)
+{
+    WriteBytes(root + "/a.txt", "a");
+    WriteBytes(root + "/sub/b.txt", "b");
+    ASSERT_EQ(::symlink(".", (root + "/self").c_str()), 0);
+    ASSERT_EQ(::symlink("..", (root + "/sub/up").c_str()), 0);
+    ASSERT_EQ(::symlink("l2", (root + "/l1").c_str()), 0);
+    ASSERT_EQ(::symlink("l1", (root + "/l2").c_str()), 0);
+    ASSERT_EQ(::symlink("nothing-here", (root + "/gone").c_str()), 0);
+}
+
+// The text of the link itself; empty when the item is no link.
+std::string LinkText(const std::string& path)
+{
+    char text[256];
+    const ssize_t length = ::readlink(path.c_str(), text, sizeof text);
+    return length < 0 ? std::string() : std::string(text, static_cast<size_t>(length));
+}
+
+TEST_F(GFileSystemTest, FolderCopiesTakeLinksAsLinksAndEndOnCycles)
+{
+    MakeCyclicTree(Native("src"));
+    GPathName copied;
+    GFileSystem::CopyFolder(Path("src"), Path("dst"), copied, false);
+    GFileSystem::CopyFolderContents(Path("src"), Path("merged"), false);
+    for (const std::string copy : {"dst/src", "merged"})
+    {
+        SCOPED_TRACE(copy);
+        EXPECT_EQ(ReadFile(Native(copy + "/a.txt")), "a");
+        EXPECT_EQ(ReadFile(Native(copy + "/sub/b.txt")), "b");
+        EXPECT_EQ(LinkText(Native(copy + "/self")), ".");
+        EXPECT_EQ(LinkText(Native(copy + "/sub/up")), "..");
+        EXPECT_EQ(LinkText(Native(copy + "/l1")), "l2");
+        EXPECT_EQ(LinkText(Native(copy + "/gone")), "nothing-here");
+    }
+    // Merging again keeps what is there, links too.
+    EXPECT_NO_THROW(GFileSystem::CopyFolderContents(Path("src"), Path("merged"), false));
+    EXPECT_EQ(LinkText(Native("merged/self")), ".");
+
+    // The recursive copies of dates and permissions pass the links over.
+    ASSERT_EQ(::chmod(Native("src/sub/b.txt").c_str(), 0640), 0);
+    GFileSystem::CopyPermissionsRecursive(Path("src"), Path("merged"));
+    GFileSystem::CopyDatesRecursive(Path("src"), Path("merged"));
+    EXPECT_EQ(ModeOf(Native("merged/sub/b.txt")), 0640u);
+}
+
+TEST_F(GFileSystemTest, AFailedFolderCopyRemovesWhatItMade)
+{
+    // A FIFO cannot be copied, and sits below items that are copied first.
+    WriteBytes(Native("src/one.txt"), "1");
+    WriteBytes(Native("src/sub/two.txt"), "2");
+    ASSERT_EQ(::mkfifo(Native("src/sub/pipe").c_str(), 0600), 0);
+    WriteBytes(Native("dst/keep.txt"), "old");
+
+    GPathName copied;
+    EXPECT_THROW(GFileSystem::CopyFolder(Path("src"), Path("dst"), copied, false), GException);
+    EXPECT_FALSE(Exists(Native("dst/src")));
+    EXPECT_THROW(GFileSystem::CopyFolderContents(Path("src"), Path("dst"), false), GException);
+    EXPECT_FALSE(Exists(Native("dst/one.txt")));
+    EXPECT_FALSE(Exists(Native("dst/sub")));
+    EXPECT_EQ(ReadFile(Native("dst/keep.txt")), "old");
+    EXPECT_THROW(GFileSystem::CopyFolderContents(Path("src"), Path("fresh"), false), GException);
+    EXPECT_FALSE(Exists(Native("fresh")));
+}
+
+TEST_F(GFileSystemTest, SelectiveDeletionEndsOnLinkCycles)
+{
+    using Kind = GFileSystemIterator::ItemKind;
+    const int folders = GFileSystem::kDescendIntoFolders | GFileSystem::kDescendIntoHiddenFolders;
+    for (const int options : {folders, folders | GFileSystem::kDescendIntoFolderAliases})
+    {
+        SCOPED_TRACE(options);
+        MakeCyclicTree(Native("tree"));
+        WriteBytes(Native("keep/target.txt"), "t");
+        ASSERT_EQ(::symlink(Native("keep").c_str(), Native("tree/sub/outside").c_str()), 0);
+        EXPECT_TRUE(GFileSystem::DeleteFolderContents(Path("tree"), Kind::kAllItems, options));
+        EXPECT_TRUE(Exists(Native("tree")));
+        EXPECT_FALSE(Exists(Native("tree/sub")));
+        EXPECT_FALSE(Exists(Native("tree/self")));
+        EXPECT_FALSE(Exists(Native("tree/l1")));
+        EXPECT_FALSE(Exists(Native("tree/gone")));
+        // Only descending into linked folders deletes their targets.
+        const bool descends = (options & GFileSystem::kDescendIntoFolderAliases) != 0;
+        EXPECT_EQ(Exists(Native("keep")), !descends);
+
+        MakeCyclicTree(Native("tree"));
+        EXPECT_TRUE(GFileSystem::DeleteFolderSelective(Path("tree"), Kind::kAllItems, options));
+        EXPECT_FALSE(Exists(Native("tree")));
+        ::unlink(Native("keep/target.txt").c_str());
+        ::rmdir(Native("keep").c_str());
+    }
 }
 
 TEST_F(GFileSystemTest, FileKindOfAPath)

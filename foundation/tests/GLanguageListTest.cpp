@@ -14,6 +14,7 @@
 #include "support/NobodyChild.h"
 #include "support/PrefsTestSupport.h"
 #include "support/ScratchFolder.h"
+#include "support/StringManagerTestSupport.h"
 
 using namespace prefstest;
 
@@ -33,18 +34,10 @@ class LanguageListTest : public ::testing::Test
 protected:
     void SetUp() override { Restart(); }
     void TearDown() override { Restart(); }
-    static void Restart()
-    {
-        GLanguageList::SetInstance(nullptr);
-        GStringManager::Terminate();
-        GStringManager::Initialize();
-        static const GStringTableEntry kNames[] = {{921032, "English"}, {921033, "English"}};
-        GStringManager::AddBuiltInStrings(GBuffer("enUS"), "WinAnsiEncoding", kNames, 2, false);
-    }
+    static void Restart() { string_manager_test::RestartWithLanguageNames(false); }
     GPathName Write(const std::string& name, const std::string& bytes)
     {
-        std::ofstream(mFolder / name, std::ios::binary) << bytes;
-        return PathOf(mFolder / name);
+        return string_manager_test::WriteInto(mFolder, name, bytes);
     }
     ScratchFolder mFolder;
 };

@@ -206,6 +206,24 @@ TEST_F(GPrefFileModuleTest, AFailedWriteKeepsTheOldFileAndTheDirtyFlag)
     EXPECT_EQ(Value(back, "A", "1"), "two");
 }
 
+// Without an encoding nothing readable could be written: the write is
+// refused instead of emptying the file.
+TEST_F(GPrefFileModuleTest, AModuleWithoutEncodingRefusesToWrite)
+{
+    const std::string original = "#BEGINPREFS\n\"A\"\n#BEGINDICT\n\"1\" \"one\"\n#ENDDICT\n#ENDPREFS\n";
+    WriteBytes(Native("App.uprefs"), original);
+    GPrefFileModule module(Path("App.uprefs"), nullptr);
+    module.Set(GBuffer("A"), GBuffer("1"), U8("two"));
+    EXPECT_EQ(ThrownMessageID([&] { module.Flush(); }), 2462);
+    EXPECT_TRUE(module.IsDirty());
+    EXPECT_EQ(ReadFile(Native("App.uprefs")), original);
+
+    GPrefSharedFileModule shared(Path("Shared.uprefs"), nullptr);
+    shared.Set(GBuffer("A"), GBuffer("1"), U8("two"));
+    EXPECT_EQ(ThrownMessageID([&] { shared.Flush(); }), 2462);
+    EXPECT_FALSE(Exists(Native("Shared.uprefs")));
+}
+
 TEST_F(GPrefFileModuleTest, SharedFileLockPathAndDetectedEncoding)
 {
     struct Case

@@ -20,6 +20,7 @@
 #include "foundation/prefs/GStringManager.h"
 #include "support/PrefsTestSupport.h"
 #include "support/ScratchFolder.h"
+#include "support/StringManagerTestSupport.h"
 
 using namespace prefstest;
 
@@ -70,15 +71,13 @@ protected:
     {
         ::mkdir((mFolder / "bin").c_str(), 0700);
         GFileSystem::SetSpecialFolder(-5, PathOf(mFolder / "bin/program"));
-        GStringManager::Terminate();
-        GStringManager::Initialize();
+        string_manager_test::RestartStringManager();
     }
     void TearDown() override
     {
         GFileSystem::RemoveSpecialFolder(-5);
         GStringManager::SetDumpFilePrefix(GString());
-        GStringManager::Terminate();
-        GStringManager::Initialize();
+        string_manager_test::RestartStringManager();
         RegisterFoundationMessages();
     }
     std::string Settings() const { return mFolder / "bin/VelmoraStringFiles.prefs"; }

@@ -13,6 +13,7 @@
 #include "foundation/text/GWinAnsiEncoding.h"
 #include "support/PrefsTestSupport.h"
 #include "support/ScratchFolder.h"
+#include "support/StringManagerTestSupport.h"
 
 using namespace prefstest;
 
@@ -192,20 +193,11 @@ TEST(GStringFileReaderTest, EncodingsOfTheFile)
 class StringFileTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        GStringManager::Terminate();
-        GStringManager::Initialize();
-    }
-    void TearDown() override
-    {
-        GStringManager::Terminate();
-        GStringManager::Initialize();
-    }
+    void SetUp() override { string_manager_test::RestartStringManager(); }
+    void TearDown() override { string_manager_test::RestartStringManager(); }
     GPathName Write(const std::string& name, const std::string& bytes)
     {
-        std::ofstream(mFolder / name, std::ios::binary) << bytes;
-        return GPathName(GString::FromUTF8((mFolder / name).c_str()));
+        return string_manager_test::WriteInto(mFolder, name, bytes);
     }
     ScratchFolder mFolder;
 };

@@ -24,6 +24,7 @@
 #include "support/EnvironmentScope.h"
 #include "support/PrefsTestSupport.h"
 #include "support/ScratchFolder.h"
+#include "support/StringManagerTestSupport.h"
 
 using namespace prefstest;
 
@@ -65,19 +66,10 @@ protected:
         GStringManager::ClearStringFolder();
         Restart();
     }
-    static void Restart()
-    {
-        GLanguageList::SetInstance(nullptr);
-        GStringManager::Terminate();
-        GStringManager::Initialize();
-        GLanguageList::SetInstance(new GLanguageList);
-        static const GStringTableEntry kNames[] = {{921032, "English"}, {921033, "English"}};
-        GStringManager::AddBuiltInStrings(GBuffer("enUS"), "WinAnsiEncoding", kNames, 2, false);
-    }
+    static void Restart() { string_manager_test::RestartWithLanguageNames(true); }
     GPathName Write(const std::string& name, const std::string& bytes)
     {
-        std::ofstream(mFolder / name, std::ios::binary) << bytes;
-        return PathOf(mFolder / name);
+        return string_manager_test::WriteInto(mFolder, name, bytes);
     }
     GPathName Folder() const { return PathOf(mFolder.Path()); }
     void UseFolder() { GStringManager::SetStringFolder(Folder(), GString("QCVS"), 10000, 26999, 5); }

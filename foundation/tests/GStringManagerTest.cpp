@@ -5,6 +5,7 @@
 #include "foundation/text/GEncoding.h"
 #include "support/FoundationTest.h"
 #include "support/StringTestSupport.h"
+#include "support/StringManagerTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +23,10 @@ using string_test::Utf8;
 class GStringManagerTest : public FoundationTest
 {
 protected:
-    void SetUp() override
-    {
-        GStringManager::Terminate();
-        GStringManager::Initialize();
-    }
+    void SetUp() override { string_manager_test::RestartStringManager(); }
     void TearDown() override
     {
-        GStringManager::Terminate();
-        GStringManager::Initialize();
+        string_manager_test::RestartStringManager();
         RegisterFoundationMessages();
     }
 };

@@ -25,6 +25,21 @@ std::vector<int> Contents(const GTable<int>& t)
     return std::vector<int>(t.begin(), t.end());
 }
 
+// The values a forward or backward walk visits while onVisit, called with
+// each value and the walking iterator, changes the table under it.
+template <typename OnVisit> std::vector<int> Walk(GTable<int>& t, bool backward, OnVisit onVisit)
+{
+    std::vector<int> seen;
+    GTable<int>::Iterator it(t, backward);
+    while (int* p = it.Next())
+    {
+        const int v = *p;
+        seen.push_back(v);
+        onVisit(v, it);
+    }
+    return seen;
+}
+
 } // namespace
 
 TEST(GTable, StorageDoublesFromTwo)
@@ -103,14 +118,12 @@ TEST(GTable, ClassElementsKeepTheirValues)
 TEST(GTableIterator, WalkSurvivesRemovalOfCurrent)
 {
     GTable<int> t = Numbers({1, 2, 3, 4, 5});
-    std::vector<int> seen;
-    GTable<int>::Iterator it(t);
-    while (int* p = it.Next())
-    {
-        seen.push_back(*p);
-        if (*p == 3)
-            t.Remove(t.Find(3));
-    }
+    const std::vector<int> seen = Walk(t, false,
+                                       [&](int v, GTable<int>::Iterator&)
+                                       {
+                                           if (v == 3)
+                                               t.Remove(t.Find(3));
+                                       });
     EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5}), seen);
     EXPECT_EQ((std::vector<int>{1, 2, 4, 5}), Contents(t));
 }
@@ -119,46 +132,37 @@ TEST(GTableIterator, WalkRemovingOthers)
 {
     // Removing an element already visited or one still ahead.
     GTable<int> t = Numbers({1, 2, 3, 4, 5, 6});
-    std::vector<int> seen;
-    GTable<int>::Iterator it(t);
-    while (int* p = it.Next())
-    {
-        int v = *p;
-        seen.push_back(v);
-        if (v == 2)
-            t.Remove(t.Find(1)); // behind
-        if (v == 3)
-            t.Remove(t.Find(5)); // ahead: never visited
-    }
+    const std::vector<int> seen = Walk(t, false,
+                                       [&](int v, GTable<int>::Iterator&)
+                                       {
+                                           if (v == 2)
+                                               t.Remove(t.Find(1)); // behind
+                                           if (v == 3)
+                                               t.Remove(t.Find(5)); // ahead: never visited
+                                       });
     EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 6}), seen);
 }
 
 TEST(GTableIterator, AppendedVisitedInsertedBeforeNot)
 {
     GTable<int> t = Numbers({1, 2, 3});
-    std::vector<int> seen;
-    {
-        GTable<int>::Iterator it(t);
-        while (int* p = it.Next())
-        {
-            seen.push_back(*p);
-            if (*p == 3)
-                t.Append(4);
-        }
-    }
+    std::vector<int> seen = Walk(t, false,
+                                 [&](int v, GTable<int>::Iterator&)
+                                 {
+                                     if (v == 3)
+                                         t.Append(4);
+                                 });
     EXPECT_EQ((std::vector<int>{1, 2, 3, 4}), seen);
 
-    seen.clear();
-    GTable<int>::Iterator it(t);
-    while (int* p = it.Next())
-    {
-        seen.push_back(*p);
-        if (*p == 2)
-        {
-            t.Insert(0, 0);
-            EXPECT_EQ(2, *(&t[it.GetIndex()])) << "the iterator stays on its element";
-        }
-    }
+    seen = Walk(t, false,
+                [&](int v, GTable<int>::Iterator& it)
+                {
+                    if (v == 2)
+                    {
+                        t.Insert(0, 0);
+                        EXPECT_EQ(2, *(&t[it.GetIndex()])) << "the iterator stays on its element";
+                    }
+                });
     EXPECT_EQ((std::vector<int>{1, 2, 3, 4}), seen);
     EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4}), Contents(t));
 }
@@ -168,19 +172,16 @@ TEST(GTableIterator, InsertionIntoTheGapIsPassedOver)
     // After the current element is removed, an element inserted exactly where
     // it was is not visited; the one after the gap still is.
     GTable<int> t = Numbers({1, 2, 3, 4});
-    std::vector<int> seen;
-    GTable<int>::Iterator it(t);
-    while (int* p = it.Next())
-    {
-        int v = *p;
-        seen.push_back(v);
-        if (v == 2)
-        {
-            int at = t.Find(2);
-            t.Remove(at);
-            t.Insert(at, 20);
-        }
-    }
+    const std::vector<int> seen = Walk(t, false,
+                                       [&](int v, GTable<int>::Iterator&)
+                                       {
+                                           if (v == 2)
+                                           {
+                                               int at = t.Find(2);
+                                               t.Remove(at);
+                                               t.Insert(at, 20);
+                                           }
+                                       });
     EXPECT_EQ((std::vector<int>{1, 2, 3, 4}), seen);
     EXPECT_EQ((std::vector<int>{1, 20, 3, 4}), Contents(t));
 }
@@ -188,20 +189,17 @@ TEST(GTableIterator, InsertionIntoTheGapIsPassedOver)
 TEST(GTableIterator, BackwardWalk)
 {
     GTable<int> t = Numbers({1, 2, 3, 4, 5});
-    std::vector<int> seen;
-    GTable<int>::Iterator it(t, true);
-    while (int* p = it.Next())
-    {
-        int v = *p;
-        seen.push_back(v);
-        if (v == 4)
-            t.Remove(t.Find(4)); // current
-        if (v == 3)
-        {
-            t.Remove(t.Find(2)); // ahead in this direction
-            t.Append(6);         // behind: not visited
-        }
-    }
+    const std::vector<int> seen = Walk(t, true,
+                                       [&](int v, GTable<int>::Iterator&)
+                                       {
+                                           if (v == 4)
+                                               t.Remove(t.Find(4)); // current
+                                           if (v == 3)
+                                           {
+                                               t.Remove(t.Find(2)); // ahead in this direction
+                                               t.Append(6);         // behind: not visited
+                                           }
+                                       });
     EXPECT_EQ((std::vector<int>{5, 4, 3, 1}), seen);
     EXPECT_EQ((std::vector<int>{1, 3, 5, 6}), Contents(t));
 }
@@ -229,25 +227,21 @@ TEST(GTableIterator, DestroyedTableEndsTheWalk)
 TEST(GTableIterator, SetCountAdjustsWalks)
 {
     GTable<int> t = Numbers({1, 2, 3, 4, 5});
-    std::vector<int> seen;
-    GTable<int>::Iterator it(t);
-    while (int* p = it.Next())
-    {
-        seen.push_back(*p);
-        if (*p == 4)
-            t.SetCount(2); // the current element goes with the block
-    }
+    std::vector<int> seen = Walk(t, false,
+                                 [&](int v, GTable<int>::Iterator&)
+                                 {
+                                     if (v == 4)
+                                         t.SetCount(2); // the current element goes with the block
+                                 });
     EXPECT_EQ((std::vector<int>{1, 2, 3, 4}), seen);
 
     GTable<int> u = Numbers({1, 2});
-    seen.clear();
-    GTable<int>::Iterator grow(u);
-    while (int* p = grow.Next())
-    {
-        seen.push_back(*p);
-        if (*p == 2)
-            u.SetCount(4);
-    }
+    seen = Walk(u, false,
+                [&](int v, GTable<int>::Iterator&)
+                {
+                    if (v == 2)
+                        u.SetCount(4);
+                });
     EXPECT_EQ((std::vector<int>{1, 2, 0, 0}), seen);
 }
 
@@ -278,14 +272,12 @@ TEST(GTableIterator, AssignmentUnderAWalkVisitsTheNewElements)
 {
     GTable<int> t = Numbers({1, 2, 3});
     GTable<int> source = Numbers({7, 8, 9, 10});
-    std::vector<int> seen;
-    GTable<int>::Iterator it(t);
-    while (int* p = it.Next())
-    {
-        seen.push_back(*p);
-        if (*p == 2)
-            t = source;
-    }
+    const std::vector<int> seen = Walk(t, false,
+                                       [&](int v, GTable<int>::Iterator&)
+                                       {
+                                           if (v == 2)
+                                               t = source;
+                                       });
     // RemoveAll leaves the walk at index 1, at or after every position the
     // new elements are inserted at, so each insertion moves it on: the walk
     // ends rather than visiting the new contents from the middle.

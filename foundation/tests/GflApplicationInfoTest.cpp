@@ -22,6 +22,7 @@
 #include "support/FoundationTest.h"
 #include "support/ScratchFolder.h"
 #include "support/StringTestSupport.h"
+#include "support/StringManagerTestSupport.h"
 
 namespace
 {
@@ -47,11 +48,7 @@ class ApplicationInfoTest : public FoundationTest
 protected:
     // Each test starts with fresh string tables, so the first registration
     // of the record is its own.
-    void SetUp() override
-    {
-        GStringManager::Terminate();
-        GStringManager::Initialize();
-    }
+    void SetUp() override { string_manager_test::RestartStringManager(); }
     void TearDown() override { GflApplicationInfo::SetInstance(nullptr); }
 };
 

@@ -101,3 +101,8 @@ const char* GNKitHTMLMailerGetLastError(void* handle)
 {
     return BoundHTMLMailer<GNKitGetLastErrorFn>(GNKitFunction::kGetLastError)(handle);
 }
+
+void* GNKitBoundEntryPoint(GNKitComponent component, GNKitFunction function)
+{
+    return Bound<void*>(GNKitEntryPoint(component, function));
+}

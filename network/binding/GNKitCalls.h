@@ -24,3 +24,9 @@ int GNKitHTMLMailerDo(void* handle, int method, int paramCount, void* params[], 
                       int64_t* outValue64);
 int GNKitHTMLMailerGetLastErrorCode(void* handle);
 const char* GNKitHTMLMailerGetLastError(void* handle);
+
+// Any component's bound entry point, for the wrappers over DNS, Ping and
+// LDAP; throws GNException 10111146 when it is unbound.
+enum class GNKitComponent;
+enum class GNKitFunction;
+void* GNKitBoundEntryPoint(GNKitComponent component, GNKitFunction function);

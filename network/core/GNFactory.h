@@ -13,6 +13,11 @@ class GNUDPServerImp;
 // HTMLMailer
 class GNSendEmailImp;
 
+// LDAP, DNS and ping
+class GNLdapConnectionImp;
+class GNDNSImp;
+class GNPingImp;
+
 class GNFactory
 {
 public:
@@ -25,4 +30,9 @@ public:
     // HTMLMailer: the e-mail sender; mode 1 sends over TLS only. Factories
     // without one throw GNException 10111147.
     virtual GNSendEmailImp* NewSendEmail(int mode);
+
+    // LDAP, DNS and ping. A factory without them throws GNException 10111001.
+    virtual GNLdapConnectionImp* NewLdapConnection();
+    virtual GNDNSImp* NewDNS();
+    virtual GNPingImp* NewPing();
 };

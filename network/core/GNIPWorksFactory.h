@@ -22,6 +22,11 @@ public:
     // HTMLMailer
     GNSendEmailImp* NewSendEmail(int mode) override;
 
+    // LDAP, DNS and ping
+    GNLdapConnectionImp* NewLdapConnection() override;
+    GNDNSImp* NewDNS() override;
+    GNPingImp* NewPing() override;
+
     bool IsKitLoaded() const { return mKitLoaded; }
 
 private:

@@ -217,3 +217,151 @@ GNKIT_API int GNKit_HTMLMailer_Do(void* handle, int method, int paramCount, void
 GNKIT_API int GNKit_HTMLMailer_GetLastErrorCode(void* handle);
 GNKIT_API const char* GNKit_HTMLMailer_GetLastError(void* handle);
 GNKIT_API void* GNKit_HTMLMailer_StaticInit(void* reserved);
+
+// The DNS component: A queries over UDP to one DNS server.
+namespace GNKitDNS
+{
+enum Property
+{
+    kTimeout = 6,      // seconds for one query; 0 takes kDefaultTimeoutSeconds
+    kRecordCount = 7,  // read only: A records of the last query
+    kRecordIndex = 10, // selects the record that kRecordValue reads
+    kRecordValue = 12, // read only: the selected record as dotted text
+    kDNSServer = 100,  // "address[:port]" ("[v6]:port" for IPv6); empty: /etc/resolv.conf
+};
+
+enum Method
+{
+    kQuery = 6, // one parameter: the name as zero-terminated text
+};
+
+// Kit-specific results; name failures use kGNKitErrorHostNotFound (NXDOMAIN),
+// kGNKitErrorTryAgain (SERVFAIL) and kGNKitErrorNoRecovery (FORMERR, REFUSED,
+// NOTIMP). NOERROR without records is a success with no records.
+enum Error
+{
+    kErrorInvalidRecordIndex = 220,
+    kErrorNoServer = 224,
+    kErrorBadServerAddress = 225,
+};
+
+constexpr int kDefaultTimeoutSeconds = 5;
+constexpr int kMaxTimeoutSeconds = 600;
+constexpr int kDefaultPort = 53;
+} // namespace GNKitDNS
+
+GNKIT_API void* GNKit_DNS_Create(GNKitEventSink sink, void* object, const char* reserved, int flags);
+GNKIT_API int GNKit_DNS_Destroy(void* handle);
+GNKIT_API void* GNKit_DNS_Get(void* handle, int property, int index, int* outLength, int64_t* outValue64);
+GNKIT_API int GNKit_DNS_Set(void* handle, int property, int index, const void* value, int length);
+GNKIT_API int GNKit_DNS_Do(void* handle, int method, int paramCount, void* params[], int lengths[],
+                           int64_t* outValue64);
+GNKIT_API int GNKit_DNS_GetLastErrorCode(void* handle);
+GNKIT_API const char* GNKit_DNS_GetLastError(void* handle);
+
+// The Ping component: one ICMP echo request to an IPv4 host. It uses an ICMP
+// datagram socket (allowed by net.ipv4.ping_group_range), else a raw socket
+// (root or CAP_NET_RAW), else fails with kGNKitErrorAccess.
+namespace GNKitPing
+{
+enum Property
+{
+    kPacketSize = 4, // payload bytes, clamped to 0..kMaxPacketSize
+    kRemoteHost = 5, // zero-terminated text; empty is refused
+    kTimeout = 10,   // seconds; 0 takes kDefaultTimeoutSeconds
+};
+
+enum Method
+{
+    kPingHost = 7, // one parameter: the host; succeeds on the matching echo reply
+};
+
+enum Error
+{
+    kErrorNoHost = 102,
+};
+
+constexpr int kDefaultTimeoutSeconds = 5;
+constexpr int kMaxTimeoutSeconds = 600;
+constexpr int kDefaultPacketSize = 32;
+constexpr int kMaxPacketSize = 65500;
+} // namespace GNKitPing
+
+GNKIT_API void* GNKit_Ping_Create(GNKitEventSink sink, void* object, const char* reserved, int flags);
+GNKIT_API int GNKit_Ping_Destroy(void* handle);
+GNKIT_API void* GNKit_Ping_Get(void* handle, int property, int index, int* outLength, int64_t* outValue64);
+GNKIT_API int GNKit_Ping_Set(void* handle, int property, int index, const void* value, int length);
+GNKIT_API int GNKit_Ping_Do(void* handle, int method, int paramCount, void* params[], int lengths[],
+                            int64_t* outValue64);
+GNKIT_API int GNKit_Ping_GetLastErrorCode(void* handle);
+GNKIT_API const char* GNKit_Ping_GetLastError(void* handle);
+
+// The LDAP component, on OpenLDAP. Peers are verified as above (certificate
+// demanded, CA from SSL_CERT_FILE or SSL_CERT_DIR when set); referrals are
+// not chased; connecting and every operation time out after
+// kOperationTimeoutSeconds. The password is never given back or reported.
+namespace GNKitLDAP
+{
+enum Property
+{
+    kAttrCount = 2,        // read only, during kEventSearchEntry: the entry's attribute values
+    kAttrName = 3,         // indexed: the attribute's name on its first value, else empty
+    kAttrValue = 5,        // indexed: the value, as zero-terminated text
+    kBound = 7,            // read only
+    kDN = 9,               // the bind name, then the search base
+    kProtocolVersion = 17, // default 3
+    kPassword = 21,        // write only
+    kSearchScope = 29,     // 0 base, 1 one level, 2 subtree (default)
+    kServerName = 32,
+    kServerPort = 33, // 0 takes 389, or 636 with kTLSImplicit
+    kTLSMode = 118,   // a TLSMode
+    kTimeLimit = 119, // seconds for a search; 0 takes kOperationTimeoutSeconds
+};
+
+enum TLSMode
+{
+    kTLSImplicit = 1, // LDAPS
+    kTLSStartRequired = 2,
+    kTLSNone = 3,
+};
+
+enum Method
+{
+    kBind = 5,   // connects afresh and binds with kDN and kPassword
+    kConfig = 8, // one text "Name=Value"
+    kInterrupt = 13,
+    kSearch = 24, // one parameter: the filter; base kDN, scope kSearchScope
+    kUnbind = 25,
+};
+
+enum Event
+{
+    kEventConnected = 2,       // code (0, a socket code or a TLS code), text
+    kEventDisconnected = 3,    // 0, code, text
+    kEventError = 5,           // code, text
+    kEventResult = 9,          // message id, matched DN, LDAP code, text
+    kEventSearchComplete = 10, // as kEventResult
+    kEventSearchEntry = 12,    // message id, the entry's DN
+    kEventServerCert = 14,     // certificate (DER, with length), subject, issuer, status text, int* accept
+};
+
+// A bind name with an empty password would be an unauthenticated bind, which
+// servers take as anonymous: refused with this LDAP code.
+constexpr int kResultUnwillingToPerform = 53;
+constexpr const char* kTextNameWithoutPassword = "A bind name without password is refused";
+constexpr int kOperationTimeoutSeconds = 60;
+constexpr int kDefaultPort = 389;
+constexpr int kDefaultSecurePort = 636;
+// Entries one search reports at most; a directory sending more ends the
+// search with LDAP's size-limit code.
+constexpr int kMaxSearchEntries = 100000;
+} // namespace GNKitLDAP
+
+GNKIT_API void* GNKit_LDAP_Create(GNKitEventSink sink, void* object, const char* reserved, int flags);
+GNKIT_API int GNKit_LDAP_Destroy(void* handle);
+GNKIT_API void* GNKit_LDAP_Get(void* handle, int property, int index, int* outLength, int64_t* outValue64);
+GNKIT_API int GNKit_LDAP_Set(void* handle, int property, int index, const void* value, int length);
+GNKIT_API int GNKit_LDAP_Do(void* handle, int method, int paramCount, void* params[], int lengths[],
+                            int64_t* outValue64);
+GNKIT_API int GNKit_LDAP_GetLastErrorCode(void* handle);
+GNKIT_API const char* GNKit_LDAP_GetLastError(void* handle);

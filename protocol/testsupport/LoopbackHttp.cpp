@@ -45,14 +45,14 @@ std::string Lower(std::string text)
     return text;
 }
 
-std::string Envelope(const std::string& bodyContent, const std::string& serviceURI)
+std::string Envelope(const std::string& bodyContent, const std::string& serviceURI, const std::string& prefix)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
            "xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\" "
            "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-           "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:GCVAS=\"" +
-           serviceURI +
+           "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:" +
+           prefix + "=\"" + serviceURI +
            "\"><SOAP-ENV:Body SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">" +
            bodyContent + "</SOAP-ENV:Body></SOAP-ENV:Envelope>\n";
 }
@@ -226,16 +226,18 @@ const std::string& CannedHttpServer::WaitForRequest()
     return mRequest;
 }
 
-std::string MakeSoapRequest(const std::string& bodyContent, const std::string& serviceURI)
+std::string MakeSoapRequest(const std::string& bodyContent, const std::string& serviceURI,
+                            const std::string& servicePrefix)
 {
-    std::string body = Envelope(bodyContent, serviceURI);
+    std::string body = Envelope(bodyContent, serviceURI, servicePrefix);
     return "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
            std::to_string(body.size()) + "\r\nConnection: close\r\nSOAPAction: \"\"\r\n\r\n" + body;
 }
 
-std::string MakeSoapAnswer(const std::string& bodyContent, const std::string& serviceURI)
+std::string MakeSoapAnswer(const std::string& bodyContent, const std::string& serviceURI,
+                           const std::string& servicePrefix)
 {
-    return MakeHttpAnswer("HTTP/1.1 200 OK", Envelope(bodyContent, serviceURI));
+    return MakeHttpAnswer("HTTP/1.1 200 OK", Envelope(bodyContent, serviceURI, servicePrefix));
 }
 
 std::string MakeHttpAnswer(const std::string& statusLine, const std::string& body)

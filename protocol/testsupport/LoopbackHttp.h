@@ -67,13 +67,15 @@ private:
     std::thread mThread;
 };
 
-// An HTTP POST of a SOAP 1.1 envelope (declaring the service's five
-// namespaces) with the given body content.
+// An HTTP POST of a SOAP 1.1 envelope (declaring the four SOAP namespaces
+// and the service's prefix) with the given body content.
 std::string MakeSoapRequest(const std::string& bodyContent,
-                            const std::string& serviceURI = "http://www.velmora.com/QCManager");
+                            const std::string& serviceURI = "http://www.velmora.com/QCManager",
+                            const std::string& servicePrefix = "GCVAS");
 // An HTTP 200 answer of a SOAP envelope with the given body content.
 std::string MakeSoapAnswer(const std::string& bodyContent,
-                           const std::string& serviceURI = "http://www.velmora.com/QCManager");
+                           const std::string& serviceURI = "http://www.velmora.com/QCManager",
+                           const std::string& servicePrefix = "GCVAS");
 // An HTTP answer with any body bytes.
 std::string MakeHttpAnswer(const std::string& statusLine, const std::string& body);
 

@@ -371,62 +371,56 @@ int16_t PLinuxFileSystemImp::Resolve(const std::string& path, std::string& resol
     return kNoAccess;
 }
 
+PLinuxFileSystemImp::Resolution PLinuxFileSystemImp::ResolveItem(const GPathName& path)
+{
+    Resolution result;
+    result.mStatus = Resolve(path.GetNativeBytes(), result.mPath, result.mAliasMet, result.mLoop);
+    return result;
+}
+
 int16_t PLinuxFileSystemImp::ResolvePathStatus(const GPathName& path, GPathName& resolved, bool& aliasMet)
 {
-    const std::string native = path.GetNativeBytes();
-    std::string out;
-    bool met = false;
-    bool loop = false;
-    const int16_t status = Resolve(native, out, met, loop);
-    if (status == kBadName)
-        return status;
-    aliasMet = met;
-    if (!out.empty())
-        resolved = GPathName::FromNativeBytes(out);
-    return status;
+    const Resolution found = ResolveItem(path);
+    if (found.mStatus == kBadName)
+        return found.mStatus;
+    aliasMet = found.mAliasMet;
+    if (!found.mPath.empty())
+        resolved = GPathName::FromNativeBytes(found.mPath);
+    return found.mStatus;
 }
 
 GPathName PLinuxFileSystemImp::ResolvePath(const GPathName& path)
 {
     GExceptionContextScope scope(path);
-    std::string out;
-    bool met = false;
-    bool loop = false;
-    const int16_t status = Resolve(path.GetNativeBytes(), out, met, loop);
-    if (loop)
+    const Resolution found = ResolveItem(path);
+    if (found.mLoop)
         throw PUNIXSystemException(ELOOP);
-    ThrowStatusError(status);
-    return GPathName::FromNativeBytes(out);
+    ThrowStatusError(found.mStatus);
+    return GPathName::FromNativeBytes(found.mPath);
 }
 
 bool PLinuxFileSystemImp::ResolveAlias(const GPathName& path, GPathName& resolved)
 {
     GExceptionContextScope scope(path);
-    std::string out;
-    bool met = false;
-    bool loop = false;
-    const int16_t status = Resolve(path.GetNativeBytes(), out, met, loop);
-    if (loop)
+    const Resolution found = ResolveItem(path);
+    if (found.mLoop)
         throw PUNIXSystemException(ELOOP);
-    if (status == kNotFound)
+    if (found.mStatus == kNotFound)
         return false;
-    ThrowStatusError(status);
-    resolved = GPathName::FromNativeBytes(out);
-    return met;
+    ThrowStatusError(found.mStatus);
+    resolved = GPathName::FromNativeBytes(found.mPath);
+    return found.mAliasMet;
 }
 
 bool PLinuxFileSystemImp::FolderExists(const GPathName& path)
 {
     GExceptionContextScope scope(path);
-    std::string resolved;
-    bool met = false;
-    bool loop = false;
-    const int16_t status = Resolve(path.GetNativeBytes(), resolved, met, loop);
-    if (status == kNoAccess || status == kNotFound || status == -35)
+    const Resolution found = ResolveItem(path);
+    if (found.mStatus == kNoAccess || found.mStatus == kNotFound || found.mStatus == -35)
         return false;
-    ThrowStatusError(status);
+    ThrowStatusError(found.mStatus);
     struct stat info;
-    if (::stat(resolved.c_str(), &info) != 0)
+    if (::stat(found.mPath.c_str(), &info) != 0)
         throw GSimpleException(GMessageID::kCannotFind);
     return S_ISDIR(info.st_mode);
 }
@@ -434,17 +428,14 @@ bool PLinuxFileSystemImp::FolderExists(const GPathName& path)
 bool PLinuxFileSystemImp::FileExists(const GPathName& path)
 {
     GExceptionContextScope scope(path);
-    std::string resolved;
-    bool met = false;
-    bool loop = false;
-    const int16_t status = Resolve(path.GetNativeBytes(), resolved, met, loop);
-    if (status == kNoAccess || status == kBadName)
+    const Resolution found = ResolveItem(path);
+    if (found.mStatus == kNoAccess || found.mStatus == kBadName)
         return false;
     // A link whose target is gone is still an item that can be removed.
-    if (status == kNotFound)
+    if (found.mStatus == kNotFound)
         return true;
     struct stat info;
-    return ::stat(resolved.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+    return ::stat(found.mPath.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 bool PLinuxFileSystemImp::IsAlias(const GPathName& path)
@@ -636,6 +627,19 @@ void PLinuxFileSystemImp::RemoveTree(const std::string& path)
         ThrowErrno(errno);
 }
 
+bool PLinuxFileSystemImp::ItemExists(const GPathName& path)
+{
+    return Reachable(NativeOf(path));
+}
+
+void PLinuxFileSystemImp::RemoveItemTree(const GPathName& path)
+{
+    GExceptionContextScope scope(path);
+    const std::string native = NativeOf(path);
+    if (Reachable(native))
+        RemoveTree(native);
+}
+
 bool PLinuxFileSystemImp::DeleteFolder(const GPathName& path)
 {
     GExceptionContextScope scope(path);
@@ -798,50 +802,21 @@ void PLinuxFileSystemImp::MoveFile(const GPathName& source, const GPathName& fol
 void PLinuxFileSystemImp::MoveFile(const GPathName& source, const GPathName& folder, GPathName& destination,
                                    bool overwrite)
 {
-    {
-        GExceptionContextScope scope(source);
-        if (FolderExists(source))
-            throw GSimpleException(GMessageID::kNotFound);
-    }
-    const GPathName target = MoveTarget(source, folder, overwrite);
-    destination = target;
-
-    GExceptionContextScope scope(GMessageID::kMovingContext, source, target);
-    const std::string from = NativeOf(source);
-    const std::string to = NativeOf(target);
-    const bool locked = ReadLockedFlag(from, false);
-    if (locked)
-        WriteLockedFlag(from, false, false);
-
-    const bool done = RenameNoReplace(from, to) == 0 && !Reachable(from) && Reachable(to);
-    if (!done)
-    {
-        bool copied = false;
-        try
-        {
-            GPathName copy;
-            CopyFileToFolder(source, folder, copy, overwrite, false);
-            copied = true;
-            DeleteFile(source);
-        }
-        catch (const GException&)
-        {
-            // A failed removal leaves the source whole, so the copy goes.
-            if (copied)
-                ::unlink(to.c_str());
-            RethrowAfterFailedMove(locked, from);
-        }
-    }
-    if (locked)
-        WriteLockedFlag(to, true, false);
+    MoveItem(source, folder, destination, overwrite, false);
 }
 
 void PLinuxFileSystemImp::MoveFolder(const GPathName& source, const GPathName& folder, GPathName& destination,
                                      bool overwrite)
 {
+    MoveItem(source, folder, destination, overwrite, true);
+}
+
+void PLinuxFileSystemImp::MoveItem(const GPathName& source, const GPathName& folder, GPathName& destination,
+                                   bool overwrite, bool isFolder)
+{
     {
         GExceptionContextScope scope(source);
-        if (FileExists(source))
+        if (isFolder ? FileExists(source) : FolderExists(source))
             throw GSimpleException(GMessageID::kNotFound);
     }
     const GPathName target = MoveTarget(source, folder, overwrite);
@@ -852,40 +827,77 @@ void PLinuxFileSystemImp::MoveFolder(const GPathName& source, const GPathName& f
     const std::string to = NativeOf(target);
     // A folder cannot go inside itself: the kernel refuses the rename and a
     // copy would never end.
-    if (IsInsideNative(RealTarget(to), RealPathOf(from)))
+    if (isFolder && IsInsideNative(RealTarget(to), RealPathOf(from)))
         throw GSimpleException(GMessageID::kInvalidPath);
     const bool locked = ReadLockedFlag(from, false);
     if (locked)
         WriteLockedFlag(from, false, false);
 
-    if (RenameNoReplace(from, to) != 0)
+    // A file counts as moved only when it is gone from its old place and
+    // found at the new one.
+    if (RenameNoReplace(from, to) != 0 || (!isFolder && (Reachable(from) || !Reachable(to))))
     {
-        bool copied = false;
         try
         {
-            CopyItem(from, to);
-            copied = true;
-            RemoveTree(from);
+            if (isFolder)
+                MoveFolderByCopy(from, to);
+            else
+                MoveFileByCopy(source, folder, overwrite, to);
         }
         catch (const GException&)
         {
-            // A half-made copy goes; once the source is partly removed, the
-            // complete copy is all that holds those items and stays.
-            if (!copied && Reachable(to))
-            {
-                try
-                {
-                    RemoveTree(to);
-                }
-                catch (const GException&)
-                {
-                }
-            }
             RethrowAfterFailedMove(locked, from);
         }
     }
     if (locked)
         WriteLockedFlag(to, true, false);
+}
+
+void PLinuxFileSystemImp::MoveFileByCopy(const GPathName& source, const GPathName& folder, bool overwrite,
+                                         const std::string& to)
+{
+    bool copied = false;
+    try
+    {
+        GPathName copy;
+        CopyFileToFolder(source, folder, copy, overwrite, false);
+        copied = true;
+        DeleteFile(source);
+    }
+    catch (const GException&)
+    {
+        // A failed removal leaves the source whole, so the copy goes.
+        if (copied)
+            ::unlink(to.c_str());
+        throw;
+    }
+}
+
+void PLinuxFileSystemImp::MoveFolderByCopy(const std::string& from, const std::string& to)
+{
+    bool copied = false;
+    try
+    {
+        CopyItem(from, to);
+        copied = true;
+        RemoveTree(from);
+    }
+    catch (const GException&)
+    {
+        // A half-made copy goes; once the source is partly removed, the
+        // complete copy is all that holds those items and stays.
+        if (!copied && Reachable(to))
+        {
+            try
+            {
+                RemoveTree(to);
+            }
+            catch (const GException&)
+            {
+            }
+        }
+        throw;
+    }
 }
 
 // ---------------------------------------------------------------- copying

@@ -55,6 +55,11 @@ public:
     static bool DeleteFile(const GPathName& path);
     static bool DeleteFolder(const GPathName& path);
     static bool UnlinkFile(const GPathName& path, GPathName& unlinked);
+    // Whether anything is at the path itself, a dangling link too.
+    static bool ItemExists(const GPathName& path);
+    // Removes the item and, for a folder, all below it; links are removed,
+    // never followed. Nothing at the path is no error.
+    static void RemoveItemTree(const GPathName& path);
     // Moves the item into the user's trash (freedesktop layout); the path
     // inside the trash is given back when asked for.
     static void MoveToTrash(const GPathName& path, GPathName* trashedPath = nullptr);
@@ -174,7 +179,18 @@ public:
     static void WriteLockedFlag(const std::string& native, bool locked, bool followLinks);
 
 private:
+    // What resolving a path's links found: the status, the path reached, and
+    // whether a link, or a loop of links, was met on the way.
+    struct Resolution
+    {
+        int16_t mStatus = 0;
+        std::string mPath;
+        bool mAliasMet = false;
+        bool mLoop = false;
+    };
+
     static int16_t Resolve(const std::string& path, std::string& resolved, bool& aliasMet, bool& loop);
+    static Resolution ResolveItem(const GPathName& path);
     static GPathName ReadyFolder(const GPathName& folder, std::vector<std::string>* made = nullptr);
     static bool MakeFolder(const GPathName& path, std::vector<std::string>& made);
     static void RemoveItem(const GPathName& path, bool& removed);
@@ -183,5 +199,11 @@ private:
     static void RemoveTree(const std::string& path);
     static void RenameItem(GPathName& path, const GString& newName, bool folder);
     static GPathName MoveTarget(const GPathName& source, const GPathName& folder, bool overwrite);
+    static void MoveItem(const GPathName& source, const GPathName& folder, GPathName& destination,
+                         bool overwrite, bool isFolder);
+    // Where a rename cannot move the item: a copy, then the source's removal.
+    static void MoveFileByCopy(const GPathName& source, const GPathName& folder, bool overwrite,
+                               const std::string& to);
+    static void MoveFolderByCopy(const std::string& from, const std::string& to);
     [[noreturn]] static void RethrowAfterFailedMove(bool locked, const std::string& source);
 };

@@ -1,7 +1,5 @@
 #include "foundation/platform/linux/PLinuxFileSystemIteratorImp.h"
 
-#include <sys/stat.h>
-
 #include "foundation/errors/GExceptionContextScope.h"
 #include "foundation/platform/linux/PLinuxFileSystemImp.h"
 
@@ -15,16 +13,6 @@ bool IsHiddenChecked(const GPathName& path)
 
 // The resolver's status for a target that is gone or a loop of links.
 constexpr int16_t kNotFound = -43;
-
-bool Identify(const GPathName& folder, unsigned long long& outDevice, unsigned long long& outInode)
-{
-    struct stat status;
-    if (::stat(folder.GetNativeBytes().c_str(), &status) != 0)
-        return false;
-    outDevice = status.st_dev;
-    outInode = status.st_ino;
-    return true;
-}
 } // namespace
 
 PLinuxFileSystemIteratorImp::PLinuxFileSystemIteratorImp() : mState(kEnded), mReportMask(0), mDescendMask(0)
@@ -53,11 +41,13 @@ void PLinuxFileSystemIteratorImp::End()
 {
     mState = kEnded;
     mLevels.clear();
+    mTrail.Clear();
 }
 
 void PLinuxFileSystemIteratorImp::Restart(const GPathName& folder)
 {
     mLevels.clear();
+    mTrail.Clear();
     // A folder the system does not list is an empty walk.
     mState = Enter(folder) ? kListing : kEnded;
 }
@@ -67,21 +57,9 @@ bool PLinuxFileSystemIteratorImp::Enter(const GPathName& folder)
     Level level;
     if (!PLinuxFileSystemImp::ListFolder(folder, level.mListing))
         return false;
-    Identify(folder, level.mDevice, level.mInode);
     mLevels.push_back(std::move(level));
+    mTrail.Push(folder);
     return true;
-}
-
-bool PLinuxFileSystemIteratorImp::IsOnPath(const GPathName& folder) const
-{
-    unsigned long long device = 0;
-    unsigned long long inode = 0;
-    if (!Identify(folder, device, inode))
-        return false;
-    for (const Level& level : mLevels)
-        if (level.mDevice == device && level.mInode == inode)
-            return true;
-    return false;
 }
 
 bool PLinuxFileSystemIteratorImp::Decide(const GPathName& path, bool isFolder, bool isHidden, bool isAlias)
@@ -101,7 +79,7 @@ bool PLinuxFileSystemIteratorImp::Decide(const GPathName& path, bool isFolder, b
     {
         // A folder already on the path (a bind mount of an ancestor) is
         // reported but not walked a second time.
-        if ((mDescendMask & kFolders) && visible(mDescendMask) && !IsOnPath(path))
+        if ((mDescendMask & kFolders) && visible(mDescendMask) && !mTrail.Contains(path))
             Enter(path);
         return (mReportMask & kFolders) && visible(mReportMask);
     }
@@ -128,7 +106,7 @@ bool PLinuxFileSystemIteratorImp::Next(GPathName& outPath)
                 PLinuxFileSystemImp::ThrowStatusError(status);
             }
             const bool isFolder = PLinuxFileSystemImp::FolderExistsNoThrow(resolved);
-            if (isFolder && IsOnPath(resolved))
+            if (isFolder && mTrail.Contains(resolved))
                 continue;
             outPath = resolved;
             if (Decide(outPath, isFolder, IsHiddenChecked(resolved), false))
@@ -145,6 +123,7 @@ bool PLinuxFileSystemIteratorImp::Next(GPathName& outPath)
         if (level.mIndex >= level.mListing.GetCount())
         {
             mLevels.pop_back();
+            mTrail.Pop();
             continue;
         }
         const PLinuxListingEntry& entry = level.mListing[level.mIndex++];

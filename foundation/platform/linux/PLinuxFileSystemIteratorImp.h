@@ -4,6 +4,7 @@
 
 #include "foundation/core/GTable.h"
 #include "foundation/files/GPathName.h"
+#include "foundation/platform/linux/PLinuxFolderTrail.h"
 #include "foundation/platform/linux/PLinuxListingEntry.h"
 
 // The walking state of a folder iteration: one listing per folder on the
@@ -50,25 +51,22 @@ protected:
     void End();
 
 private:
-    // One folder on the descent path: its listing, how far it is walked, and
-    // its identity on disk.
+    // One folder on the descent path: its listing and how far it is walked.
     struct Level
     {
         GTable<PLinuxListingEntry> mListing;
         int mIndex = 0;
-        unsigned long long mDevice = 0;
-        unsigned long long mInode = 0;
     };
 
     bool Decide(const GPathName& path, bool isFolder, bool isHidden, bool isAlias);
     // Lists the folder as a new level; false when it cannot be listed.
     bool Enter(const GPathName& folder);
-    // True when the folder (links followed) is one of the folders being walked.
-    bool IsOnPath(const GPathName& folder) const;
 
     int mState;
     int mReportMask;
     int mDescendMask;
     GPathName mPendingAlias;
     std::vector<Level> mLevels;
+    // The identities of the folders in mLevels, one each.
+    PLinuxFolderTrail mTrail;
 };

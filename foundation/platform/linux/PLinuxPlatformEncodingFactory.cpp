@@ -80,10 +80,21 @@ bool PLinuxPlatformEncodingFactory::StartPlatform()
 {
     if (sStartCount++ == 0)
     {
-        InstallPlatformObjects();
-        // Text written on this platform ends its lines with LF alone.
-        SetPlatformLineEnds(0, true);
-        RaiseOpenFileLimit();
+        try
+        {
+            InstallPlatformObjects();
+            // Text written on this platform ends its lines with LF alone.
+            SetPlatformLineEnds(0, true);
+            RaiseOpenFileLimit();
+        }
+        catch (...)
+        {
+            // A start that failed part-way counts for nothing, so the next
+            // one installs everything again.
+            UninstallPlatformObjects();
+            sStartCount = 0;
+            throw;
+        }
     }
     return true;
 }

@@ -1,7 +1,6 @@
 // Command-line arguments from outside: the input, split at zero bytes, is the
 // argument vector. No non-empty argument may be lost, and each must come back
 // with the same bytes (UTF-8 or not), less one enclosing pair of quotes.
-#include "foundation/core/GBasicFramework.h"
 #include "foundation/core/GBuffer.h"
 #include "foundation/files/GCommandArgs.h"
 #include "foundation/text/GString.h"
@@ -32,8 +31,7 @@ std::string Expected(const std::string& argument)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static GBasicFramework* foundation = new GBasicFramework;
-    (void)foundation;
+    fuzz::StartFoundation();
     if (size > 4096)
         return 0;
     std::vector<std::string> arguments;

@@ -1,7 +1,6 @@
 // Reads arbitrary bytes as dictionary blocks (byte and text keys, encoding
 // detected or given). Whatever a complete block holds must survive a write
 // and a second read unchanged.
-#include "foundation/startup/GBasicFramework.h"
 #include "foundation/core/GHashTable.h"
 #include "foundation/io/GBin2TextStream.h"
 #include "foundation/io/GBufferedInStreamDecorator.h"
@@ -21,6 +20,20 @@
 
 namespace
 {
+// Writes the dictionary as text and reads it back into back.
+template <class Dict> bool WrittenAndReadBack(const Dict& dict, GEncoding* encoding, Dict& back)
+{
+    GBuffer written;
+    {
+        GMemoryOutStream out(written);
+        GText2BinStream writer(out, encoding, true);
+        WriteDictionary(dict, writer);
+    }
+    GMemoryInStream again(written);
+    GBin2TextStream reader(again, encoding);
+    return ReadDictionary(back, reader);
+}
+
 template <class Dict> void Check(const GBuffer& bytes, GEncoding* encoding, int chunk)
 {
     GMemoryInStream memory(bytes);
@@ -33,39 +46,19 @@ template <class Dict> void Check(const GBuffer& bytes, GEncoding* encoding, int 
         if (!ReadDictionary(first, reader))
             return;
         GEncoding* const writeEncoding = encoding != nullptr ? encoding : GUnicodeEncoding::GetInstance();
-        GBuffer written;
-        {
-            GMemoryOutStream out(written);
-            GText2BinStream writer(out, writeEncoding, true);
-            WriteDictionary(first, writer);
-        }
-        GMemoryInStream again(written);
-        GBin2TextStream rereader(again, writeEncoding);
         Dict second;
-        if (!ReadDictionary(second, rereader))
-            std::abort();
-        GBuffer rewritten;
-        {
-            GMemoryOutStream out(rewritten);
-            GText2BinStream writer(out, writeEncoding, true);
-            WriteDictionary(second, writer);
-        }
-        GMemoryInStream third(rewritten);
-        GBin2TextStream thirdReader(third, writeEncoding);
-        Dict thirdDict;
-        if (!ReadDictionary(thirdDict, thirdReader) || !fuzz::SameEntries(second, thirdDict))
-            std::abort();
+        Dict third;
+        fuzz::Check(WrittenAndReadBack(first, writeEncoding, second));
+        fuzz::Check(WrittenAndReadBack(second, writeEncoding, third) && fuzz::SameEntries(second, third));
     }
 }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static GBasicFramework* foundation = new GBasicFramework;
-    (void)foundation;
+    fuzz::StartFoundationWithLFLineEnds();
     if (size < 1)
         return 0;
-    SetPlatformLineEnds(0, true);
     const unsigned variant = data[0];
     const GBuffer bytes(data + 1, static_cast<int>(size - 1));
     GEncoding* encoding = nullptr;

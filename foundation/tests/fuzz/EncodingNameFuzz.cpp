@@ -2,7 +2,6 @@
 // their text). The bytes before the first line end are the name; an encoding
 // found must be found again by that name (and by its own), and the rest of
 // the input is converted through it to UTF-16 and back.
-#include "foundation/core/GBasicFramework.h"
 #include "foundation/core/GBuffer.h"
 #include "foundation/text/GEncoding.h"
 #include "foundation/text/GString.h"
@@ -19,8 +18,7 @@ using fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static GBasicFramework* foundation = new GBasicFramework;
-    (void)foundation;
+    fuzz::StartFoundation();
     if (size > 4096)
         return 0;
     const void* end = std::memchr(data, '\n', size);

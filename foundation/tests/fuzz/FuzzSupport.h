@@ -7,9 +7,25 @@
 #include <cstring>
 
 #include "foundation/core/GBuffer.h"
+#include "foundation/startup/GBasicFramework.h"
+#include "foundation/text/GBufferText.h"
 
 namespace fuzz
 {
+
+// Starts the foundation once for the whole run; it is never stopped.
+inline void StartFoundation()
+{
+    static GBasicFramework* foundation = new GBasicFramework;
+    (void)foundation;
+}
+
+// The same, with LF line ends for the text the target writes and reads back.
+inline void StartFoundationWithLFLineEnds()
+{
+    StartFoundation();
+    SetPlatformLineEnds(0, true);
+}
 
 inline void Check(bool ok)
 {

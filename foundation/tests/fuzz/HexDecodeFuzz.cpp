@@ -2,7 +2,6 @@
 // the escaped-text decoder and the number parser. Whatever decodes must encode
 // and decode back to the same bytes; a parsed number must print and parse back
 // to itself. The first byte picks the read size of the stream filter.
-#include "foundation/core/GBasicFramework.h"
 #include "foundation/core/GBuffer.h"
 #include "foundation/errors/GException.h"
 #include "foundation/io/GHexDecode.h"
@@ -63,8 +62,7 @@ void RoundTrip(const GBuffer& bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static GBasicFramework* foundation = new GBasicFramework;
-    (void)foundation;
+    fuzz::StartFoundation();
     if (size < 1 || size > 4096)
         return 0;
     const int readSize = 1 + data[0] % 16;

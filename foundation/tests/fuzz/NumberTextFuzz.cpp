@@ -1,7 +1,6 @@
 // Number text from outside, read as a text in ASCII, UTF-8 or UTF-16 (the
 // first byte picks): every parser must cope, and a number it gives must print
 // and parse back to itself.
-#include "foundation/core/GBasicFramework.h"
 #include "foundation/core/GBuffer.h"
 #include "foundation/text/GASCIIEncoding.h"
 #include "foundation/text/GString.h"
@@ -27,8 +26,7 @@ bool Close(double a, double b, double relative, double absolute)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static GBasicFramework* foundation = new GBasicFramework;
-    (void)foundation;
+    fuzz::StartFoundation();
     if (size < 1 || size > 512)
         return 0;
     GEncoding* encoding = GASCIIEncoding::GetInstance();

@@ -1,7 +1,6 @@
 // PDF date text from outside. A text the parser takes must agree with the
 // validity test, and the value must write a text that reads back to the same
 // moment and zone, and that writes the same text again.
-#include "foundation/core/GBasicFramework.h"
 #include "foundation/core/GBuffer.h"
 #include "foundation/core/GDateTime.h"
 #include "foundation/tests/fuzz/FuzzSupport.h"
@@ -26,8 +25,7 @@ bool SameZone(const GDateTime& a, const GDateTime& b)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static GBasicFramework* foundation = new GBasicFramework;
-    (void)foundation;
+    fuzz::StartFoundation();
     if (size > 256)
         return 0;
     const GBuffer text(data, static_cast<int>(size));

@@ -1,13 +1,13 @@
 // Reads arbitrary bytes as a preference file (encoding detected or given).
 // Whatever sections were read must survive a write and a second read
 // unchanged.
-#include "foundation/startup/GBasicFramework.h"
 #include "foundation/io/GMemoryInStream.h"
 #include "foundation/io/GMemoryOutStream.h"
 #include "foundation/prefs/GPrefMemoryModule.h"
 #include "foundation/text/GBufferText.h"
 #include "foundation/text/GUTF8Encoding.h"
 #include "foundation/text/GUnicodeEncoding.h"
+#include "foundation/tests/fuzz/FuzzSupport.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -42,15 +42,25 @@ class Module : public GPrefMemoryModule
 public:
     using GPrefModule::GetSections;
 };
+
+// Writes the module's sections as a preference file and reads them back.
+bool WrittenAndReadBack(const Module& module, GEncoding* encoding, Module& back)
+{
+    GBuffer written;
+    {
+        GMemoryOutStream out(written);
+        module.WriteTo(out, encoding);
+    }
+    GMemoryInStream stream(written);
+    return GPrefModule::ReadPrefsText(stream, encoding, back.GetSections());
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static GBasicFramework* foundation = new GBasicFramework;
-    (void)foundation;
+    fuzz::StartFoundationWithLFLineEnds();
     if (size < 1)
         return 0;
-    SetPlatformLineEnds(0, true);
     GEncoding* encoding = nullptr;
     if (data[0] % 3 == 1)
         encoding = GUTF8Encoding::GetInstance();
@@ -66,29 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Section names and keys are ASCII: what the writer turns into text and
     // back must be what it started from, so compare after one round.
     GEncoding* const writeEncoding = encoding != nullptr ? encoding : GUnicodeEncoding::GetInstance();
-    GBuffer written;
-    {
-        GMemoryOutStream out(written);
-        first.WriteTo(out, writeEncoding);
-    }
     Module second;
-    {
-        GMemoryInStream stream(written);
-        if (!GPrefModule::ReadPrefsText(stream, writeEncoding, second.GetSections()))
-            std::abort();
-    }
-    GBuffer rewritten;
-    {
-        GMemoryOutStream out(rewritten);
-        second.WriteTo(out, writeEncoding);
-    }
     Module third;
-    {
-        GMemoryInStream stream(rewritten);
-        if (!GPrefModule::ReadPrefsText(stream, writeEncoding, third.GetSections()))
-            std::abort();
-    }
-    if (!SameSections(second.GetSections(), third.GetSections()))
-        std::abort();
+    fuzz::Check(WrittenAndReadBack(first, writeEncoding, second));
+    fuzz::Check(WrittenAndReadBack(second, writeEncoding, third) &&
+                SameSections(second.GetSections(), third.GetSections()));
     return 0;
 }

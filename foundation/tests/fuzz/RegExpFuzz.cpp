@@ -2,10 +2,10 @@
 // the pattern, a zero byte, then the text. A pattern is valid exactly when the
 // matchers accept it; a whole match is also a partial match and a search hit;
 // and any text, quoted as a literal pattern, matches itself.
-#include "foundation/core/GBasicFramework.h"
 #include "foundation/core/GBuffer.h"
 #include "foundation/core/GTable.h"
 #include "foundation/errors/GException.h"
+#include "foundation/errors/GMessageID.h"
 #include "foundation/text/GEncoding.h"
 #include "foundation/errors/GMessageID.h"
 #include "foundation/text/GRegExp.h"
@@ -41,8 +41,7 @@ template <class Action> int Try(Action action)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static GBasicFramework* foundation = new GBasicFramework;
-    (void)foundation;
+    fuzz::StartFoundation();
     if (size > 1024)
         return 0;
     const void* zero = std::memchr(data, 0, size);

@@ -2,7 +2,6 @@
 // a decorator with small reads. The kind found must be one the sniffer
 // names, its own test must confirm it, both ways of reading must agree, and
 // the caller's stream must stay where it was.
-#include "foundation/core/GBasicFramework.h"
 #include "foundation/core/GBuffer.h"
 #include "foundation/io/GBufferedInStreamDecorator.h"
 #include "foundation/io/GMemoryInStream.h"
@@ -17,8 +16,7 @@ using fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static GBasicFramework* foundation = new GBasicFramework;
-    (void)foundation;
+    fuzz::StartFoundation();
     if (size > 16384)
         return 0;
     const GBuffer bytes(data, static_cast<int>(size));

@@ -1,11 +1,11 @@
 // Reads arbitrary bytes as a string file. The reader must end on any input,
 // and what it hands on must be whole: a table header before every entry.
-#include "foundation/startup/GBasicFramework.h"
 #include "foundation/io/GBufferedInStreamDecorator.h"
 #include "foundation/io/GMemoryInStream.h"
 #include "foundation/prefs/GStringFileReaderBase.h"
 #include "foundation/text/GBufferText.h"
 #include "foundation/text/GString.h"
+#include "foundation/tests/fuzz/FuzzSupport.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -36,11 +36,9 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static GBasicFramework* foundation = new GBasicFramework;
-    (void)foundation;
+    fuzz::StartFoundationWithLFLineEnds();
     if (size < 1)
         return 0;
-    SetPlatformLineEnds(0, true);
     // The first byte picks the chunk size of the buffered input.
     static const int kChunks[] = {512, 1024, 4096, 524288};
     const int chunk = kChunks[data[0] & 3];

@@ -3,7 +3,6 @@
 // here (deflated and written in hexadecimal) so that the reader sees every
 // kind of dictionary. A dictionary that decodes must pack and decode again,
 // and from its first repacking on keep the same entries.
-#include "foundation/core/GBasicFramework.h"
 #include "foundation/core/GBuffer.h"
 #include "foundation/core/GHashTable.h"
 #include "foundation/io/GFlateEncode.h"
@@ -39,8 +38,7 @@ GBuffer Pack(const GBuffer& text)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static GBasicFramework* foundation = new GBasicFramework;
-    (void)foundation;
+    fuzz::StartFoundation();
     if (size < 1 || size > 8192)
         return 0;
     const GBuffer rest(data + 1, static_cast<int>(size - 1));

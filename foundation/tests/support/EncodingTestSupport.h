@@ -20,34 +20,14 @@
 #include "foundation/text/GUTF8Encoding.h"
 #include "foundation/text/GUnicodeEncoding.h"
 #include "foundation/text/GWinAnsiEncoding.h"
+#include "support/BufferTestSupport.h"
 #include "support/BuiltInEncodings.h"
 #include "foundation/text/GStdStringBridge.h"
 
 namespace encoding_test
 {
-inline GBuffer Bytes(std::initializer_list<unsigned char> bytes)
-{
-    GBuffer b;
-    for (unsigned char c : bytes)
-        b += static_cast<char>(c);
-    return b;
-}
-
-inline GBuffer Bytes(const std::vector<unsigned char>& bytes)
-{
-    GBuffer b;
-    for (unsigned char c : bytes)
-        b += static_cast<char>(c);
-    return b;
-}
-
-inline GBuffer Units(const std::vector<unsigned short>& units)
-{
-    GBuffer b;
-    for (unsigned short u : units)
-        b.AppendWideChar(u);
-    return b;
-}
+using buffer_test::Bytes;
+using buffer_test::Units;
 
 inline std::vector<unsigned char> BytesOf(const GBuffer& b)
 {

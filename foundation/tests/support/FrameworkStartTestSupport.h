@@ -27,6 +27,7 @@ protected:
     void TearDown() override
     {
         gBasicFrameworkStartStepHookForTesting = nullptr;
+        gBasicFrameworkStartStepEndHookForTesting = nullptr;
         gFailingStep = nullptr;
         while (GBasicFramework::GetStartCount() > 0)
             GBasicFramework::Terminate();

@@ -23,6 +23,7 @@
 #include "foundation/text/GUTF8Encoding.h"
 #include "foundation/text/GUnicodeEncoding.h"
 #include "foundation/text/GStdStringBridge.h"
+#include "support/BufferTestSupport.h"
 #include "support/FoundationTest.h"
 #include "support/NativeFiles.h"
 
@@ -65,13 +66,7 @@ inline GBuffer Encode(const std::string& utf8, GEncoding* encoding)
     return GString::FromUTF8(utf8.data(), static_cast<int>(utf8.size())).GetBytes(encoding);
 }
 
-inline GBuffer Bytes(std::initializer_list<unsigned char> bytes)
-{
-    GBuffer b;
-    for (unsigned char c : bytes)
-        b += static_cast<char>(c);
-    return b;
-}
+using buffer_test::Bytes;
 
 // Everything written through a text writer in an encoding.
 template <class Fn> GBuffer WriteText(GEncoding* encoding, bool mark, Fn&& fn)

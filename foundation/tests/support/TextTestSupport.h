@@ -18,29 +18,17 @@
 #include "foundation/text/GUTF8Encoding.h"
 #include "foundation/text/GUnicodeEncoding.h"
 #include "foundation/text/GWinAnsiEncoding.h"
+#include "support/BufferTestSupport.h"
 #include "support/FoundationTest.h"
 
 namespace texttest
 {
-inline GBuffer Bytes(std::initializer_list<unsigned char> bytes)
-{
-    GBuffer b;
-    for (unsigned char c : bytes)
-        b += static_cast<char>(c);
-    return b;
-}
+using buffer_test::Bytes;
+using buffer_test::Units;
 
 inline GBuffer Bytes(const char* text)
 {
     return GBuffer(text);
-}
-
-inline GBuffer Units(std::initializer_list<unsigned short> units)
-{
-    GBuffer b;
-    for (unsigned short u : units)
-        b.AppendWideChar(u);
-    return b;
 }
 
 // The installed built-in encodings, as the tests pass them around.

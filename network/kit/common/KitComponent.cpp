@@ -17,6 +17,13 @@ int KitComponent::Fail(int code)
     return code;
 }
 
+int KitComponent::Fail(int code, const std::string& text)
+{
+    mLastErrorCode = code;
+    mLastError = text;
+    return code;
+}
+
 int KitComponent::RaiseEvent(int eventID, int paramCount, void* params[], int lengths[])
 {
     if (mSink == nullptr)

@@ -28,6 +28,8 @@ public:
     void ClearError();
     // Records the code with its fixed text and returns it.
     int Fail(int code);
+    // Records the code with a text of its own (a peer's diagnostic) and returns it.
+    int Fail(int code, const std::string& text);
 
 protected:
     // Hands an event to the sink; its non-zero result is recorded as the

@@ -95,6 +95,12 @@ const TextEntry kOtherTexts[] = {
     {GNKitHTMLMailer::kErrorTimeout, "Operation interrupted or time out"},
     {GNKitHTMLMailer::kErrorAttachmentFile, "Can't open attached file"},
     {GNKitHTMLMailer::kErrorConnectionDropped, "Connection dropped by remote host"},
+    // DNS
+    {GNKitDNS::kErrorInvalidRecordIndex, "Invalid record index"},
+    {GNKitDNS::kErrorNoServer, "Could not determine DNS server address"},
+    {GNKitDNS::kErrorBadServerAddress, "Could not parse address"},
+    // Ping's kErrorNoHost shares 102 with the mailer's server-name error, so
+    // the ping component gives its own text when it fails with it.
 };
 } // namespace
 

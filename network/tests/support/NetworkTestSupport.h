@@ -17,6 +17,13 @@ inline std::string Utf8(const GString& text)
     return ToStdString(text, GUTF8Encoding::GetInstance());
 }
 
+// A buffer's bytes, for comparing with expected texts.
+inline std::string Bytes(const GBuffer& bytes)
+{
+    return std::string(bytes.GetData() != nullptr ? bytes.GetData() : "",
+                       static_cast<size_t>(bytes.GetLength()));
+}
+
 // Starts the network layer (and so the foundation) with the kit found
 // beside the test program.
 class NetworkScope

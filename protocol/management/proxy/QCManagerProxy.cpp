@@ -1,5 +1,6 @@
 #include "protocol/management/proxy/QCManagerProxy.h"
 
+#include "protocol/soapenv/SoapEndpoint.h"
 #include "protocol/soapenv/SoapLimits.h"
 
 namespace GCVAServiceSoap
@@ -69,20 +70,12 @@ void QCManagerProxy::SetLimits()
 
 std::string QCManagerProxy::MakeEndpointURL(const char* endpoint)
 {
-    if (endpoint == nullptr)
-        return std::string();
-    std::string url(endpoint);
-    if (!url.empty() && url.find("://") == std::string::npos)
-        url.insert(0, "http://");
-    return url;
+    return MakeSoapEndpointURL(endpoint);
 }
 
 const char* QCManagerProxy::PrepareEndpoint()
 {
-    if (soap_endpoint == nullptr)
-        return nullptr;
-    mEndpointURL = MakeEndpointURL(soap_endpoint);
-    return mEndpointURL.c_str();
+    return PrepareSoapEndpoint(soap_endpoint, mEndpointURL);
 }
 
 int QCManagerProxy::GetUserNames(UserListRV& result)

@@ -27,12 +27,7 @@ public:
     // Recognises the request element and runs its operation.
     int dispatch() override;
 
-    // Fault string for an exception that left an operation.
-    static const char kUnsupportedException[];
-
 private:
-    int BeginRequest();
-    int ServeRequests();
     void SetLimits();
 };
 

@@ -5,11 +5,12 @@
 
 #include "server/protocol/management/QCManagerService.h"
 
-#include <stdexcept>
+#include "server/protocol/tests/support/RecordedCalls.h"
+
 #include <string>
 #include <vector>
 
-class RecordingManagerService : public GCVAServiceSoap::QCManagerService
+class RecordingManagerService : public GCVAServiceSoap::QCManagerService, public RecordedCalls
 {
 public:
     RecordingManagerService() = default;
@@ -18,15 +19,12 @@ public:
     GCVAServiceSoap::QCManagerGeneratedService* copy() override { return new RecordingManagerService(*this); }
 
     // What the operations saw.
-    std::vector<std::string> mCalls;
     std::string mTextArgument;
     GCVAServiceSoap::User mUserArgument;
     GCVAServiceSoap::GroupInfo mGroupArgument;
     GCVAServiceSoap::Preferences mPreferencesArgument;
 
     // What they answer.
-    int mStatus = 0;
-    bool mThrow = false;
     GCVAServiceSoap::UserListRV mUserList;
     GCVAServiceSoap::UserRV mUser;
     GCVAServiceSoap::StringListRV mStringList;
@@ -114,15 +112,5 @@ public:
     {
         mPreferencesArgument = preferences;
         return Answer("SetPreferences", mReturnVal, out);
-    }
-
-private:
-    template <class T> int Answer(const char* name, const T& canned, T& out)
-    {
-        mCalls.push_back(name);
-        if (mThrow)
-            throw std::runtime_error("stand-in failure");
-        out = canned;
-        return mStatus;
     }
 };

@@ -1,19 +1,19 @@
 #pragma once
 
-// Runs a management service on 127.0.0.1 (ephemeral port) for one accepted
-// connection, served on a thread of its own.
+// Runs a SOAP service (management or synchronisation) on 127.0.0.1
+// (ephemeral port) for one accepted connection, served on a thread of its
+// own.
 
 #include "protocol/testsupport/LoopbackHttp.h"
-#include "support/RecordingManagerService.h"
 
 #include <functional>
 #include <string>
 #include <thread>
 
-class ServedConnection
+template <class Service> class ServedConnection
 {
 public:
-    explicit ServedConnection(RecordingManagerService& service) : mService(service)
+    explicit ServedConnection(Service& service) : mService(service)
     {
         // Every wait of the runtime is bounded, so a broken test fails
         // instead of hanging.
@@ -49,7 +49,7 @@ public:
     bool WasAccepted() const { return mAccepted; }
 
 private:
-    RecordingManagerService& mService;
+    Service& mService;
     bool mBound = false;
     bool mAccepted = false;
     int mPort = 0;
@@ -59,8 +59,8 @@ private:
 
 // Sends the raw request to a freshly served connection and returns the whole
 // answer (status line, head and body).
-inline std::string ServeRaw(RecordingManagerService& service, const std::string& request,
-                            int* result = nullptr)
+template <class Service>
+std::string ServeRaw(Service& service, const std::string& request, int* result = nullptr)
 {
     ServedConnection connection(service);
     if (!connection.IsBound())

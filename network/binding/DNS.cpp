@@ -1,0 +1,5 @@
+#include "network/binding/DNS.h"
+
+#include "network/binding/GNKitBinding.h"
+
+DNS::DNS() : GNKitWrapper(GNKitComponent::kDNS, nullptr, this) {}
