@@ -17,6 +17,12 @@
 #include <mutex>
 
 struct GCVTPreferences;
+class GLngString;
+
+namespace GCVCServiceSoap
+{
+class UpdateData;
+}
 
 // A user with the union of the codes his active clients subscribed to.
 struct GCVTSubscribedUser
@@ -65,6 +71,16 @@ public:
     void MarkUpdateFailed(const GCVTConnectionInfo& connection);
     // Renews the user's activity record.
     void RecordUserActivity(const GString& userName, const GBuffer& peerAddress);
+
+    // Pings the client at the address it registered from; true when it
+    // answered Pong. Without a usable address or port no call is made.
+    bool PingClient(const GCVTConnectionInfo& client);
+    // Pushes one update, the attachments as MIME parts of the content type
+    // of the file-type code, to the client at its registered address; a
+    // failure marks the client for reconnection. True when the push went
+    // through.
+    bool SendUpdate(const GCVTConnectionInfo& client, const GCVCServiceSoap::UpdateData& update,
+                    const GTable<GBuffer>& attachments, int32_t code);
 
     void GetConnections(GTable<GCVTConnectionInfo>& outConnections);
     // Each user with an active entry once, with the union of the codes.
