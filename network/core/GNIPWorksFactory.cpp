@@ -12,6 +12,13 @@
 #include "network/ldap/GNIPWorksLdapConnectionImp.h"
 #include "network/udp/GNIPWorksUDPClientImp.h"
 #include "network/udp/GNIPWorksUDPServerImp.h"
+// HTTP, upload, multipart form and connection test
+#include "network/http/GNHTTPFactory.h"
+
+// OAuth 2 and WebSocket
+#include "network/oauth/GNIPWorksOAuth2Imp.h"
+#include "network/websocket/GNIPWorksWSClientImp.h"
+#include "network/websocket/GNIPWorksWSServerImp.h"
 
 GNFactory::~GNFactory() = default;
 
@@ -90,4 +97,47 @@ GNPingImp* GNIPWorksFactory::NewPing()
 {
     LoadKit();
     return new GNIPWorksPingImp();
+}
+
+// OAuth 2 and WebSocket
+std::unique_ptr<GNOAuth2Imp> GNIPWorksFactory::NewOAuth2(const GString& authorizationEndpoint,
+                                                         const GString& tokenEndpoint,
+                                                         const GString& clientId,
+                                                         const std::optional<GString>& clientSecret)
+{
+    LoadKit();
+    return std::make_unique<GNIPWorksOAuth2Imp>(authorizationEndpoint, tokenEndpoint, clientId,
+                                                clientSecret.has_value(), clientSecret.value_or(GString()));
+}
+
+GNWSClientImp* GNIPWorksFactory::NewWSClient(int mode)
+{
+    LoadKit();
+    return new GNIPWorksWSClientImp(mode);
+}
+
+GNWSServerImp* GNIPWorksFactory::NewWSServer(int mode)
+{
+    LoadKit();
+    return new GNIPWorksWSServerImp(mode);
+}
+
+// HTTP, upload, multipart form and connection test
+
+GNHTTPImp* GNIPWorksFactory::NewHTTP(bool withUpload, int mode)
+{
+    LoadKit();
+    return GNNewIPWorksHTTP(withUpload, mode);
+}
+
+GNMultipartFormImp* GNIPWorksFactory::NewMultipartForm()
+{
+    LoadKit();
+    return GNNewIPWorksMultipartForm();
+}
+
+PNLinuxHTTPConnectionTestImp* GNIPWorksFactory::NewHTTPConnectionTest()
+{
+    LoadKit();
+    return GNNewIPWorksHTTPConnectionTest();
 }

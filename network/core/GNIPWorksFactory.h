@@ -8,6 +8,14 @@
 #include "foundation/files/GPathName.h"
 #include "network/core/GNFactory.h"
 
+// OAuth 2 and WebSocket
+#include "foundation/text/GString.h"
+#include <memory>
+#include <optional>
+class GNOAuth2Imp;
+class GNWSClientImp;
+class GNWSServerImp;
+
 class GNIPWorksFactory : public GNFactory
 {
 public:
@@ -26,6 +34,19 @@ public:
     GNLdapConnectionImp* NewLdapConnection() override;
     GNDNSImp* NewDNS() override;
     GNPingImp* NewPing() override;
+
+    // OAuth 2 and WebSocket: the mode of the WebSocket objects changes
+    // nothing of their behaviour; peers are verified in every mode.
+    std::unique_ptr<GNOAuth2Imp> NewOAuth2(const GString& authorizationEndpoint, const GString& tokenEndpoint,
+                                           const GString& clientId,
+                                           const std::optional<GString>& clientSecret);
+    GNWSClientImp* NewWSClient(int mode);
+    GNWSServerImp* NewWSServer(int mode);
+
+    // HTTP, upload, multipart form and connection test
+    GNHTTPImp* NewHTTP(bool withUpload, int mode) override;
+    GNMultipartFormImp* NewMultipartForm() override;
+    PNLinuxHTTPConnectionTestImp* NewHTTPConnectionTest() override;
 
     bool IsKitLoaded() const { return mKitLoaded; }
 
