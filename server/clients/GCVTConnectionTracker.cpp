@@ -108,25 +108,23 @@ void GCVTConnectionTracker::UnregisterClient(const GCVTClientKey& client)
 {
     const GDateTime now = Now();
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    const int index = FindLocked(client);
-    if (index < 0)
-        return;
-    GCVTConnectionInfo& info = mEntries[index].mInfo;
-    info.mDisconnected = true;
-    info.mDisconnectionTime = now;
-    info.mSubscriptions.RemoveAll();
+    if (Entry* entry = FindEntryLocked(client))
+    {
+        entry->mInfo.mDisconnected = true;
+        entry->mInfo.mDisconnectionTime = now;
+        entry->mInfo.mSubscriptions.RemoveAll();
+    }
 }
 
 void GCVTConnectionTracker::AddSubscription(const GCVTClientKey& client, int32_t code)
 {
     const GDateTime now = Now();
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    const int index = FindLocked(client);
-    if (index < 0)
-        return;
-    GCVTConnectionInfo& info = mEntries[index].mInfo;
-    info.mSubscriptions.AppendUnique(code);
-    info.mLastSeen = now;
+    if (Entry* entry = FindEntryLocked(client))
+    {
+        entry->mInfo.mSubscriptions.AppendUnique(code);
+        entry->mInfo.mLastSeen = now;
+    }
 }
 
 bool GCVTConnectionTracker::IsRegistered(const GCVTClientKey& client)
@@ -139,11 +137,11 @@ bool GCVTConnectionTracker::NeedsReconnect(const GCVTClientKey& client)
 {
     const GDateTime now = Now();
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    const int index = FindLocked(client);
-    if (index < 0)
+    Entry* entry = FindEntryLocked(client);
+    if (entry == nullptr)
         return true;
-    mEntries[index].mInfo.mLastSeen = now;
-    return mEntries[index].mUpdateFailed;
+    entry->mInfo.mLastSeen = now;
+    return entry->mUpdateFailed;
 }
 
 void GCVTConnectionTracker::MarkUpdateFailed(const GCVTConnectionInfo& connection)
@@ -243,6 +241,12 @@ int GCVTConnectionTracker::FindLocked(const GCVTClientKey& client) const
         if (mEntries[i].mInfo.IsClient(client))
             return i;
     return -1;
+}
+
+GCVTConnectionTracker::Entry* GCVTConnectionTracker::FindEntryLocked(const GCVTClientKey& client)
+{
+    const int index = FindLocked(client);
+    return index >= 0 ? &mEntries[index] : nullptr;
 }
 
 void GCVTConnectionTracker::AppendLocked(Entry entry)

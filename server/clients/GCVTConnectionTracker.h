@@ -101,6 +101,7 @@ private:
     };
 
     int FindLocked(const GCVTClientKey& client) const;
+    Entry* FindEntryLocked(const GCVTClientKey& client);
     // Appends, first making room among the entries of the same peer.
     void AppendLocked(Entry entry);
 
