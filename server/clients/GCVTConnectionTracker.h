@@ -16,8 +16,10 @@
 #include <functional>
 #include <mutex>
 
+struct GCVCBoolResult;
+struct GCVCClientInfo;
+struct GCVCUpdateData;
 struct GCVTPreferences;
-class GLngString;
 
 namespace GCVCServiceSoap
 {
@@ -33,6 +35,13 @@ struct GCVTSubscribedUser
 
 // Only protocol version 1.2 is spoken.
 bool IsSupportedClientVersion(int32_t major, int32_t minor);
+
+// The client as named in a request that came from the peer address.
+GCVTClientKey MakeClientKey(const GCVCClientInfo& client, const GBuffer& peerAddress);
+
+// Fills the translated error with the error in the language; empty when the
+// language has no text for it.
+void TranslateError(GCVCBoolResult& result, const GString& language);
 
 class GCVTConnectionTracker : private GReceiver<GEmptyMessage>
 {
@@ -57,6 +66,10 @@ public:
     void CleanConnections();
     void CleanConnections(const GCVTPreferences& preferences);
 
+    // Checks the version, pings the client back at the address the request
+    // came from and records it, as disconnected when it was refused or
+    // did not answer Pong.
+    GCVCBoolResult RegisterClient(const GCVCClientInfo& client, const GBuffer& peerAddress);
     // Stores the outcome of a registration in place of the caller's own
     // entry for that client (update-failed flag cleared), stamped now.
     void RecordRegistration(GCVTConnectionInfo record);
@@ -80,6 +93,12 @@ public:
     // failure marks the client for reconnection. True when the push went
     // through.
     bool SendUpdate(const GCVTConnectionInfo& client, const GCVCServiceSoap::UpdateData& update,
+                    const GTable<GBuffer>& attachments, int32_t code);
+
+    bool SendUpdate(const GCVTConnectionInfo& client, const GCVCUpdateData& update,
+                    const GTable<GBuffer>& attachments, int32_t code);
+    // To the first client registered under the name; nothing without one.
+    bool SendUpdate(const GString& userName, const GBuffer& url, int32_t port, const GCVCUpdateData& update,
                     const GTable<GBuffer>& attachments, int32_t code);
 
     void GetConnections(GTable<GCVTConnectionInfo>& outConnections);

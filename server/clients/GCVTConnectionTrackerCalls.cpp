@@ -4,6 +4,11 @@
 #include "server/clients/GCVCProxyWrapper.h"
 #include "server/clients/GCVTConnectionTracker.h"
 #include "server/protocol/synchronize/QCClientSynchronizeProxy.h"
+#include "server/sync/GCVCBoolResult.h"
+#include "server/sync/GCVCClientInfo.h"
+#include "server/sync/GCVCUpdateData.h"
+#include "server/sync/SyncConversions.h"
+#include "server/sync/SyncMessages.h"
 
 namespace
 {
@@ -73,4 +78,77 @@ bool GCVTConnectionTracker::SendUpdate(const GCVTConnectionInfo& client,
     if (!sent)
         MarkUpdateFailed(client);
     return sent;
+}
+
+GCVTClientKey MakeClientKey(const GCVCClientInfo& client, const GBuffer& peerAddress)
+{
+    return GCVTClientKey{client.mUserName, client.mURL, client.mPort, peerAddress};
+}
+
+void TranslateError(GCVCBoolResult& result, const GString& language)
+{
+    result.mError.GetText(language, result.mTranslatedError);
+}
+
+GCVCBoolResult GCVTConnectionTracker::RegisterClient(const GCVCClientInfo& client, const GBuffer& peerAddress)
+{
+    GCVTConnectionInfo record;
+    record.mUserName = client.mUserName;
+    record.mURL = client.mURL;
+    record.mPort = client.mPort;
+    record.mMajorVersion = client.mMajorVersion;
+    record.mMinorVersion = client.mMinorVersion;
+    record.mAdditionalClientInfo = client.mAdditionalClientInfo;
+    record.mPeerAddress = peerAddress;
+
+    GCVCBoolResult result;
+    result.mValue = IsSupportedClientVersion(client.mMajorVersion, client.mMinorVersion);
+    if (result.mValue)
+    {
+        // Outside the mutex: the ping may take its whole time-out.
+        result.mValue = PingClient(record);
+        if (!result.mValue)
+            result.mError = GLngString(kMsgClientNotReachable);
+    }
+    else
+    {
+        result.mError = GLngString(kMsgVersionNotSupported);
+    }
+    if (!result.mValue)
+    {
+        result.mError.AddArgument(GString(client.mAdditionalClientInfo));
+        TranslateError(result, client.mLanguageCode);
+    }
+    record.mDisconnected = !result.mValue;
+    RecordRegistration(record);
+    return result;
+}
+
+bool GCVTConnectionTracker::SendUpdate(const GCVTConnectionInfo& client, const GCVCUpdateData& update,
+                                       const GTable<GBuffer>& attachments, int32_t code)
+{
+    GCVCServiceSoap::UpdateData wire;
+    ConvertUpdateDataToSoap(update, wire);
+    return SendUpdate(client, wire, attachments, code);
+}
+
+bool GCVTConnectionTracker::SendUpdate(const GString& userName, const GBuffer& url, int32_t port,
+                                       const GCVCUpdateData& update, const GTable<GBuffer>& attachments,
+                                       int32_t code)
+{
+    GCVTConnectionInfo client;
+    bool found = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mMutex);
+        for (const Entry& entry : mEntries)
+        {
+            if (entry.mInfo.mPort == port && entry.mInfo.mURL == url && entry.mInfo.mUserName == userName)
+            {
+                client = entry.mInfo;
+                found = true;
+                break;
+            }
+        }
+    }
+    return found && SendUpdate(client, update, attachments, code);
 }

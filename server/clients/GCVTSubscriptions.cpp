@@ -7,7 +7,24 @@
 #include "foundation/files/GFile.h"
 #include "foundation/files/GFileInStream.h"
 #include "foundation/files/GFileSystem.h"
+#include "foundation/files/GFileType.h"
 #include "foundation/io/StreamUtilities.h"
+#include "foundation/system/GDumpInserters.h"
+#include "foundation/system/GDumpStream.h"
+#include "protocol/management/conversions/ManagementMessages.h"
+#include "server/clients/GCVTConnectionTracker.h"
+#include "server/clients/GCVTSynchronizeObject.h"
+#include "server/core/GCVToolsLayer.h"
+#include "server/core/GLngException.h"
+#include "server/presets/GCVCPresetFile.h"
+#include "server/presets/PresetCollection.h"
+#include "server/presets/PresetFolderContainment.h"
+#include "server/settings/GCVTGroupInfo.h"
+#include "server/settings/GCVTSettingsManager.h"
+#include "server/sync/GCVCBoolResult.h"
+#include "server/sync/GCVCFileTypeSubscription.h"
+#include "server/sync/SyncFileTypes.h"
+#include "server/sync/SyncMessages.h"
 
 #include <memory>
 #include <typeinfo>
@@ -65,4 +82,113 @@ void CopyFileToStream(const GPathName& path, GOutStream& stream)
     }
     GFileInStream in(file);
     CopyStream(in, stream);
+}
+
+namespace
+{
+// Whether some group's preset folder holds the file. A file that does not
+// exist is looked for by its folder, so that it is reported missing rather
+// than refused.
+bool IsDistributed(const GPathName& path)
+{
+    GCVTSettingsManager* settings = GCVToolsLayer::GetSettingsManager();
+    if (settings == nullptr)
+        return false;
+    const bool exists = GFileSystem::FileExistsNoThrow(path) || GFileSystem::FolderExistsNoThrow(path);
+    GTable<GString> ids;
+    settings->GetGroupIds(ids);
+    for (const GString& id : ids)
+    {
+        GCVTGroupInfo group{GString()};
+        try
+        {
+            settings->GetGroupInfo(id, group);
+        }
+        catch (const GException& error)
+        {
+            GDump::gDump << GDump::TimeStamp << " ReadDistributedFile: " << error << std::endl;
+            continue;
+        }
+        for (const GString& text : group.GetDatabasePaths())
+        {
+            const GPathName folder(text);
+            if (IsInsidePresetFolder(path, folder))
+                return true;
+            if (!exists && IsInsidePresetFolder(path.GetParent(), folder))
+                return true;
+        }
+    }
+    return false;
+}
+
+GCVTConnectionInfo ClientRecord(const GCVCFileTypeSubscription& subscription, const GCVTClientKey& key)
+{
+    GCVTConnectionInfo client;
+    client.mUserName = key.mUserName;
+    client.mURL = key.mURL;
+    client.mPort = key.mPort;
+    client.mPeerAddress = key.mPeerAddress;
+    client.mMajorVersion = subscription.mClient.mMajorVersion;
+    client.mMinorVersion = subscription.mClient.mMinorVersion;
+    client.mAdditionalClientInfo = subscription.mClient.mAdditionalClientInfo;
+    return client;
+}
+} // namespace
+
+void SubscribeClientToFileType(const GCVCFileTypeSubscription& subscription, const GBuffer& peerAddress,
+                               GCVCBoolResult& result)
+{
+    result = GCVCBoolResult();
+    GCVTConnectionTracker* tracker = GCVToolsLayer::GetConnectionTracker();
+    const GCVTClientKey key = MakeClientKey(subscription.mClient, peerAddress);
+    const int32_t code = subscription.mFileType;
+    if (tracker == nullptr || !tracker->IsRegistered(key))
+    {
+        result.mError = GLngString(kMsgServiceNotAccessible);
+    }
+    else if (!IsSupportedFileType(code))
+    {
+        result.mError = GLngString(kMsgPresetTypeNotSupported);
+        if (GFileType* kind = GFileType::FindByID(code))
+            result.mError.AddArgument(GString(kind->GetName()));
+        else
+            result.mError.AddStringIDArgument(kMsgUnknownPresetType);
+    }
+    if (!result.mError.IsEmpty())
+    {
+        TranslateError(result, subscription.mClient.mLanguageCode);
+        return;
+    }
+    tracker->AddSubscription(key, code);
+
+    GTable<GFileType*> kinds;
+    if (GFileType* kind = GFileType::FindByID(code))
+        kinds.Append(kind);
+    GTable<GCVCPresetFile> presetFiles;
+    CollectUserPresetFiles(subscription.mClient.mUserName, kinds, presetFiles);
+    bool restricted = false;
+    try
+    {
+        GetRestricted(subscription.mClient.mUserName, GetFileTypeFolderName(code), restricted);
+    }
+    catch (const GException&)
+    {
+        // An unreadable group restricts nothing.
+        restricted = false;
+    }
+    GCVToolsLayer::PostActiveObject(
+        new GCVTSynchronizeObject(subscription, ClientRecord(subscription, key), presetFiles, restricted));
+    result.mValue = true;
+}
+
+void ReadDistributedFile(const GCVCPresetFile& file, GOutStream& stream)
+{
+    if (!IsDistributed(file.mPath))
+        throw GLngException(kMsgNoGroupExportsFile, file.mRelativePath.GetString());
+    CopyFileToStream(file, stream);
+}
+
+void CopyFileToStream(const GCVCPresetFile& file, GOutStream& stream)
+{
+    CopyFileToStream(file.mPath, stream);
 }
