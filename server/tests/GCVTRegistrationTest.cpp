@@ -5,6 +5,7 @@
 #include "foundation/tests/support/StringTestSupport.h"
 #include "protocol/testsupport/LoopbackHttp.h"
 #include "server/sync/GCVCBoolResult.h"
+#include "support/SyncResultText.h"
 #include "server/sync/GCVCClientInfo.h"
 #include "server/sync/SyncMessages.h"
 
@@ -35,13 +36,6 @@ GCVCClientInfo Client(int port, int minor = 2, const char* language = "enUS")
     client.mAdditionalClientInfo = GString("Monitor 3");
     client.mLanguageCode = GString(language);
     return client;
-}
-
-std::string ErrorText(const GCVCBoolResult& result)
-{
-    GString text;
-    result.mError.ToText(text);
-    return Utf8(text);
 }
 
 class GCVTRegistrationTest : public FoundationTest

@@ -17,6 +17,7 @@
 #include "server/settings/GCVTSettingsManager.h"
 #include "server/presets/GCVCPresetFile.h"
 #include "server/sync/GCVCBoolResult.h"
+#include "support/SyncResultText.h"
 #include "server/sync/GCVCClientInfo.h"
 #include "server/sync/GCVCFileTypeSubscription.h"
 
@@ -127,13 +128,6 @@ GCVTConnectionInfo Record(const GCVCClientInfo& client)
     info.mMajorVersion = 1;
     info.mMinorVersion = 2;
     return info;
-}
-
-std::string ErrorText(const GCVCBoolResult& result)
-{
-    GString text;
-    result.mError.ToText(text);
-    return Utf8(text);
 }
 
 class GCVTSubscriptionFlowTest : public FoundationTest
