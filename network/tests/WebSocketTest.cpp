@@ -278,7 +278,10 @@ TEST_F(PythonEchoTest, OversizedMessageClosesTheConnectionWith1009)
     std::unique_ptr<GNWSClientImp> client = NewClient(seen);
     ASSERT_TRUE(client->Connect(GString(Url(mPort).c_str())));
     ASSERT_TRUE(client->Send(Buffer("big"), kText));
-    ASSERT_TRUE(PumpUntil(*client, [&] { return !client->IsConnected(); }));
+    // The connection reads as closed a moment before its events arrive.
+    ASSERT_TRUE(PumpUntil(
+        *client,
+        [&] { return !client->IsConnected() && seen.Get([](Seen& s) { return !s.mDisconnects.empty(); }); }));
     seen.Get(
         [&](Seen& s)
         {

@@ -4,6 +4,8 @@
 #include "foundation/errors/GMessageID.h"
 #include "foundation/errors/GSimpleException.h"
 #include "foundation/system/GDumpStream.h"
+#include "server/clients/GCVCCallRegistry.h"
+#include "server/clients/GCVTConnectionTracker.h"
 #include "server/core/GCVCActiveObject.h"
 #include "network/core/GNFront.h"
 #include "protocol/management/conversions/ManagementMessages.h"
@@ -29,6 +31,7 @@ struct ToolsRecord
     GThreadPool<GCVCActiveObject*> executor{GCVToolsLayer::kGreatestActiveObjects};
     // Read by any thread through the accessor; replaced on the main thread.
     std::atomic<GCVTSettingsManager*> settingsManager{nullptr};
+    std::atomic<GCVTConnectionTracker*> connectionTracker{nullptr};
     std::atomic<GCVTAppSoapServer*> appServer{nullptr};
     std::atomic<GCVTClientSoapServer*> clientServer{nullptr};
     std::atomic<PLinuxCVTServerDetectorReply*> detector{nullptr};
@@ -86,16 +89,21 @@ void GCVToolsLayer::Start(const GPathName& md5CachePath, bool flag)
         networkStarted = true;
         gRecord.store(new ToolsRecord());
         // Created idle: the settings manager starts it with the stored watch
-        // settings. Connected clients come from the connection tracker;
-        // without it a pass finds none.
+        // settings. Connected clients come from the connection tracker.
         GCVTDatabaseWatcher::Sources sources;
         sources.mDigest = [](const GPathName& file, GBuffer& outDigest)
         {
             GCVCMD5HashTracker* tracker = GCVCCommonLayer::GetMD5HashTracker();
             return tracker != nullptr && tracker->GetHash(file, outDigest);
         };
+        sources.mHasConnectedClients = []
+        {
+            GCVTConnectionTracker* tracker = GetConnectionTracker();
+            return tracker != nullptr && tracker->HasConnectedClients();
+        };
         GCVTDatabaseWatcher::CreateInstance(std::move(sources));
-        // Then the connection tracker.
+        gRecord.load()->connectionTracker.store(new GCVTConnectionTracker());
+        GCVCCallRegistry::Open();
     }
     catch (...)
     {
@@ -116,9 +124,15 @@ void GCVToolsLayer::StopAll()
     // and management servers, the database watcher), then
     // the work in progress is waited for, and only then the objects it uses
     // go.
+    // Calls to desktop clients are cut first: a client that never answers
+    // would otherwise hold a SOAP worker or an active object, and with it
+    // the stop, for the call's whole time-out.
+    GCVCCallRegistry::ShutDown();
     ToolsRecord* record = gRecord.load();
     if (record != nullptr)
     {
+        // Nothing that waits in the queue starts once the stop has begun.
+        record->executor.CancelQueuedJobs();
         delete record->detector.exchange(nullptr);
         // Each Stop waits for the requests being served; their handlers use
         // what goes below.
@@ -141,6 +155,7 @@ void GCVToolsLayer::StopAll()
             std::_Exit(0);
         }
         // Then the connection tracker and the settings manager.
+        delete record->connectionTracker.exchange(nullptr);
         delete record->settingsManager.exchange(nullptr);
         delete gRecord.exchange(nullptr);
     }
@@ -166,7 +181,8 @@ void GCVToolsLayer::CreateSettingsManager(const GPathName& configPath)
 
 GCVTConnectionTracker* GCVToolsLayer::GetConnectionTracker()
 {
-    return nullptr;
+    ToolsRecord* record = gRecord.load();
+    return record != nullptr ? record->connectionTracker.load() : nullptr;
 }
 
 GCVTAppSoapServer* GCVToolsLayer::GetAppSoapServer()

@@ -6,6 +6,7 @@
 #include "protocol/management/conversions/ManagementMessages.h"
 #include "foundation/system/GDumpInserters.h"
 #include "foundation/system/GDumpStream.h"
+#include "server/clients/GCVTGroupChangePushes.h"
 #include "server/core/GLngException.h"
 #include "server/watcher/GCVTDatabaseWatcher.h"
 
@@ -308,16 +309,17 @@ void GCVTSettingsManager::UpdateGroupInfo(const GCVTGroupInfo& group)
     std::lock_guard<std::recursive_mutex> lock(mLock);
     if (!mData.mGroups.Contains(id))
         throw GSimpleException(kMsgUpdateMissingGroup);
-    // Update objects are collected here once the connection tracker exists:
-    // without subscribed clients a change pushes nothing.
     ValidateGroup(group);
     GTable<GString> others;
     GetOtherGroupNames(id, others);
     if (others.Find(group.GetGroupName()) >= 0)
         throw GLngException(kMsgGroupAlreadyExists, group.GetGroupName());
+    // Without subscribed clients a change pushes nothing.
+    GCVTGroupChangePushes pushes;
     Database changed = mData;
     changed.mGroups.Set(id, group);
     Commit(std::move(changed));
+    pushes.CollectAfterAndPost();
 }
 
 void GCVTSettingsManager::AddGroupTo(Database& database, const GCVTGroupInfo& group, GString& outId)
@@ -342,8 +344,10 @@ void GCVTSettingsManager::AddGroup(const GCVTGroupInfo& group, GString& outId)
     Database changed = mData;
     GString id;
     AddGroupTo(changed, group, id);
+    GCVTGroupChangePushes pushes;
     Commit(std::move(changed));
     outId = id;
+    pushes.CollectAfterAndPost();
 }
 
 void GCVTSettingsManager::DuplicateGroup(const GString& id, GString& outId)
@@ -376,6 +380,7 @@ void GCVTSettingsManager::RemoveGroup(const GString& id, GTable<GString>& outCha
     std::lock_guard<std::recursive_mutex> lock(mLock);
     if (!mData.mGroups.Contains(id))
         throw GSimpleException(kMsgRemoveMissingGroup);
+    GCVTGroupChangePushes pushes;
     Database changed = mData;
     changed.mGroups.Remove(id);
     const GTable<GString> groups = RemoveFromGroups(
@@ -383,6 +388,7 @@ void GCVTSettingsManager::RemoveGroup(const GString& id, GTable<GString>& outCha
         &GCVTGroupInfo::GetExcludeGroups, &GCVTGroupInfo::SetExcludeGroups);
     Commit(std::move(changed));
     outChangedGroups = groups;
+    pushes.CollectAfterAndPost();
 }
 
 void GCVTSettingsManager::CheckPath(const GPathName& path, GLngString& outMessage)

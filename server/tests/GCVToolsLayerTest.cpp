@@ -26,8 +26,9 @@ struct Tally
     Counter deleted;
 };
 
-// Runs until the last tools layer has begun its release, so a stop that
-// did not wait for it would find it unfinished.
+// Runs until the last tools layer has begun its release and the stop has
+// emptied the queue, so a stop that did not wait for it would find it
+// unfinished, and its worker can never take a queued object.
 class RunsIntoTheStop : public GCVCActiveObject
 {
 public:
@@ -38,9 +39,16 @@ public:
     {
         mTally.started.Add();
         const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (GCVToolsLayer::GetInstanceCount() > 0 && std::chrono::steady_clock::now() < deadline)
+        while ((GCVToolsLayer::GetInstanceCount() > 0 || QueueIsEmpty() == false) &&
+               std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(1ms);
         mTally.finished.Add();
+    }
+
+    static bool QueueIsEmpty()
+    {
+        auto* executor = GCVToolsLayer::GetExecutor();
+        return executor == nullptr || executor->GetQueuedCount() == 0;
     }
 
 private:
@@ -110,9 +118,11 @@ TEST_F(GCVToolsLayerTest, TheFirstInstanceStartsAndTheLastStopsTheOthersOnlyCoun
 
 TEST_F(GCVToolsLayerTest, ObjectsNotYetBuiltAreNull)
 {
+    EXPECT_EQ(GCVToolsLayer::GetConnectionTracker(), nullptr);
     auto layer = MakeLayer();
     EXPECT_EQ(GCVToolsLayer::GetSettingsManager(), nullptr);
-    EXPECT_EQ(GCVToolsLayer::GetConnectionTracker(), nullptr);
+    // The tracker lives as long as the layer.
+    EXPECT_NE(GCVToolsLayer::GetConnectionTracker(), nullptr);
     EXPECT_EQ(GCVToolsLayer::GetAppSoapServer(), nullptr);
     EXPECT_EQ(GCVToolsLayer::GetClientSoapServer(), nullptr);
 }

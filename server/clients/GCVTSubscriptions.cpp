@@ -1,0 +1,194 @@
+#include "server/clients/GCVTSubscriptions.h"
+
+#include "foundation/errors/GCustomException.h"
+#include "foundation/errors/GExceptionContextScope.h"
+#include "foundation/errors/GMessageID.h"
+#include "foundation/errors/GSimpleException.h"
+#include "foundation/files/GFile.h"
+#include "foundation/files/GFileInStream.h"
+#include "foundation/files/GFileSystem.h"
+#include "foundation/files/GFileType.h"
+#include "foundation/io/StreamUtilities.h"
+#include "foundation/system/GDumpInserters.h"
+#include "foundation/system/GDumpStream.h"
+#include "protocol/management/conversions/ManagementMessages.h"
+#include "server/clients/GCVTConnectionTracker.h"
+#include "server/clients/GCVTSynchronizeObject.h"
+#include "server/core/GCVToolsLayer.h"
+#include "server/core/GLngException.h"
+#include "server/presets/GCVCPresetFile.h"
+#include "server/presets/PresetCollection.h"
+#include "server/presets/PresetFolderContainment.h"
+#include "server/settings/GCVTGroupInfo.h"
+#include "server/settings/GCVTSettingsManager.h"
+#include "server/sync/GCVCBoolResult.h"
+#include "server/sync/GCVCFileTypeSubscription.h"
+#include "server/sync/SyncFileTypes.h"
+#include "server/sync/SyncMessages.h"
+
+#include <memory>
+#include <typeinfo>
+
+namespace
+{
+constexpr int32_t kServiceMajorVersion = 1;
+constexpr int32_t kServiceMinorVersion = 2;
+constexpr int32_t kHighestSubscribableCode = 42;
+
+// One bit per subscribable code: 2, 5, 29 to 35, 41 and 42.
+constexpr uint64_t Bit(int code)
+{
+    return uint64_t{1} << code;
+}
+constexpr uint64_t kSubscribableCodes =
+    Bit(2) | Bit(5) | Bit(29) | Bit(30) | Bit(31) | Bit(32) | Bit(33) | Bit(34) | Bit(35) | Bit(41) | Bit(42);
+} // namespace
+
+uint32_t GetDefaultSyncInterval()
+{
+    return kDefaultSyncIntervalSeconds;
+}
+
+void GetSyncServiceVersion(int32_t& outMajor, int32_t& outMinor)
+{
+    outMajor = kServiceMajorVersion;
+    outMinor = kServiceMinorVersion;
+}
+
+bool IsSupportedFileType(int32_t code)
+{
+    return code >= 0 && code <= kHighestSubscribableCode && (kSubscribableCodes & Bit(code)) != 0;
+}
+
+void CopyFileToStream(const GPathName& path, GOutStream& stream)
+{
+    GExceptionContextScope scope(path);
+    if (!GFileSystem::FileExists(path))
+        throw GSimpleException(GMessageID::kNotFound);
+    auto file = std::make_shared<GFile>(path, false);
+    // A FIFO would block the worker until some writer came along.
+    file->SetRegularFilesOnly(true);
+    try
+    {
+        file->Open(GFile::kRead);
+    }
+    catch (const GCustomException& error)
+    {
+        // The refusal of an item that is no plain file; system errors are a
+        // kind of their own and pass.
+        if (typeid(error) == typeid(GCustomException))
+            throw GSimpleException(GMessageID::kNotFound);
+        throw;
+    }
+    GFileInStream in(file);
+    CopyStream(in, stream);
+}
+
+namespace
+{
+// Whether some group's preset folder holds the file. A file that does not
+// exist is looked for by its folder, so that it is reported missing rather
+// than refused.
+bool IsDistributed(const GPathName& path)
+{
+    GCVTSettingsManager* settings = GCVToolsLayer::GetSettingsManager();
+    if (settings == nullptr)
+        return false;
+    const bool exists = GFileSystem::FileExistsNoThrow(path) || GFileSystem::FolderExistsNoThrow(path);
+    GTable<GString> ids;
+    settings->GetGroupIds(ids);
+    for (const GString& id : ids)
+    {
+        GCVTGroupInfo group{GString()};
+        try
+        {
+            settings->GetGroupInfo(id, group);
+        }
+        catch (const GException& error)
+        {
+            GDump::gDump << GDump::TimeStamp << " ReadDistributedFile: " << error << std::endl;
+            continue;
+        }
+        for (const GString& text : group.GetDatabasePaths())
+        {
+            const GPathName folder(text);
+            if (IsInsidePresetFolder(path, folder))
+                return true;
+            if (!exists && IsInsidePresetFolder(path.GetParent(), folder))
+                return true;
+        }
+    }
+    return false;
+}
+
+GCVTConnectionInfo ClientRecord(const GCVCFileTypeSubscription& subscription, const GCVTClientKey& key)
+{
+    GCVTConnectionInfo client;
+    client.mUserName = key.mUserName;
+    client.mURL = key.mURL;
+    client.mPort = key.mPort;
+    client.mPeerAddress = key.mPeerAddress;
+    client.mMajorVersion = subscription.mClient.mMajorVersion;
+    client.mMinorVersion = subscription.mClient.mMinorVersion;
+    client.mAdditionalClientInfo = subscription.mClient.mAdditionalClientInfo;
+    return client;
+}
+} // namespace
+
+void SubscribeClientToFileType(const GCVCFileTypeSubscription& subscription, const GBuffer& peerAddress,
+                               GCVCBoolResult& result)
+{
+    result = GCVCBoolResult();
+    GCVTConnectionTracker* tracker = GCVToolsLayer::GetConnectionTracker();
+    const GCVTClientKey key = MakeClientKey(subscription.mClient, peerAddress);
+    const int32_t code = subscription.mFileType;
+    if (tracker == nullptr || !tracker->IsRegistered(key))
+    {
+        result.mError = GLngString(kMsgServiceNotAccessible);
+    }
+    else if (!IsSupportedFileType(code))
+    {
+        result.mError = GLngString(kMsgPresetTypeNotSupported);
+        if (GFileType* kind = GFileType::FindByID(code))
+            result.mError.AddArgument(GString(kind->GetName()));
+        else
+            result.mError.AddStringIDArgument(kMsgUnknownPresetType);
+    }
+    if (!result.mError.IsEmpty())
+    {
+        TranslateError(result, subscription.mClient.mLanguageCode);
+        return;
+    }
+    tracker->AddSubscription(key, code);
+
+    GTable<GFileType*> kinds;
+    if (GFileType* kind = GFileType::FindByID(code))
+        kinds.Append(kind);
+    GTable<GCVCPresetFile> presetFiles;
+    CollectUserPresetFiles(subscription.mClient.mUserName, kinds, presetFiles);
+    bool restricted = false;
+    try
+    {
+        GetRestricted(subscription.mClient.mUserName, GetFileTypeFolderName(code), restricted);
+    }
+    catch (const GException&)
+    {
+        // An unreadable group restricts nothing.
+        restricted = false;
+    }
+    GCVToolsLayer::PostActiveObject(
+        new GCVTSynchronizeObject(subscription, ClientRecord(subscription, key), presetFiles, restricted));
+    result.mValue = true;
+}
+
+void ReadDistributedFile(const GCVCPresetFile& file, GOutStream& stream)
+{
+    if (!IsDistributed(file.mPath))
+        throw GLngException(kMsgNoGroupExportsFile, file.mRelativePath.GetString());
+    CopyFileToStream(file, stream);
+}
+
+void CopyFileToStream(const GCVCPresetFile& file, GOutStream& stream)
+{
+    CopyFileToStream(file.mPath, stream);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+// What a desktop client's subscription and file requests need: the
+// subscription itself with its first push, the check that lets a client
+// fetch only files some group distributes, the copy of such a file, and
+// the synchronisation service's constants.
+
+#include <cstdint>
+
+class GBuffer;
+class GOutStream;
+class GPathName;
+struct GCVCBoolResult;
+struct GCVCFileTypeSubscription;
+struct GCVCPresetFile;
+
+// Seconds a client waits between two polls.
+constexpr uint32_t kDefaultSyncIntervalSeconds = 60;
+
+uint32_t GetDefaultSyncInterval();
+// The protocol version the service speaks.
+void GetSyncServiceVersion(int32_t& outMajor, int32_t& outMinor);
+// Whether clients may subscribe to the file-type code.
+bool IsSupportedFileType(int32_t code);
+
+// Records the subscription of a client registered from the peer address and
+// posts the push of what it lacks; the answer does not wait for the push.
+void SubscribeClientToFileType(const GCVCFileTypeSubscription& subscription, const GBuffer& peerAddress,
+                               GCVCBoolResult& result);
+
+// Serves a file that lies, with every link resolved, in a preset folder of
+// some group; anything else is 5206008 with the relative path.
+void ReadDistributedFile(const GCVCPresetFile& file, GOutStream& stream);
+
+// Writes the bytes of a regular file to the stream; anything else (missing,
+// a folder, a FIFO or a device) is 40010, without waiting for a writer.
+void CopyFileToStream(const GCVCPresetFile& file, GOutStream& stream);
+void CopyFileToStream(const GPathName& path, GOutStream& stream);

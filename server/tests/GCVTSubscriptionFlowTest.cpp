@@ -1,0 +1,463 @@
+#include "server/clients/GCVTConnectionTracker.h"
+#include "server/clients/GCVTSubscriptions.h"
+#include "server/clients/GCVTUpdateObject.h"
+
+#include "foundation/errors/GException.h"
+#include "foundation/errors/GMessageID.h"
+#include "foundation/io/GMemoryOutStream.h"
+#include "foundation/tests/support/DumpTestSupport.h"
+#include "foundation/tests/support/ExceptionTestSupport.h"
+#include "foundation/tests/support/FoundationTest.h"
+#include "foundation/tests/support/ScratchFolder.h"
+#include "foundation/tests/support/StringTestSupport.h"
+#include "protocol/management/conversions/ManagementMessages.h"
+#include "protocol/testsupport/LoopbackHttp.h"
+#include "server/core/GCVToolsLayer.h"
+#include "server/settings/GCVTGroupInfo.h"
+#include "server/settings/GCVTSettingsManager.h"
+#include "server/presets/GCVCPresetFile.h"
+#include "server/sync/GCVCBoolResult.h"
+#include "support/SyncResultText.h"
+#include "server/sync/GCVCClientInfo.h"
+#include "server/sync/GCVCFileTypeSubscription.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <poll.h>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+using string_test::FromUtf8;
+using string_test::Utf8;
+
+const std::string kUpdated =
+    soaptest::MakeSoapAnswer("<GCVCC:UpdateResponse><outResult>0</outResult></GCVCC:UpdateResponse>",
+                             "http://www.velmora.com/QCClientSynchronize", "GCVCC");
+
+GPathName Path(const std::string& text)
+{
+    return GPathName(FromUtf8(text));
+}
+
+// A desktop client's callback service on 127.0.0.1: answers every request
+// with a successful update and keeps what it received.
+class FakeClient
+{
+public:
+    FakeClient() : mThread([this] { Serve(); }) {}
+    ~FakeClient()
+    {
+        mStop = true;
+        mThread.join();
+    }
+
+    int GetPort() const { return mListener.GetPort(); }
+
+    // The requests once at least count have arrived, or what came in time.
+    std::vector<std::string> WaitForRequests(size_t count)
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        mChanged.wait_for(lock, std::chrono::milliseconds(soaptest::kWaitMilliseconds),
+                          [&] { return mRequests.size() >= count; });
+        return mRequests;
+    }
+    std::vector<std::string> GetRequests()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mRequests;
+    }
+
+private:
+    void Serve()
+    {
+        while (!mStop)
+        {
+            const int connection = mListener.Accept(50);
+            if (connection < 0)
+                continue;
+            const std::string request = soaptest::ReceiveHttpMessage(connection);
+            {
+                // Recorded before the answer, so a finished call was seen.
+                std::lock_guard<std::mutex> lock(mMutex);
+                mRequests.push_back(request);
+                mChanged.notify_all();
+            }
+            soaptest::SendAll(connection, kUpdated);
+            soaptest::CloseSocket(connection);
+        }
+    }
+
+    soaptest::LoopbackListener mListener;
+    std::atomic<bool> mStop{false};
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    std::vector<std::string> mRequests;
+    std::thread mThread;
+};
+
+GCVCClientInfo ClientInfo(const char* user, int port)
+{
+    GCVCClientInfo client;
+    client.mUserName = GString(user);
+    client.mMajorVersion = 1;
+    client.mMinorVersion = 2;
+    client.mURL = GBuffer("http://desk");
+    client.mPort = port;
+    client.mAdditionalClientInfo = GString("Monitor");
+    client.mLanguageCode = GString("enUS");
+    return client;
+}
+
+GCVTConnectionInfo Record(const GCVCClientInfo& client)
+{
+    GCVTConnectionInfo info;
+    info.mUserName = client.mUserName;
+    info.mURL = client.mURL;
+    info.mPort = client.mPort;
+    info.mPeerAddress = GBuffer("127.0.0.1");
+    info.mMajorVersion = 1;
+    info.mMinorVersion = 2;
+    return info;
+}
+
+class GCVTSubscriptionFlowTest : public FoundationTest
+{
+protected:
+    void SetUp() override
+    {
+        RegisterManagementMessages();
+        GDump::gDump.SetFilePath(GPathName(GString((mScratch / "dump.log").c_str())));
+        GDump::gDump.SetFileOutput(true);
+        ::mkdir((mScratch / "data").c_str(), 0700);
+        GCVToolsLayer::CreateSettingsManager(Path(mScratch / "data/QuarlexCorvane_1.config"));
+        ::mkdir(mFolder.c_str(), 0700);
+        WriteFile("a.val", "first");
+        WriteFile("b.val", "second");
+    }
+
+    void WriteFile(const std::string& name, const std::string& contents)
+    {
+        std::ofstream(mFolder + "/" + name, std::ios::binary | std::ios::trunc) << contents;
+    }
+
+    // A group for everybody that distributes the folder.
+    GString AddGroup(const std::string& name, const std::string& folder)
+    {
+        GCVTGroupInfo group{GString()};
+        group.SetGroupName(FromUtf8(name));
+        group.SetIncludeOption(0);
+        GTable<GString> paths;
+        paths.Append(FromUtf8(folder));
+        group.SetDatabasePaths(paths);
+        GString id;
+        GCVToolsLayer::GetSettingsManager()->AddGroup(group, id);
+        return id;
+    }
+
+    GCVTConnectionTracker& Tracker() { return *GCVToolsLayer::GetConnectionTracker(); }
+
+    std::string Log() { return dumptest::ReadFile(mScratch / "dump.log"); }
+
+    dumptest::DumpScope mDumpScope;
+    ScratchFolder mScratch;
+    std::string mFolder = mScratch / "Presets";
+    GCVToolsLayer mLayer{GPathName(), true, GPathName()};
+};
+
+TEST_F(GCVTSubscriptionFlowTest, OnlyARegisteredClientFromItsOwnAddressMaySubscribe)
+{
+    FakeClient client;
+    const GCVCClientInfo info = ClientInfo("anna", client.GetPort());
+    GCVCFileTypeSubscription subscription;
+    subscription.mClient = info;
+    subscription.mFileType = 5;
+    GCVCBoolResult result;
+    SubscribeClientToFileType(subscription, GBuffer("127.0.0.1"), result);
+    EXPECT_FALSE(result.mValue);
+    EXPECT_EQ(ErrorText(result), "s 15000004 0");
+    EXPECT_FALSE(result.mTranslatedError.IsEmpty());
+
+    Tracker().RecordRegistration(Record(info));
+    subscription.mClient.mPort = client.GetPort() + 1;
+    SubscribeClientToFileType(subscription, GBuffer("127.0.0.1"), result);
+    EXPECT_EQ(ErrorText(result), "s 15000004 0");
+    subscription.mClient.mPort = client.GetPort();
+    SubscribeClientToFileType(subscription, GBuffer("127.0.0.2"), result);
+    EXPECT_EQ(ErrorText(result), "s 15000004 0");
+    EXPECT_TRUE(client.GetRequests().empty());
+}
+
+TEST_F(GCVTSubscriptionFlowTest, KindsThatAreNotDistributedAreRefusedByName)
+{
+    FakeClient client;
+    const GCVCClientInfo info = ClientInfo("anna", client.GetPort());
+    Tracker().RecordRegistration(Record(info));
+    struct Row
+    {
+        int32_t code;
+        const char* error;
+    };
+    for (const Row& row :
+         {Row{45, "s 15000014 1 S 16 Velmora Shortcut"}, Row{14, "s 15000014 1 S 13 Text Document"}})
+    {
+        GCVCFileTypeSubscription subscription;
+        subscription.mClient = info;
+        subscription.mFileType = row.code;
+        GCVCBoolResult result;
+        SubscribeClientToFileType(subscription, GBuffer("127.0.0.1"), result);
+        EXPECT_FALSE(result.mValue);
+        EXPECT_EQ(ErrorText(result), row.error);
+    }
+    GCVCFileTypeSubscription unknown;
+    unknown.mClient = info;
+    unknown.mFileType = 9999;
+    GCVCBoolResult result;
+    SubscribeClientToFileType(unknown, GBuffer("127.0.0.1"), result);
+    EXPECT_EQ(Utf8(result.mError.GetText()).find("Unknown Preset Type") != std::string::npos, true)
+        << Utf8(result.mError.GetText());
+    EXPECT_TRUE(client.GetRequests().empty());
+}
+
+TEST_F(GCVTSubscriptionFlowTest, ASubscriptionPushesTheDifferenceEachTime)
+{
+    AddGroup("Everybody", mFolder);
+    FakeClient client;
+    const GCVCClientInfo info = ClientInfo("anna", client.GetPort());
+    Tracker().RecordRegistration(Record(info));
+    GCVCFileTypeSubscription subscription;
+    subscription.mClient = info;
+    subscription.mFileType = 5;
+    GCVCBoolResult result;
+    SubscribeClientToFileType(subscription, GBuffer("127.0.0.1"), result);
+    EXPECT_TRUE(result.mValue);
+    SubscribeClientToFileType(subscription, GBuffer("127.0.0.1"), result);
+    EXPECT_TRUE(result.mValue);
+
+    const std::vector<std::string> requests = client.WaitForRequests(2);
+    ASSERT_EQ(requests.size(), 2u);
+    for (const std::string& request : requests)
+    {
+        const std::string body = soaptest::GetHttpBody(request);
+        EXPECT_NE(body.find("application/pdf\r\nContent-Transfer-Encoding: binary\r\n\r\nfirst\r\n"),
+                  std::string::npos);
+        EXPECT_NE(body.find("application/pdf\r\nContent-Transfer-Encoding: binary\r\n\r\nsecond\r\n"),
+                  std::string::npos);
+    }
+    GTable<GCVTConnectionInfo> connections;
+    Tracker().GetUserConnections(GString("anna"), connections);
+    ASSERT_EQ(connections.GetCount(), 1);
+    EXPECT_EQ(connections[0].mSubscriptions.GetCount(), 1);
+    const std::string log = Log();
+    EXPECT_NE(log.find(" Sending update\n\t Target: http://127.0.0.1:" + std::to_string(client.GetPort()) +
+                       "\n\t Files affected: 2\n\t Attachments: 2\n\t Restricted: no\n"),
+              std::string::npos)
+        << log;
+}
+
+TEST_F(GCVTSubscriptionFlowTest, AUserNoGroupIncludesIsToldToDeleteWhatHeReported)
+{
+    FakeClient client;
+    const GCVCClientInfo info = ClientInfo("nobody", client.GetPort());
+    Tracker().RecordRegistration(Record(info));
+    GCVCFileTypeSubscription subscription;
+    subscription.mClient = info;
+    subscription.mFileType = 5;
+    subscription.mFiles.Append(GCVCFileInformation{Path("old.val"), GBuffer("0123456789abcdef")});
+    GCVCBoolResult result;
+    SubscribeClientToFileType(subscription, GBuffer("127.0.0.1"), result);
+    EXPECT_TRUE(result.mValue);
+    const std::vector<std::string> requests = client.WaitForRequests(1);
+    ASSERT_EQ(requests.size(), 1u);
+    const std::string body = soaptest::GetHttpBody(requests[0]);
+    EXPECT_NE(body.find("<mFilePath>old.val</mFilePath><mDelete>true</mDelete><mAttachmentIndex>-1"),
+              std::string::npos)
+        << body;
+    EXPECT_EQ(soaptest::CountOccurrences(body, "Content-Transfer-Encoding"), 1);
+}
+
+TEST_F(GCVTSubscriptionFlowTest, DistributedFilesAreServedAndNothingElse)
+{
+    // A group that includes nobody still distributes its folder.
+    GCVTGroupInfo group{GString()};
+    group.SetGroupName(GString("Nobody"));
+    group.SetIncludeOption(1);
+    GTable<GString> others;
+    others.Append(AddGroup("Other", mScratch / "Elsewhere"));
+    group.SetIncludeGroups(others);
+    GTable<GString> paths;
+    paths.Append(FromUtf8(mFolder));
+    group.SetDatabasePaths(paths);
+    GString id;
+    GCVToolsLayer::GetSettingsManager()->AddGroup(group, id);
+
+    GBuffer served;
+    GMemoryOutStream out(served);
+    ReadDistributedFile(GCVCPresetFile{nullptr, Path(mFolder + "/a.val"), Path("a.val"), GBuffer()}, out);
+    EXPECT_EQ(std::string(served.GetData(), served.GetLength()), "first");
+
+    std::ofstream(mScratch / "x.val") << "outside";
+    ::mkdir((mScratch / "presets").c_str(), 0700);
+    std::ofstream(mScratch / "presets/a.val") << "sibling";
+    ::mkdir((mScratch / "Presets2").c_str(), 0700);
+    std::ofstream(mScratch / "Presets2/a.val") << "sibling";
+    ASSERT_EQ(::symlink("/etc/passwd", (mFolder + "/link.val").c_str()), 0);
+    for (const std::string& path : {std::string("/etc/passwd"), mFolder + "/../x.val", mFolder + "/link.val",
+                                    mScratch / "presets/a.val", mScratch / "Presets2/a.val"})
+    {
+        SCOPED_TRACE(path);
+        try
+        {
+            ReadDistributedFile(GCVCPresetFile{nullptr, Path(path), Path("rel.val"), GBuffer()}, out);
+            ADD_FAILURE() << "served";
+        }
+        catch (const GException& error)
+        {
+            EXPECT_EQ(Utf8(error.GetMessage().GetText()),
+                      "Could not sync rel.val.\nNo group exports this file.");
+        }
+    }
+    EXPECT_EQ(served.GetLength(), 5);
+
+    EXPECT_EQ(ThrownMessageID(
+                  [&] {
+                      ReadDistributedFile(
+                          GCVCPresetFile{nullptr, Path(mFolder + "/missing.val"), Path("m"), GBuffer()}, out);
+                  }),
+              GMessageID::kNotFound);
+    ASSERT_EQ(::mkfifo((mFolder + "/pipe.val").c_str(), 0600), 0);
+    EXPECT_EQ(ThrownMessageID(
+                  [&] {
+                      ReadDistributedFile(
+                          GCVCPresetFile{nullptr, Path(mFolder + "/pipe.val"), Path("p"), GBuffer()}, out);
+                  }),
+              GMessageID::kNotFound);
+}
+
+class GCVTUpdateObjectTest : public GCVTSubscriptionFlowTest
+{
+protected:
+    // A connection of the user subscribed to the code.
+    void Subscribe(const char* user, const FakeClient& client, int32_t code)
+    {
+        const GCVCClientInfo info = ClientInfo(user, client.GetPort());
+        const GCVTClientKey key{info.mUserName, info.mURL, info.mPort, GBuffer("127.0.0.1")};
+        if (!Tracker().IsRegistered(key))
+            Tracker().RecordRegistration(Record(info));
+        Tracker().AddSubscription(GCVTClientKey{info.mUserName, info.mURL, info.mPort, GBuffer("127.0.0.1")},
+                                  code);
+    }
+};
+
+TEST_F(GCVTUpdateObjectTest, ThePushGoesToEveryConnectionSubscribedToTheKind)
+{
+    AddGroup("Everybody", mFolder);
+    GCVTUpdateObject update(GString("anna"), 5);
+    update.CollectBefore();
+    WriteFile("a.val", "changed");
+    update.CollectAfter();
+
+    FakeClient first;
+    FakeClient second;
+    FakeClient other;
+    Subscribe("anna", first, 5);
+    Subscribe("anna", second, 5);
+    Subscribe("anna", other, 29);
+    update.Run();
+    for (FakeClient* client : {&first, &second})
+    {
+        const std::vector<std::string> requests = client->WaitForRequests(1);
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_NE(soaptest::GetHttpBody(requests[0]).find("\r\n\r\nchanged\r\n"), std::string::npos);
+    }
+    // Run sends one push after the other, so the other client was passed by.
+    EXPECT_TRUE(other.GetRequests().empty());
+}
+
+TEST_F(GCVTUpdateObjectTest, AChangeThatAltersNothingSendsNothing)
+{
+    AddGroup("Everybody", mFolder);
+    FakeClient client;
+    GCVTUpdateObject update(GString("anna"), 5);
+    update.CollectBefore();
+    update.CollectAfter();
+    Subscribe("anna", client, 5);
+    update.Run();
+    EXPECT_TRUE(client.GetRequests().empty());
+    EXPECT_EQ(Log().find("Sending update"), std::string::npos);
+}
+
+TEST_F(GCVTUpdateObjectTest, ARestrictionAloneIsPushedAsAnEmptyUpdate)
+{
+    AddGroup("Everybody", mFolder);
+    GCVTUpdateObject update(GString("anna"), 5);
+    update.CollectBefore();
+    // Restricted only when every group that includes the user says so.
+    GCVTSettingsManager* settings = GCVToolsLayer::GetSettingsManager();
+    GTable<GString> ids;
+    settings->GetGroupIds(ids);
+    for (const GString& id : ids)
+    {
+        GCVTGroupInfo group{GString()};
+        settings->GetGroupInfo(id, group);
+        GTable<GBuffer> restricted;
+        restricted.Append(GBuffer("ActionLists"));
+        group.SetRestrictedPresetTypes(restricted);
+        settings->UpdateGroupInfo(group);
+    }
+    update.CollectAfter();
+
+    FakeClient client;
+    Subscribe("anna", client, 5);
+    update.Run();
+    const std::vector<std::string> requests = client.WaitForRequests(1);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(soaptest::GetHttpBody(requests[0]).find("<mRestricted>true</mRestricted>"), std::string::npos);
+    EXPECT_EQ(soaptest::GetHttpBody(requests[0]).find("<mFileInfo>"), std::string::npos);
+}
+
+TEST_F(GCVTUpdateObjectTest, AnAttachmentGoneBeforeTheRunSendsNothing)
+{
+    AddGroup("Everybody", mFolder);
+    GCVTUpdateObject update(GString("anna"), 5);
+    update.CollectBefore();
+    WriteFile("new.val", "new");
+    update.CollectAfter();
+    ::unlink((mFolder + "/new.val").c_str());
+    FakeClient client;
+    Subscribe("anna", client, 5);
+    EXPECT_NE(ThrownMessageID([&] { update.Run(); }), 0);
+    EXPECT_TRUE(client.GetRequests().empty());
+}
+} // namespace
+
+namespace
+{
+TEST_F(GCVTUpdateObjectTest, AGroupChangePushesEachSubscribedConnectionOnce)
+{
+    FakeClient first;
+    FakeClient second;
+    Subscribe("anna", first, 5);
+    Subscribe("anna", second, 5);
+    Subscribe("anna", second, 29);
+    AddGroup("Everybody", mFolder);
+    // Every posted push has run once the executor is idle.
+    ASSERT_EQ(
+        GCVToolsLayer::GetExecutor()->WaitForJobs(std::chrono::milliseconds(soaptest::kWaitMilliseconds)), 0);
+    for (FakeClient* client : {&first, &second})
+    {
+        const std::vector<std::string> requests = client->GetRequests();
+        ASSERT_EQ(requests.size(), 1u) << Log();
+        EXPECT_NE(soaptest::GetHttpBody(requests[0]).find("\r\n\r\nfirst\r\n"), std::string::npos);
+    }
+}
+} // namespace
