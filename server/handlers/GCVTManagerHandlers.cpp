@@ -39,7 +39,7 @@ GCVTSettingsManager& Settings()
 {
     GCVTSettingsManager* settings = GCVToolsLayer::GetSettingsManager();
     if (settings == nullptr)
-        throw GCustomException(kGeneralException, "The server settings are not loaded.");
+        throw GCustomException(GMessageID::kGeneralException, "The server settings are not loaded.");
     return *settings;
 }
 
@@ -73,6 +73,29 @@ GCVTPreferences DefaultPreferences()
 QCManagerGeneratedService* GCVTManagerHandlers::copy()
 {
     return new GCVTManagerHandlers(*this);
+}
+
+template <class Body> int GCVTManagerHandlers::Faulted(const char* operation, Body body)
+{
+    try
+    {
+        body();
+        return SOAP_OK;
+    }
+    catch (...)
+    {
+        const std::string text = DescribeCurrentException();
+        try
+        {
+            gDump << GDump::TimeStamp << "QCManagerService::" << operation << " failed: " << text
+                  << std::endl;
+        }
+        catch (...)
+        {
+            // The fault still goes out when the log cannot be written.
+        }
+        return soap_receiver_fault(this, text.c_str(), nullptr);
+    }
 }
 
 int GCVTManagerHandlers::GetUserNames(UserListRV& outUserList)
@@ -143,7 +166,7 @@ int GCVTManagerHandlers::GetGroupInfo(const std::string& inGroupId, GroupInfoRV&
                   [&]
                   {
                       LogCall("GetGroupInfo", inGroupId);
-                      GCVTGroupInfo group;
+                      GCVTGroupInfo group{GString()};
                       Settings().GetGroupInfo(StringFromSoap(inGroupId), group);
                       ConvertGroupInfoToSoap(group, outGroupInfo.mGroupInfo);
                   });
@@ -155,7 +178,7 @@ int GCVTManagerHandlers::UpdateGroupInfo(const GroupInfo& inGroupInfo, ReturnVal
                   [&]
                   {
                       LogCall("UpdateGroupInfo", inGroupInfo.mGroupId);
-                      GCVTGroupInfo group;
+                      GCVTGroupInfo group{GString()};
                       ConvertGroupInfoFromSoap(inGroupInfo, group);
                       Settings().UpdateGroupInfo(group);
                   });
@@ -167,7 +190,7 @@ int GCVTManagerHandlers::AddGroup(const GroupInfo& inGroupInfo, StringRV& outGro
                   [&]
                   {
                       LogCall("AddGroup", inGroupInfo.mGroupId);
-                      GCVTGroupInfo group;
+                      GCVTGroupInfo group{GString()};
                       ConvertGroupInfoFromSoap(inGroupInfo, group);
                       GString id;
                       Settings().AddGroup(group, id);
@@ -220,9 +243,11 @@ int GCVTManagerHandlers::GetRecentSynchronize(ConnectionInfoListRV& outConnectio
                   {
                       LogCall("GetRecentSynchronize");
                       if (GCVToolsLayer::GetConnectionTracker() == nullptr)
-                          throw GCustomException(kGeneralException, "The connection tracker is not running.");
+                          throw GCustomException(GMessageID::kGeneralException,
+                                                 "The connection tracker is not running.");
                       // The tracker offers no copy of its records yet.
-                      throw GCustomException(kGeneralException, "Connection records are not available.");
+                      throw GCustomException(GMessageID::kGeneralException,
+                                             "Connection records are not available.");
                   });
 }
 
@@ -234,7 +259,8 @@ int GCVTManagerHandlers::GetSupportInfo(StringRV& outSupportInfo)
                       LogCall("GetSupportInfo");
                       GflSupportInfo* provider = GflSupportInfo::GetInstance();
                       if (provider == nullptr)
-                          throw GCustomException(kGeneralException, "No support information is available.");
+                          throw GCustomException(GMessageID::kGeneralException,
+                                                 "No support information is available.");
                       GString report;
                       provider->GetSupportInfo(report, false);
                       ConvertStringToSoap(report, outSupportInfo.mString);
@@ -243,34 +269,29 @@ int GCVTManagerHandlers::GetSupportInfo(StringRV& outSupportInfo)
 
 int GCVTManagerHandlers::GetVersion(Version& outVersion)
 {
-    try
-    {
-        LogCall("GetVersion");
-        const GflApplicationInfo* info = GflApplicationInfo::GetInstance();
-        if (info == nullptr)
-            throw GCustomException(kGeneralException, "The program's version is not known.");
-        outVersion.mMajor = info->GetMajorVersion();
-        outVersion.mMinor = info->GetMinorVersionHundredths();
-        return SOAP_OK;
-    }
-    catch (...)
-    {
-        return AnswerFault("GetVersion");
-    }
+    return Faulted("GetVersion",
+                   [&]
+                   {
+                       LogCall("GetVersion");
+                       const GflApplicationInfo* info = GflApplicationInfo::GetInstance();
+                       if (info == nullptr)
+                           throw GCustomException(GMessageID::kGeneralException,
+                                                  "The program's version is not known.");
+                       outVersion.mMajor = info->GetMajorVersion();
+                       outVersion.mMinor = info->GetMinorVersionHundredths();
+                   });
 }
 
 int GCVTManagerHandlers::GetSyncServerHostInfo(HostInfo&)
 {
-    try
-    {
-        LogCall("GetSyncServerHostInfo");
-        // Without a running synchronisation server there is no port to tell.
-        throw GCustomException(kGeneralException, "The synchronisation server is not running.");
-    }
-    catch (...)
-    {
-        return AnswerFault("GetSyncServerHostInfo");
-    }
+    return Faulted("GetSyncServerHostInfo",
+                   []
+                   {
+                       LogCall("GetSyncServerHostInfo");
+                       // Without a running synchronisation server there is no port to tell.
+                       throw GCustomException(GMessageID::kGeneralException,
+                                              "The synchronisation server is not running.");
+                   });
 }
 
 int GCVTManagerHandlers::GetPreferences(Preferences& outPreferences)
@@ -290,30 +311,12 @@ int GCVTManagerHandlers::SetPreferences(const Preferences& inPreferences, int&)
 {
     // The answer has no error field: a failed save must not read as success,
     // so it becomes a fault.
-    try
-    {
-        LogCall("SetPreferences");
-        GCVTPreferences preferences = DefaultPreferences();
-        ConvertPreferencesFromSoap(inPreferences, preferences);
-        Settings().SetPreferences(preferences);
-        return SOAP_OK;
-    }
-    catch (...)
-    {
-        return AnswerFault("SetPreferences");
-    }
-}
-
-int GCVTManagerHandlers::AnswerFault(const char* operation)
-{
-    const std::string text = DescribeCurrentException();
-    try
-    {
-        gDump << GDump::TimeStamp << "QCManagerService::" << operation << " failed: " << text << std::endl;
-    }
-    catch (...)
-    {
-        // The fault still goes out when the log cannot be written.
-    }
-    return soap_receiver_fault(this, text.c_str(), nullptr);
+    return Faulted("SetPreferences",
+                   [&]
+                   {
+                       LogCall("SetPreferences");
+                       GCVTPreferences preferences = DefaultPreferences();
+                       ConvertPreferencesFromSoap(inPreferences, preferences);
+                       Settings().SetPreferences(preferences);
+                   });
 }

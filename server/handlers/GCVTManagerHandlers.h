@@ -38,7 +38,7 @@ public:
     int SetPreferences(const GCVAServiceSoap::Preferences& inPreferences, int& outReturnVal) override;
 
 private:
-    // For the answers without an error field: logs the exception being
-    // handled and answers it as a server fault.
-    int AnswerFault(const char* operation);
+    // For the answers without an error field: runs the body; whatever it
+    // throws is logged and answered as a server fault.
+    template <class Body> int Faulted(const char* operation, Body body);
 };

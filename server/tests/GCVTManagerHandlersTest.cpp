@@ -46,7 +46,7 @@ protected:
 
     // One request through the real skeleton on a 127.0.0.1 socket, sent by
     // the management proxy; the proxy's result code.
-    template <class Call> int Call(Call call)
+    template <class Request> int Call(Request call)
     {
         GCVTManagerHandlers handlers;
         ServedConnection<GCVTManagerHandlers> served(handlers);
@@ -230,10 +230,11 @@ TEST_F(GCVTManagerHandlersTest, PreferencesAreReadStoredAndAFailedSaveIsAFault)
         EXPECT_EQ(stored.mWatchDatabasesInterval, 9) << "saved in the file";
     }
 
-    // The file cannot be written once its folder is gone, even as root.
-    std::filesystem::remove_all(mScratch.Path());
+    // A folder where the file should be cannot be written over, even as root.
+    std::filesystem::remove(mConfig);
+    std::filesystem::create_directory(mConfig);
     wanted.mWatchDatabasesInterval = 11;
-    EXPECT_EQ(SOAP_FAULT, Call([&](QCManagerProxy& p) { return p.SetPreferences(wanted, unused); }));
+    EXPECT_EQ(SOAP_SVR_FAULT, Call([&](QCManagerProxy& p) { return p.SetPreferences(wanted, unused); }));
     EXPECT_FALSE(mLastFault.empty());
     ASSERT_EQ(SOAP_OK, Call([&](QCManagerProxy& p) { return p.GetPreferences(read); }));
     EXPECT_EQ(read.mWatchDatabasesInterval, 9) << "memory keeps what the file holds";
@@ -242,8 +243,15 @@ TEST_F(GCVTManagerHandlersTest, PreferencesAreReadStoredAndAFailedSaveIsAFault)
 TEST_F(GCVTManagerHandlersTest, VersionComesFromTheProgramRecordElseAFault)
 {
     Version version;
-    EXPECT_EQ(SOAP_FAULT, Call([&](QCManagerProxy& p) { return p.GetVersion(version); }));
+    EXPECT_EQ(SOAP_SVR_FAULT, Call([&](QCManagerProxy& p) { return p.GetVersion(version); }));
     EXPECT_FALSE(mLastFault.empty());
+    {
+        // On the wire: a server fault with the message, never an empty answer.
+        GCVTManagerHandlers handlers;
+        const std::string answer = ServeRaw(handlers, soaptest::MakeSoapRequest("<GCVAS:GetVersion/>"));
+        EXPECT_NE(answer.find("<faultcode>SOAP-ENV:Server</faultcode>"), std::string::npos) << answer;
+        EXPECT_NE(answer.find("The program's version is not known."), std::string::npos) << answer;
+    }
 
     GflApplicationInfo::SetInstance(new GflApplicationInfo(
         GBuffer("Velmora Quarlex Corvane"), GBuffer("Quarlex Corvane"), GBuffer("QuarlexCorvane"),
@@ -265,7 +273,7 @@ TEST_F(GCVTManagerHandlersTest, MissingServerObjectsAnswerErrorsNotCrashes)
     EXPECT_NE(support.mError, "");
 
     HostInfo host;
-    EXPECT_EQ(SOAP_FAULT, Call([&](QCManagerProxy& p) { return p.GetSyncServerHostInfo(host); }));
+    EXPECT_EQ(SOAP_SVR_FAULT, Call([&](QCManagerProxy& p) { return p.GetSyncServerHostInfo(host); }));
     EXPECT_FALSE(mLastFault.empty());
 
     // Without a settings manager every settings operation answers its error.
@@ -274,7 +282,8 @@ TEST_F(GCVTManagerHandlersTest, MissingServerObjectsAnswerErrorsNotCrashes)
     ASSERT_EQ(SOAP_OK, Call([&](QCManagerProxy& p) { return p.AddUser("Admin", added); }));
     EXPECT_NE(added.mError, "");
     int unused = 0;
-    EXPECT_EQ(SOAP_FAULT, Call([&](QCManagerProxy& p) { return p.SetPreferences(Preferences(), unused); }));
+    EXPECT_EQ(SOAP_SVR_FAULT,
+              Call([&](QCManagerProxy& p) { return p.SetPreferences(Preferences(), unused); }));
 }
 
 TEST_F(GCVTManagerHandlersTest, EveryCallIsLoggedWithItsArgument)
