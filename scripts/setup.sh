@@ -14,8 +14,8 @@ packages=(
   python3 python3-aiosmtpd openssl ca-certificates
   # the date tests run in zones with daylight saving
   tzdata
-  # the directory tests start their own slapd; the DNS, OAuth and WebSocket
-  # tests' peers and the test certificates
+  # the directory tests start their own slapd; the DNS, HTTP, OAuth and
+  # WebSocket tests' peers and the test certificates
   slapd ldap-utils python3 python3-websockets openssl
 )
 

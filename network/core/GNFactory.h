@@ -18,6 +18,11 @@ class GNLdapConnectionImp;
 class GNDNSImp;
 class GNPingImp;
 
+// HTTP, upload, multipart form and connection test
+class GNHTTPImp;
+class GNMultipartFormImp;
+class PNLinuxHTTPConnectionTestImp;
+
 class GNFactory
 {
 public:
@@ -35,4 +40,9 @@ public:
     virtual GNLdapConnectionImp* NewLdapConnection();
     virtual GNDNSImp* NewDNS();
     virtual GNPingImp* NewPing();
+
+    // HTTP, upload, multipart form and connection test
+    virtual GNHTTPImp* NewHTTP(bool withUpload, int mode) = 0;
+    virtual GNMultipartFormImp* NewMultipartForm() = 0;
+    virtual PNLinuxHTTPConnectionTestImp* NewHTTPConnectionTest() = 0;
 };

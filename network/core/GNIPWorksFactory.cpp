@@ -12,6 +12,8 @@
 #include "network/ldap/GNIPWorksLdapConnectionImp.h"
 #include "network/udp/GNIPWorksUDPClientImp.h"
 #include "network/udp/GNIPWorksUDPServerImp.h"
+// HTTP, upload, multipart form and connection test
+#include "network/http/GNHTTPFactory.h"
 
 // OAuth 2 and WebSocket
 #include "network/oauth/GNIPWorksOAuth2Imp.h"
@@ -118,4 +120,24 @@ GNWSServerImp* GNIPWorksFactory::NewWSServer(int mode)
 {
     LoadKit();
     return new GNIPWorksWSServerImp(mode);
+}
+
+// HTTP, upload, multipart form and connection test
+
+GNHTTPImp* GNIPWorksFactory::NewHTTP(bool withUpload, int mode)
+{
+    LoadKit();
+    return GNNewIPWorksHTTP(withUpload, mode);
+}
+
+GNMultipartFormImp* GNIPWorksFactory::NewMultipartForm()
+{
+    LoadKit();
+    return GNNewIPWorksMultipartForm();
+}
+
+PNLinuxHTTPConnectionTestImp* GNIPWorksFactory::NewHTTPConnectionTest()
+{
+    LoadKit();
+    return GNNewIPWorksHTTPConnectionTest();
 }

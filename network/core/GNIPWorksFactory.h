@@ -43,6 +43,11 @@ public:
     GNWSClientImp* NewWSClient(int mode);
     GNWSServerImp* NewWSServer(int mode);
 
+    // HTTP, upload, multipart form and connection test
+    GNHTTPImp* NewHTTP(bool withUpload, int mode) override;
+    GNMultipartFormImp* NewMultipartForm() override;
+    PNLinuxHTTPConnectionTestImp* NewHTTPConnectionTest() override;
+
     bool IsKitLoaded() const { return mKitLoaded; }
 
 private:

@@ -561,3 +561,197 @@ GNKIT_API int GNKit_WSServer_GetLastErrorCode(void* handle);
 GNKIT_API const char* GNKit_WSServer_GetLastError(void* handle);
 GNKIT_API void* GNKit_WSServer_StaticInit(void* reserved);
 GNKIT_API int GNKit_WSServer_StaticDestroy();
+
+// HTTP, WebUpload and MIME: the HTTP client, the multipart form upload and
+// the multipart decoder. Requests run inside the request method, on the
+// calling thread; the events of a request are raised there too.
+namespace GNKitHTTP
+{
+enum Property
+{
+    kAttachedFile = 3,       // a file sent as the request body
+    kAuthorization = 4,      // Authorization value for schemes 2 and 6
+    kAuthScheme = 5,         // 0 Basic, 1 Digest, 2 Authorization value, 3 none, 4 NTLM, 5 Negotiate, 6 OAuth
+    kContentType = 7,        // content type of the request body
+    kFollowRedirects = 21,   // 0 never, 2 follow (http and https only), one redirect event per hop
+    kLocalFile = 27,         // receives the body of a 2xx answer; other answers leave no file
+    kOtherHeaders = 29,      // extra request header lines, "\r\n" between them
+    kParsedHeaderCount = 30, // read only
+    kParsedHeaderField = 31, // read only, by index
+    kParsedHeaderValue = 32, // read only, by index
+    kPassword = 33,
+    kPostData = 34, // bytes with their length
+    kProxyPassword = 38,
+    kProxyPort = 39,
+    kProxyServer = 40, // empty: no proxy (the environment is never used)
+    kProxySSL = 41,    // 3 tunnels through the proxy
+    kProxyUser = 42,
+    kRange = 43,           // "<from>-" or "<from>-<to>"; empty for the whole resource
+    kStatusLine = 127,     // read only: the final answer's status line
+    kTimeout = 128,        // seconds for connecting and for idle transfer; 0 = none
+    kTransferEvents = 130, // 64-bit, by address; stored, bodies always go through kTransfer
+    kURL = 132,
+    kURLPort = 134, // read back from kURL
+    kURLScheme = 135,
+    kURLServer = 136,
+    kUser = 137,
+};
+
+enum Method
+{
+    kConfig = 4,   // one text "Name=Value"
+    kDelete = 6,   // one parameter each: the URL, zero-terminated
+    kDoEvents = 8, // nothing is pending between requests: waits SelectWaitMillis at most
+    kGet = 9,
+    kHead = 10,
+    kInterrupt = 11, // from any thread: the running request ends with kErrorTimeout
+    kPost = 13,
+    kPut = 14,
+    kReset = 16, // clears the request settings (not the configuration)
+};
+
+enum Event
+{
+    kConnected = 1, // status code (0 = connected), description
+    kError = 2,     // code, description
+    kRedirect = 3,  // location text, accept flag (int*, 1 = follow)
+    kSSLServerAuthentication =
+        4,              // certificate bytes, subject, issuer, status text ("OK" when verified), accept (int*)
+    kStartTransfer = 5, // direction (1 = from the server); headers are readable
+    kTransfer = 6,      // direction, bytes so far (64-bit), percent, data bytes with length
+};
+
+enum Error
+{
+    kErrorHTTPStatus = 151, // the answer's status was 400 or more; its body was delivered
+    kErrorTimeout = 301,    // timed out or interrupted
+    kErrorBadURL = 10022,
+};
+
+// Configuration names understood by kConfig (others are accepted and kept).
+constexpr const char* kConfigUseIPv6 = "UseIPv6";     // 0 IPv4, 1 IPv6, 2 either
+constexpr const char* kConfigEncodeURL = "EncodeURL"; // escapes bytes outside the URL set
+constexpr const char* kConfigSSLEnabledProtocols =
+    "SSLEnabledProtocols"; // 0xC0/0x300/0xC00/0x3000: TLS 1.0-1.3
+constexpr const char* kConfigSSLEnabledCipherSuites = "SSLEnabledCipherSuites"; // an OpenSSL cipher list
+constexpr const char* kConfigKeepAlive = "KeepAlive";
+constexpr const char* kConfigUseChunkedEncoding = "UseChunkedEncoding";
+constexpr const char* kConfigChunkSize = "ChunkSize";
+constexpr const char* kConfigSelectWaitMillis = "SelectWaitMillis";
+constexpr int kMaxSelectWaitMillis = 10000;
+constexpr int kMaxRedirectHops = 50;
+constexpr int kMaxResponseHeaders = 1000;
+} // namespace GNKitHTTP
+
+namespace GNKitWebUpload
+{
+enum Property
+{
+    kAuthorization = 2,
+    kAuthScheme = 3,
+    kLocalFile = 32,
+    kOtherHeaders = 34,
+    kParsedHeaderCount = 35,
+    kParsedHeaderField = 36,
+    kParsedHeaderValue = 37,
+    kPassword = 38,
+    kStatusLine = 129,
+    kTimeout = 130,
+    kTransferEvents = 132,
+    kURL = 134,
+    kUser = 135,
+    // The proxy group, as the HTTP component's.
+    kProxyPort = 200,
+    kProxyServer = 201,
+    kProxyUser = 202,
+    kProxyPassword = 203,
+    kProxySSL = 204,
+};
+
+enum Method
+{
+    kAddFileVar = 3, // field name, file path: a file part named after the file's last path element
+    kAddFormVar = 4, // field name, value
+    kConfig = 5,
+    kInterrupt = 7,
+    kReset = 8,
+    kUpload = 9, // posts the parts as multipart/form-data to kURL
+};
+
+enum Event
+{
+    kConnected = 1,
+    kError = 2,
+    kRedirect = 3,
+    kSSLServerAuthentication = 4,
+    kTransfer = 5,       // as the HTTP component's kTransfer
+    kUploadProgress = 6, // percent of the form sent
+};
+} // namespace GNKitWebUpload
+
+namespace GNKitMIME
+{
+enum Property
+{
+    kDecodeFile = 4,  // the file to decode
+    kHeaderCount = 5, // message header fields given with the file
+    kHeaderName = 6,  // by index
+    kHeaderValue = 7, // by index
+    kHeaders = 8,     // the message headers as one text
+    kPartCount = 9,   // read only, after kDecode
+    kPartContentType = 10,
+    kPartCharset = 11,
+    kPartContentDisposition = 13,
+    kPartTransferEncoding = 14,
+    kPartDecodedString = 16,
+    kPartFileName = 18, // the file name the sender gave, never used as a path
+    kPartHeaders = 19,  // the part's header block
+    kPartName = 20,
+    kPartSize = 22, // decoded bytes
+};
+
+enum Method
+{
+    kConfig = 2, // "TempFilePath=<folder>"
+    kDecode = 3,
+    kPartContentFile = 7, // one parameter, the part index; *outValue64 receives the address of the
+                          // zero-terminated path of the file holding its content, valid until the next call
+};
+
+enum Event
+{
+    kError = 1, // code, description
+};
+
+enum Error
+{
+    kErrorNoBoundary = 203,
+    kErrorTooManyParts = 10055,
+    kErrorHeadersTooLarge = 287,
+};
+
+constexpr const char* kConfigTempFilePath = "TempFilePath";
+constexpr int kMaxParts = 1000;
+constexpr int kMaxPartHeaderBytes = 64 * 1024;
+// The decoded text of a part (kPartDecodedString) is cut at this length.
+constexpr int kMaxDecodedString = 1024 * 1024;
+} // namespace GNKitMIME
+
+#define GNKIT_HTTP_FAMILY_ENTRY_POINTS(Component)                                                            \
+    GNKIT_API void* GNKit_##Component##_Create(GNKitEventSink sink, void* object, const char* reserved,      \
+                                               int flags);                                                   \
+    GNKIT_API int GNKit_##Component##_Destroy(void* handle);                                                 \
+    GNKIT_API void* GNKit_##Component##_Get(void* handle, int property, int index, int* outLength,           \
+                                            int64_t* outValue64);                                            \
+    GNKIT_API int GNKit_##Component##_Set(void* handle, int property, int index, const void* value,          \
+                                          int length);                                                       \
+    GNKIT_API int GNKit_##Component##_Do(void* handle, int method, int paramCount, void* params[],           \
+                                         int lengths[], int64_t* outValue64);                                \
+    GNKIT_API int GNKit_##Component##_GetLastErrorCode(void* handle);                                        \
+    GNKIT_API const char* GNKit_##Component##_GetLastError(void* handle);                                    \
+    GNKIT_API void* GNKit_##Component##_StaticInit(void* reserved);                                          \
+    GNKIT_API int GNKit_##Component##_StaticDestroy();
+
+GNKIT_HTTP_FAMILY_ENTRY_POINTS(HTTP)
+GNKIT_HTTP_FAMILY_ENTRY_POINTS(WebUpload)
+GNKIT_HTTP_FAMILY_ENTRY_POINTS(MIME)

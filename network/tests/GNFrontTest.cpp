@@ -31,6 +31,10 @@ public:
         return nullptr;
     }
     GNUDPServerImp* NewUDPServer(GNUDPServerCallbacks*) override { return nullptr; }
+    // HTTP, upload, multipart form and connection test
+    GNHTTPImp* NewHTTP(bool, int) override { return nullptr; }
+    GNMultipartFormImp* NewMultipartForm() override { return nullptr; }
+    PNLinuxHTTPConnectionTestImp* NewHTTPConnectionTest() override { return nullptr; }
 };
 
 std::string KitBesideProgram()

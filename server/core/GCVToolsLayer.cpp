@@ -5,7 +5,12 @@
 #include "foundation/errors/GSimpleException.h"
 #include "foundation/system/GDumpStream.h"
 #include "server/core/GCVCActiveObject.h"
+#include "network/core/GNFront.h"
+#include "protocol/management/conversions/ManagementMessages.h"
+#include "server/detection/PLinuxCVTServerDetectorReply.h"
 #include "server/settings/GCVTSettingsManager.h"
+#include "server/soap/GssgsoapException.h"
+#include "server/soap/SoapServerAccess.h"
 
 #include <atomic>
 #include <cstdio>
@@ -21,7 +26,25 @@ struct ToolsRecord
     GThreadPool<GCVCActiveObject*> executor{GCVToolsLayer::kGreatestActiveObjects};
     // Read by any thread through the accessor; replaced on the main thread.
     std::atomic<GCVTSettingsManager*> settingsManager{nullptr};
+    std::atomic<GCVTAppSoapServer*> appServer{nullptr};
+    std::atomic<GCVTClientSoapServer*> clientServer{nullptr};
+    std::atomic<PLinuxCVTServerDetectorReply*> detector{nullptr};
 };
+
+template <class T> int PortOf(const std::atomic<T*>& server)
+{
+    return GetSoapServerPort(server.load());
+}
+
+template <class T> void Hand(std::atomic<T*>& slot, T* server)
+{
+    T* expected = nullptr;
+    if (!slot.compare_exchange_strong(expected, server))
+    {
+        DeleteSoapServer(server);
+        throw GSimpleException(GMessageID::kGeneralException);
+    }
+}
 
 // Changed on the main thread only; read by active objects too.
 std::atomic<int64_t> gInstanceCount{0};
@@ -30,10 +53,13 @@ std::atomic<int64_t> gStopBoundMilliseconds{30000};
 } // namespace
 
 GCVToolsLayer::GCVToolsLayer(const GPathName& /*md5CachePath*/, bool /*flag*/,
-                             const GPathName& /*networkLibraryFolder*/)
+                             const GPathName& networkLibraryFolder)
 {
     if (gInstanceCount == 0)
+    {
+        GNSetLibraryFolder(networkLibraryFolder);
         Start();
+    }
     ++gInstanceCount;
 }
 
@@ -48,15 +74,18 @@ void GCVToolsLayer::Start()
     GBasicFramework::Initialize();
     try
     {
-        // Next here: the SOAP servers' and the management message tables, the
-        // client-synchronisation common layer, the network layer and the
-        // database watcher, each undone below when a later step fails.
+        RegisterSoapServerMessages();
+        // Next here: the client-synchronisation common layer.
+        RegisterManagementMessages();
+        GNInitialize();
+        // Then the database watcher.
         gRecord.store(new ToolsRecord());
         // Then the connection tracker.
     }
     catch (...)
     {
         delete gRecord.exchange(nullptr);
+        GNTerminate();
         GBasicFramework::Terminate();
         throw;
     }
@@ -71,6 +100,11 @@ void GCVToolsLayer::StopAll()
     ToolsRecord* record = gRecord.load();
     if (record != nullptr)
     {
+        delete record->detector.exchange(nullptr);
+        // Each Stop waits for the requests being served; their handlers use
+        // what goes below.
+        DeleteSoapServer(record->clientServer.exchange(nullptr));
+        DeleteSoapServer(record->appServer.exchange(nullptr));
         record->executor.CancelQueuedJobs();
         const int running = record->executor.WaitForJobs(GetStopBound());
         if (running > 0)
@@ -87,7 +121,8 @@ void GCVToolsLayer::StopAll()
         delete record->settingsManager.exchange(nullptr);
         delete gRecord.exchange(nullptr);
     }
-    // Then the network layer and the common layer.
+    GNTerminate();
+    // Then the common layer.
     GBasicFramework::Terminate();
 }
 
@@ -113,12 +148,51 @@ GCVTConnectionTracker* GCVToolsLayer::GetConnectionTracker()
 
 GCVTAppSoapServer* GCVToolsLayer::GetAppSoapServer()
 {
-    return nullptr;
+    ToolsRecord* record = gRecord.load();
+    return record != nullptr ? record->appServer.load() : nullptr;
 }
 
 GCVTClientSoapServer* GCVToolsLayer::GetClientSoapServer()
 {
-    return nullptr;
+    ToolsRecord* record = gRecord.load();
+    return record != nullptr ? record->clientServer.load() : nullptr;
+}
+
+void GCVToolsLayer::SetAppSoapServer(GCVTAppSoapServer* server)
+{
+    ToolsRecord* record = gRecord.load();
+    if (record == nullptr)
+    {
+        DeleteSoapServer(server);
+        throw GSimpleException(GMessageID::kGeneralException);
+    }
+    Hand(record->appServer, server);
+}
+
+void GCVToolsLayer::SetClientSoapServer(GCVTClientSoapServer* server)
+{
+    ToolsRecord* record = gRecord.load();
+    if (record == nullptr)
+    {
+        DeleteSoapServer(server);
+        throw GSimpleException(GMessageID::kGeneralException);
+    }
+    Hand(record->clientServer, server);
+}
+
+void GCVToolsLayer::StartServerDetector(int port)
+{
+    ToolsRecord* record = gRecord.load();
+    if (record == nullptr)
+        throw GSimpleException(GMessageID::kGeneralException);
+    // The ports are read at every request: a server not running answers -1.
+    auto detector = std::make_unique<PLinuxCVTServerDetectorReply>(
+        port, [record] { return PortOf(record->appServer); },
+        [record] { return PortOf(record->clientServer); });
+    PLinuxCVTServerDetectorReply* expected = nullptr;
+    if (!record->detector.compare_exchange_strong(expected, detector.get()))
+        throw GSimpleException(GMessageID::kGeneralException);
+    (void)detector.release();
 }
 
 void GCVToolsLayer::PostActiveObject(GCVCActiveObject* object)

@@ -41,6 +41,15 @@ public:
     static GCVTAppSoapServer* GetAppSoapServer();
     static GCVTClientSoapServer* GetClientSoapServer();
 
+    // Hands a SOAP server over to the layer, which stops and deletes it at
+    // the end (the synchronisation server first). A server handed over
+    // before replaces nothing: the call throws, and the new one is deleted.
+    static void SetAppSoapServer(GCVTAppSoapServer* server);
+    static void SetClientSoapServer(GCVTClientSoapServer* server);
+    // Starts answering server-detection datagrams on the UDP port with the
+    // ports of the two servers; GException 2450 when the port is taken.
+    static void StartServerDetector(int port);
+
     // Creates the settings manager on the configuration file (loading it, or
     // making a new database), replacing one already there. The application
     // calls it once, right after creating the layer. Load errors leave it,

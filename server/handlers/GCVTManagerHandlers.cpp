@@ -6,8 +6,10 @@
 #include "foundation/system/GflApplicationInfo.h"
 #include "foundation/system/GflSupportInfo.h"
 #include "protocol/management/conversions/ManagementConversions.h"
+#include "foundation/platform/linux/PLinuxPlatform.h"
 #include "server/core/GCVToolsLayer.h"
 #include "server/handlers/MapManagementError.h"
+#include "server/handlers/SyncServerEndpoint.h"
 #include "server/settings/GCVTGroupInfo.h"
 #include "server/settings/GCVTPreferences.h"
 #include "server/settings/GCVTSettingsManager.h"
@@ -282,15 +284,21 @@ int GCVTManagerHandlers::GetVersion(Version& outVersion)
                    });
 }
 
-int GCVTManagerHandlers::GetSyncServerHostInfo(HostInfo&)
+int GCVTManagerHandlers::GetSyncServerHostInfo(HostInfo& outHostInfo)
 {
     return Faulted("GetSyncServerHostInfo",
-                   []
+                   [&]
                    {
                        LogCall("GetSyncServerHostInfo");
-                       // Without a running synchronisation server there is no port to tell.
-                       throw GCustomException(GMessageID::kGeneralException,
-                                              "The synchronisation server is not running.");
+                       SyncServerEndpoint endpoint;
+                       if (!SyncServerEndpoint::Get(endpoint))
+                           throw GCustomException(GMessageID::kGeneralException,
+                                                  "The synchronisation server is not running.");
+                       GString hostname;
+                       PLinuxPlatform::GetHostName(hostname);
+                       outHostInfo.mPort = endpoint.mPort;
+                       ConvertStringToSoap(hostname, outHostInfo.mHostname);
+                       ConvertStringToSoap(endpoint.mAddress, outHostInfo.mIP);
                    });
 }
 

@@ -9,7 +9,11 @@
 #include "foundation/tests/support/ScratchFolder.h"
 #include "protocol/management/conversions/ManagementMessages.h"
 #include "protocol/management/proxy/QCManagerProxy.h"
+#include "foundation/platform/linux/PLinuxPlatform.h"
+#include "protocol/management/conversions/ManagementConversions.h"
 #include "server/core/GCVToolsLayer.h"
+#include "server/net/GNNetworkConfiguration.h"
+#include "support/ClientServerInLayer.h"
 #include "server/protocol/tests/support/ServeOnce.h"
 #include "server/settings/GCVTSettingsManager.h"
 
@@ -284,6 +288,24 @@ TEST_F(GCVTManagerHandlersTest, MissingServerObjectsAnswerErrorsNotCrashes)
     int unused = 0;
     EXPECT_EQ(SOAP_SVR_FAULT,
               Call([&](QCManagerProxy& p) { return p.SetPreferences(Preferences(), unused); }));
+}
+
+TEST_F(GCVTManagerHandlersTest, HostInfoNamesTheRunningSynchronisationServer)
+{
+    // The server listens on every interface, but only its answer is read.
+    const int port = StartClientServerInLayer();
+    ASSERT_GT(port, 0);
+
+    HostInfo host;
+    ASSERT_EQ(SOAP_OK, Call([&](QCManagerProxy& p) { return p.GetSyncServerHostInfo(host); }));
+    EXPECT_EQ(host.mPort, port);
+    GString hostname;
+    PLinuxPlatform::GetHostName(hostname);
+    EXPECT_EQ(host.mHostname, StringToSoap(hostname));
+    GString primary;
+    GNNetworkConfiguration().GetPrimaryAddress(primary);
+    EXPECT_EQ(host.mIP, StringToSoap(primary));
+    EXPECT_FALSE(host.mIP.empty());
 }
 
 TEST_F(GCVTManagerHandlersTest, EveryCallIsLoggedWithItsArgument)

@@ -82,14 +82,16 @@ TEST_F(GCVToolsLayerTest, TheFirstInstanceStartsAndTheLastStopsTheOthersOnlyCoun
     const int foundationStarts = GBasicFramework::GetStartCount();
     EXPECT_EQ(GCVToolsLayer::GetExecutor(), nullptr);
     auto first = MakeLayer();
-    EXPECT_EQ(GBasicFramework::GetStartCount(), foundationStarts + 1);
+    // The layer holds the foundation, and so does the network layer it starts.
+    const int afterFirst = GBasicFramework::GetStartCount();
+    EXPECT_GT(afterFirst, foundationStarts);
     auto* executor = GCVToolsLayer::GetExecutor();
     ASSERT_NE(executor, nullptr);
     EXPECT_EQ(executor->GetGreatestWorkers(), GCVToolsLayer::kGreatestActiveObjects);
 
     auto second = MakeLayer();
     EXPECT_EQ(GCVToolsLayer::GetInstanceCount(), 2);
-    EXPECT_EQ(GBasicFramework::GetStartCount(), foundationStarts + 1);
+    EXPECT_EQ(GBasicFramework::GetStartCount(), afterFirst);
     EXPECT_EQ(GCVToolsLayer::GetExecutor(), executor);
 
     first.reset();

@@ -1,0 +1,39 @@
+#pragma once
+
+// The event rules both request holders (HTTP and upload) share: only
+// certificates the kit verified, at most the countdown's redirects, and the
+// kit's error descriptions kept as messages.
+
+#include "foundation/core/GBuffer.h"
+#include "network/http/GNHTTPTransferRules.h"
+#include "network/http/GNKitText.h"
+
+#include <string>
+
+template <class Base> class GNHTTPHolderRules : public Base
+{
+public:
+    void SetRedirectCountdown(int countdown) { mRedirectCountdown = countdown; }
+
+    int FireSSLServerAuthentication(const std::string&, const std::string&, const std::string&,
+                                    const std::string& status, bool& accept) override
+    {
+        GNHTTPAcceptCertificate(status, accept);
+        return 0;
+    }
+
+    int FireRedirect(const std::string&, bool& accept) override
+    {
+        GNHTTPCountRedirect(mRedirectCountdown, accept);
+        return 0;
+    }
+
+    int FireError(int, const std::string& description) override
+    {
+        this->AddMessage(GNUTF8ToString(description));
+        return 0;
+    }
+
+private:
+    int mRedirectCountdown = 0;
+};

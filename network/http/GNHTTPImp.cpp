@@ -1,0 +1,3 @@
+#include "network/http/GNHTTPImp.h"
+
+GNHTTPImp::~GNHTTPImp() = default;

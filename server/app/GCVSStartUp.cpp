@@ -1,0 +1,82 @@
+#include "server/app/GCVSStartUp.h"
+
+#include "foundation/errors/GException.h"
+#include "foundation/system/GDumpStream.h"
+#include "foundation/text/GUTF8Encoding.h"
+#include "server/core/GCVToolsLayer.h"
+#include "server/core/GService.h"
+#include "server/core/platform/PLinuxService.h"
+#include "server/detection/PLinuxCVTServerDetectorReply.h"
+#include "server/soap/SoapServerAccess.h"
+
+namespace
+{
+std::string Utf8(const GString& text)
+{
+    const GBuffer bytes = text.GetBytes(GUTF8Encoding::GetInstance());
+    return std::string(bytes.GetData() != nullptr ? bytes.GetData() : "",
+                       static_cast<size_t>(bytes.GetLength()));
+}
+} // namespace
+
+GCVSStartUp::GCVSStartUp(GService& service, const GRangeList& managePorts, const GRangeList& syncPorts,
+                         std::string adminGroup)
+    : mService(service), mManagePorts(managePorts), mSyncPorts(syncPorts), mAdminGroup(std::move(adminGroup))
+{
+}
+
+GCVSStartUp::~GCVSStartUp()
+{
+    WaitUntilDone();
+}
+
+void GCVSStartUp::Start()
+{
+    mThread = std::thread([this] { Run(); });
+}
+
+void GCVSStartUp::WaitUntilDone()
+{
+    if (mThread.joinable())
+        mThread.join();
+}
+
+bool GCVSStartUp::TakeFailure(std::string& outMessage)
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    outMessage = mFailure;
+    return mFailed;
+}
+
+void GCVSStartUp::Run()
+{
+    // A failed server ends the run at the main thread's next tick.
+    auto stopRun = [this] { mService.Stop(); };
+    try
+    {
+        const int managePort = StartAppSoapServer(mManagePorts, mAdminGroup, stopRun);
+        GDump::gDump << " - Application soap server started (127.0.0.1:" << managePort << ")" << std::endl;
+        const int syncPort = StartClientSoapServer(mSyncPorts, stopRun);
+        GDump::gDump << " - Client soap server started (:" << syncPort << ")" << std::endl;
+        GCVToolsLayer::StartServerDetector(PLinuxCVTServerDetectorReply::kDetectionPort);
+    }
+    catch (const GException& exception)
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        mFailed = true;
+        mFailure = Utf8(exception.GetMessageText());
+    }
+    catch (const std::exception& exception)
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        mFailed = true;
+        mFailure = exception.what();
+    }
+    mService.GetPlatform().StopRunLoop();
+}
+
+void GCVSStartUp::RaiseServerFailures()
+{
+    RaiseStoredFailure(GCVToolsLayer::GetClientSoapServer());
+    RaiseStoredFailure(GCVToolsLayer::GetAppSoapServer());
+}

@@ -1,0 +1,31 @@
+#include "server/detection/PLinuxCVTServerDetectorReply.h"
+
+#include "foundation/errors/GException.h"
+#include "foundation/system/GDumpStream.h"
+
+namespace
+{
+constexpr int kGeneralException = 2450;
+constexpr int kStartUpLogLevel = 5;
+} // namespace
+
+PLinuxCVTServerDetectorReply::PLinuxCVTServerDetectorReply(int port, PortSource managementPort,
+                                                           PortSource synchronisationPort)
+    : GCVTServerDetectorReply(port, std::move(managementPort), std::move(synchronisationPort)), mServer(this)
+{
+    if (!mServer.Listen(port))
+        throw GException(kGeneralException);
+    GDump::LevelScope level(kStartUpLogLevel);
+    GDump::gDump << " - PLinuxCVTServerDetectorReply listening on port " << port << std::endl;
+}
+
+PLinuxCVTServerDetectorReply::~PLinuxCVTServerDetectorReply()
+{
+    // The thread calls back into this object: it ends before the members go.
+    mServer.Stop();
+}
+
+bool PLinuxCVTServerDetectorReply::HandleReply(const GNUDPMessage& request, GNUDPMessage& reply)
+{
+    return GCVTServerDetectorReply::HandleReply(request, reply);
+}

@@ -1,0 +1,71 @@
+#include "server/soap/GCVTAppSoapServer.h"
+
+#include "server/core/GCVToolsLayer.h"
+#include "server/soap/SoapServerAccess.h"
+
+#include "foundation/system/GDumpStream.h"
+#include "server/net/PeerCredentials.h"
+
+GCVTAppSoapServer::GCVTAppSoapServer(const GRangeList& ports)
+    : GssSoapServer<QCManagerHandlers>("QCManager", "", GString(kHost), ports)
+{
+}
+
+GCVTAppSoapServer::~GCVTAppSoapServer()
+{
+    // The checks below use members of this class.
+    Stop();
+}
+
+void GCVTAppSoapServer::SetAdminGroup(const std::string& group)
+{
+    std::lock_guard<std::mutex> lock(mGroupLock);
+    mAdminGroup = group;
+}
+
+std::string GCVTAppSoapServer::GetAdminGroup()
+{
+    std::lock_guard<std::mutex> lock(mGroupLock);
+    return mAdminGroup;
+}
+
+bool GCVTAppSoapServer::AdmitCaller(int socket, const char*& outDenial)
+{
+    uid_t uid = static_cast<uid_t>(-1);
+    const bool known = PeerCredentials::FindPeerUid(socket, uid);
+    if (known && PeerCredentials::IsAdministrator(uid, GetAdminGroup()))
+        return true;
+    if (known)
+        GDump::gDump << "QCManagerService: access denied to user ID " << uid << std::endl;
+    else
+        GDump::gDump << "QCManagerService: access denied to an unknown user" << std::endl;
+    outDenial = kAccessDenied;
+    return false;
+}
+
+int GetSoapServerPort(const GCVTAppSoapServer* server)
+{
+    return server != nullptr ? server->GetPort() : -1;
+}
+
+void DeleteSoapServer(GCVTAppSoapServer* server)
+{
+    delete server;
+}
+
+int StartAppSoapServer(const GRangeList& ports, const std::string& adminGroup, std::function<void()> notifier)
+{
+    auto* server = new GCVTAppSoapServer(ports);
+    if (!adminGroup.empty())
+        server->SetAdminGroup(adminGroup);
+    server->SetFailureNotifier(std::move(notifier));
+    GCVToolsLayer::SetAppSoapServer(server);
+    GCVToolsLayer::GetAppSoapServer()->Start();
+    return GCVToolsLayer::GetAppSoapServer()->GetPort();
+}
+
+void RaiseStoredFailure(GCVTAppSoapServer* server)
+{
+    if (server != nullptr)
+        server->RaiseStoredFailure();
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+// The management SOAP server: reachable on 127.0.0.1 only, and serving only
+// administrators of this machine (root, the server's own user and members
+// of the administrators' group); everybody else is answered "Access denied."
+// without any operation running.
+
+#include "server/soap/GssSoapServer.h"
+#include "server/soap/QCManagerHandlers.h"
+
+#include <mutex>
+#include <string>
+
+class GCVTAppSoapServer : public GssSoapServer<QCManagerHandlers>
+{
+public:
+    static constexpr char kHost[] = "127.0.0.1";
+    static constexpr char kDefaultPorts[] = "41500-41505";
+    static constexpr char kDefaultAdminGroup[] = "sudo";
+    static constexpr char kAccessDenied[] = "Access denied.";
+
+    explicit GCVTAppSoapServer(const GRangeList& ports);
+    ~GCVTAppSoapServer() override;
+
+    // The group whose members may manage the server.
+    void SetAdminGroup(const std::string& group);
+    std::string GetAdminGroup();
+
+protected:
+    bool AdmitCaller(int socket, const char*& outDenial) override;
+
+private:
+    std::mutex mGroupLock;
+    std::string mAdminGroup = kDefaultAdminGroup;
+};

@@ -1,0 +1,34 @@
+#include "server/soap/GCVTClientSoapServer.h"
+
+#include "server/core/GCVToolsLayer.h"
+#include "server/soap/SoapServerAccess.h"
+
+GCVTClientSoapServer::GCVTClientSoapServer(const GRangeList& ports)
+    : GssSoapServer<QCSynchronizeHandlers>("QCSynchronize", "", GString(), ports)
+{
+}
+
+int GetSoapServerPort(const GCVTClientSoapServer* server)
+{
+    return server != nullptr ? server->GetPort() : -1;
+}
+
+void DeleteSoapServer(GCVTClientSoapServer* server)
+{
+    delete server;
+}
+
+int StartClientSoapServer(const GRangeList& ports, std::function<void()> notifier)
+{
+    auto* server = new GCVTClientSoapServer(ports);
+    server->SetFailureNotifier(std::move(notifier));
+    GCVToolsLayer::SetClientSoapServer(server);
+    GCVToolsLayer::GetClientSoapServer()->Start();
+    return GCVToolsLayer::GetClientSoapServer()->GetPort();
+}
+
+void RaiseStoredFailure(GCVTClientSoapServer* server)
+{
+    if (server != nullptr)
+        server->RaiseStoredFailure();
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+// A SOAP server of one generated service: each read request is served by a
+// fresh context of the skeleton class, which reads the request from memory
+// and writes its answer to the connection with the send time-out.
+
+#include "protocol/soapenv/SoapLimits.h"
+#include "server/soap/GssSoapServerBase.h"
+
+#include <sys/socket.h>
+
+#include <cstring>
+#include <memory>
+
+namespace GssSoapServing
+{
+// The request in memory, read by the context in place of its socket.
+struct MemoryInput
+{
+    const std::string* mBytes;
+    size_t mOffset = 0;
+};
+
+size_t ReadFromMemory(struct soap* context, char* buffer, size_t length);
+
+// Prepares a context for one read request on the socket.
+void Prepare(struct soap* context, MemoryInput& input, int socket, const GssSoapServerBase& server);
+// Reads the request's head and answers with a client fault of the text;
+// no operation runs.
+void AnswerWithClientFault(struct soap* context, const char* text);
+// The context's fault text, for the log.
+GString FaultText(struct soap* context);
+// Closes the connection unless the context already has.
+void Finish(struct soap* context);
+} // namespace GssSoapServing
+
+template <class TSkeleton> class GssSoapServer : public GssSoapServerBase
+{
+public:
+    GssSoapServer(const char* name, const char* id, const GString& host, const GRangeList& ports,
+                  int greatestWorkers = kGreatestWorkers)
+        : GssSoapServerBase(name, id, host, ports, greatestWorkers)
+    {
+    }
+    // The workers use the skeleton's virtual operations: they end first.
+    ~GssSoapServer() override { Stop(); }
+
+    void ServeRequest(GssgsoapWorker& job) override
+    {
+        auto context = std::make_unique<TSkeleton>();
+        GssSoapServing::MemoryInput input{&job.GetRequest()};
+        GssSoapServing::Prepare(context.get(), input, job.GetSocket(), *this);
+        job.ReleaseSocket();
+        const char* denial = nullptr;
+        if (!AdmitCaller(context->socket, denial))
+        {
+            GssSoapServing::AnswerWithClientFault(context.get(), denial);
+        }
+        else if (context->serve() != 0)
+        {
+            LogError(GString::FromUTF8(
+                         ("GssgsoapWorker::Run (" + std::to_string(context->socket) + ") error: ").c_str()) +
+                     GssSoapServing::FaultText(context.get()));
+        }
+        context->destroy();
+        GssSoapServing::Finish(context.get());
+    }
+
+protected:
+    // Whether the peer on the socket may be served; false with the fault
+    // text to answer. Everybody by default.
+    virtual bool AdmitCaller(int socket, const char*& outDenial)
+    {
+        (void)socket;
+        (void)outDenial;
+        return true;
+    }
+};

@@ -1,0 +1,409 @@
+#include "server/soap/GssSoapServerBase.h"
+
+#include "foundation/text/GUTF8Encoding.h"
+#include "server/core/GThreadPoolSupport.h"
+#include "server/soap/GssRequestReader.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <list>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+// Each wait of the accept thread ends after this, so a stop takes effect
+// within it.
+constexpr std::chrono::milliseconds kAcceptWait{250};
+// After an accept error that is no shortage of peers (out of descriptors,
+// for instance) the thread pauses instead of spinning.
+constexpr std::chrono::milliseconds kAcceptErrorPause{100};
+constexpr std::chrono::seconds kStopWait{60};
+constexpr size_t kReadChunk = 64 * 1024;
+
+const char kTooLargeAnswer[] =
+    "HTTP/1.1 413 Request Entity Too Large\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+const char kBadRequestAnswer[] = "HTTP/1.1 400 Bad Request\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+
+GString Text(const std::string& text)
+{
+    return GString::FromUTF8(text.data(), static_cast<int>(text.size()));
+}
+
+void SetTimeout(int socket, int option, std::chrono::milliseconds value)
+{
+    timeval time{};
+    time.tv_sec = static_cast<time_t>(value.count() / 1000);
+    time.tv_usec = static_cast<suseconds_t>((value.count() % 1000) * 1000);
+    (void)setsockopt(socket, SOL_SOCKET, option, &time, sizeof time);
+}
+
+// A short answer to a refused request, written only when the socket takes
+// it at once.
+void RefuseWith(int socket, const char* answer)
+{
+    (void)send(socket, answer, std::strlen(answer), MSG_DONTWAIT | MSG_NOSIGNAL);
+}
+} // namespace
+
+// One connection whose request is being read.
+struct GssSoapServerBase::Reader
+{
+    Reader(int socket, size_t maxBytes) : mSocket(socket), mRequest(maxBytes) {}
+
+    int mSocket;
+    GssRequestReader mRequest;
+    Clock::time_point mStart = Clock::now();
+    Clock::time_point mLastByte = mStart;
+};
+
+GssgsoapWorker::GssgsoapWorker(GssSoapServerBase* server, int socket, std::string&& request)
+    : mServer(server), mSocket(socket), mRequest(std::move(request))
+{
+}
+
+GssgsoapWorker::~GssgsoapWorker()
+{
+    if (mSocket >= 0)
+        close(mSocket);
+}
+
+void GssgsoapWorker::Run()
+{
+    if (mSocket < 0)
+    {
+        mServer->LogError(
+            Text("GssgsoapWorker::Run (" + std::to_string(mSocket) + ") is not a valid socket."));
+        return;
+    }
+    try
+    {
+        mServer->ServeRequest(*this);
+    }
+    catch (const GException& exception)
+    {
+        // The service turns its own failures into faults; what still gets
+        // here (memory exhaustion) costs this request only.
+        mServer->LogError(Text("GssgsoapWorker::Run (" + std::to_string(mSocket) + ") error: ") +
+                          exception.GetMessageText());
+    }
+    catch (const std::exception& exception)
+    {
+        mServer->LogError(
+            Text("GssgsoapWorker::Run (" + std::to_string(mSocket) + ") error: " + exception.what()));
+    }
+    catch (...)
+    {
+        mServer->LogError(Text("GssgsoapWorker::Run (" + std::to_string(mSocket) + ") error"));
+    }
+}
+
+GssSoapServerBase::GssSoapServerBase(const char* name, const char* id, const GString& host,
+                                     const GRangeList& ports, int greatestWorkers)
+    : mName(name), mId(id), mHost(host), mPorts(ports), mPool(greatestWorkers)
+{
+    mStopped.Set();
+}
+
+GssSoapServerBase::~GssSoapServerBase()
+{
+    if (mRunning.load() || !mStopped.IsSet())
+        Stop();
+}
+
+bool GssSoapServerBase::BindPort(int port)
+{
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (listener < 0)
+        return false;
+    const int on = 1;
+    (void)setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (!mHost.IsEmpty())
+    {
+        const GBuffer host = mHost.GetBytes(GUTF8Encoding::GetInstance());
+        if (inet_pton(AF_INET, host.GetCString(), &address.sin_addr) != 1)
+        {
+            close(listener);
+            return false;
+        }
+    }
+    if (bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listener, kBacklog) != 0)
+    {
+        close(listener);
+        return false;
+    }
+    mListenSocket = listener;
+    return true;
+}
+
+void GssSoapServerBase::Start()
+{
+    if (mRunning.load())
+        return;
+    mStopRequest.store(false);
+    {
+        std::lock_guard<std::mutex> lock(mFailureLock);
+        mFailure.reset();
+    }
+    int first = 0;
+    int last = 0;
+    if (mPorts.GetRangeCount() > 0)
+        mPorts.GetBounds(first, last);
+    if (mPorts.GetRangeCount() == 0 || first < 0)
+        throw GssgsoapException();
+    // The ports in the list's order, each once, until one binds.
+    bool bound = false;
+    for (int candidate = mPorts.GetNext(-1), previous = -1; !bound && candidate != previous;
+         previous = candidate, candidate = mPorts.GetNext(candidate))
+    {
+        if (candidate <= 0 || candidate > 65535)
+            continue;
+        if (BindPort(candidate))
+        {
+            bound = true;
+            mPort.store(candidate);
+        }
+    }
+    if (!bound)
+        throw GssgsoapException(kMsgSoapNoMasterSocket);
+    mRunning.store(true);
+    mStopped.Reset();
+    if (!GThreadPoolSupport::StartDetachedThread([this] { AcceptThread(); }))
+    {
+        close(mListenSocket);
+        mListenSocket = -1;
+        mRunning.store(false);
+        mPort.store(-1);
+        mStopped.Set();
+        throw GssgsoapException(kMsgSoapNoMasterSocket);
+    }
+    const std::string host = mHost.IsEmpty()
+                                 ? std::string("localhost")
+                                 : std::string(mHost.GetBytes(GUTF8Encoding::GetInstance()).GetCString());
+    LogInfo(Text("The Service \"" + mName + "\" with ID \"" + mId + "\" is running on " + host + ":" +
+                 std::to_string(mPort.load())));
+    Listen(kFastTickSignal);
+}
+
+void GssSoapServerBase::Stop()
+{
+    mStopRequest.store(true);
+    (void)mStopped.Wait(static_cast<double>(kStopWait.count()));
+    mPool.WaitForJobs();
+    StopListening(kFastTickSignal);
+    mPort.store(-1);
+}
+
+void GssSoapServerBase::AcceptThread()
+{
+    std::list<Reader> readers;
+    Clock::time_point acceptPausedUntil{};
+    std::vector<char> chunk(kReadChunk);
+    auto closeReader = [&](std::list<Reader>::iterator at)
+    {
+        close(at->mSocket);
+        return readers.erase(at);
+    };
+
+    try
+    {
+        while (!mStopRequest.load())
+        {
+            const Clock::time_point now = Clock::now();
+            // Peers that fell silent or took too long are cut.
+            for (auto at = readers.begin(); at != readers.end();)
+            {
+                if (now - at->mLastByte >= mIdleTimeout || now - at->mStart >= mRequestTimeout)
+                    at = closeReader(at);
+                else
+                    ++at;
+            }
+
+            std::vector<pollfd> waits;
+            const bool accepting = now >= acceptPausedUntil;
+            waits.push_back(pollfd{accepting ? mListenSocket : -1, POLLIN, 0});
+            Clock::time_point wake = now + kAcceptWait;
+            for (const Reader& reader : readers)
+            {
+                waits.push_back(pollfd{reader.mSocket, POLLIN, 0});
+                wake = std::min({wake, reader.mLastByte + mIdleTimeout, reader.mStart + mRequestTimeout});
+            }
+            if (!accepting)
+                wake = std::min(wake, acceptPausedUntil);
+            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(wake - now);
+            const int ready =
+                poll(waits.data(), waits.size(), static_cast<int>(std::max<int64_t>(wait.count(), 1)));
+            if (ready < 0)
+            {
+                if (errno != EINTR)
+                    acceptPausedUntil = Clock::now() + kAcceptErrorPause;
+                continue;
+            }
+
+            // Requests: the waits after the first are the readers in list order.
+            size_t index = 1;
+            for (auto at = readers.begin(); at != readers.end(); ++index)
+            {
+                if (waits[index].revents == 0)
+                {
+                    ++at;
+                    continue;
+                }
+                const ssize_t got = recv(at->mSocket, chunk.data(), chunk.size(), MSG_DONTWAIT);
+                if (got < 0 && (errno == EAGAIN || errno == EINTR))
+                {
+                    ++at;
+                    continue;
+                }
+                if (got <= 0)
+                {
+                    at = closeReader(at);
+                    continue;
+                }
+                at->mLastByte = Clock::now();
+                switch (at->mRequest.Append(chunk.data(), static_cast<size_t>(got)))
+                {
+                case GssRequestReader::State::kIncomplete:
+                    ++at;
+                    break;
+                case GssRequestReader::State::kTooLarge:
+                    RefuseWith(at->mSocket, kTooLargeAnswer);
+                    at = closeReader(at);
+                    break;
+                case GssRequestReader::State::kMalformed:
+                    RefuseWith(at->mSocket, kBadRequestAnswer);
+                    at = closeReader(at);
+                    break;
+                case GssRequestReader::State::kComplete:
+                {
+                    const int socket = at->mSocket;
+                    // The worker writes the answer blocking, with a bound.
+                    const int flags = fcntl(socket, F_GETFL);
+                    (void)fcntl(socket, F_SETFL, flags & ~O_NONBLOCK);
+                    SetTimeout(socket, SO_SNDTIMEO, mSendTimeout);
+                    SetTimeout(socket, SO_RCVTIMEO, mIdleTimeout);
+                    GssgsoapWorker* job =
+                        new GssgsoapWorker(this, socket, std::move(at->mRequest.GetRequest()));
+                    at = readers.erase(at);
+                    mPool.Post(job, true);
+                    break;
+                }
+                }
+            }
+
+            if (accepting && (waits[0].revents & POLLIN) != 0)
+            {
+                for (;;)
+                {
+                    const int socket = accept4(mListenSocket, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+                    if (socket < 0)
+                    {
+                        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ||
+                            errno == ECONNABORTED)
+                            break;
+                        LogError(Text(std::string("GssSoapServer: accept failed: ") + std::strerror(errno)));
+                        acceptPausedUntil = Clock::now() + kAcceptErrorPause;
+                        break;
+                    }
+                    if (readers.size() >= mMaxPending)
+                    {
+                        auto idlest = std::min_element(readers.begin(), readers.end(),
+                                                       [](const Reader& a, const Reader& b)
+                                                       { return a.mLastByte < b.mLastByte; });
+                        closeReader(idlest);
+                    }
+                    readers.emplace_back(socket, mMaxRequestBytes);
+                }
+            }
+        }
+    }
+    catch (const GException& exception)
+    {
+        // The server no longer accepts; the owner learns it at the next tick.
+        HandleException(exception);
+        GLngString detail(kMsgSoapExceptionInServer);
+        detail.AddArgument(exception.GetMessage());
+        StoreFailure(GssgsoapException(detail));
+    }
+    catch (const std::exception& exception)
+    {
+        GLngString detail(kMsgSoapExceptionInServer);
+        detail.AddArgument(GString::FromUTF8(exception.what()));
+        StoreFailure(GssgsoapException(detail));
+    }
+
+    for (auto at = readers.begin(); at != readers.end();)
+        at = closeReader(at);
+    close(mListenSocket);
+    mListenSocket = -1;
+    mRunning.store(false);
+    // The last touch of this object: Stop may go on and delete it.
+    mStopped.Set();
+}
+
+void GssSoapServerBase::StoreFailure(const GssgsoapException& failure)
+{
+    std::lock_guard<std::mutex> lock(mFailureLock);
+    if (!mFailure)
+        mFailure = std::make_unique<GssgsoapException>(failure);
+}
+
+void GssSoapServerBase::SetFailureNotifier(std::function<void()> notifier)
+{
+    std::lock_guard<std::mutex> lock(mFailureLock);
+    mFailureNotifier = std::move(notifier);
+}
+
+bool GssSoapServerBase::HasStoredFailure()
+{
+    std::lock_guard<std::mutex> lock(mFailureLock);
+    return mFailure != nullptr;
+}
+
+void GssSoapServerBase::RaiseStoredFailure()
+{
+    std::unique_ptr<GssgsoapException> failure;
+    {
+        std::lock_guard<std::mutex> lock(mFailureLock);
+        failure = std::move(mFailure);
+    }
+    if (failure)
+        throw GssgsoapException(*failure);
+}
+
+void GssSoapServerBase::Receive(int32_t signalID, const GEmptyMessage&)
+{
+    if (signalID != kFastTickSignal)
+        return;
+    // The failure is not thrown here: that would unwind through the run
+    // loop. The owner ends the run and raises it.
+    std::function<void()> notifier;
+    {
+        std::lock_guard<std::mutex> lock(mFailureLock);
+        if (!mFailure)
+            return;
+        notifier = mFailureNotifier;
+    }
+    if (notifier)
+        notifier();
+}
+
+void GssSoapServerBase::LogInfo(const GString&) {}
+void GssSoapServerBase::LogError(const GString&) {}
+void GssSoapServerBase::LogFatal(const GString&) {}
+void GssSoapServerBase::HandleException(const GException&) {}

@@ -1,0 +1,142 @@
+#pragma once
+
+// The part of the SOAP servers that does not depend on the service: binding
+// the first free port of a list, the accept thread, the reading of requests
+// and the worker pool.
+//
+// The accept thread never blocks and never hands a half-read request to a
+// worker: it accepts every connection and reads its request (HTTP head, then
+// the body by Content-Length or chunks) without blocking, and only a
+// complete request enters the pool's queue, where a worker serves it from
+// memory. Slow or idle peers therefore hold neither workers nor the stop;
+// one that sends nothing for the idle time-out, or takes longer than the
+// request time-out in all, is closed, and so is the one idle longest when
+// too many are being read at once.
+
+#include "foundation/core/GEmptyMessage.h"
+#include "foundation/core/GRangeList.h"
+#include "foundation/core/GReceiver.h"
+#include "foundation/text/GString.h"
+#include "server/core/GThreadPool.h"
+#include "server/soap/GEvent.h"
+#include "server/soap/GssgsoapException.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class GssSoapServerBase;
+
+// One complete request waiting for, or served by, a worker. Deleting it
+// closes the connection when the serving has not.
+class GssgsoapWorker
+{
+public:
+    GssgsoapWorker(GssSoapServerBase* server, int socket, std::string&& request);
+    ~GssgsoapWorker();
+    GssgsoapWorker(const GssgsoapWorker&) = delete;
+    GssgsoapWorker& operator=(const GssgsoapWorker&) = delete;
+
+    void Run();
+
+    int GetSocket() const { return mSocket; }
+    const std::string& GetRequest() const { return mRequest; }
+    // The serving took the socket over (it closes it).
+    void ReleaseSocket() { mSocket = -1; }
+
+private:
+    GssSoapServerBase* mServer;
+    int mSocket;
+    std::string mRequest;
+};
+
+class GssSoapServerBase : public GReceiver<GEmptyMessage>
+{
+public:
+    static constexpr int kGreatestWorkers = 10;
+    static constexpr int kBacklog = 100;
+    // The signal of the main thread's fast tick.
+    static constexpr int32_t kFastTickSignal = 101;
+
+    // Host empty: all interfaces; else an IPv4 address text.
+    GssSoapServerBase(const char* name, const char* id, const GString& host, const GRangeList& ports,
+                      int greatestWorkers);
+    ~GssSoapServerBase() override;
+    GssSoapServerBase(const GssSoapServerBase&) = delete;
+    GssSoapServerBase& operator=(const GssSoapServerBase&) = delete;
+
+    // Binds the first port of the list that can be bound, in the list's
+    // order, and starts accepting. GssgsoapException 3000 for a list without
+    // ports, 3001 with "No valid master socket." when none binds.
+    void Start();
+    // Ends accepting (connections still being read are closed) and returns
+    // once the requests already read were served. The port reads -1 after.
+    void Stop();
+
+    bool IsRunning() const { return mRunning.load(); }
+    // The bound port; -1 when not running.
+    int GetPort() const { return mPort.load(); }
+    const GString& GetHost() const { return mHost; }
+    const GRangeList& GetPorts() const { return mPorts; }
+    const char* GetName() const { return mName.c_str(); }
+    // Requests read and not yet served to the end.
+    int GetBusyWorkerCount() { return mPool.GetJobCount(); }
+
+    // Bounds on peers; the defaults suit the network, tests shorten them.
+    void SetIdleTimeout(std::chrono::milliseconds value) { mIdleTimeout = value; }
+    void SetRequestTimeout(std::chrono::milliseconds value) { mRequestTimeout = value; }
+    void SetSendTimeout(std::chrono::milliseconds value) { mSendTimeout = value; }
+    void SetMaxRequestBytes(size_t value) { mMaxRequestBytes = value; }
+    void SetMaxPendingConnections(size_t value) { mMaxPending = value; }
+    std::chrono::milliseconds GetSendTimeout() const { return mSendTimeout; }
+    size_t GetMaxRequestBytes() const { return mMaxRequestBytes; }
+
+    // Called on the main thread's fast tick when the accept thread stored a
+    // failure; it should end the run (the failure stays stored).
+    void SetFailureNotifier(std::function<void()> notifier);
+    // Throws the stored failure, if any, and clears it.
+    void RaiseStoredFailure();
+    bool HasStoredFailure();
+
+    void Receive(int32_t signalID, const GEmptyMessage& message) override;
+
+    // Serves one read request on its socket; run by a worker.
+    virtual void ServeRequest(GssgsoapWorker& job) = 0;
+
+    // Hooks; empty here.
+    virtual void LogInfo(const GString& text);
+    virtual void LogError(const GString& text);
+    virtual void LogFatal(const GString& text);
+    virtual void HandleException(const GException& exception);
+
+private:
+    struct Reader;
+
+    bool BindPort(int port);
+    void AcceptThread();
+    void StoreFailure(const GssgsoapException& failure);
+
+    const std::string mName;
+    const std::string mId;
+    const GString mHost;
+    const GRangeList mPorts;
+    std::atomic<int> mPort{-1};
+    int mListenSocket = -1;
+    std::atomic<bool> mRunning{false};
+    std::atomic<bool> mStopRequest{false};
+    GEvent mStopped;
+    std::mutex mFailureLock;
+    std::unique_ptr<GssgsoapException> mFailure;
+    std::function<void()> mFailureNotifier;
+    std::chrono::milliseconds mIdleTimeout{10000};
+    std::chrono::milliseconds mRequestTimeout{60000};
+    std::chrono::milliseconds mSendTimeout{10000};
+    size_t mMaxRequestBytes = 16u * 1024u * 1024u;
+    size_t mMaxPending = 512;
+    // Last: destroyed first, after its jobs were served.
+    GThreadPool<GssgsoapWorker*> mPool;
+};

@@ -1,0 +1,73 @@
+#include "server/soap/GssSoapServer.h"
+
+#include "envH.h"
+
+#include <sstream>
+#include <unistd.h>
+
+namespace GssSoapServing
+{
+size_t ReadFromMemory(struct soap* context, char* buffer, size_t length)
+{
+    auto* input = static_cast<MemoryInput*>(context->user);
+    if (input == nullptr || input->mOffset >= input->mBytes->size())
+        return 0;
+    const size_t count = std::min(length, input->mBytes->size() - input->mOffset);
+    std::memcpy(buffer, input->mBytes->data() + input->mOffset, count);
+    input->mOffset += count;
+    return count;
+}
+
+void Prepare(struct soap* context, MemoryInput& input, int socket, const GssSoapServerBase& server)
+{
+    ApplySoapLimits(context);
+    AcceptOnlyRequests(context);
+    context->recv_maxlength = server.GetMaxRequestBytes();
+    context->user = &input;
+    context->frecv = ReadFromMemory;
+    context->socket = socket;
+    context->socket_flags = MSG_NOSIGNAL;
+    const long long milliseconds = server.GetSendTimeout().count();
+    // Negative values are microseconds to the runtime.
+    context->send_timeout =
+        -static_cast<int>(milliseconds * 1000 > 0x7FFFFFFF ? 0x7FFFFFFF : milliseconds * 1000);
+    context->recv_timeout = context->send_timeout;
+    // One request per connection: the next would have to be read first.
+    context->keep_alive = 0;
+    context->max_keep_alive = 0;
+}
+
+void AnswerWithClientFault(struct soap* context, const char* text)
+{
+    soap_begin(context);
+    if (soap_begin_recv(context) != SOAP_OK && context->error != SOAP_OK && context->error < SOAP_STOP)
+    {
+        soap_send_fault(context);
+        return;
+    }
+    // The envelope is not read, so the fault names its SOAP version itself.
+    if (context->version == 0)
+        context->version = 1;
+    soap_sender_fault(context, text, nullptr);
+    soap_send_fault(context);
+}
+
+GString FaultText(struct soap* context)
+{
+    std::ostringstream text;
+    soap_stream_fault(context, text);
+    const std::string bytes = text.str();
+    return GString::FromUTF8(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+void Finish(struct soap* context)
+{
+    if (soap_valid_socket(context->socket))
+    {
+        shutdown(context->socket, SHUT_WR);
+        close(context->socket);
+        context->socket = SOAP_INVALID_SOCKET;
+    }
+    context->user = nullptr;
+}
+} // namespace GssSoapServing
