@@ -22,7 +22,7 @@ csv=$(mktemp)
 log=$(mktemp)
 trap 'rm -f "$csv" "$log"' EXIT
 
-"$build/bench/qc_bench" \
+"$build/bin/qc_bench" \
   --benchmark_repetitions=3 \
   --benchmark_enable_random_interleaving=true \
   --benchmark_report_aggregates_only=true \

@@ -11,6 +11,7 @@
 #include "server/settings/GCVTSettingsManager.h"
 #include "server/soap/GssgsoapException.h"
 #include "server/soap/SoapServerAccess.h"
+#include "server/sync/GCVCCommonLayer.h"
 
 #include <atomic>
 #include <cstdio>
@@ -52,13 +53,12 @@ std::atomic<ToolsRecord*> gRecord{nullptr};
 std::atomic<int64_t> gStopBoundMilliseconds{30000};
 } // namespace
 
-GCVToolsLayer::GCVToolsLayer(const GPathName& /*md5CachePath*/, bool /*flag*/,
-                             const GPathName& networkLibraryFolder)
+GCVToolsLayer::GCVToolsLayer(const GPathName& md5CachePath, bool flag, const GPathName& networkLibraryFolder)
 {
     if (gInstanceCount == 0)
     {
         GNSetLibraryFolder(networkLibraryFolder);
-        Start();
+        Start(md5CachePath, flag);
     }
     ++gInstanceCount;
 }
@@ -69,15 +69,19 @@ GCVToolsLayer::~GCVToolsLayer()
         StopAll();
 }
 
-void GCVToolsLayer::Start()
+void GCVToolsLayer::Start(const GPathName& md5CachePath, bool flag)
 {
     GBasicFramework::Initialize();
+    bool commonLayerStarted = false;
+    bool networkStarted = false;
     try
     {
         RegisterSoapServerMessages();
-        // Next here: the client-synchronisation common layer.
+        GCVCCommonLayer::Init(md5CachePath, flag);
+        commonLayerStarted = true;
         RegisterManagementMessages();
         GNInitialize();
+        networkStarted = true;
         // Then the database watcher.
         gRecord.store(new ToolsRecord());
         // Then the connection tracker.
@@ -85,7 +89,10 @@ void GCVToolsLayer::Start()
     catch (...)
     {
         delete gRecord.exchange(nullptr);
-        GNTerminate();
+        if (networkStarted)
+            GNTerminate();
+        if (commonLayerStarted)
+            GCVCCommonLayer::Term();
         GBasicFramework::Terminate();
         throw;
     }
@@ -122,7 +129,7 @@ void GCVToolsLayer::StopAll()
         delete gRecord.exchange(nullptr);
     }
     GNTerminate();
-    // Then the common layer.
+    GCVCCommonLayer::Term();
     GBasicFramework::Terminate();
 }
 

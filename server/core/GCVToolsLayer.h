@@ -69,6 +69,6 @@ public:
     static std::chrono::milliseconds GetStopBound();
 
 private:
-    static void Start();
+    static void Start(const GPathName& md5CachePath, bool flag);
     static void StopAll();
 };

@@ -82,7 +82,8 @@ TEST_F(GCVToolsLayerTest, TheFirstInstanceStartsAndTheLastStopsTheOthersOnlyCoun
     const int foundationStarts = GBasicFramework::GetStartCount();
     EXPECT_EQ(GCVToolsLayer::GetExecutor(), nullptr);
     auto first = MakeLayer();
-    // The layer holds the foundation, and so does the network layer it starts.
+    // The layer holds the foundation, and so do the common layer and the
+    // network layer it starts.
     const int afterFirst = GBasicFramework::GetStartCount();
     EXPECT_GT(afterFirst, foundationStarts);
     auto* executor = GCVToolsLayer::GetExecutor();

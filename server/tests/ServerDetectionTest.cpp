@@ -128,6 +128,8 @@ TEST_F(ServerDetectionTest, AnswersDesktopClientsAndTheAdministrationApplication
         {"QCVC;Version=1.3;", supported + "false;"},
         {"QCVC;Version=1;", supported + "false;"},
         {own.c_str(), std::string(kEnvelopeHead) + "QCVS;Port=" + std::to_string(kManagementPort) + ";"},
+        {"QCVM;MajorVersion=26;MinorVersion=1100;",
+         std::string(kEnvelopeHead) + "QCVS;Port=" + std::to_string(kManagementPort) + ";"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.answer, Ask(c.payload, std::chrono::seconds(10)).value_or("<none>")) << c.payload;
@@ -140,10 +142,15 @@ TEST_F(ServerDetectionTest, IgnoresOtherRequests)
     otherMinor.mMinor += 1;
     GCVADetectionRequest otherMajor(true);
     otherMajor.mMajor += 1;
-    const std::string ignored[] = {"QCVC;Version=0.9;",       "QCVC;",
-                                   "qcvc;Version=1.2;",       "QCVC;Version=-1.2;",
-                                   "QCVM;MajorVersion=26;",   Text(otherMinor.ToText()),
-                                   Text(otherMajor.ToText()), "QCVC;Version=1.2\nforged line;"};
+    const std::string ignored[] = {"QCVC;Version=0.9;",
+                                   "QCVC;",
+                                   "qcvc;Version=1.2;",
+                                   "QCVC;Version=-1.2;",
+                                   "QCVM;MajorVersion=26;",
+                                   "QCVM;MajorVersion=26;MinorVersion=1000;",
+                                   Text(otherMinor.ToText()),
+                                   Text(otherMajor.ToText()),
+                                   "QCVC;Version=1.2\nforged line;"};
     for (const std::string& payload : ignored)
     {
         // Each ignored request is followed by one that is answered, so that

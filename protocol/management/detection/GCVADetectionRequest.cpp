@@ -10,7 +10,9 @@ GCVADetectionRequest::GCVADetectionRequest(bool useOwnVersion)
     if (info != nullptr)
     {
         mMajor = info->GetMajorVersion();
-        mMinor = info->GetMinorVersion();
+        // Detection and version checks compare the minor version in
+        // hundredths (1100 for 11), as the server's GetVersion reports it.
+        mMinor = info->GetMinorVersionHundredths();
     }
 }
 

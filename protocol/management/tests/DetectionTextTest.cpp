@@ -44,10 +44,11 @@ TEST_F(DetectionTextTest, RequestCarriesTheRunningProgramsVersion)
         new GflApplicationInfo(GBuffer("Velmora Quarlex Corvane"), GBuffer("Quarlex Corvane"),
                                GBuffer("QuarlexCorvane"), GBuffer("com.velmora.quarlexcorvane"),
                                GBuffer("QC"), 2, 150, GflApplicationInfo::kRelease, 0, 1, 0, GString()));
+    // The minor version travels in hundredths, as GetVersion reports it.
     GCVADetectionRequest own(true);
     EXPECT_EQ(2, own.mMajor);
-    EXPECT_EQ(1, own.mMinor);
-    EXPECT_EQ("QCVM;MajorVersion=2;MinorVersion=1;", Text(own.ToText()));
+    EXPECT_EQ(150, own.mMinor);
+    EXPECT_EQ("QCVM;MajorVersion=2;MinorVersion=150;", Text(own.ToText()));
     GCVADetectionRequest without(false);
     EXPECT_EQ(-1, without.mMajor);
     GflApplicationInfo::SetInstance(nullptr);

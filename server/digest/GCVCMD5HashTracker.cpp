@@ -1,0 +1,392 @@
+#include "server/digest/GCVCMD5HashTracker.h"
+
+#include <algorithm>
+#include <ctime>
+
+#include "foundation/core/GHashTable.h"
+#include "foundation/errors/GException.h"
+#include "foundation/files/GAtomicFileOutStream.h"
+#include "foundation/files/GFile.h"
+#include "foundation/files/GFileInStream.h"
+#include "foundation/files/GFileSystem.h"
+#include "foundation/io/GBin2TextStream.h"
+#include "foundation/io/GBufferedInStreamDecorator.h"
+#include "foundation/io/GMemoryOutStream.h"
+#include "foundation/io/GText2BinStream.h"
+#include "foundation/io/HexBuffers.h"
+#include "foundation/prefs/DictionaryText.h"
+#include "foundation/text/GUTF8Encoding.h"
+#include "server/digest/GCVCFileFacts.h"
+#include "server/digest/MD5.h"
+
+namespace
+{
+const char* const kPathKey = "Path";
+const char* const kDateKey = "ModificationDate";
+const char* const kValidKey = "Valid";
+const char* const kHashKey = "Hash";
+const char* const kTrue = "true";
+const char* const kFalse = "false";
+
+constexpr int kDigestLength = 16;
+constexpr int kReadBufferSize = 1024;
+constexpr int kChecksPerCycle = 10;
+constexpr auto kCyclePause = std::chrono::milliseconds(50);
+
+GDateTime DateOfSeconds(long long seconds)
+{
+    const time_t time = static_cast<time_t>(seconds);
+    tm record{};
+    gmtime_r(&time, &record);
+    return GDateTime(record, true);
+}
+
+bool IsHexDigest(const GBuffer& text)
+{
+    if (text.GetLength() != 2 * kDigestLength)
+        return false;
+    for (int i = 0; i < text.GetLength(); ++i)
+    {
+        const char c = text.GetData()[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
+            return false;
+    }
+    return true;
+}
+
+// One block into entry; false for a missing or malformed block.
+bool ReadBlock(GBin2TextStream& reader, GCVCMD5HashTracker::CacheEntry& entry)
+{
+    GHashTable<GBuffer, GString> block;
+    if (!ReadDictionary(block, reader))
+        return false;
+    const GString* path = block.FindValue(GBuffer(kPathKey));
+    const GString* date = block.FindValue(GBuffer(kDateKey));
+    const GString* valid = block.FindValue(GBuffer(kValidKey));
+    const GString* hash = block.FindValue(GBuffer(kHashKey));
+    if (path == nullptr || date == nullptr || valid == nullptr || hash == nullptr)
+        return false;
+
+    entry.path.SetNativePath(*path);
+    if (entry.path.IsEmpty() || !entry.path.IsAbsolute())
+        return false;
+    if (entry.modificationDate.SetPDFDate(date->GetBytes(GUTF8Encoding::GetInstance())) == 0)
+        return false;
+    entry.dated = true;
+
+    const GBuffer validText = valid->GetBytes(GUTF8Encoding::GetInstance());
+    if (validText == GBuffer(kTrue))
+        entry.valid = true;
+    else if (validText == GBuffer(kFalse))
+        entry.valid = false;
+    else
+        return false;
+
+    const GBuffer hashText = hash->GetBytes(GUTF8Encoding::GetInstance());
+    if (entry.valid && !IsHexDigest(hashText))
+        return false;
+    HexDecodeBuffer(hashText, entry.digest);
+    if (!entry.valid)
+        entry.digest = GBuffer();
+    return true;
+}
+
+void WriteBlock(const GCVCMD5HashTracker::CacheEntry& entry, GText2BinStream& writer)
+{
+    GHashTable<GBuffer, GString> block;
+    block.Set(GBuffer(kPathKey), entry.path.GetNativePath());
+    block.Set(GBuffer(kDateKey), entry.modificationDate.GetPDFDate());
+    block.Set(GBuffer(kValidKey), GString(entry.valid ? kTrue : kFalse));
+    GBuffer hex;
+    if (entry.valid)
+        HexEncodeBuffer(entry.digest, hex);
+    block.Set(GBuffer(kHashKey), GString(hex));
+    WriteDictionary(block, writer);
+}
+} // namespace
+
+// ---------------------------------------------------------------- tracker
+
+GCVCMD5HashTracker::GCVCMD5HashTracker(const GPathName& cachePath, bool writeAtShutDown)
+    : mCachePath(cachePath), mReader(*this), mWriter(*this, writeAtShutDown)
+{
+    mReaderThread = std::thread([this] { mReader.Run(); });
+}
+
+GCVCMD5HashTracker::~GCVCMD5HashTracker()
+{
+    WaitUntilLoaded();
+    if (mReaderThread.joinable())
+        mReaderThread.join();
+    if (!mWriter.mWriteAtShutDown)
+    {
+        std::lock_guard<std::recursive_mutex> lock(mMutex);
+        mWriter.mStopRequested = true;
+    }
+    {
+        std::unique_lock<std::mutex> state(mStateMutex);
+        mStateChanged.wait(state, [this] { return !mWriter.mRunning; });
+    }
+    if (mWriter.mThread.joinable())
+        mWriter.mThread.join();
+}
+
+std::string GCVCMD5HashTracker::KeyOf(const GPathName& path)
+{
+    return path.GetNativeBytes();
+}
+
+void GCVCMD5HashTracker::WaitUntilLoaded()
+{
+    std::unique_lock<std::mutex> state(mStateMutex);
+    mStateChanged.wait(state, [this] { return mLoaded; });
+}
+
+void GCVCMD5HashTracker::SetWriteDelay(uint32_t milliseconds)
+{
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    mWriteDelay = milliseconds;
+}
+
+bool GCVCMD5HashTracker::IsUnchanged(const CacheEntry& entry, const GPathName& file) const
+{
+    if (!entry.dated)
+        return false;
+    GCVCFileFacts facts;
+    if (!GCVCFileFacts::Read(file, facts))
+        return false;
+    if (entry.exact)
+        return facts.mSize == entry.size && facts.mModifiedSeconds == entry.modifiedSeconds &&
+               facts.mModifiedNanoseconds == entry.modifiedNanoseconds;
+    return DateOfSeconds(facts.mModifiedSeconds) == entry.modificationDate;
+}
+
+std::shared_ptr<GCVCMD5HashTracker::CacheEntry> GCVCMD5HashTracker::MakeEntry(const GPathName& file) const
+{
+    auto entry = std::make_shared<CacheEntry>();
+    entry->path = file;
+    GCVCFileFacts facts;
+    if (!GCVCFileFacts::Read(file, facts))
+        return entry;
+    entry->dated = true;
+    entry->exact = true;
+    entry->size = facts.mSize;
+    entry->modifiedSeconds = facts.mModifiedSeconds;
+    entry->modifiedNanoseconds = facts.mModifiedNanoseconds;
+    entry->modificationDate = DateOfSeconds(facts.mModifiedSeconds);
+    // A FIFO or device could block the reader for ever, under the mutex.
+    if (facts.mKind != GCVCFileFacts::kRegularFile)
+        return entry;
+    try
+    {
+        auto opened = std::make_shared<GFile>(file, false);
+        opened->SetRegularFilesOnly(true);
+        opened->Open(GFile::kRead);
+        GFileInStream stream(opened);
+        entry->digest = MD5DigestOfStream(stream);
+        entry->valid = true;
+    }
+    catch (const GException&)
+    {
+        entry->digest = GBuffer();
+    }
+    return entry;
+}
+
+bool GCVCMD5HashTracker::GetHash(const GPathName& file, GBuffer& digest)
+{
+    WaitUntilLoaded();
+    if (file.IsEmpty() || !file.IsAbsolute())
+        return false;
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    const std::string key = KeyOf(file);
+    auto found = mTable.find(key);
+    std::shared_ptr<CacheEntry> entry;
+    if (found != mTable.end() && IsUnchanged(*found->second, file))
+    {
+        entry = found->second;
+    }
+    else
+    {
+        entry = MakeEntry(file);
+        mTable[key] = entry;
+        if (entry->dated && !mCachePath.IsEmpty())
+            ScheduleSave();
+    }
+    if (entry->valid)
+        digest = entry->digest;
+    return entry->valid;
+}
+
+void GCVCMD5HashTracker::Remove(const GPathName& file)
+{
+    WaitUntilLoaded();
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    if (file.IsEmpty())
+        mTable.clear();
+    else
+        mTable.erase(KeyOf(file));
+}
+
+void GCVCMD5HashTracker::ScheduleSave()
+{
+    mWriter.mDelay = mWriteDelay / 1000.0;
+    mWriter.mChanged = std::chrono::steady_clock::now();
+    // A writer that has decided to stop but not yet ended picks the change up.
+    mWriter.mStopRequested = false;
+    {
+        std::lock_guard<std::mutex> state(mStateMutex);
+        if (mWriter.mRunning)
+            return;
+    }
+    if (mWriter.mThread.joinable())
+        mWriter.mThread.join();
+    {
+        std::lock_guard<std::mutex> state(mStateMutex);
+        mWriter.mRunning = true;
+    }
+    try
+    {
+        mWriter.mThread = std::thread([this] { mWriter.Run(); });
+    }
+    catch (const std::exception&)
+    {
+        // No thread: the change is saved with the next one.
+        std::lock_guard<std::mutex> state(mStateMutex);
+        mWriter.mRunning = false;
+    }
+}
+
+void GCVCMD5HashTracker::ReadCacheBlocks(GBin2TextStream& reader,
+                                         std::unordered_map<std::string, std::shared_ptr<CacheEntry>>& table)
+{
+    try
+    {
+        for (;;)
+        {
+            auto entry = std::make_shared<CacheEntry>();
+            if (!ReadBlock(reader, *entry))
+                return;
+            table.emplace(KeyOf(entry->path), entry);
+        }
+    }
+    catch (const GException&)
+    {
+        // A damaged file only means fewer stored digests.
+    }
+}
+
+void GCVCMD5HashTracker::Load()
+{
+    if (mCachePath.IsEmpty() || !GFileSystem::FileExistsNoThrow(mCachePath))
+        return;
+    try
+    {
+        GFileInStream file(mCachePath, GFileInStream::kWholeFile);
+        GBufferedInStreamDecorator buffered(file, kReadBufferSize);
+        GBin2TextStream reader(buffered, GUTF8Encoding::GetInstance());
+        ReadCacheBlocks(reader, mTable);
+    }
+    catch (const GException&)
+    {
+    }
+}
+
+void GCVCMD5HashTracker::Save()
+{
+    if (mCachePath.IsEmpty())
+        return;
+    std::vector<const CacheEntry*> entries;
+    for (const auto& [key, entry] : mTable)
+        if (entry->dated)
+            entries.push_back(entry.get());
+    std::sort(entries.begin(), entries.end(),
+              [](const CacheEntry* a, const CacheEntry* b)
+              { return a->path.GetNativeBytes() < b->path.GetNativeBytes(); });
+    try
+    {
+        GBuffer data;
+        {
+            GMemoryOutStream memory(data);
+            GText2BinStream writer(memory, GUTF8Encoding::GetInstance(), false);
+            for (const CacheEntry* entry : entries)
+                WriteBlock(*entry, writer);
+        }
+        // A crash or a full disk leaves the old file or the new one.
+        GAtomicFileOutStream::WriteFile(mCachePath, data);
+    }
+    catch (const GException&)
+    {
+        // Tried again with the next scheduled save.
+    }
+}
+
+// ---------------------------------------------------------------- threads
+
+void GCVCMD5HashTracker::CacheReader::Run()
+{
+    mTracker.Load();
+    std::lock_guard<std::mutex> state(mTracker.mStateMutex);
+    mTracker.mLoaded = true;
+    mTracker.mStateChanged.notify_all();
+}
+
+void GCVCMD5HashTracker::CacheWriter::Cycle()
+{
+    if (!mListBuilt)
+    {
+        mListBuilt = true;
+        for (const auto& [key, entry] : mTracker.mTable)
+            mPathsToCheck.push_back(key);
+        return;
+    }
+    if (!mPathsToCheck.empty())
+    {
+        for (int i = 0; i < kChecksPerCycle && !mPathsToCheck.empty(); ++i)
+        {
+            const std::string key = std::move(mPathsToCheck.back());
+            mPathsToCheck.pop_back();
+            auto found = mTracker.mTable.find(key);
+            if (found == mTracker.mTable.end())
+                continue;
+            // An empty or relative path can only come from an edited file:
+            // such an entry is dropped like a vanished file.
+            const GPathName& path = found->second->path;
+            GCVCFileFacts facts;
+            if (path.IsEmpty() || !path.IsAbsolute() || !GCVCFileFacts::Read(path, facts))
+                mTracker.mTable.erase(found);
+        }
+        return;
+    }
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - mChanged).count();
+    if (mDelay >= 0 && elapsed >= mDelay)
+    {
+        mDelay = -1;
+        mStopRequested = true;
+        mTracker.Save();
+    }
+}
+
+void GCVCMD5HashTracker::CacheWriter::Run()
+{
+    for (;;)
+    {
+        {
+            std::unique_lock<std::recursive_mutex> lock(mTracker.mMutex, std::try_to_lock);
+            if (lock.owns_lock())
+            {
+                if (mStopRequested)
+                {
+                    // Cleared under the tracker's mutex, so that a change
+                    // either sees the writer running or starts a new one.
+                    std::lock_guard<std::mutex> state(mTracker.mStateMutex);
+                    mRunning = false;
+                    mTracker.mStateChanged.notify_all();
+                    return;
+                }
+                Cycle();
+            }
+        }
+        std::this_thread::sleep_for(kCyclePause);
+    }
+}

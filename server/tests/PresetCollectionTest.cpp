@@ -1,0 +1,395 @@
+#include "server/presets/PresetCollection.h"
+
+#include "foundation/files/GFileType.h"
+#include "foundation/tests/support/ExceptionTestSupport.h"
+#include "foundation/tests/support/FoundationTest.h"
+#include "foundation/tests/support/ScratchFolder.h"
+#include "foundation/text/GUTF8Encoding.h"
+#include "server/core/GCVToolsLayer.h"
+#include "server/digest/MD5.h"
+#include "server/presets/PresetFolderContainment.h"
+#include "server/settings/GCVTSettingsManager.h"
+#include "server/sync/GCVCCommonLayer.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int kActionLists = 5;
+constexpr int kPreflightProfiles = 2;
+
+GString U(const std::string& text)
+{
+    return GString::FromUTF8(text.c_str());
+}
+
+std::string Utf8(const GString& text)
+{
+    const GBuffer bytes = text.GetBytes(GUTF8Encoding::GetInstance());
+    return std::string(bytes.GetData() == nullptr ? "" : bytes.GetData(), bytes.GetLength());
+}
+
+std::string Text(const GBuffer& buffer)
+{
+    return std::string(buffer.GetData() == nullptr ? "" : buffer.GetData(), buffer.GetLength());
+}
+
+void WriteFile(const std::string& path, const std::string& content)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+}
+
+void MakeFolder(const std::string& path)
+{
+    ASSERT_EQ(0, ::mkdir(path.c_str(), 0700));
+}
+
+struct GroupSpec
+{
+    std::string name = {};
+    int option = GCVTGroupInfo::kIncludeEverybody;
+    std::vector<std::string> includeUsers = {};
+    std::vector<std::string> excludeUsers = {};
+    std::vector<std::string> includeGroups = {}; // ids
+    std::vector<std::string> excludeGroups = {}; // ids
+    std::vector<std::string> paths = {};
+    std::vector<std::string> restricted = {};
+};
+
+class PresetCollectionTest : public FoundationTest
+{
+protected:
+    void SetUp() override
+    {
+        mTools = std::make_unique<GCVToolsLayer>(GPathName(), true, GPathName());
+        GCVToolsLayer::CreateSettingsManager(GPathName(U(mScratch / "QuarlexCorvane_1.config")));
+        // Start from no groups at all.
+        GTable<GString> ids;
+        Settings().GetGroupIds(ids);
+        for (const GString& id : ids)
+        {
+            GTable<GString> changed;
+            Settings().RemoveGroup(id, changed);
+        }
+        mLayer = std::make_unique<GCVCCommonLayer>(GPathName(), false);
+        mKinds.Append(GFileType::FindByID(kActionLists));
+        ASSERT_NE(nullptr, mKinds[0]);
+        ASSERT_EQ("val", Utf8(mKinds[0]->GetExtensionRef()));
+    }
+    void TearDown() override
+    {
+        mLayer.reset();
+        mTools.reset();
+    }
+
+    static GCVTSettingsManager& Settings() { return *GCVToolsLayer::GetSettingsManager(); }
+
+    static GCVTGroupInfo Build(const GroupSpec& spec)
+    {
+        GCVTGroupInfo group{U(spec.name)};
+        group.SetIncludeOption(spec.option);
+        GTable<GCVASUser> users;
+        for (const std::string& name : spec.includeUsers)
+            users.Append(GCVASUser(U(name)));
+        group.SetIncludeUsers(users);
+        users.RemoveAll();
+        for (const std::string& name : spec.excludeUsers)
+            users.Append(GCVASUser(U(name)));
+        group.SetExcludeUsers(users);
+        GTable<GString> texts;
+        for (const std::string& id : spec.includeGroups)
+            texts.Append(U(id));
+        group.SetIncludeGroups(texts);
+        texts.RemoveAll();
+        for (const std::string& id : spec.excludeGroups)
+            texts.Append(U(id));
+        group.SetExcludeGroups(texts);
+        texts.RemoveAll();
+        for (const std::string& path : spec.paths)
+            texts.Append(U(path));
+        group.SetDatabasePaths(texts);
+        GTable<GBuffer> keys;
+        for (const std::string& key : spec.restricted)
+            keys.Append(GBuffer(key.c_str()));
+        group.SetRestrictedPresetTypes(keys);
+        return group;
+    }
+
+    static std::string Add(const GroupSpec& spec)
+    {
+        GString id;
+        Settings().AddGroup(Build(spec), id);
+        return Utf8(id);
+    }
+
+    static void Update(const std::string& id, const GroupSpec& spec)
+    {
+        GCVTGroupInfo group = Build(spec);
+        group.SetGroupId(U(id));
+        Settings().UpdateGroupInfo(group);
+    }
+
+    // The relative paths collected for the user, in order.
+    std::vector<std::string> Collect(const std::string& user)
+    {
+        GTable<GCVCPresetFile> files;
+        CollectUserPresetFiles(U(user), mKinds, files);
+        return Relative(files);
+    }
+
+    static std::vector<std::string> Relative(const GTable<GCVCPresetFile>& files)
+    {
+        std::vector<std::string> out;
+        for (const GCVCPresetFile& file : files)
+            out.push_back(Utf8(file.mRelativePath.GetNativePath()));
+        return out;
+    }
+
+    std::vector<std::string> Walk(const std::string& folder)
+    {
+        GTable<GCVCPresetFile> files;
+        CollectPresetFilesInFolder(GPathName(U(folder)), mKinds, files);
+        return Relative(files);
+    }
+
+    ScratchFolder mScratch;
+    std::unique_ptr<GCVToolsLayer> mTools;
+    std::unique_ptr<GCVCCommonLayer> mLayer;
+    GTable<GFileType*> mKinds;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(PresetCollectionTest, ExclusionWinsAndLoopsEnd)
+{
+    const std::string everybody = Add({.name = "Everybody but Bob", .excludeUsers = {"bob"}});
+    EXPECT_FALSE(IsUserInGroup(U("bob"), U(everybody)));
+    EXPECT_TRUE(IsUserInGroup(U("alice"), U(everybody)));
+
+    // A and B include each other.
+    const GroupSpec a{.name = "A", .option = GCVTGroupInfo::kIncludeUsersAndGroups, .includeUsers = {"x"}};
+    const std::string idA = Add(a);
+    const std::string idB = Add({.name = "B",
+                                 .option = GCVTGroupInfo::kIncludeUsersAndGroups,
+                                 .includeUsers = {"y"},
+                                 .includeGroups = {idA}});
+    GroupSpec aIncludesB = a;
+    aIncludesB.includeGroups = {idB};
+    Update(idA, aIncludesB);
+    GTable<GString> path;
+    EXPECT_EQ(kMembershipNotMember, EvaluateGroupMembership(U("z"), U(idA), path, GString()));
+    EXPECT_EQ(0, path.GetCount());
+    EXPECT_TRUE(IsUserInGroup(U("y"), U(idA)));
+    EXPECT_TRUE(IsUserInGroup(U("x"), U(idB)));
+
+    // C excludes D, D includes C: nobody is a member of C.
+    const std::string idC = Add({.name = "C"});
+    const std::string idD =
+        Add({.name = "D", .option = GCVTGroupInfo::kIncludeUsersAndGroups, .includeGroups = {idC}});
+    Update(idC, {.name = "C", .excludeGroups = {idD}});
+    for (const char* user : {"alice", "bob", "x"})
+        EXPECT_FALSE(IsUserInGroup(U(user), U(idC))) << user;
+
+    // An unknown group answers nothing.
+    EXPECT_EQ(kMembershipNoAnswer, EvaluateGroupMembership(U("alice"), U("no such id"), path, GString()));
+}
+
+TEST_F(PresetCollectionTest, RestrictedOnlyWhenEveryIncludingGroupRestricts)
+{
+    const std::string one = Add({.name = "One", .restricted = {"PreflightProfiles"}});
+    const std::string two = Add({.name = "Two", .excludeUsers = {"carol"}});
+    bool restricted = true;
+    GetRestricted(U("alice"), GBuffer("PreflightProfiles"), restricted);
+    EXPECT_FALSE(restricted);
+    EXPECT_FALSE(GetRestrictedForFileType(U("alice"), kPreflightProfiles));
+    // Carol is only in One.
+    EXPECT_TRUE(GetRestrictedForFileType(U("carol"), kPreflightProfiles));
+    EXPECT_FALSE(GetRestrictedForFileType(U("carol"), kActionLists));
+
+    Update(two, {.name = "Two", .excludeUsers = {"carol"}, .restricted = {"PreflightProfiles"}});
+    EXPECT_TRUE(GetRestrictedForFileType(U("alice"), kPreflightProfiles));
+
+    // Nobody includes Dave, though every group restricts the kind.
+    Update(one, {.name = "One", .excludeUsers = {"dave"}, .restricted = {"PreflightProfiles"}});
+    Update(two, {.name = "Two", .excludeUsers = {"dave"}, .restricted = {"PreflightProfiles"}});
+    EXPECT_FALSE(GetRestrictedForFileType(U("dave"), kPreflightProfiles));
+
+    // The key compares exactly.
+    Update(one, {.name = "One", .restricted = {"preflightprofiles"}});
+    Update(two, {.name = "Two", .restricted = {"preflightprofiles"}});
+    EXPECT_FALSE(GetRestrictedForFileType(U("alice"), kPreflightProfiles));
+    EXPECT_TRUE(IsPresetTypeRestrictedInGroup(GBuffer("preflightprofiles"), U(one)));
+    EXPECT_FALSE(IsPresetTypeRestrictedInGroup(GBuffer("PreflightProfiles"), U(one)));
+
+    // No groups at all.
+    for (const std::string& id : {one, two})
+    {
+        GTable<GString> changed;
+        Settings().RemoveGroup(U(id), changed);
+    }
+    EXPECT_FALSE(GetRestrictedForFileType(U("alice"), kPreflightProfiles));
+}
+
+TEST_F(PresetCollectionTest, FoldersOfIncludingGroupsWalkedOnceInTextOrder)
+{
+    const std::string b = mScratch / "b";
+    const std::string a = mScratch / "a";
+    const std::string upperA = mScratch / "A";
+    for (const std::string& folder : {a, b, upperA})
+        MakeFolder(folder);
+    WriteFile(b + "/same.val", "from b");
+    WriteFile(a + "/same.val", "from a");
+    WriteFile(upperA + "/same.val", "from A");
+    WriteFile(upperA + "/only upper.val", "A only");
+    MakeFolder(a + "/sub");
+    WriteFile(a + "/sub/deep.val", "deep");
+    WriteFile(a + "/other.txt", "not a preset");
+
+    Add({.name = "G1", .paths = {b, a}});
+    Add({.name = "G2", .paths = {a, upperA}});
+    Add({.name = "Excluded", .excludeUsers = {"alice"}, .paths = {mScratch / "nowhere"}});
+
+    // "/…/A" sorts before "/…/a": its same.val wins.
+    GTable<GCVCPresetFile> files;
+    CollectUserPresetFiles(U("alice"), mKinds, files);
+    Names relative = Relative(files);
+    std::sort(relative.begin(), relative.end());
+    EXPECT_EQ((Names{"only upper.val", "same.val", "sub/deep.val"}), relative);
+    for (const GCVCPresetFile& file : files)
+    {
+        if (Utf8(file.mRelativePath.GetNativePath()) == "same.val")
+        {
+            EXPECT_EQ(upperA + "/same.val", Utf8(file.mPath.GetNativePath()));
+            EXPECT_EQ(Text(MD5Digest(GBuffer("from A"))), Text(file.mDigest));
+        }
+        EXPECT_EQ(mKinds[0], file.mFileType);
+    }
+
+    GTable<GPathName> folders;
+    folders.Append(GPathName("/stale"));
+    CollectUserDatabaseFolders(U("alice"), folders);
+    // Each folder once, in the settings manager's group order (not sorted).
+    auto texts = [&]
+    {
+        Names out;
+        for (const GPathName& folder : folders)
+            out.push_back(Utf8(folder.GetNativePath()));
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    Names expected{upperA, a, b};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, texts());
+
+    // Only the excluding group leaves Alice out.
+    CollectUserDatabaseFolders(U("zoe"), folders);
+    expected.push_back(mScratch / "nowhere");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, texts());
+    GTable<GString> ids;
+    Settings().GetGroupIds(ids);
+    for (const GString& id : ids)
+    {
+        GTable<GString> changed;
+        Settings().RemoveGroup(id, changed);
+    }
+    CollectUserDatabaseFolders(U("alice"), folders);
+    EXPECT_EQ(0, folders.GetCount());
+    EXPECT_TRUE(Collect("alice").empty());
+}
+
+TEST_F(PresetCollectionTest, WalkTakesMatchingRegularFilesInsideTheFolder)
+{
+    const std::string root = mScratch / "presets";
+    MakeFolder(root);
+    WriteFile(root + "/plain.val", "plain");
+    WriteFile(root + "/A.VAL", "upper case extension");
+    WriteFile(root + "/.hidden.val", "hidden");
+    WriteFile(root + "/noext", "none");
+    ASSERT_EQ(0, ::mkfifo((root + "/pipe.val").c_str(), 0600));
+    MakeFolder(root + "/sub");
+    WriteFile(root + "/sub/inner.val", "inner");
+    // A loop back to the top, links out of the folder, and a link to a file
+    // inside it.
+    ASSERT_EQ(0, ::symlink(root.c_str(), (root + "/sub/loop").c_str()));
+    ASSERT_EQ(0, ::symlink("/etc", (root + "/etc").c_str()));
+    const std::string outside = mScratch / "outside.val";
+    WriteFile(outside, "secret");
+    ASSERT_EQ(0, ::symlink(outside.c_str(), (root + "/leak.val").c_str()));
+    ASSERT_EQ(0, ::symlink((root + "/plain.val").c_str(), (root + "/alias.val").c_str()));
+
+    Names found = Walk(root);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ((Names{".hidden.val", "alias.val", "plain.val", "sub/inner.val"}), found);
+
+    // A path that names a file gives that file under its name; a missing one
+    // nothing; an empty or relative one raises 40068.
+    EXPECT_EQ((Names{"plain.val"}), Walk(root + "/plain.val"));
+    EXPECT_TRUE(Walk(root + "/missing").empty());
+    EXPECT_EQ(40068, ThrownMessageID([&] { Walk(""); }));
+    EXPECT_EQ(40068, ThrownMessageID([&] { Walk("relative/presets"); }));
+}
+
+TEST_F(PresetCollectionTest, UnreadableFileLeavesRoomForTheNextOne)
+{
+    // A FIFO is never hashed; root could read a 0000 file, so it stands in
+    // for a file whose digest cannot be computed.
+    const std::string first = mScratch / "1";
+    const std::string second = mScratch / "2";
+    MakeFolder(first);
+    MakeFolder(second);
+    ASSERT_EQ(0, ::mkfifo((first + "/x.val").c_str(), 0600));
+    WriteFile(second + "/x.val", "second");
+    Add({.name = "G", .paths = {first, second}});
+    GTable<GCVCPresetFile> files;
+    CollectUserPresetFiles(U("alice"), mKinds, files);
+    ASSERT_EQ(1, files.GetCount());
+    EXPECT_EQ(second + "/x.val", Utf8(files[0].mPath.GetNativePath()));
+}
+
+TEST_F(PresetCollectionTest, ContainmentComparesResolvedPathsAtASlash)
+{
+    ScratchFolder scratch;
+    const std::string root = scratch / "presets";
+    const std::string sibling = scratch / "presets-old";
+    ASSERT_EQ(0, ::mkdir(root.c_str(), 0700));
+    ASSERT_EQ(0, ::mkdir(sibling.c_str(), 0700));
+    WriteFile(root + "/in.val", "in");
+    WriteFile(sibling + "/out.val", "out");
+    ASSERT_EQ(0, ::symlink((sibling + "/out.val").c_str(), (root + "/sneaky.val").c_str()));
+    ASSERT_EQ(0, ::symlink("../presets/in.val", (sibling + "/back.val").c_str()));
+    ASSERT_EQ(0, ::symlink(root.c_str(), (scratch / "link-to-presets").c_str()));
+    const struct
+    {
+        std::string item;
+        std::string folder;
+        bool inside;
+    } rows[] = {
+        {root + "/in.val", root, true},
+        {root, root, true},
+        {root + "/sub/../in.val", root, true},
+        {root + "/sneaky.val", root, false},
+        {sibling + "/out.val", root, false},
+        {sibling + "/back.val", root, true},
+        {root + "/in.val", scratch / "link-to-presets", true},
+        {root + "/../presets-old/out.val", root, false},
+        {root + "/missing.val", root, false},
+        {"/etc/passwd", root, false},
+        {"relative.val", root, false},
+        {"", root, false},
+        {root + "/in.val", "", false},
+        {"/etc/passwd", "/", true},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(row.inside, IsInsidePresetFolder(GPathName(U(row.item)), GPathName(U(row.folder))))
+            << row.item << " in " << row.folder;
+}
+} // namespace
