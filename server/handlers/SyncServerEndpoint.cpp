@@ -1,0 +1,17 @@
+#include "server/handlers/SyncServerEndpoint.h"
+
+#include "server/core/GCVToolsLayer.h"
+#include "server/net/GNNetworkConfiguration.h"
+#include "server/soap/GCVTClientSoapServer.h"
+
+bool SyncServerEndpoint::Get(SyncServerEndpoint& out)
+{
+    GCVTClientSoapServer* server = GCVToolsLayer::GetClientSoapServer();
+    if (server == nullptr)
+        return false;
+    out.mPort = server->GetPort();
+    out.mAddress = server->GetHost();
+    if (out.mAddress.IsEmpty())
+        GNNetworkConfiguration().GetPrimaryAddress(out.mAddress);
+    return true;
+}
