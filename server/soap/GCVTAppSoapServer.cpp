@@ -7,7 +7,7 @@
 #include "server/net/PeerCredentials.h"
 
 GCVTAppSoapServer::GCVTAppSoapServer(const GRangeList& ports)
-    : GssSoapServer<QCManagerHandlers>("QCManager", "", GString(kHost), ports)
+    : GssSoapServer<GCVTManagerHandlers>("QCManager", "", GString(kHost), ports)
 {
 }
 

@@ -6,12 +6,12 @@
 // without any operation running.
 
 #include "server/soap/GssSoapServer.h"
-#include "server/soap/QCManagerHandlers.h"
+#include "server/handlers/GCVTManagerHandlers.h"
 
 #include <mutex>
 #include <string>
 
-class GCVTAppSoapServer : public GssSoapServer<QCManagerHandlers>
+class GCVTAppSoapServer : public GssSoapServer<GCVTManagerHandlers>
 {
 public:
     static constexpr char kHost[] = "127.0.0.1";
