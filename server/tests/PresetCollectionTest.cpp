@@ -52,7 +52,7 @@ void MakeFolder(const std::string& path)
     ASSERT_EQ(0, ::mkdir(path.c_str(), 0700));
 }
 
-struct GroupSpec
+struct GroupShape
 {
     std::string name = {};
     int option = GCVTGroupInfo::kIncludeEverybody;
@@ -92,47 +92,47 @@ protected:
 
     static GCVTSettingsManager& Settings() { return *GCVToolsLayer::GetSettingsManager(); }
 
-    static GCVTGroupInfo Build(const GroupSpec& spec)
+    static GCVTGroupInfo Build(const GroupShape& shape)
     {
-        GCVTGroupInfo group{U(spec.name)};
-        group.SetIncludeOption(spec.option);
+        GCVTGroupInfo group{U(shape.name)};
+        group.SetIncludeOption(shape.option);
         GTable<GCVASUser> users;
-        for (const std::string& name : spec.includeUsers)
+        for (const std::string& name : shape.includeUsers)
             users.Append(GCVASUser(U(name)));
         group.SetIncludeUsers(users);
         users.RemoveAll();
-        for (const std::string& name : spec.excludeUsers)
+        for (const std::string& name : shape.excludeUsers)
             users.Append(GCVASUser(U(name)));
         group.SetExcludeUsers(users);
         GTable<GString> texts;
-        for (const std::string& id : spec.includeGroups)
+        for (const std::string& id : shape.includeGroups)
             texts.Append(U(id));
         group.SetIncludeGroups(texts);
         texts.RemoveAll();
-        for (const std::string& id : spec.excludeGroups)
+        for (const std::string& id : shape.excludeGroups)
             texts.Append(U(id));
         group.SetExcludeGroups(texts);
         texts.RemoveAll();
-        for (const std::string& path : spec.paths)
+        for (const std::string& path : shape.paths)
             texts.Append(U(path));
         group.SetDatabasePaths(texts);
         GTable<GBuffer> keys;
-        for (const std::string& key : spec.restricted)
+        for (const std::string& key : shape.restricted)
             keys.Append(GBuffer(key.c_str()));
         group.SetRestrictedPresetTypes(keys);
         return group;
     }
 
-    static std::string Add(const GroupSpec& spec)
+    static std::string Add(const GroupShape& shape)
     {
         GString id;
-        Settings().AddGroup(Build(spec), id);
+        Settings().AddGroup(Build(shape), id);
         return Utf8(id);
     }
 
-    static void Update(const std::string& id, const GroupSpec& spec)
+    static void Update(const std::string& id, const GroupShape& shape)
     {
-        GCVTGroupInfo group = Build(spec);
+        GCVTGroupInfo group = Build(shape);
         group.SetGroupId(U(id));
         Settings().UpdateGroupInfo(group);
     }
@@ -175,13 +175,13 @@ TEST_F(PresetCollectionTest, ExclusionWinsAndLoopsEnd)
     EXPECT_TRUE(IsUserInGroup(U("alice"), U(everybody)));
 
     // A and B include each other.
-    const GroupSpec a{.name = "A", .option = GCVTGroupInfo::kIncludeUsersAndGroups, .includeUsers = {"x"}};
+    const GroupShape a{.name = "A", .option = GCVTGroupInfo::kIncludeUsersAndGroups, .includeUsers = {"x"}};
     const std::string idA = Add(a);
     const std::string idB = Add({.name = "B",
                                  .option = GCVTGroupInfo::kIncludeUsersAndGroups,
                                  .includeUsers = {"y"},
                                  .includeGroups = {idA}});
-    GroupSpec aIncludesB = a;
+    GroupShape aIncludesB = a;
     aIncludesB.includeGroups = {idB};
     Update(idA, aIncludesB);
     GTable<GString> path;
