@@ -101,6 +101,7 @@ void GCVToolsLayer::Start(const GPathName& md5CachePath, bool flag)
             GCVTConnectionTracker* tracker = GetConnectionTracker();
             return tracker != nullptr && tracker->HasConnectedClients();
         };
+        sources.mPlanner = &GCVTDatabaseWatcher::ScanDatabases;
         GCVTDatabaseWatcher::CreateInstance(std::move(sources));
         gRecord.load()->connectionTracker.store(new GCVTConnectionTracker());
         GCVCCallRegistry::Open();

@@ -89,6 +89,11 @@ public:
     bool IsEnabled() const { return mEnabled.load(); }
     int64_t GetIntervalSeconds() const { return mIntervalSeconds.load(); }
 
+    // The push planning after a pass: for every user with connected,
+    // subscribed clients, the changes that concern him go in one changed-file
+    // object on the executor. Runs on the watcher thread without its mutex.
+    static void ScanDatabases(GCVTDatabaseWatcher& watcher, const GCVTChangeTable& changes);
+
     // Minutes to seconds in 64 bits, kept within the shortest and longest
     // interval.
     static int64_t ClampInterval(int32_t minutes);

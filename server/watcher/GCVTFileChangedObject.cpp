@@ -3,7 +3,13 @@
 #include "foundation/files/GFileInStream.h"
 #include "foundation/system/GDumpInserters.h"
 #include "foundation/system/GDumpStream.h"
+#include "server/clients/GCVTConnectionTracker.h"
+#include "server/core/GCVToolsLayer.h"
+#include "server/sync/GCVCUpdateData.h"
+#include "server/sync/SyncFileTypes.h"
 #include "server/watcher/GCVTPushPlanning.h"
+
+#include <mutex>
 
 namespace
 {
@@ -69,5 +75,44 @@ void GCVTFileChangedObject::Run()
             continue;
         if (mDeliver)
             mDeliver(mUser, update, contents);
+    }
+}
+
+void GCVTFileChangedObject::SendToSubscribedClients(const GString& user, const GCVCFileTypeUpdate& update,
+                                                    const std::vector<GBuffer>& contents)
+{
+    GCVTConnectionTracker* tracker = GCVToolsLayer::GetConnectionTracker();
+    if (tracker == nullptr)
+        return;
+    GTable<GCVTConnectionInfo> connections;
+    tracker->GetUserConnections(user, connections);
+    if (connections.IsEmpty())
+        return;
+
+    GCVCUpdateData data;
+    data.mFileType = update.mFileType;
+    data.mRestricted = update.mRestricted;
+    for (const GCVCFileTypeUpdate::File& file : update.mFiles)
+        data.mFiles.Append(GCVCFileUpdateInfo{file.mPath, file.mDelete, file.mAttachmentIndex});
+    GTable<GBuffer> attachments;
+    for (const GBuffer& content : contents)
+        attachments.Append(content);
+
+    for (const GCVTConnectionInfo& connection : connections)
+    {
+        if (connection.mSubscriptions.Find(update.mFileType) < 0)
+            continue;
+        {
+            std::lock_guard<std::recursive_mutex> lock(GDump::gDump.GetMutex());
+            GDump::gDump << GDump::TimeStamp << " Sending update for changed files" << std::endl;
+            GDump::gDump << "\t Target: " << connection.mURL << ":" << connection.mPort << std::endl;
+            GDump::gDump << "\t File type: " << GetFileTypeFolderName(update.mFileType) << std::endl;
+            GDump::gDump << "\t Files affected: " << data.mFiles.GetCount() << std::endl;
+            GDump::gDump << "\t Attachments: " << attachments.GetCount() << std::endl;
+            GDump::gDump << "\t Restricted: " << (update.mRestricted ? "yes" : "no") << std::endl;
+        }
+        // A client that refuses is marked by the tracker; the others still
+        // get theirs.
+        tracker->SendUpdate(connection, data, attachments, update.mFileType);
     }
 }

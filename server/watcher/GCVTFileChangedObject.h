@@ -32,6 +32,11 @@ public:
 
     void Run() override;
 
+    // The delivery of the server: the update, with the log block of each
+    // call, to every connection of the user subscribed to its kind.
+    static void SendToSubscribedClients(const GString& user, const GCVCFileTypeUpdate& update,
+                                        const std::vector<GBuffer>& contents);
+
     // The contents of the update's attachments, in order; false (logged)
     // when one cannot be read.
     static bool ReadAttachments(const GCVCFileTypeUpdate& update, std::vector<GBuffer>& outContents);
