@@ -20,6 +20,8 @@
 #include "support/SyncResultText.h"
 #include "server/sync/GCVCClientInfo.h"
 #include "server/sync/GCVCFileTypeSubscription.h"
+#include "server/sync/SyncFileTypes.h"
+#include "server/watcher/GCVTDatabaseWatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +29,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <sstream>
 #include <mutex>
 #include <poll.h>
 #include <string>
@@ -461,3 +464,61 @@ TEST_F(GCVTUpdateObjectTest, AGroupChangePushesEachSubscribedConnectionOnce)
     }
 }
 } // namespace
+
+std::string FolderName(int code)
+{
+    const GBuffer& name = GetFileTypeFolderName(code);
+    return std::string(name.GetData(), static_cast<size_t>(name.GetLength()));
+}
+
+// The watcher's planning over a real preset folder: the changed file goes,
+// as one update with its content attached, to the user's connection that
+// subscribed to its kind and to no other.
+TEST_F(GCVTUpdateObjectTest, AWatcherPassPushesTheChangedFileToTheSubscribedClient)
+{
+    AddGroup("Everybody", mFolder);
+    GCVTDatabaseWatcher::Sources sources;
+    sources.mDigest = [](const GPathName& file, GBuffer& outDigest)
+    {
+        std::ifstream in(Utf8(file.GetString()), std::ios::binary);
+        if (!in)
+            return false;
+        std::ostringstream text;
+        text << in.rdbuf();
+        const std::string bytes = text.str();
+        outDigest = GBuffer(bytes.data(), static_cast<int>(bytes.size()));
+        return true;
+    };
+    sources.mHasConnectedClients = [] { return true; };
+    GCVTDatabaseWatcher watcher(std::move(sources));
+    GTable<GPathName> watched;
+    watched.Append(Path(mFolder));
+    watcher.ApplyWatchedDatabases(watched);
+
+    FakeClient subscribed;
+    FakeClient other;
+    Subscribe("anna", subscribed, 5);
+    Subscribe("anna", other, 29);
+    WriteFile("a.val", "changed");
+    GCVTChangeTable changes;
+    watcher.ComparePass(changes);
+    ASSERT_EQ(changes.size(), 1u);
+    GCVTDatabaseWatcher::ScanDatabases(watcher, changes);
+
+    const std::vector<std::string> requests = subscribed.WaitForRequests(1);
+    ASSERT_EQ(requests.size(), 1u);
+    ASSERT_EQ(
+        GCVToolsLayer::GetExecutor()->WaitForJobs(std::chrono::milliseconds(soaptest::kWaitMilliseconds)), 0);
+    const std::string body = soaptest::GetHttpBody(requests[0]);
+    EXPECT_NE(body.find("a.val"), std::string::npos);
+    EXPECT_EQ(body.find("b.val"), std::string::npos);
+    EXPECT_NE(body.find("application/pdf\r\nContent-Transfer-Encoding: binary\r\n\r\nchanged\r\n"),
+              std::string::npos);
+    EXPECT_TRUE(other.GetRequests().empty());
+    const std::string log = Log();
+    EXPECT_NE(log.find(" Sending update for changed files\n\t Target: http://desk:" +
+                       std::to_string(subscribed.GetPort()) + "\n\t File type: " + FolderName(5) +
+                       "\n\t Files affected: 1\n\t Attachments: 1\n\t Restricted: no\n"),
+              std::string::npos)
+        << log;
+}
