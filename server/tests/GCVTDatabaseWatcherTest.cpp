@@ -6,6 +6,7 @@
 #include "foundation/tests/support/StringTestSupport.h"
 #include "protocol/management/conversions/ManagementMessages.h"
 #include "server/settings/GCVTSettingsManager.h"
+#include "support/ContentDigest.h"
 
 #include <gtest/gtest.h>
 
@@ -28,20 +29,6 @@ using string_test::Utf8;
 
 namespace
 {
-// The whole content stands in for a digest; a file that cannot be read has
-// none.
-bool ContentDigest(const GPathName& file, GBuffer& outDigest)
-{
-    std::ifstream in(Utf8(file.GetString()), std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    const std::string bytes = text.str();
-    outDigest = GBuffer(bytes.data(), static_cast<int>(bytes.size()));
-    return true;
-}
-
 void Write(const std::string& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;

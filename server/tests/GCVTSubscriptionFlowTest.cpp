@@ -17,6 +17,7 @@
 #include "server/settings/GCVTSettingsManager.h"
 #include "server/presets/GCVCPresetFile.h"
 #include "server/sync/GCVCBoolResult.h"
+#include "support/ContentDigest.h"
 #include "support/SyncResultText.h"
 #include "server/sync/GCVCClientInfo.h"
 #include "server/sync/GCVCFileTypeSubscription.h"
@@ -29,7 +30,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
-#include <sstream>
 #include <mutex>
 #include <poll.h>
 #include <string>
@@ -478,17 +478,7 @@ TEST_F(GCVTUpdateObjectTest, AWatcherPassPushesTheChangedFileToTheSubscribedClie
 {
     AddGroup("Everybody", mFolder);
     GCVTDatabaseWatcher::Sources sources;
-    sources.mDigest = [](const GPathName& file, GBuffer& outDigest)
-    {
-        std::ifstream in(Utf8(file.GetString()), std::ios::binary);
-        if (!in)
-            return false;
-        std::ostringstream text;
-        text << in.rdbuf();
-        const std::string bytes = text.str();
-        outDigest = GBuffer(bytes.data(), static_cast<int>(bytes.size()));
-        return true;
-    };
+    sources.mDigest = &ContentDigest;
     sources.mHasConnectedClients = [] { return true; };
     GCVTDatabaseWatcher watcher(std::move(sources));
     GTable<GPathName> watched;
