@@ -348,7 +348,7 @@ int16_t PLinuxFileSystemImp::Resolve(const std::string& path, std::string& resol
             std::deque<std::string> targetParts = Components(target);
             pending.insert(pending.begin(), targetParts.begin(), targetParts.end());
             if (!target.empty() && target[0] == '/')
-                current.assign(1, '/'); // assign from a literal trips a false -Wrestrict in GCC 12
+                current = "/";
             continue;
         }
         current = candidate;
