@@ -8,6 +8,7 @@
 // back to a client go only to the address its request came from. The
 // handlers keep no state, so a copy per connection costs nothing.
 
+#include "foundation/core/GBuffer.h"
 #include "server/protocol/synchronize/QCSynchronizeService.h"
 
 class GCVTSynchronizeHandlers : public GCVCServiceSoap::QCSynchronizeService

@@ -130,10 +130,10 @@ TEST_F(GCVTSynchronizeHandlersTest, ConstantAndStatusAnswers)
          "</StringRV>"},
         {"<GCVC:Translate><inStringID>s 15000015 "
          "0</inStringID><inLanguageID>xxXX</inLanguageID></GCVC:Translate>",
-         "<StringRV xsi:type=\"StringRV\"><mException/><mExceptionID/><mString></mString></StringRV>"},
+         "<StringRV xsi:type=\"StringRV\"><mException/><mExceptionID/><mString/></StringRV>"},
         {"<GCVC:Translate><inStringID>not a "
          "message</inStringID><inLanguageID>enUS</inLanguageID></GCVC:Translate>",
-         "<StringRV xsi:type=\"StringRV\"><mException/><mExceptionID/><mString></mString></StringRV>"},
+         "<StringRV xsi:type=\"StringRV\"><mException/><mExceptionID/><mString/></StringRV>"},
     };
     for (const Row& row : rows)
         EXPECT_EQ(row.answer, Post(row.request)) << row.request;
@@ -184,7 +184,7 @@ TEST_F(GCVTSynchronizeHandlersTest, SyncFileServesOnlyDistributedFiles)
         << refused;
     EXPECT_NE(std::string::npos, refused.find("<mExceptionID>s 5206008 1 S 6 passwd</mExceptionID>"))
         << refused;
-    EXPECT_NE(std::string::npos, refused.find("<mString></mString>")) << refused;
+    EXPECT_NE(std::string::npos, refused.find("<mString/>")) << refused;
 }
 
 TEST_F(GCVTSynchronizeHandlersTest, MalformedRequestsAnswerErrorsAndServingGoesOn)
