@@ -2,6 +2,8 @@
 #include "server/handlers/PresetFileConversions.h"
 
 #include "foundation/files/GFileType.h"
+#include "foundation/system/GDumpStream.h"
+#include "foundation/tests/support/DumpTestSupport.h"
 #include "foundation/tests/support/FoundationTest.h"
 #include "foundation/tests/support/ScratchFolder.h"
 #include "foundation/text/GUTF8Encoding.h"
@@ -215,6 +217,28 @@ TEST_F(GCVTSynchronizeHandlersTest, OperationsWithoutAnErrorFieldFaultWhenTheTra
                                                      kSyncURI, "GCVC"));
     EXPECT_EQ("HTTP/1.1 500 Internal Server Error", GetStatusLine(answer));
     EXPECT_NE(std::string::npos, answer.find("<faultcode>SOAP-ENV:Server</faultcode>")) << answer;
+}
+
+TEST_F(GCVTSynchronizeHandlersTest, CallsAreLoggedWithTheClientAndTheKind)
+{
+    dumptest::DumpScope scope;
+    const std::string log = mScratch / "dump.log";
+    GDump::gDump.SetFilePath(GPathName(U(log)));
+    GDump::gDump.SetFileOutput(true);
+    Post("<GCVC:GetVersion/>");
+    Post("<GCVC:Ping/>");
+    Post("<GCVC:CheckStatus>" + ClientInfo("inInfo", 2) + "</GCVC:CheckStatus>");
+    Post("<GCVC:SubscribeToFileType><inInfo>" + ClientInfo("mClientInfo", 2) +
+         "<mFileType>eFileType-VAL</mFileType></inInfo></GCVC:SubscribeToFileType>");
+    GDump::gDump.SetFileOutput(false);
+
+    const std::string text = dumptest::ReadFile(log);
+    for (const char* line :
+         {" QCSynchronizeService::GetVersion\n", "QCSynchronizeService::Ping \n",
+          "QCSynchronizeService::CheckStatus bob http://127.0.0.1:1\n",
+          " QCSynchronizeService::SubscribeToFileType \n\t Target: bob http://127.0.0.1:1\n"
+          "\t File type:ActionLists\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
 } // namespace
