@@ -215,6 +215,13 @@ GFileType* GFileType::FindByExtension(const GString& extension)
     return type;
 }
 
+GFileType* GFileType::FindRegisteredByExtension(const GString& extension)
+{
+    Registry& registry = GetRegistry();
+    GFileType* const* found = registry.byExtension.FindValue(ExtensionKey(extension));
+    return found != nullptr ? *found : nullptr;
+}
+
 GFileType* GFileType::FindByID(int typeID)
 {
     Registry& registry = GetRegistry();

@@ -28,6 +28,9 @@ public:
 
     // Never null: an unknown extension gets a new kind with type ID 0.
     static GFileType* FindByExtension(const GString& extension);
+    // The registered kind of the extension; null when there is none. Never
+    // registers, so outside input cannot grow the registry.
+    static GFileType* FindRegisteredByExtension(const GString& extension);
     static GFileType* FindByID(int typeID);
     static GFileType* FindByName(const GString& name);
 

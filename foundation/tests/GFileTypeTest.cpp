@@ -150,6 +150,14 @@ TEST_F(GFileTypeTest, UnknownExtensionCreatesOneNamelessKind)
     EXPECT_EQ(GFileType::FindByID(0), abc);
 }
 
+TEST_F(GFileTypeTest, RegisteredLookupNeverRegisters)
+{
+    EXPECT_EQ(GFileType::FindRegisteredByExtension(GString("abc")), nullptr);
+    EXPECT_EQ(GFileType::FindByID(0), nullptr) << "the failed lookup left no kind behind";
+    GFileType* abc = GFileType::FindByExtension(GString("abc"));
+    EXPECT_EQ(GFileType::FindRegisteredByExtension(GString("ABC")), abc);
+}
+
 TEST_F(GFileTypeTest, PlatformPartNamesNewKinds)
 {
     GFileType::SetPlatformImp(new FakeTypeImp);

@@ -4,7 +4,7 @@
 #include "server/soap/SoapServerAccess.h"
 
 GCVTClientSoapServer::GCVTClientSoapServer(const GRangeList& ports)
-    : GssSoapServer<QCSynchronizeHandlers>("QCSynchronize", "", GString(), ports)
+    : GssSoapServer<GCVTSynchronizeHandlers>("QCSynchronize", "", GString(), ports)
 {
 }
 

@@ -4,9 +4,9 @@
 // interface of the machine.
 
 #include "server/soap/GssSoapServer.h"
-#include "server/soap/QCSynchronizeHandlers.h"
+#include "server/handlers/GCVTSynchronizeHandlers.h"
 
-class GCVTClientSoapServer : public GssSoapServer<QCSynchronizeHandlers>
+class GCVTClientSoapServer : public GssSoapServer<GCVTSynchronizeHandlers>
 {
 public:
     static constexpr char kDefaultPorts[] = "50905-50910";

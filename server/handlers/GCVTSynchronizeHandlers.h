@@ -1,14 +1,21 @@
 #pragma once
 
-// The synchronisation service's operations as the server answers them. Until
-// their bodies are written, each answers with a receiver fault.
+// The synchronisation service's operations: each logs its call, turns the
+// request into the server's records, asks the connection tracker or the
+// preset and subscription functions, and fills the answer. Nothing leaves an
+// operation: an answer with error fields carries the failure there, the
+// others (Ping, UnregisterClient, CheckStatus) become a server fault. Calls
+// back to a client go only to the address its request came from. The
+// handlers keep no state, so a copy per connection costs nothing.
 
+#include "foundation/core/GBuffer.h"
 #include "server/protocol/synchronize/QCSynchronizeService.h"
 
-class QCSynchronizeHandlers : public GCVCServiceSoap::QCSynchronizeService
+class GCVTSynchronizeHandlers : public GCVCServiceSoap::QCSynchronizeService
 {
 public:
-    QCSynchronizeHandlers() = default;
+    GCVTSynchronizeHandlers() = default;
+    GCVTSynchronizeHandlers(const GCVTSynchronizeHandlers& other) = default;
 
     QCSynchronizeService* copy() override;
 
@@ -31,8 +38,10 @@ public:
     int CheckStatus(const GCVCServiceSoap::ClientInfo& inInfo,
                     enum GCVCServiceSoap::CheckStatusEnumValue& outResult) override;
 
-    static const char kNotImplemented[];
-
 private:
-    int NotImplemented(const char* operation);
+    // The numeric address the request came from.
+    GBuffer GetPeerAddress() const;
+    // For the answers without an error field: runs the body; whatever it
+    // throws is logged and answered as a server fault.
+    template <class Body> int Faulted(const char* operation, Body body);
 };
