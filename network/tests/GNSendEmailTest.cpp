@@ -245,7 +245,9 @@ TEST_F(SendEmailTest, RefusalsAndTheirTexts)
     EXPECT_FALSE(Send(sender, closed.Port(), Mail()));
     EXPECT_EQ(Utf8(sender.GetErrorText()),
               "Error while connecting with the SMTP server: Connection refused (error code: 10061)");
-    EXPECT_EQ(Utf8(sender.GetErrorDetails()).find("550"), std::string::npos);
+    // The earlier reply's text, not its code alone: the port may hold "550".
+    EXPECT_EQ(Utf8(sender.GetErrorDetails()).find("No such user"), std::string::npos)
+        << Utf8(sender.GetErrorDetails());
 
     // Addresses that would add header lines or lose characters.
     for (const GString& address :
