@@ -1,0 +1,172 @@
+#include "e2e/support/RunningServer.h"
+
+#include "protocol/testsupport/LoopbackHttp.h"
+#include "support/PortHolder.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace e2e
+{
+
+RunningServer::RunningServer(Options options) : mOptions(std::move(options))
+{
+    mManagementPort = PortHolder::FreeTcpPort();
+    mSyncPort = PortHolder::FreeTcpPort();
+}
+
+RunningServer::~RunningServer()
+{
+    if (mPid > 0 && !mReaped)
+    {
+        ::kill(mPid, SIGKILL);
+        int status = 0;
+        ::waitpid(mPid, &status, 0);
+    }
+    if (mReader.joinable())
+        mReader.join();
+}
+
+bool RunningServer::Start()
+{
+    std::vector<std::string> arguments = {QC_SERVER_PROGRAM,
+                                          "-zvk_GlobalSharedVelmoraPreferences",
+                                          mOptions.mPreferencesFolder,
+                                          "-mp",
+                                          std::to_string(mManagementPort),
+                                          "-sp",
+                                          std::to_string(mSyncPort),
+                                          "-ds",
+                                          "-dl",
+                                          "5"};
+    arguments.insert(arguments.end(), mOptions.mExtraArguments.begin(), mOptions.mExtraArguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return false;
+    // Everything between fork and exec is async-signal-safe: the test
+    // process has threads.
+    const int user = mOptions.mUser;
+    const pid_t pid = ::fork();
+    if (pid == 0)
+    {
+        ::dup2(ends[1], 1);
+        ::dup2(ends[1], 2);
+        if (user >= 0 && (::setgroups(0, nullptr) != 0 || ::setgid(static_cast<gid_t>(user)) != 0 ||
+                          ::setuid(static_cast<uid_t>(user)) != 0))
+            ::_exit(126);
+        ::execve(argv[0], argv.data(), environ);
+        ::_exit(127);
+    }
+    ::close(ends[1]);
+    if (pid < 0)
+    {
+        ::close(ends[0]);
+        return false;
+    }
+    mPid = pid;
+    mReader = std::thread([this, descriptor = ends[0]] { ReadOutput(descriptor); });
+    return WaitForOutput(kStartupComplete);
+}
+
+void RunningServer::ReadOutput(int descriptor)
+{
+    char buffer[8192];
+    for (;;)
+    {
+        const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        std::lock_guard<std::mutex> lock(mMutex);
+        mOutput.append(buffer, static_cast<size_t>(got));
+        mChanged.notify_all();
+    }
+    ::close(descriptor);
+    std::lock_guard<std::mutex> lock(mMutex);
+    mOutputEnded = true;
+    mChanged.notify_all();
+}
+
+std::string RunningServer::GetDataFolder() const
+{
+    return mOptions.mPreferencesFolder + "/Quarlex Corvane";
+}
+
+std::string RunningServer::GetOutput() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mOutput;
+}
+
+size_t RunningServer::GetOutputSize() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mOutput.size();
+}
+
+bool RunningServer::WaitForOutput(const std::string& text, std::chrono::milliseconds bound,
+                                  size_t offset) const
+{
+    std::unique_lock<std::mutex> lock(mMutex);
+    mChanged.wait_for(lock, bound,
+                      [&] { return mOutput.find(text, offset) != std::string::npos || mOutputEnded; });
+    return mOutput.find(text, offset) != std::string::npos;
+}
+
+void RunningServer::Signal(int signalNumber) const
+{
+    if (mPid > 0 && !mReaped)
+        ::kill(mPid, signalNumber);
+}
+
+bool RunningServer::WaitForExit(int& status, std::chrono::milliseconds bound)
+{
+    if (mPid <= 0)
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    for (;;)
+    {
+        int raw = 0;
+        const pid_t done = ::waitpid(mPid, &raw, WNOHANG);
+        if (done == mPid)
+        {
+            mReaped = true;
+            status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+            // The output ends with the program (unless a grandchild kept it).
+            std::unique_lock<std::mutex> lock(mMutex);
+            mChanged.wait_for(lock, kBound, [&] { return mOutputEnded; });
+            return true;
+        }
+        if (done < 0 && errno != EINTR)
+            return false;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        // The child is not ours to wait on with a descriptor; poll briefly.
+        ::poll(nullptr, 0, 5);
+    }
+}
+
+std::string RunningServer::PostSync(const std::string& bodyContent) const
+{
+    return SendSync(soaptest::MakeSoapRequest(bodyContent, kSyncURI, kSyncPrefix));
+}
+
+std::string RunningServer::SendSync(const std::string& bytes) const
+{
+    return soaptest::Exchange(mSyncPort, bytes);
+}
+
+} // namespace e2e

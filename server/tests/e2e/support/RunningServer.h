@@ -1,0 +1,97 @@
+#pragma once
+
+// The built server program as a child process on free loopback ports, for
+// tests of the whole program: its output is read all the time (so a chatty
+// log never blocks it) and every wait is bounded.
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace e2e
+{
+
+// Long enough for a loaded sanitizer build; a test that hits it fails.
+inline constexpr std::chrono::milliseconds kBound{60000};
+
+// The text the server writes when both services and the detection run.
+inline constexpr const char* kStartupComplete = " Quarlex Corvane Server startup complete";
+inline constexpr const char* kStopSignal = " Quarlex Corvane server received stop signal...";
+
+// The synchronisation service's namespace and prefix, for raw requests.
+inline constexpr const char* kSyncURI = "http://www.velmora.com/QCSynchronize";
+inline constexpr const char* kSyncPrefix = "GCVC";
+
+class RunningServer
+{
+public:
+    struct Options
+    {
+        // The shared preferences folder ("-zvk_GlobalSharedVelmoraPreferences").
+        std::string mPreferencesFolder;
+        // Run the program as this user (and its group) instead of ours; only
+        // root can. -1 keeps ours.
+        int mUser = -1;
+        // Further arguments after the usual ones.
+        std::vector<std::string> mExtraArguments;
+    };
+
+    // Picks free ports for both services and starts the program with
+    // "-ds -dl 5"; Start waits for it to report that it runs.
+    explicit RunningServer(Options options);
+    // Kills and reaps a program that still runs.
+    ~RunningServer();
+    RunningServer(const RunningServer&) = delete;
+    RunningServer& operator=(const RunningServer&) = delete;
+
+    // True once the program reported startup; false when it ended or the
+    // bound passed first (the output says why).
+    bool Start();
+
+    int GetManagementPort() const { return mManagementPort; }
+    int GetSyncPort() const { return mSyncPort; }
+    pid_t GetPid() const { return mPid; }
+    // "<preferences folder>/Quarlex Corvane", where the server keeps its files.
+    std::string GetDataFolder() const;
+
+    // Everything written so far to standard output and error.
+    std::string GetOutput() const;
+    // Waits until the output holds the text, from offset on.
+    bool WaitForOutput(const std::string& text, std::chrono::milliseconds bound = kBound,
+                       size_t offset = 0) const;
+    // How much output there is now; an offset for WaitForOutput.
+    size_t GetOutputSize() const;
+
+    // Sends a signal to the program.
+    void Signal(int signalNumber) const;
+    // Waits for the program's end; false when the bound passed first. status
+    // gets the exit code, or 128 + the signal that ended it.
+    bool WaitForExit(int& status, std::chrono::milliseconds bound = kBound);
+
+    // A raw SOAP request to the synchronisation service: the body content is
+    // wrapped in an envelope and posted; the whole HTTP answer comes back.
+    std::string PostSync(const std::string& bodyContent) const;
+    // Any bytes to the synchronisation port; what came back until it closed.
+    std::string SendSync(const std::string& bytes) const;
+
+private:
+    void ReadOutput(int descriptor);
+
+    Options mOptions;
+    int mManagementPort = 0;
+    int mSyncPort = 0;
+    pid_t mPid = -1;
+    bool mReaped = false;
+    mutable std::mutex mMutex;
+    mutable std::condition_variable mChanged;
+    std::string mOutput;
+    bool mOutputEnded = false;
+    std::thread mReader;
+};
+
+} // namespace e2e
