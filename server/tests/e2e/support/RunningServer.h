@@ -55,6 +55,12 @@ public:
 
     int GetManagementPort() const { return mManagementPort; }
     int GetSyncPort() const { return mSyncPort; }
+    // "http://127.0.0.1:<port>" of each service, for the projects' proxies.
+    std::string GetManagementEndpoint() const
+    {
+        return "http://127.0.0.1:" + std::to_string(mManagementPort);
+    }
+    std::string GetSyncEndpoint() const { return "http://127.0.0.1:" + std::to_string(mSyncPort); }
     pid_t GetPid() const { return mPid; }
     // "<preferences folder>/Quarlex Corvane", where the server keeps its files.
     std::string GetDataFolder() const;
