@@ -2,8 +2,12 @@
 
 #include "envH.h"
 
-#include <sstream>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <sstream>
 
 namespace GssSoapServing
 {
@@ -18,6 +22,35 @@ size_t ReadFromMemory(struct soap* context, char* buffer, size_t length)
     return count;
 }
 
+namespace
+{
+// The peer as the runtime's own accept records it: the operations key
+// clients by this address and call them back on it.
+void RecordPeer(struct soap* context, int socket)
+{
+    socklen_t size = sizeof context->peer.storage;
+    if (getpeername(socket, &context->peer.addr, &size) != 0)
+        return;
+    context->peerlen = size;
+    const sockaddr_storage& peer = context->peer.storage;
+    if (peer.ss_family == AF_INET)
+    {
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(peer);
+        context->ip = ntohl(v4.sin_addr.s_addr);
+        context->port = ntohs(v4.sin_port);
+        if (inet_ntop(AF_INET, &v4.sin_addr, context->host, sizeof context->host) == nullptr)
+            context->host[0] = '\0';
+    }
+    else if (peer.ss_family == AF_INET6)
+    {
+        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(peer);
+        context->port = ntohs(v6.sin6_port);
+        if (inet_ntop(AF_INET6, &v6.sin6_addr, context->host, sizeof context->host) == nullptr)
+            context->host[0] = '\0';
+    }
+}
+} // namespace
+
 void Prepare(struct soap* context, MemoryInput& input, int socket, const GssSoapServerBase& server)
 {
     ApplySoapLimits(context);
@@ -26,6 +59,7 @@ void Prepare(struct soap* context, MemoryInput& input, int socket, const GssSoap
     context->user = &input;
     context->frecv = ReadFromMemory;
     context->socket = socket;
+    RecordPeer(context, socket);
     context->socket_flags = MSG_NOSIGNAL;
     const long long milliseconds = server.GetSendTimeout().count();
     // Negative values are microseconds to the runtime.

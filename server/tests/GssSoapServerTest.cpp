@@ -66,7 +66,8 @@ public:
     GssTestSoap::EchoService* copy() override { return new EchoService(); }
     int Echo(const std::string& inText, std::string& outText) override
     {
-        outText = inText;
+        // "peer" asks who called, as the operation sees it.
+        outText = inText == "peer" ? std::string(host) + " " + std::to_string(port) : inText;
         return SOAP_OK;
     }
     int Slow(int inTag, int& outTag) override
@@ -114,9 +115,17 @@ std::string SlowRequest(int tag)
 class Peer
 {
 public:
-    explicit Peer(int port, const char* address = "127.0.0.1")
+    explicit Peer(int port, const char* address = "127.0.0.1", const char* from = nullptr)
     {
         mSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (from != nullptr)
+        {
+            sockaddr_in source{};
+            source.sin_family = AF_INET;
+            inet_pton(AF_INET, from, &source.sin_addr);
+            if (bind(mSocket, reinterpret_cast<const sockaddr*>(&source), sizeof source) != 0)
+                return;
+        }
         sockaddr_in to{};
         to.sin_family = AF_INET;
         to.sin_port = htons(static_cast<uint16_t>(port));
@@ -132,6 +141,7 @@ public:
     Peer& operator=(const Peer&) = delete;
 
     bool IsConnected() const { return mConnected; }
+    int GetSocket() const { return mSocket; }
     bool Send(const std::string& bytes)
     {
         return send(mSocket, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
@@ -451,4 +461,16 @@ TEST_F(GssSoapServerTest, LoopbackHostRefusesOtherLoopbackAddresses)
     EXPECT_TRUE(Answered(toAll.ReadAll(), "any"));
     Peer toLocal(local->GetPort(), "127.0.0.2");
     EXPECT_FALSE(toLocal.IsConnected());
+}
+
+TEST_F(GssSoapServerTest, OperationsSeeThePeersAddressAndPort)
+{
+    auto server = StartedServer("");
+    Peer peer(server->GetPort(), "127.0.0.1", "127.0.0.3");
+    ASSERT_TRUE(peer.IsConnected());
+    sockaddr_in local{};
+    socklen_t size = sizeof local;
+    ASSERT_EQ(0, getsockname(peer.GetSocket(), reinterpret_cast<sockaddr*>(&local), &size));
+    ASSERT_TRUE(peer.Send(EchoRequest("peer")));
+    EXPECT_TRUE(Answered(peer.ReadAll(), "127.0.0.3 " + std::to_string(ntohs(local.sin_port))));
 }
