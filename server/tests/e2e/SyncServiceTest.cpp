@@ -1,30 +1,196 @@
 // The synchronisation service of the running program, through raw requests
 // on 127.0.0.1.
 
+#include "e2e/support/GroupSetup.h"
 #include "e2e/support/RunningServer.h"
 #include "foundation/tests/support/ScratchFolder.h"
+#include "protocol/testsupport/LoopbackHttp.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+using soaptest::GetSoapBodyContent;
+using soaptest::GetStatusLine;
+
 namespace
 {
+
+const char kOK[] = "HTTP/1.1 200 OK";
+
+void WriteFile(const std::string& path, const std::string& content)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+}
+
+std::string ClientInfo(const std::string& element, int minor)
+{
+    return "<" + element + "><mUserName>bob</mUserName><mMajorVersion>1</mMajorVersion><mMinorVersion>" +
+           std::to_string(minor) +
+           "</mMinorVersion><mURL>http://127.0.0.1</mURL><mPort>1</mPort>"
+           "<mAdditionalClientInfo>desk</mAdditionalClientInfo><mLanguageCode>enUS</mLanguageCode></" +
+           element + ">";
+}
 
 class SyncServiceTest : public ::testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(mServer.Start()) << mServer.GetOutput(); }
 
+    // The body of the answer, after checking that it went out as a success.
+    std::string Post(const std::string& bodyContent)
+    {
+        const std::string answer = mServer.PostSync(bodyContent);
+        EXPECT_EQ(kOK, GetStatusLine(answer)) << bodyContent << "\n" << answer;
+        return GetSoapBodyContent(answer);
+    }
+
     ScratchFolder mFolder;
     e2e::RunningServer mServer{{mFolder.Path(), -1, {}}};
 };
 
-TEST_F(SyncServiceTest, GetVersionAnswersOneTwoWithoutErrors)
+TEST_F(SyncServiceTest, ConstantAndStatusAnswers)
 {
-    const std::string answer = mServer.PostSync("<GCVC:GetVersion/>");
-    EXPECT_NE(std::string::npos, answer.find("HTTP/1.1 200 OK")) << answer;
-    EXPECT_NE(std::string::npos, answer.find("<mMajor>1</mMajor>")) << answer;
-    EXPECT_NE(std::string::npos, answer.find("<mMinor>2</mMinor>")) << answer;
-    EXPECT_TRUE(mServer.WaitForOutput(" QCSynchronizeService::GetVersion\n")) << mServer.GetOutput();
+    struct Row
+    {
+        std::string request;
+        std::string answer;
+    };
+    const Row rows[] = {
+        {"<GCVC:GetVersion/>",
+         "<VersionRV xsi:type=\"VersionRV\"><mException/><mExceptionID/><mMajor>1</mMajor>"
+         "<mMinor>2</mMinor></VersionRV>"},
+        {"<GCVC:GetPreferredSyncInterval/>",
+         "<UIntRV xsi:type=\"UIntRV\"><mException/><mExceptionID/><mPreferredSyncInterval>60"
+         "</mPreferredSyncInterval></UIntRV>"},
+        {"<GCVC:Ping/>", "<GCVC:PingResponse><outPong>eControl-Pong</outPong></GCVC:PingResponse>"},
+        {"<GCVC:CheckStatus>" + ClientInfo("inInfo", 2) + "</GCVC:CheckStatus>",
+         "<GCVC:CheckStatusResponse><outResult>eCheckStatus-DoReconnect</outResult>"
+         "</GCVC:CheckStatusResponse>"},
+        {"<GCVC:UnregisterClient>" + ClientInfo("inInfo", 2) + "</GCVC:UnregisterClient>",
+         "<GCVC:UnregisterClientResponse><outResult>0</outResult></GCVC:UnregisterClientResponse>"},
+        {"<GCVC:Translate><inStringID>s 15000015 0</inStringID><inLanguageID>enUS</inLanguageID>"
+         "</GCVC:Translate>",
+         "<StringRV xsi:type=\"StringRV\"><mException/><mExceptionID/><mString>Unknown Preset Type</mString>"
+         "</StringRV>"},
+        {"<GCVC:Translate><inStringID>s 15000015 0</inStringID><inLanguageID>xxXX</inLanguageID>"
+         "</GCVC:Translate>",
+         "<StringRV xsi:type=\"StringRV\"><mException/><mExceptionID/><mString/></StringRV>"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(row.answer, Post(row.request)) << row.request;
+
+    // Each call's line, after the time stamp.
+    for (const char* line :
+         {" QCSynchronizeService::GetVersion\n", " QCSynchronizeService::GetPreferredSyncInterval\n",
+          "QCSynchronizeService::Ping \n", "QCSynchronizeService::CheckStatus bob http://127.0.0.1:1\n",
+          " QCSynchronizeService::UnregisterClient bob http://127.0.0.1:1\n",
+          " QCSynchronizeService::Translate\n"})
+        EXPECT_TRUE(mServer.WaitForOutput(line)) << line << "\n" << mServer.GetOutput();
+}
+
+TEST_F(SyncServiceTest, AnOldClientIsRefusedInItsLanguage)
+{
+    const std::string answer =
+        Post("<GCVC:RegisterClient>" + ClientInfo("inInfo", 1) + "</GCVC:RegisterClient>");
+    EXPECT_NE(std::string::npos, answer.find("<mLngError>s 15000012 1 S 4 desk</mLngError>")) << answer;
+    EXPECT_NE(std::string::npos, answer.find("<mBool>false</mBool>")) << answer;
+    EXPECT_NE(std::string::npos, answer.find("does not support desk.</mTranslatedError>")) << answer;
+}
+
+TEST_F(SyncServiceTest, ASubscriptionLogsItsTargetAndKind)
+{
+    // The kind is logged by its folder name, whatever the subscription then
+    // answers for a client that never registered.
+    Post("<GCVC:SubscribeToFileType><inInfo>" + ClientInfo("mClientInfo", 2) +
+         "<mFileType>eFileType-VAL</mFileType></inInfo></GCVC:SubscribeToFileType>");
+    EXPECT_TRUE(mServer.WaitForOutput(" QCSynchronizeService::SubscribeToFileType \n\t Target: bob "
+                                      "http://127.0.0.1:1\n\t File type:ActionLists\n"))
+        << mServer.GetOutput();
+}
+
+// A group that includes everybody and distributes folder D.
+class SyncServiceGroupTest : public SyncServiceTest
+{
+protected:
+    void SetUp() override
+    {
+        SyncServiceTest::SetUp();
+        mShared = mFolder / "D";
+        ASSERT_EQ(0, ::mkdir(mShared.c_str(), 0700));
+        std::string error;
+        ASSERT_NE("", e2e::AddGroup(mServer, {"Everybody", {mShared}, {}, {}}, error)) << error;
+    }
+
+    static std::string SyncFileRequest(const std::string& serverPath, const std::string& relative)
+    {
+        return "<GCVC:SyncFile><inFileInfo><mClientFilePath>" + relative +
+               "</mClientFilePath><mServerFileID>" + serverPath +
+               "</mServerFileID><mFileType><mExtension>val</mExtension></mFileType>"
+               "</inFileInfo></GCVC:SyncFile>";
+    }
+
+    std::string mShared;
+};
+
+TEST_F(SyncServiceGroupTest, TheUsersFilesAreListedWithTheirDigests)
+{
+    WriteFile(mShared + "/a.val", "abc");
+    WriteFile(mShared + "/other.icc", "not asked for");
+    const std::string answer = Post(
+        "<GCVC:GetListOfFilesToSync><inUserName>bob</inUserName><inFileTypes><mExtension>val</mExtension>"
+        "</inFileTypes></GCVC:GetListOfFilesToSync>");
+    EXPECT_EQ(
+        "<FileInfoRV xsi:type=\"FileInfoRV\"><mException/><mExceptionID/><mFileInfo><mClientFilePath>a.val"
+        "</mClientFilePath><mServerFileID>" +
+            mShared +
+            "/a.val</mServerFileID><mFileType><mExtension>val</mExtension><mFileType/><mCreator/>"
+            "</mFileType><mHexMD5Hash>900150983cd24fb0d6963f7d28e17f72</mHexMD5Hash></mFileInfo>"
+            "</FileInfoRV>",
+        answer);
+    EXPECT_TRUE(mServer.WaitForOutput(" QCSynchronizeService::GetListOfFilesToSync\n"))
+        << mServer.GetOutput();
+}
+
+TEST_F(SyncServiceGroupTest, SyncFileServesOnlyDistributedFiles)
+{
+    WriteFile(mShared + "/b.val", std::string("\x00\xab\x10", 3));
+    EXPECT_EQ("<StringRV xsi:type=\"StringRV\"><mException/><mExceptionID/><mString>00ab10&gt;</mString>"
+              "</StringRV>",
+              Post(SyncFileRequest(mShared + "/b.val", "b.val")));
+
+    // A link in D to a file outside it, and a folder beside D whose name
+    // differs only in case: neither is exported.
+    WriteFile(mFolder / "outside.val", "secret");
+    ASSERT_EQ(0, ::symlink((mFolder / "outside.val").c_str(), (mShared + "/out.val").c_str()));
+    ASSERT_EQ(0, ::mkdir((mFolder / "d").c_str(), 0700));
+    WriteFile(mFolder / "d/b.val", "sibling");
+
+    struct Row
+    {
+        std::string path;
+        std::string relative;
+    };
+    const Row refused[] = {
+        {"/etc/passwd", "passwd"},
+        {mShared + "/out.val", "out.val"},
+        {mFolder / "d/b.val", "b.val"},
+    };
+    for (const Row& row : refused)
+    {
+        const std::string answer = Post(SyncFileRequest(row.path, row.relative));
+        EXPECT_EQ("<StringRV xsi:type=\"StringRV\"><mException>Could not sync " + row.relative +
+                      ".\nNo group exports this file.</mException><mExceptionID>s 5206008 1 S " +
+                      std::to_string(row.relative.size()) + " " + row.relative +
+                      "</mExceptionID><mString/></StringRV>",
+                  answer)
+            << row.path;
+    }
+    EXPECT_TRUE(mServer.WaitForOutput(" QCSynchronizeService::SyncFile\n")) << mServer.GetOutput();
 }
 
 } // namespace
