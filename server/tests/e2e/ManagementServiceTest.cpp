@@ -9,6 +9,7 @@
 #include "protocol/management/conversions/ManagementConversions.h"
 #include "protocol/management/proxy/QCManagerProxy.h"
 #include "protocol/testsupport/LoopbackHttp.h"
+#include "server/net/GNNetworkConfiguration.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ namespace
 constexpr uid_t kNobody = 65534;
 const char kConfigFileName[] = "/QuarlexCorvane_1.config";
 
-// The foundation runs for the account lookup of the expected user.
+// The foundation runs for the lookups of the expected user and address.
 class ManagementServiceTest : public FoundationTest
 {
 protected:
@@ -236,6 +237,10 @@ TEST_F(ManagementServiceTest, ProgramFactsAreAnswered)
     HostInfo host;
     Call([&](QCManagerProxy& p) { return p.GetSyncServerHostInfo(host); });
     EXPECT_EQ(mServer.GetSyncPort(), host.mPort);
+    // Listening on every interface, it names the machine's primary address.
+    GString primary;
+    GNNetworkConfiguration().GetPrimaryAddress(primary);
+    EXPECT_EQ(StringToSoap(primary), host.mIP);
     EXPECT_NE("", host.mIP);
     char hostname[256] = {};
     ASSERT_EQ(0, ::gethostname(hostname, sizeof hostname - 1));
