@@ -5,6 +5,7 @@
 #include "foundation/system/GDumpStream.h"
 #include "foundation/tests/support/DumpTestSupport.h"
 #include "foundation/tests/support/FoundationTest.h"
+#include "foundation/tests/support/NativeFiles.h"
 #include "foundation/tests/support/ScratchFolder.h"
 #include "foundation/text/GUTF8Encoding.h"
 #include "protocol/testsupport/LoopbackHttp.h"
@@ -14,12 +15,12 @@
 #include "server/settings/GCVTGroupInfo.h"
 #include "server/settings/GCVTSettingsManager.h"
 #include "server/sync/SyncMessages.h"
+#include "support/SyncRequests.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -35,20 +36,6 @@ const char kSyncURI[] = "http://www.velmora.com/QCSynchronize";
 GString U(const std::string& text)
 {
     return GString::FromUTF8(text.c_str());
-}
-
-void WriteFile(const std::string& path, const std::string& content)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
-}
-
-std::string ClientInfo(const std::string& element, int minor)
-{
-    return "<" + element + "><mUserName>bob</mUserName><mMajorVersion>1</mMajorVersion><mMinorVersion>" +
-           std::to_string(minor) +
-           "</mMinorVersion><mURL>http://127.0.0.1</mURL><mPort>1</mPort>"
-           "<mAdditionalClientInfo>desk</mAdditionalClientInfo><mLanguageCode>enUS</mLanguageCode></" +
-           element + ">";
 }
 
 class GCVTSynchronizeHandlersTest : public FoundationTest
@@ -93,14 +80,6 @@ protected:
         return GetSoapBodyContent(answer);
     }
 
-    static std::string SyncFileRequest(const std::string& serverPath, const std::string& relative)
-    {
-        return "<GCVC:SyncFile><inFileInfo><mClientFilePath>" + relative +
-               "</mClientFilePath><mServerFileID>" + serverPath +
-               "</mServerFileID><mFileType><mExtension>val</mExtension></mFileType>"
-               "</inFileInfo></GCVC:SyncFile>";
-    }
-
     ScratchFolder mScratch;
     std::string mFolder;
     std::unique_ptr<GCVToolsLayer> mLayer;
@@ -108,37 +87,8 @@ protected:
 
 TEST_F(GCVTSynchronizeHandlersTest, ConstantAndStatusAnswers)
 {
-    struct Row
-    {
-        std::string request;
-        std::string answer;
-    };
-    const Row rows[] = {
-        {"<GCVC:GetVersion/>",
-         "<VersionRV xsi:type=\"VersionRV\"><mException/><mExceptionID/><mMajor>1</mMajor>"
-         "<mMinor>2</mMinor></VersionRV>"},
-        {"<GCVC:GetPreferredSyncInterval/>",
-         "<UIntRV xsi:type=\"UIntRV\"><mException/><mExceptionID/><mPreferredSyncInterval>60</"
-         "mPreferredSyncInterval></UIntRV>"},
-        {"<GCVC:Ping/>", "<GCVC:PingResponse><outPong>eControl-Pong</outPong></GCVC:PingResponse>"},
-        {"<GCVC:CheckStatus>" + ClientInfo("inInfo", 2) + "</GCVC:CheckStatus>",
-         "<GCVC:CheckStatusResponse><outResult>eCheckStatus-DoReconnect</outResult></"
-         "GCVC:CheckStatusResponse>"},
-        {"<GCVC:UnregisterClient>" + ClientInfo("inInfo", 2) + "</GCVC:UnregisterClient>",
-         "<GCVC:UnregisterClientResponse><outResult>0</outResult></GCVC:UnregisterClientResponse>"},
-        {"<GCVC:Translate><inStringID>s 15000015 "
-         "0</inStringID><inLanguageID>enUS</inLanguageID></GCVC:Translate>",
-         "<StringRV xsi:type=\"StringRV\"><mException/><mExceptionID/><mString>Unknown Preset Type</mString>"
-         "</StringRV>"},
-        {"<GCVC:Translate><inStringID>s 15000015 "
-         "0</inStringID><inLanguageID>xxXX</inLanguageID></GCVC:Translate>",
-         "<StringRV xsi:type=\"StringRV\"><mException/><mExceptionID/><mString/></StringRV>"},
-        {"<GCVC:Translate><inStringID>not a "
-         "message</inStringID><inLanguageID>enUS</inLanguageID></GCVC:Translate>",
-         "<StringRV xsi:type=\"StringRV\"><mException/><mExceptionID/><mString/></StringRV>"},
-    };
-    for (const Row& row : rows)
-        EXPECT_EQ(row.answer, Post(row.request)) << row.request;
+    for (const SyncExchange& row : StatelessSyncExchanges())
+        EXPECT_EQ(row.mAnswer, Post(row.mRequest)) << row.mRequest;
 }
 
 TEST_F(GCVTSynchronizeHandlersTest, AnOldClientIsRefusedInItsLanguage)

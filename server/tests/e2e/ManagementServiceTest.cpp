@@ -1,6 +1,7 @@
 // The management service of the running program, through the project's
 // proxy as root, and refused to anybody else.
 
+#include "e2e/support/GroupSetup.h"
 #include "e2e/support/RunningServer.h"
 #include "foundation/tests/support/DumpTestSupport.h"
 #include "foundation/tests/support/FoundationTest.h"
@@ -50,20 +51,6 @@ protected:
         return result;
     }
 
-    std::string GroupIdNamed(const std::string& name)
-    {
-        StringListRV ids;
-        Call([&](QCManagerProxy& p) { return p.GetGroupIds(ids); });
-        for (const std::string& id : ids.mStringList)
-        {
-            StringRV found;
-            Call([&](QCManagerProxy& p) { return p.GetGroupName(id, found); });
-            if (found.mString == name)
-                return id;
-        }
-        return "";
-    }
-
     std::string ReadConfig() const { return dumptest::ReadFile(mServer.GetDataFolder() + kConfigFileName); }
 
     ScratchFolder mFolder;
@@ -85,7 +72,7 @@ TEST_F(ManagementServiceTest, TheFirstRunKnowsOneUser)
 
 TEST_F(ManagementServiceTest, RefusalsAnswerTheirMessagesAndLeaveTheFileAlone)
 {
-    const std::string preflight = GroupIdNamed("Preflight");
+    const std::string preflight = e2e::FindGroup(mServer, "Preflight");
     ASSERT_FALSE(preflight.empty());
     GroupInfoRV info;
     Call([&](QCManagerProxy& p) { return p.GetGroupInfo(preflight, info); });
@@ -189,8 +176,8 @@ TEST_F(ManagementServiceTest, RefusalsAnswerTheirMessagesAndLeaveTheFileAlone)
 
 TEST_F(ManagementServiceTest, RemovalNamesTheGroupsThatReferredAndCopiesAreNumbered)
 {
-    const std::string preflight = GroupIdNamed("Preflight");
-    const std::string administrator = GroupIdNamed("Administrator");
+    const std::string preflight = e2e::FindGroup(mServer, "Preflight");
+    const std::string administrator = e2e::FindGroup(mServer, "Administrator");
     ASSERT_FALSE(preflight.empty());
     ASSERT_FALSE(administrator.empty());
 

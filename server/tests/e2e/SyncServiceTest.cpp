@@ -3,15 +3,16 @@
 
 #include "e2e/support/GroupSetup.h"
 #include "e2e/support/RunningServer.h"
+#include "foundation/tests/support/NativeFiles.h"
 #include "foundation/tests/support/ScratchFolder.h"
 #include "protocol/testsupport/LoopbackHttp.h"
+#include "support/SyncRequests.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <string>
 
 using soaptest::GetSoapBodyContent;
@@ -21,20 +22,6 @@ namespace
 {
 
 const char kOK[] = "HTTP/1.1 200 OK";
-
-void WriteFile(const std::string& path, const std::string& content)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
-}
-
-std::string ClientInfo(const std::string& element, int minor)
-{
-    return "<" + element + "><mUserName>bob</mUserName><mMajorVersion>1</mMajorVersion><mMinorVersion>" +
-           std::to_string(minor) +
-           "</mMinorVersion><mURL>http://127.0.0.1</mURL><mPort>1</mPort>"
-           "<mAdditionalClientInfo>desk</mAdditionalClientInfo><mLanguageCode>enUS</mLanguageCode></" +
-           element + ">";
-}
 
 class SyncServiceTest : public ::testing::Test
 {
@@ -55,34 +42,8 @@ protected:
 
 TEST_F(SyncServiceTest, ConstantAndStatusAnswers)
 {
-    struct Row
-    {
-        std::string request;
-        std::string answer;
-    };
-    const Row rows[] = {
-        {"<GCVC:GetVersion/>",
-         "<VersionRV xsi:type=\"VersionRV\"><mException/><mExceptionID/><mMajor>1</mMajor>"
-         "<mMinor>2</mMinor></VersionRV>"},
-        {"<GCVC:GetPreferredSyncInterval/>",
-         "<UIntRV xsi:type=\"UIntRV\"><mException/><mExceptionID/><mPreferredSyncInterval>60"
-         "</mPreferredSyncInterval></UIntRV>"},
-        {"<GCVC:Ping/>", "<GCVC:PingResponse><outPong>eControl-Pong</outPong></GCVC:PingResponse>"},
-        {"<GCVC:CheckStatus>" + ClientInfo("inInfo", 2) + "</GCVC:CheckStatus>",
-         "<GCVC:CheckStatusResponse><outResult>eCheckStatus-DoReconnect</outResult>"
-         "</GCVC:CheckStatusResponse>"},
-        {"<GCVC:UnregisterClient>" + ClientInfo("inInfo", 2) + "</GCVC:UnregisterClient>",
-         "<GCVC:UnregisterClientResponse><outResult>0</outResult></GCVC:UnregisterClientResponse>"},
-        {"<GCVC:Translate><inStringID>s 15000015 0</inStringID><inLanguageID>enUS</inLanguageID>"
-         "</GCVC:Translate>",
-         "<StringRV xsi:type=\"StringRV\"><mException/><mExceptionID/><mString>Unknown Preset Type</mString>"
-         "</StringRV>"},
-        {"<GCVC:Translate><inStringID>s 15000015 0</inStringID><inLanguageID>xxXX</inLanguageID>"
-         "</GCVC:Translate>",
-         "<StringRV xsi:type=\"StringRV\"><mException/><mExceptionID/><mString/></StringRV>"},
-    };
-    for (const Row& row : rows)
-        EXPECT_EQ(row.answer, Post(row.request)) << row.request;
+    for (const SyncExchange& row : StatelessSyncExchanges())
+        EXPECT_EQ(row.mAnswer, Post(row.mRequest)) << row.mRequest;
 
     // Each call's line, after the time stamp.
     for (const char* line :
@@ -124,14 +85,6 @@ protected:
         ASSERT_EQ(0, ::mkdir(mShared.c_str(), 0700));
         std::string error;
         ASSERT_NE("", e2e::AddGroup(mServer, {"Everybody", {mShared}, {}, {}}, error)) << error;
-    }
-
-    static std::string SyncFileRequest(const std::string& serverPath, const std::string& relative)
-    {
-        return "<GCVC:SyncFile><inFileInfo><mClientFilePath>" + relative +
-               "</mClientFilePath><mServerFileID>" + serverPath +
-               "</mServerFileID><mFileType><mExtension>val</mExtension></mFileType>"
-               "</inFileInfo></GCVC:SyncFile>";
     }
 
     std::string mShared;
