@@ -16,6 +16,7 @@
 #include "foundation/files/GPathName.h"
 #include "protocol/management/conversions/ManagementMessages.h"
 #include "server/core/GCVToolsLayer.h"
+#include "server/core/GThreadPool.h"
 #include "server/settings/GCVTGroupInfo.h"
 #include "server/settings/GCVTSettingsManager.h"
 #include "server/sync/SyncMessages.h"
@@ -103,5 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string request = WithFolder(std::string(reinterpret_cast<const char*>(data), size));
     CheckAnswerFraming(ServeWithManagementHandlers(request));
     CheckAnswerFraming(ServeWithSynchronizeHandlers(request));
+    // A subscription's push runs on the executor: it ends within its input,
+    // so that its memory in flight is not taken for a leak.
+    GCVToolsLayer::GetExecutor()->WaitForJobs();
     return 0;
 }
