@@ -6,6 +6,7 @@
 #include "foundation/system/GflApplicationInfo.h"
 #include "foundation/system/GflSupportInfo.h"
 #include "protocol/management/conversions/ManagementConversions.h"
+#include "server/clients/GCVTConnectionTracker.h"
 #include "foundation/platform/linux/PLinuxPlatform.h"
 #include "server/core/GCVToolsLayer.h"
 #include "server/handlers/MapManagementError.h"
@@ -244,12 +245,13 @@ int GCVTManagerHandlers::GetRecentSynchronize(ConnectionInfoListRV& outConnectio
                   [&]
                   {
                       LogCall("GetRecentSynchronize");
-                      if (GCVToolsLayer::GetConnectionTracker() == nullptr)
+                      GCVTConnectionTracker* tracker = GCVToolsLayer::GetConnectionTracker();
+                      if (tracker == nullptr)
                           throw GCustomException(GMessageID::kGeneralException,
                                                  "The connection tracker is not running.");
-                      // The tracker offers no copy of its records yet.
-                      throw GCustomException(GMessageID::kGeneralException,
-                                             "Connection records are not available.");
+                      GTable<GCVTConnectionInfo> connections;
+                      tracker->GetConnections(connections);
+                      ConvertConnectionInfoListToSoap(connections, outConnections.mList);
                   });
 }
 

@@ -11,17 +11,22 @@
 #include "protocol/management/proxy/QCManagerProxy.h"
 #include "foundation/platform/linux/PLinuxPlatform.h"
 #include "protocol/management/conversions/ManagementConversions.h"
+#include "protocol/testsupport/LoopbackHttp.h"
+#include "server/clients/GCVTConnectionTracker.h"
 #include "server/core/GCVToolsLayer.h"
 #include "server/net/GNNetworkConfiguration.h"
 #include "support/ClientServerInLayer.h"
 #include "server/protocol/tests/support/ServeOnce.h"
 #include "server/settings/GCVTSettingsManager.h"
+#include "server/sync/GCVCBoolResult.h"
+#include "server/sync/GCVCClientInfo.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -267,11 +272,6 @@ TEST_F(GCVTManagerHandlersTest, VersionComesFromTheProgramRecordElseAFault)
 
 TEST_F(GCVTManagerHandlersTest, MissingServerObjectsAnswerErrorsNotCrashes)
 {
-    ConnectionInfoListRV connections;
-    ASSERT_EQ(SOAP_OK, Call([&](QCManagerProxy& p) { return p.GetRecentSynchronize(connections); }));
-    EXPECT_NE(connections.mError, "");
-    EXPECT_TRUE(connections.mList.empty());
-
     StringRV support;
     ASSERT_EQ(SOAP_OK, Call([&](QCManagerProxy& p) { return p.GetSupportInfo(support); }));
     EXPECT_NE(support.mError, "");
@@ -280,14 +280,85 @@ TEST_F(GCVTManagerHandlersTest, MissingServerObjectsAnswerErrorsNotCrashes)
     EXPECT_EQ(SOAP_SVR_FAULT, Call([&](QCManagerProxy& p) { return p.GetSyncServerHostInfo(host); }));
     EXPECT_FALSE(mLastFault.empty());
 
-    // Without a settings manager every settings operation answers its error.
+    // Without a settings manager every settings operation answers its error,
+    // and without a tracker there are no connection records to list.
     mLayer.reset();
+    ConnectionInfoListRV connections;
+    ASSERT_EQ(SOAP_OK, Call([&](QCManagerProxy& p) { return p.GetRecentSynchronize(connections); }));
+    EXPECT_NE(connections.mError, "");
+    EXPECT_TRUE(connections.mList.empty());
     UserRV added;
     ASSERT_EQ(SOAP_OK, Call([&](QCManagerProxy& p) { return p.AddUser("Admin", added); }));
     EXPECT_NE(added.mError, "");
     int unused = 0;
     EXPECT_EQ(SOAP_SVR_FAULT,
               Call([&](QCManagerProxy& p) { return p.SetPreferences(Preferences(), unused); }));
+}
+
+TEST_F(GCVTManagerHandlersTest, RecentSynchronizeListsTheTrackersRecordsInOrder)
+{
+    ConnectionInfoListRV connections;
+    ASSERT_EQ(SOAP_OK, Call([&](QCManagerProxy& p) { return p.GetRecentSynchronize(connections); }));
+    EXPECT_EQ(connections.mError, "");
+    EXPECT_TRUE(connections.mList.empty()) << "no client seen yet";
+
+    GCVTConnectionTracker& tracker = *GCVToolsLayer::GetConnectionTracker();
+    // Shared with the tracker, which outlives this test's frame.
+    const auto now = std::make_shared<GDateTime>(18, 12, 2026, 9, 30, 5, 1, 1, 0);
+    tracker.SetClock([now] { return *now; });
+
+    // A desktop client of the spoken version that answers the ping.
+    soaptest::LoopbackListener desk;
+    GCVCClientInfo client;
+    client.mUserName = GString::FromUTF8("Jürgen");
+    client.mMajorVersion = 1;
+    client.mMinorVersion = 2;
+    client.mURL = GBuffer("http://127.0.0.1");
+    client.mPort = desk.GetPort();
+    client.mAdditionalClientInfo = GString::FromUTF8("Monitor №3");
+    client.mLanguageCode = GString("enUS");
+    auto pong = std::async(
+        std::launch::async,
+        [&]
+        {
+            const int connection = desk.Accept();
+            soaptest::ReceiveHttpMessage(connection);
+            soaptest::SendAll(
+                connection, soaptest::MakeSoapAnswer("<GCVCC:PingResponse><outPong>eControl-Pong"
+                                                     "</outPong></GCVCC:PingResponse>",
+                                                     "http://www.velmora.com/QCClientSynchronize", "GCVCC"));
+            soaptest::CloseSocket(connection);
+        });
+    ASSERT_TRUE(tracker.RegisterClient(client, GBuffer("127.0.0.1")).mValue);
+    pong.get();
+
+    // A user whose client only asks for files, a minute later.
+    now->Add(0, 0, 0, 0, 1, 0);
+    tracker.RecordUserActivity(GString("anna"), GBuffer("127.0.0.1"));
+
+    ASSERT_EQ(SOAP_OK, Call([&](QCManagerProxy& p) { return p.GetRecentSynchronize(connections); }));
+    EXPECT_EQ(connections.mError, "");
+    ASSERT_EQ(connections.mList.size(), 2u);
+    EXPECT_EQ(connections.mList[0].mUserName, "Jürgen");
+    EXPECT_EQ(connections.mList[0].mIPAddress, "http://127.0.0.1") << "the URL without the port";
+    EXPECT_EQ(connections.mList[0].mConnected.mDateTime, "D:20261218093005+01'00'");
+    EXPECT_FALSE(connections.mList[0].mHasDisconnected);
+    EXPECT_EQ(connections.mList[0].mAdditionalClientInfo, "Monitor №3");
+    EXPECT_EQ(connections.mList[1].mUserName, "anna");
+    EXPECT_EQ(connections.mList[1].mIPAddress, "") << "an activity record has no callback";
+    EXPECT_EQ(connections.mList[1].mConnected.mDateTime, "D:20261218093105+01'00'");
+    EXPECT_FALSE(connections.mList[1].mHasDisconnected);
+    EXPECT_EQ(connections.mList[1].mAdditionalClientInfo, "");
+
+    // The client leaves; its record keeps its place and tells when.
+    now->Add(0, 0, 0, 2, 0, 0);
+    tracker.UnregisterClient(MakeClientKey(client, GBuffer("127.0.0.1")));
+    ASSERT_EQ(SOAP_OK, Call([&](QCManagerProxy& p) { return p.GetRecentSynchronize(connections); }));
+    ASSERT_EQ(connections.mList.size(), 2u) << "the list is filled afresh, not appended to";
+    EXPECT_TRUE(connections.mList[0].mHasDisconnected);
+    EXPECT_EQ(connections.mList[0].mDisconnected.mDateTime, "D:20261218113105+01'00'");
+    EXPECT_EQ(connections.mList[0].mConnected.mDateTime, "D:20261218093005+01'00'");
+    EXPECT_EQ(connections.mList[1].mUserName, "anna");
 }
 
 TEST_F(GCVTManagerHandlersTest, HostInfoNamesTheRunningSynchronisationServer)

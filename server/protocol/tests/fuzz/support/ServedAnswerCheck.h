@@ -16,10 +16,13 @@ inline int CountInAnswer(const std::string& text, const std::string& what)
     return count;
 }
 
-inline void CheckServedAnswer(const std::string& answer, bool ran, bool operationFailed)
+// Nothing, an HTTP message without body, or one envelope (bare, or in an
+// HTTP message exactly as long as its head says, a success status only
+// without a fault). True when an envelope went out.
+inline bool CheckAnswerFraming(const std::string& answer)
 {
     if (answer.empty())
-        return;
+        return false;
     const bool fault = answer.find("<SOAP-ENV:Fault>") != std::string::npos;
     if (answer.compare(0, 9, "HTTP/1.1 ") == 0)
     {
@@ -31,24 +34,30 @@ inline void CheckServedAnswer(const std::string& answer, bool ran, bool operatio
         if (answer.size() != headEnd + 4 + length)
             std::abort();
         // The runtime answers some messages that are no POST (HEAD, OPTIONS,
-        // a status line instead of a request line) with an empty body: no
-        // envelope, and no operation ran.
+        // a status line instead of a request line) with an empty body.
         if (length == 0)
-        {
-            if (ran)
-                std::abort();
-            return;
-        }
+            return false;
         const bool success = answer.compare(0, 15, "HTTP/1.1 200 OK") == 0;
         if (success == fault)
             std::abort();
     }
-    else if (CountInAnswer(answer, "<SOAP-ENV:Envelope") != 1)
-    {
+    if (CountInAnswer(answer, "<SOAP-ENV:Envelope") != 1)
         std::abort();
+    return true;
+}
+
+inline void CheckServedAnswer(const std::string& answer, bool ran, bool operationFailed)
+{
+    if (!CheckAnswerFraming(answer))
+    {
+        // An empty body means no operation ran.
+        if (!answer.empty() && ran)
+            std::abort();
+        return;
     }
     // The stand-ins' records never hold a fault element, so only a failure
     // can bring one; a success needs its operation.
+    const bool fault = answer.find("<SOAP-ENV:Fault>") != std::string::npos;
     if (!fault && (!ran || operationFailed))
         std::abort();
 }

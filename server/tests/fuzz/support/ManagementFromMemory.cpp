@@ -1,0 +1,8 @@
+#include "server/tests/fuzz/support/HandlersFromMemory.h"
+
+#include "server/handlers/GCVTManagerHandlers.h"
+
+std::string ServeWithManagementHandlers(const std::string& request)
+{
+    return ServeFromMemory<GCVTManagerHandlers>(request);
+}

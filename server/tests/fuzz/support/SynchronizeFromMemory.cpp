@@ -1,0 +1,8 @@
+#include "server/tests/fuzz/support/HandlersFromMemory.h"
+
+#include "server/handlers/GCVTSynchronizeHandlers.h"
+
+std::string ServeWithSynchronizeHandlers(const std::string& request)
+{
+    return ServeFromMemory<GCVTSynchronizeHandlers>(request);
+}
