@@ -5,6 +5,7 @@
 
 #include "e2e/support/RunningServer.h"
 #include "e2e/support/SyncRequests.h"
+#include "foundation/tests/support/DumpTestSupport.h"
 #include "foundation/tests/support/ScratchFolder.h"
 #include "protocol/management/proxy/QCManagerProxy.h"
 #include "support/FakeDesktopClient.h"
@@ -14,7 +15,6 @@
 #include <csignal>
 #include <fstream>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 
@@ -25,14 +25,6 @@ using GCVAServiceSoap::QCManagerProxy;
 using GCVAServiceSoap::StringRV;
 
 const char kUser[] = "anna";
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 struct StopRow
 {
@@ -107,7 +99,7 @@ TEST_P(StopTest, TheSignalEndsTheRunCleanly)
     struct stat status_ = {};
     ASSERT_EQ(::stat(config.c_str(), &status_), 0);
     EXPECT_EQ(status_.st_mode & 07777, 0600u);
-    const std::string text = ReadFile(config);
+    const std::string text = dumptest::ReadFile(config);
     EXPECT_NE(text.find('\n'), std::string::npos);
     EXPECT_EQ(text.find('\r'), std::string::npos) << "LF line ends only";
     if (row.mPushHangs)
@@ -115,7 +107,8 @@ TEST_P(StopTest, TheSignalEndsTheRunCleanly)
         EXPECT_NE(text.find(presets), std::string::npos) << text;
         // The subscription hashed the file; the cache is saved on the way out.
         const std::string cache = mServer.GetDataFolder() + "/QuarlexCorvane_1.md5cache";
-        EXPECT_NE(ReadFile(cache).find(presets + "/a.val"), std::string::npos) << ReadFile(cache);
+        EXPECT_NE(dumptest::ReadFile(cache).find(presets + "/a.val"), std::string::npos)
+            << dumptest::ReadFile(cache);
     }
 }
 

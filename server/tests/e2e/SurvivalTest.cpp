@@ -5,6 +5,7 @@
 
 #include "e2e/support/RunningServer.h"
 #include "e2e/support/SyncRequests.h"
+#include "foundation/tests/support/DumpTestSupport.h"
 #include "foundation/tests/support/ScratchFolder.h"
 #include "protocol/management/proxy/QCManagerProxy.h"
 #include "protocol/testsupport/LoopbackHttp.h"
@@ -14,7 +15,6 @@
 
 #include <csignal>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,14 +30,6 @@ using GCVAServiceSoap::StringRV;
 constexpr int kNobody = 65534;
 constexpr int kIdlePeers = 10;
 const char kUser[] = "anna";
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // One call through the management proxy; the runtime's result, and the
 // fault's text in fault.
@@ -110,7 +102,7 @@ TEST(SurvivalTest, ARelativePresetFolderInTheFileIsAnsweredAsAnInvalidPath)
         ASSERT_EQ(status, 0) << server.GetOutput();
     }
     const std::string config = folder / "Quarlex Corvane/QuarlexCorvane_1.config";
-    std::string text = ReadFile(config);
+    std::string text = dumptest::ReadFile(config);
     const size_t at = text.find(marker);
     ASSERT_NE(at, std::string::npos) << text;
     text.replace(at, marker.size(), "rel");
@@ -153,10 +145,7 @@ TEST(SurvivalTest, APreferencesSaveTheFileSystemRefusesIsAFault)
     // Saving writes a new file beside the old one and renames it.
     ASSERT_EQ(::chmod(server.GetDataFolder().c_str(), 0500), 0);
     Preferences wanted;
-    wanted.mWatchDatabases = true;
     wanted.mWatchDatabasesInterval = 9;
-    wanted.mCleanConnections = true;
-    wanted.mCleanConnectionInterval = 12;
     int unused = 0;
     std::string fault;
     EXPECT_EQ(
