@@ -2,7 +2,10 @@
 
 #include "envH.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sstream>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace GssSoapServing
@@ -18,8 +21,41 @@ size_t ReadFromMemory(struct soap* context, char* buffer, size_t length)
     return count;
 }
 
+namespace
+{
+// The peer's address and port as the runtime's own accept records them: the
+// connection was accepted by our reader, and the handlers call clients back
+// at that address.
+void RecordPeer(struct soap* context, int socket)
+{
+    context->host[0] = '\0';
+    context->ip = 0;
+    context->port = 0;
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (getpeername(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return;
+    if (address.ss_family == AF_INET)
+    {
+        const auto* peer = reinterpret_cast<const sockaddr_in*>(&address);
+        if (inet_ntop(AF_INET, &peer->sin_addr, context->host, sizeof context->host) == nullptr)
+            context->host[0] = '\0';
+        context->ip = ntohl(peer->sin_addr.s_addr);
+        context->port = ntohs(peer->sin_port);
+    }
+    else if (address.ss_family == AF_INET6)
+    {
+        const auto* peer = reinterpret_cast<const sockaddr_in6*>(&address);
+        if (inet_ntop(AF_INET6, &peer->sin6_addr, context->host, sizeof context->host) == nullptr)
+            context->host[0] = '\0';
+        context->port = ntohs(peer->sin6_port);
+    }
+}
+} // namespace
+
 void Prepare(struct soap* context, MemoryInput& input, int socket, const GssSoapServerBase& server)
 {
+    RecordPeer(context, socket);
     ApplySoapLimits(context);
     AcceptOnlyRequests(context);
     context->recv_maxlength = server.GetMaxRequestBytes();

@@ -66,7 +66,8 @@ public:
     GssTestSoap::EchoService* copy() override { return new EchoService(); }
     int Echo(const std::string& inText, std::string& outText) override
     {
-        outText = inText;
+        // "peer" asks who is calling, as the context knows it.
+        outText = inText == "peer" ? std::string(host) + " " + std::to_string(ip) : inText;
         return SOAP_OK;
     }
     int Slow(int inTag, int& outTag) override
@@ -114,9 +115,16 @@ std::string SlowRequest(int tag)
 class Peer
 {
 public:
-    explicit Peer(int port, const char* address = "127.0.0.1")
+    explicit Peer(int port, const char* address = "127.0.0.1", const char* source = nullptr)
     {
         mSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (source != nullptr)
+        {
+            sockaddr_in from{};
+            from.sin_family = AF_INET;
+            inet_pton(AF_INET, source, &from.sin_addr);
+            bind(mSocket, reinterpret_cast<const sockaddr*>(&from), sizeof from);
+        }
         sockaddr_in to{};
         to.sin_family = AF_INET;
         to.sin_port = htons(static_cast<uint16_t>(port));
@@ -241,6 +249,22 @@ TEST_F(GssSoapServerTest, TakesTheFirstFreePortOfTheList)
     Peer peer(server.GetPort());
     ASSERT_TRUE(peer.Send(EchoRequest("third")));
     EXPECT_TRUE(Answered(peer.ReadAll(), "third"));
+}
+
+TEST_F(GssSoapServerTest, TheServedContextKnowsThePeersAddress)
+{
+    auto server = StartedServer();
+    for (const char* source : {"127.0.0.1", "127.0.0.2"})
+    {
+        Peer peer(server->GetPort(), "127.0.0.1", source);
+        ASSERT_TRUE(peer.IsConnected());
+        ASSERT_TRUE(peer.Send(EchoRequest("peer")));
+        in_addr address{};
+        inet_pton(AF_INET, source, &address);
+        EXPECT_TRUE(
+            Answered(peer.ReadAll(), std::string(source) + " " + std::to_string(ntohl(address.s_addr))))
+            << source;
+    }
 }
 
 TEST_F(GssSoapServerTest, NoPortBindsOrNoPortListed)
