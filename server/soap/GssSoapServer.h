@@ -23,8 +23,7 @@ struct MemoryInput
 
 size_t ReadFromMemory(struct soap* context, char* buffer, size_t length);
 
-// Prepares a context for one read request on the socket, with the peer's
-// address and port where the runtime's accept would put them.
+// Prepares a context for one read request on the socket.
 void Prepare(struct soap* context, MemoryInput& input, int socket, const GssSoapServerBase& server);
 // Reads the request's head and answers with a client fault of the text;
 // no operation runs.

@@ -4,10 +4,9 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sstream>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <sstream>
 
 namespace GssSoapServing
 {
@@ -24,42 +23,45 @@ size_t ReadFromMemory(struct soap* context, char* buffer, size_t length)
 
 namespace
 {
-// The peer as the runtime's own accept records it: the operations key
-// clients by this address and call them back on it.
+// The peer's address and port as the runtime's own accept records them: the
+// connection was accepted by our reader, and the handlers call clients back
+// at that address.
 void RecordPeer(struct soap* context, int socket)
 {
-    socklen_t size = sizeof context->peer.storage;
-    if (getpeername(socket, &context->peer.addr, &size) != 0)
+    context->host[0] = '\0';
+    context->ip = 0;
+    context->port = 0;
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (getpeername(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
         return;
-    context->peerlen = size;
-    const sockaddr_storage& peer = context->peer.storage;
-    if (peer.ss_family == AF_INET)
+    if (address.ss_family == AF_INET)
     {
-        const auto& v4 = reinterpret_cast<const sockaddr_in&>(peer);
-        context->ip = ntohl(v4.sin_addr.s_addr);
-        context->port = ntohs(v4.sin_port);
-        if (inet_ntop(AF_INET, &v4.sin_addr, context->host, sizeof context->host) == nullptr)
+        const auto* peer = reinterpret_cast<const sockaddr_in*>(&address);
+        if (inet_ntop(AF_INET, &peer->sin_addr, context->host, sizeof context->host) == nullptr)
             context->host[0] = '\0';
+        context->ip = ntohl(peer->sin_addr.s_addr);
+        context->port = ntohs(peer->sin_port);
     }
-    else if (peer.ss_family == AF_INET6)
+    else if (address.ss_family == AF_INET6)
     {
-        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(peer);
-        context->port = ntohs(v6.sin6_port);
-        if (inet_ntop(AF_INET6, &v6.sin6_addr, context->host, sizeof context->host) == nullptr)
+        const auto* peer = reinterpret_cast<const sockaddr_in6*>(&address);
+        if (inet_ntop(AF_INET6, &peer->sin6_addr, context->host, sizeof context->host) == nullptr)
             context->host[0] = '\0';
+        context->port = ntohs(peer->sin6_port);
     }
 }
 } // namespace
 
 void Prepare(struct soap* context, MemoryInput& input, int socket, const GssSoapServerBase& server)
 {
+    RecordPeer(context, socket);
     ApplySoapLimits(context);
     AcceptOnlyRequests(context);
     context->recv_maxlength = server.GetMaxRequestBytes();
     context->user = &input;
     context->frecv = ReadFromMemory;
     context->socket = socket;
-    RecordPeer(context, socket);
     context->socket_flags = MSG_NOSIGNAL;
     const long long milliseconds = server.GetSendTimeout().count();
     // Negative values are microseconds to the runtime.

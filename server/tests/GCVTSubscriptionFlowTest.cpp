@@ -18,6 +18,7 @@
 #include "server/presets/GCVCPresetFile.h"
 #include "server/sync/GCVCBoolResult.h"
 #include "support/ContentDigest.h"
+#include "support/FakeDesktopClient.h"
 #include "support/SyncResultText.h"
 #include "server/sync/GCVCClientInfo.h"
 #include "server/sync/GCVCFileTypeSubscription.h"
@@ -26,15 +27,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <fstream>
-#include <mutex>
-#include <poll.h>
 #include <string>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -43,70 +39,10 @@ namespace
 using string_test::FromUtf8;
 using string_test::Utf8;
 
-const std::string kUpdated =
-    soaptest::MakeSoapAnswer("<GCVCC:UpdateResponse><outResult>0</outResult></GCVCC:UpdateResponse>",
-                             "http://www.velmora.com/QCClientSynchronize", "GCVCC");
-
 GPathName Path(const std::string& text)
 {
     return GPathName(FromUtf8(text));
 }
-
-// A desktop client's callback service on 127.0.0.1: answers every request
-// with a successful update and keeps what it received.
-class FakeClient
-{
-public:
-    FakeClient() : mThread([this] { Serve(); }) {}
-    ~FakeClient()
-    {
-        mStop = true;
-        mThread.join();
-    }
-
-    int GetPort() const { return mListener.GetPort(); }
-
-    // The requests once at least count have arrived, or what came in time.
-    std::vector<std::string> WaitForRequests(size_t count)
-    {
-        std::unique_lock<std::mutex> lock(mMutex);
-        mChanged.wait_for(lock, std::chrono::milliseconds(soaptest::kWaitMilliseconds),
-                          [&] { return mRequests.size() >= count; });
-        return mRequests;
-    }
-    std::vector<std::string> GetRequests()
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        return mRequests;
-    }
-
-private:
-    void Serve()
-    {
-        while (!mStop)
-        {
-            const int connection = mListener.Accept(50);
-            if (connection < 0)
-                continue;
-            const std::string request = soaptest::ReceiveHttpMessage(connection);
-            {
-                // Recorded before the answer, so a finished call was seen.
-                std::lock_guard<std::mutex> lock(mMutex);
-                mRequests.push_back(request);
-                mChanged.notify_all();
-            }
-            soaptest::SendAll(connection, kUpdated);
-            soaptest::CloseSocket(connection);
-        }
-    }
-
-    soaptest::LoopbackListener mListener;
-    std::atomic<bool> mStop{false};
-    std::mutex mMutex;
-    std::condition_variable mChanged;
-    std::vector<std::string> mRequests;
-    std::thread mThread;
-};
 
 GCVCClientInfo ClientInfo(const char* user, int port)
 {
@@ -179,7 +115,7 @@ protected:
 
 TEST_F(GCVTSubscriptionFlowTest, OnlyARegisteredClientFromItsOwnAddressMaySubscribe)
 {
-    FakeClient client;
+    FakeDesktopClient client;
     const GCVCClientInfo info = ClientInfo("anna", client.GetPort());
     GCVCFileTypeSubscription subscription;
     subscription.mClient = info;
@@ -202,7 +138,7 @@ TEST_F(GCVTSubscriptionFlowTest, OnlyARegisteredClientFromItsOwnAddressMaySubscr
 
 TEST_F(GCVTSubscriptionFlowTest, KindsThatAreNotDistributedAreRefusedByName)
 {
-    FakeClient client;
+    FakeDesktopClient client;
     const GCVCClientInfo info = ClientInfo("anna", client.GetPort());
     Tracker().RecordRegistration(Record(info));
     struct Row
@@ -234,7 +170,7 @@ TEST_F(GCVTSubscriptionFlowTest, KindsThatAreNotDistributedAreRefusedByName)
 TEST_F(GCVTSubscriptionFlowTest, ASubscriptionPushesTheDifferenceEachTime)
 {
     AddGroup("Everybody", mFolder);
-    FakeClient client;
+    FakeDesktopClient client;
     const GCVCClientInfo info = ClientInfo("anna", client.GetPort());
     Tracker().RecordRegistration(Record(info));
     GCVCFileTypeSubscription subscription;
@@ -246,11 +182,11 @@ TEST_F(GCVTSubscriptionFlowTest, ASubscriptionPushesTheDifferenceEachTime)
     SubscribeClientToFileType(subscription, GBuffer("127.0.0.1"), result);
     EXPECT_TRUE(result.mValue);
 
-    const std::vector<std::string> requests = client.WaitForRequests(2);
+    const std::vector<FakeDesktopClient::Request> requests = client.WaitForRequests(2);
     ASSERT_EQ(requests.size(), 2u);
-    for (const std::string& request : requests)
+    for (const FakeDesktopClient::Request& request : requests)
     {
-        const std::string body = soaptest::GetHttpBody(request);
+        const std::string body = soaptest::GetHttpBody(request.mMessage);
         EXPECT_NE(body.find("application/pdf\r\nContent-Transfer-Encoding: binary\r\n\r\nfirst\r\n"),
                   std::string::npos);
         EXPECT_NE(body.find("application/pdf\r\nContent-Transfer-Encoding: binary\r\n\r\nsecond\r\n"),
@@ -269,7 +205,7 @@ TEST_F(GCVTSubscriptionFlowTest, ASubscriptionPushesTheDifferenceEachTime)
 
 TEST_F(GCVTSubscriptionFlowTest, AUserNoGroupIncludesIsToldToDeleteWhatHeReported)
 {
-    FakeClient client;
+    FakeDesktopClient client;
     const GCVCClientInfo info = ClientInfo("nobody", client.GetPort());
     Tracker().RecordRegistration(Record(info));
     GCVCFileTypeSubscription subscription;
@@ -279,9 +215,9 @@ TEST_F(GCVTSubscriptionFlowTest, AUserNoGroupIncludesIsToldToDeleteWhatHeReporte
     GCVCBoolResult result;
     SubscribeClientToFileType(subscription, GBuffer("127.0.0.1"), result);
     EXPECT_TRUE(result.mValue);
-    const std::vector<std::string> requests = client.WaitForRequests(1);
+    const std::vector<FakeDesktopClient::Request> requests = client.WaitForRequests(1);
     ASSERT_EQ(requests.size(), 1u);
-    const std::string body = soaptest::GetHttpBody(requests[0]);
+    const std::string body = soaptest::GetHttpBody(requests[0].mMessage);
     EXPECT_NE(body.find("<mFilePath>old.val</mFilePath><mDelete>true</mDelete><mAttachmentIndex>-1"),
               std::string::npos)
         << body;
@@ -350,7 +286,7 @@ class GCVTUpdateObjectTest : public GCVTSubscriptionFlowTest
 {
 protected:
     // A connection of the user subscribed to the code.
-    void Subscribe(const char* user, const FakeClient& client, int32_t code)
+    void Subscribe(const char* user, const FakeDesktopClient& client, int32_t code)
     {
         const GCVCClientInfo info = ClientInfo(user, client.GetPort());
         const GCVTClientKey key{info.mUserName, info.mURL, info.mPort, GBuffer("127.0.0.1")};
@@ -369,18 +305,18 @@ TEST_F(GCVTUpdateObjectTest, ThePushGoesToEveryConnectionSubscribedToTheKind)
     WriteFile("a.val", "changed");
     update.CollectAfter();
 
-    FakeClient first;
-    FakeClient second;
-    FakeClient other;
+    FakeDesktopClient first;
+    FakeDesktopClient second;
+    FakeDesktopClient other;
     Subscribe("anna", first, 5);
     Subscribe("anna", second, 5);
     Subscribe("anna", other, 29);
     update.Run();
-    for (FakeClient* client : {&first, &second})
+    for (FakeDesktopClient* client : {&first, &second})
     {
-        const std::vector<std::string> requests = client->WaitForRequests(1);
+        const std::vector<FakeDesktopClient::Request> requests = client->WaitForRequests(1);
         ASSERT_EQ(requests.size(), 1u);
-        EXPECT_NE(soaptest::GetHttpBody(requests[0]).find("\r\n\r\nchanged\r\n"), std::string::npos);
+        EXPECT_NE(soaptest::GetHttpBody(requests[0].mMessage).find("\r\n\r\nchanged\r\n"), std::string::npos);
     }
     // Run sends one push after the other, so the other client was passed by.
     EXPECT_TRUE(other.GetRequests().empty());
@@ -389,7 +325,7 @@ TEST_F(GCVTUpdateObjectTest, ThePushGoesToEveryConnectionSubscribedToTheKind)
 TEST_F(GCVTUpdateObjectTest, AChangeThatAltersNothingSendsNothing)
 {
     AddGroup("Everybody", mFolder);
-    FakeClient client;
+    FakeDesktopClient client;
     GCVTUpdateObject update(GString("anna"), 5);
     update.CollectBefore();
     update.CollectAfter();
@@ -419,13 +355,14 @@ TEST_F(GCVTUpdateObjectTest, ARestrictionAloneIsPushedAsAnEmptyUpdate)
     }
     update.CollectAfter();
 
-    FakeClient client;
+    FakeDesktopClient client;
     Subscribe("anna", client, 5);
     update.Run();
-    const std::vector<std::string> requests = client.WaitForRequests(1);
+    const std::vector<FakeDesktopClient::Request> requests = client.WaitForRequests(1);
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_NE(soaptest::GetHttpBody(requests[0]).find("<mRestricted>true</mRestricted>"), std::string::npos);
-    EXPECT_EQ(soaptest::GetHttpBody(requests[0]).find("<mFileInfo>"), std::string::npos);
+    EXPECT_NE(soaptest::GetHttpBody(requests[0].mMessage).find("<mRestricted>true</mRestricted>"),
+              std::string::npos);
+    EXPECT_EQ(soaptest::GetHttpBody(requests[0].mMessage).find("<mFileInfo>"), std::string::npos);
 }
 
 TEST_F(GCVTUpdateObjectTest, AnAttachmentGoneBeforeTheRunSendsNothing)
@@ -436,7 +373,7 @@ TEST_F(GCVTUpdateObjectTest, AnAttachmentGoneBeforeTheRunSendsNothing)
     WriteFile("new.val", "new");
     update.CollectAfter();
     ::unlink((mFolder + "/new.val").c_str());
-    FakeClient client;
+    FakeDesktopClient client;
     Subscribe("anna", client, 5);
     EXPECT_NE(ThrownMessageID([&] { update.Run(); }), 0);
     EXPECT_TRUE(client.GetRequests().empty());
@@ -447,8 +384,8 @@ namespace
 {
 TEST_F(GCVTUpdateObjectTest, AGroupChangePushesEachSubscribedConnectionOnce)
 {
-    FakeClient first;
-    FakeClient second;
+    FakeDesktopClient first;
+    FakeDesktopClient second;
     Subscribe("anna", first, 5);
     Subscribe("anna", second, 5);
     Subscribe("anna", second, 29);
@@ -456,11 +393,11 @@ TEST_F(GCVTUpdateObjectTest, AGroupChangePushesEachSubscribedConnectionOnce)
     // Every posted push has run once the executor is idle.
     ASSERT_EQ(
         GCVToolsLayer::GetExecutor()->WaitForJobs(std::chrono::milliseconds(soaptest::kWaitMilliseconds)), 0);
-    for (FakeClient* client : {&first, &second})
+    for (FakeDesktopClient* client : {&first, &second})
     {
-        const std::vector<std::string> requests = client->GetRequests();
+        const std::vector<FakeDesktopClient::Request> requests = client->GetRequests();
         ASSERT_EQ(requests.size(), 1u) << Log();
-        EXPECT_NE(soaptest::GetHttpBody(requests[0]).find("\r\n\r\nfirst\r\n"), std::string::npos);
+        EXPECT_NE(soaptest::GetHttpBody(requests[0].mMessage).find("\r\n\r\nfirst\r\n"), std::string::npos);
     }
 }
 } // namespace
@@ -485,8 +422,8 @@ TEST_F(GCVTUpdateObjectTest, AWatcherPassPushesTheChangedFileToTheSubscribedClie
     watched.Append(Path(mFolder));
     watcher.ApplyWatchedDatabases(watched);
 
-    FakeClient subscribed;
-    FakeClient other;
+    FakeDesktopClient subscribed;
+    FakeDesktopClient other;
     Subscribe("anna", subscribed, 5);
     Subscribe("anna", other, 29);
     WriteFile("a.val", "changed");
@@ -495,11 +432,11 @@ TEST_F(GCVTUpdateObjectTest, AWatcherPassPushesTheChangedFileToTheSubscribedClie
     ASSERT_EQ(changes.size(), 1u);
     GCVTDatabaseWatcher::ScanDatabases(watcher, changes);
 
-    const std::vector<std::string> requests = subscribed.WaitForRequests(1);
+    const std::vector<FakeDesktopClient::Request> requests = subscribed.WaitForRequests(1);
     ASSERT_EQ(requests.size(), 1u);
     ASSERT_EQ(
         GCVToolsLayer::GetExecutor()->WaitForJobs(std::chrono::milliseconds(soaptest::kWaitMilliseconds)), 0);
-    const std::string body = soaptest::GetHttpBody(requests[0]);
+    const std::string body = soaptest::GetHttpBody(requests[0].mMessage);
     EXPECT_NE(body.find("a.val"), std::string::npos);
     EXPECT_EQ(body.find("b.val"), std::string::npos);
     EXPECT_NE(body.find("application/pdf\r\nContent-Transfer-Encoding: binary\r\n\r\nchanged\r\n"),

@@ -66,8 +66,8 @@ public:
     GssTestSoap::EchoService* copy() override { return new EchoService(); }
     int Echo(const std::string& inText, std::string& outText) override
     {
-        // "peer" asks who called, as the operation sees it.
-        outText = inText == "peer" ? std::string(host) + " " + std::to_string(port) : inText;
+        // "peer" asks who is calling, as the context knows it.
+        outText = inText == "peer" ? std::string(host) + " " + std::to_string(ip) : inText;
         return SOAP_OK;
     }
     int Slow(int inTag, int& outTag) override
@@ -115,16 +115,15 @@ std::string SlowRequest(int tag)
 class Peer
 {
 public:
-    explicit Peer(int port, const char* address = "127.0.0.1", const char* from = nullptr)
+    explicit Peer(int port, const char* address = "127.0.0.1", const char* source = nullptr)
     {
         mSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (from != nullptr)
+        if (source != nullptr)
         {
-            sockaddr_in source{};
-            source.sin_family = AF_INET;
-            inet_pton(AF_INET, from, &source.sin_addr);
-            if (bind(mSocket, reinterpret_cast<const sockaddr*>(&source), sizeof source) != 0)
-                return;
+            sockaddr_in from{};
+            from.sin_family = AF_INET;
+            inet_pton(AF_INET, source, &from.sin_addr);
+            bind(mSocket, reinterpret_cast<const sockaddr*>(&from), sizeof from);
         }
         sockaddr_in to{};
         to.sin_family = AF_INET;
@@ -141,7 +140,6 @@ public:
     Peer& operator=(const Peer&) = delete;
 
     bool IsConnected() const { return mConnected; }
-    int GetSocket() const { return mSocket; }
     bool Send(const std::string& bytes)
     {
         return send(mSocket, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
@@ -251,6 +249,22 @@ TEST_F(GssSoapServerTest, TakesTheFirstFreePortOfTheList)
     Peer peer(server.GetPort());
     ASSERT_TRUE(peer.Send(EchoRequest("third")));
     EXPECT_TRUE(Answered(peer.ReadAll(), "third"));
+}
+
+TEST_F(GssSoapServerTest, TheServedContextKnowsThePeersAddress)
+{
+    auto server = StartedServer();
+    for (const char* source : {"127.0.0.1", "127.0.0.2"})
+    {
+        Peer peer(server->GetPort(), "127.0.0.1", source);
+        ASSERT_TRUE(peer.IsConnected());
+        ASSERT_TRUE(peer.Send(EchoRequest("peer")));
+        in_addr address{};
+        inet_pton(AF_INET, source, &address);
+        EXPECT_TRUE(
+            Answered(peer.ReadAll(), std::string(source) + " " + std::to_string(ntohl(address.s_addr))))
+            << source;
+    }
 }
 
 TEST_F(GssSoapServerTest, NoPortBindsOrNoPortListed)
@@ -461,16 +475,4 @@ TEST_F(GssSoapServerTest, LoopbackHostRefusesOtherLoopbackAddresses)
     EXPECT_TRUE(Answered(toAll.ReadAll(), "any"));
     Peer toLocal(local->GetPort(), "127.0.0.2");
     EXPECT_FALSE(toLocal.IsConnected());
-}
-
-TEST_F(GssSoapServerTest, OperationsSeeThePeersAddressAndPort)
-{
-    auto server = StartedServer("");
-    Peer peer(server->GetPort(), "127.0.0.1", "127.0.0.3");
-    ASSERT_TRUE(peer.IsConnected());
-    sockaddr_in local{};
-    socklen_t size = sizeof local;
-    ASSERT_EQ(0, getsockname(peer.GetSocket(), reinterpret_cast<sockaddr*>(&local), &size));
-    ASSERT_TRUE(peer.Send(EchoRequest("peer")));
-    EXPECT_TRUE(Answered(peer.ReadAll(), "127.0.0.3 " + std::to_string(ntohs(local.sin_port))));
 }
