@@ -3,6 +3,7 @@
 
 #include "e2e/support/GroupSetup.h"
 #include "e2e/support/RunningServer.h"
+#include "e2e/support/SyncRequests.h"
 #include "foundation/tests/support/DumpTestSupport.h"
 #include "foundation/tests/support/FoundationTest.h"
 #include "foundation/tests/support/ScratchFolder.h"
@@ -11,6 +12,7 @@
 #include "protocol/management/proxy/QCManagerProxy.h"
 #include "protocol/testsupport/LoopbackHttp.h"
 #include "server/net/GNNetworkConfiguration.h"
+#include "support/FakeDesktopClient.h"
 
 #include <gtest/gtest.h>
 
@@ -241,19 +243,16 @@ TEST_F(ManagementServiceTest, RecentSynchronizeListsARegisteredClient)
     EXPECT_EQ("", connections.mError);
     EXPECT_TRUE(connections.mList.empty());
 
-    // A desktop client's callback service that answers the registration's
-    // ping.
-    soaptest::CannedHttpServer client(
-        soaptest::MakeSoapAnswer("<GCVCC:PingResponse><outPong>eControl-Pong</outPong></GCVCC:PingResponse>",
-                                 "http://www.velmora.com/QCClientSynchronize", "GCVCC"));
-    const std::string registered = mServer.PostSync(
-        "<GCVC:RegisterClient><inInfo><mUserName>bob</mUserName><mMajorVersion>1</mMajorVersion>"
-        "<mMinorVersion>2</mMinorVersion><mURL>http://127.0.0.1</mURL><mPort>" +
-        std::to_string(client.GetPort()) +
-        "</mPort><mAdditionalClientInfo>desk 1</mAdditionalClientInfo>"
-        "<mLanguageCode>enUS</mLanguageCode></inInfo></GCVC:RegisterClient>");
-    EXPECT_NE(std::string::npos, registered.find("<mBool>true</mBool>")) << registered;
-    EXPECT_NE(std::string::npos, client.WaitForRequest().find("Ping")) << "the ping came to the client";
+    FakeDesktopClient desk;
+    e2e::ClientIdentity client;
+    client.mUser = "bob";
+    client.mPort = desk.GetPort();
+    client.mInfo = "desk 1";
+    const std::string registered = mServer.PostSync(e2e::RegisterClientBody(client));
+    EXPECT_EQ("true", e2e::ElementText(registered, "mBool")) << registered;
+    const std::vector<FakeDesktopClient::Request> calls = desk.WaitForRequests(1);
+    ASSERT_EQ(1u, calls.size()) << "the registration's ping";
+    EXPECT_EQ("Ping", calls[0].mOperation);
 
     Call([&](QCManagerProxy& p) { return p.GetRecentSynchronize(connections); });
     EXPECT_EQ("", connections.mError);
