@@ -15,7 +15,7 @@
 #include "server/settings/GCVTGroupInfo.h"
 #include "server/settings/GCVTSettingsManager.h"
 #include "server/sync/SyncMessages.h"
-#include "support/SyncRequests.h"
+#include "support/SyncRequestPieces.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "foundation/tests/support/NativeFiles.h"
 #include "foundation/tests/support/ScratchFolder.h"
 #include "protocol/testsupport/LoopbackHttp.h"
-#include "support/SyncRequests.h"
+#include "support/SyncRequestPieces.h"
 
 #include <gtest/gtest.h>
 
