@@ -89,6 +89,7 @@ class ReferenceServer
 public:
     ReferenceServer()
     {
+        mMaster.bind_flags = SO_REUSEADDR;
         for (int port = kFirstPort; port <= kLastPort && mPort < 0; ++port)
             if (soap_valid_socket(mMaster.bind("127.0.0.1", port, kBacklog)))
                 mPort = port;
@@ -247,6 +248,10 @@ bool Exchange(int port, std::vector<char>& answer)
         }
         got += static_cast<size_t>(count);
     }
+    // An abortive close: neither side keeps the connection in TIME_WAIT,
+    // so a long run does not use up the loopback ports.
+    const linger abort{1, 0};
+    (void)::setsockopt(socket, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
     ::close(socket);
     static const char kSuccess[] = "HTTP/1.1 200 OK";
     return ok && got >= sizeof kSuccess - 1 && std::memcmp(answer.data(), kSuccess, sizeof kSuccess - 1) == 0;
