@@ -210,17 +210,19 @@ bool GCVCMD5HashTracker::GetHash(const GPathName& file, const std::string& key, 
         return false;
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     auto found = mTable.find(key);
-    std::shared_ptr<CacheEntry> entry;
+    // Used under the lock only: the table keeps it alive.
+    const CacheEntry* entry = nullptr;
     GCVCFileFacts present;
     if (found != mTable.end() && (facts != nullptr || GCVCFileFacts::ReadNative(key, present)) &&
         IsUnchanged(*found->second, facts != nullptr ? *facts : present))
     {
-        entry = found->second;
+        entry = found->second.get();
     }
     else
     {
-        entry = MakeEntry(file);
-        mTable[key] = entry;
+        std::shared_ptr<CacheEntry> made = MakeEntry(file);
+        entry = made.get();
+        mTable[key] = std::move(made);
         if (entry->dated && !mCachePath.IsEmpty())
             ScheduleSave();
     }
