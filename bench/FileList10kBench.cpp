@@ -75,22 +75,17 @@ const PresetTree& Tree()
     return tree;
 }
 
-// The server's layer with one group that distributes the tree to everybody.
+// The server's layer with its default groups and one that distributes the
+// tree to everybody.
 class Server
 {
 public:
     Server() : mLayer(GPathName(), true, GPathName())
     {
-        GCVToolsLayer::CreateSettingsManager(
-            GPathName(Text(Tree().GetFolder() + "/QuarlexCorvane_1.config")));
+        // A new database beside the two default groups each time.
+        std::filesystem::remove(ConfigPath());
+        GCVToolsLayer::CreateSettingsManager(GPathName(Text(ConfigPath())));
         GCVTSettingsManager& settings = *GCVToolsLayer::GetSettingsManager();
-        GTable<GString> ids;
-        settings.GetGroupIds(ids);
-        for (const GString& id : ids)
-        {
-            GTable<GString> changed;
-            settings.RemoveGroup(id, changed);
-        }
         GCVTGroupInfo group{Text("Layout")};
         group.SetIncludeOption(GCVTGroupInfo::kIncludeEverybody);
         GTable<GString> paths;
@@ -101,6 +96,8 @@ public:
         mKinds.resize(1);
         mKinds[0].mExtension = kExtension;
     }
+
+    static std::string ConfigPath() { return Tree().GetFolder() + "/QuarlexCorvane_1.config"; }
 
     // The number of files listed; -1 for an error answer.
     int List()
