@@ -31,8 +31,10 @@
 namespace
 {
 constexpr int kClients = 16;
-constexpr int kServingThreads = 10;
-constexpr int kBacklog = 100;
+// The bare server serves with as many threads, and listens with the same
+// backlog, as ours.
+constexpr int kServingThreads = GssSoapServerBase::kGreatestWorkers;
+constexpr int kBacklog = GssSoapServerBase::kBacklog;
 // Ports the servers try, in order; the first free one is taken.
 constexpr int kFirstPort = 50950;
 constexpr int kLastPort = 50999;
