@@ -363,7 +363,8 @@ GPathName GPathName::FromNativeBytes(const std::string& bytes)
     // What SetNativeBytes does for a plain path (the native syntax is the
     // path's own), without the round trips through text.
     GPathName path;
-    path.StoreNormalized(Normalize(DecodeNative(bytes.data(), bytes.size())));
+    const Units units = DecodeNative(bytes.data(), bytes.size());
+    path.StoreNormalized(MayNormalize(units) ? Normalize(units) : units);
     return path;
 }
 

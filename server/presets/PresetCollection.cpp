@@ -138,7 +138,7 @@ private:
             }
             // A link may lead out of the preset folder, or back up the walk.
             std::string resolvedItem;
-            if (!IsInside(itemNative, resolved, item.mFacts, resolvedItem))
+            if (!IsInside(itemNative, item.mName, resolved, item.mFacts, resolvedItem))
             {
                 LogSkipped(itemNative, "outside the preset folder");
                 continue;
@@ -156,8 +156,8 @@ private:
 
     // Whether the item of a folder that resolved to resolvedParent (empty
     // when not known) lies inside the preset folder, and where it leads.
-    bool IsInside(const std::string& native, const std::string& resolvedParent, const GCVCFileFacts& facts,
-                  std::string& outResolved) const
+    bool IsInside(const std::string& native, const std::string& name, const std::string& resolvedParent,
+                  const GCVCFileFacts& facts, std::string& outResolved) const
     {
         if (!mFolderResolved)
             return false;
@@ -168,7 +168,7 @@ private:
         }
         else
         {
-            outResolved = JoinNative(resolvedParent, native.substr(native.rfind('/') + 1));
+            outResolved = JoinNative(resolvedParent, name);
         }
         return IsInsideResolvedFolder(outResolved, mResolvedFolder);
     }
@@ -202,22 +202,19 @@ private:
             return;
         }
         std::string resolved;
-        if (!IsInside(native, resolvedParent, facts, resolved))
+        if (!IsInside(native, name, resolvedParent, facts, resolved))
         {
             LogSkipped(native, "outside the preset folder");
             return;
         }
-        const auto taken = mTaken.insert(relative);
-        if (!taken.second)
+        // Within the walk each relative path comes once: names are listed
+        // once per folder.
+        if (!mTaken.empty() && mTaken.count(relative) != 0)
             return;
         GCVCPresetFile entry;
         entry.mPath = GPathName::FromNativeBytes(native);
         if (!Tracker().GetHash(entry.mPath, native, facts, entry.mDigest))
-        {
-            // Not listed: the same relative path may still come from another folder.
-            mTaken.erase(taken.first);
             return;
-        }
         entry.mFileType = kind;
         entry.mRelativePath = GPathName::FromNativeBytes(relative);
         mResult.Append(std::move(entry));
@@ -240,7 +237,7 @@ private:
     PLinuxFolderTrail mTrail;
     std::string mResolvedFolder;
     bool mFolderResolved = false;
-    // The relative paths in the result (native bytes), each taken once.
+    // The relative paths in the result before the walk (native bytes).
     std::unordered_set<std::string> mTaken;
 };
 } // namespace
