@@ -267,9 +267,8 @@ private:
             if (another)
                 StartWorker();
             RunJob(job);
-            FinishJob(job);
+            FinishJob(job, true);
             lock.lock();
-            ++mFreePlaces;
         }
         // The pool may be destroyed as soon as this count reaches 0, so it is
         // the thread's last touch of the pool.
@@ -289,11 +288,15 @@ private:
         }
     }
 
-    void FinishJob(TJob job)
+    // A worker gives its place back as the job leaves the books: a job
+    // posted once the wait saw this one finish finds the worker free.
+    void FinishJob(TJob job, bool givePlaceBack = false)
     {
         bool deleteIt = false;
         {
             std::lock_guard<std::mutex> lock(mMutex);
+            if (givePlaceBack)
+                ++mFreePlaces;
             const bool* deleteAfterRun = mJobs.FindValue(job);
             if (deleteAfterRun != nullptr && *deleteAfterRun)
             {
