@@ -88,6 +88,7 @@ void GssgsoapWorker::Run()
     }
     try
     {
+        mServer->PrepareAnswerSocket(mSocket);
         mServer->ServeRequest(*this);
     }
     catch (const GException& exception)
@@ -242,13 +243,7 @@ void GssSoapServerBase::AcceptThread()
         case GssRequestReader::State::kComplete:
             break;
         }
-        const int socket = at->mSocket;
-        // The worker writes the answer blocking, with a bound.
-        const int flags = fcntl(socket, F_GETFL);
-        (void)fcntl(socket, F_SETFL, flags & ~O_NONBLOCK);
-        SetTimeout(socket, SO_SNDTIMEO, mSendTimeout);
-        SetTimeout(socket, SO_RCVTIMEO, mIdleTimeout);
-        GssgsoapWorker* job = new GssgsoapWorker(this, socket, std::move(at->mRequest.GetRequest()));
+        GssgsoapWorker* job = new GssgsoapWorker(this, at->mSocket, std::move(at->mRequest.GetRequest()));
         at = readers.erase(at);
         mPool.Post(job, true);
         return at;
@@ -344,6 +339,16 @@ void GssSoapServerBase::AcceptThread()
     mRunning.store(false);
     // The last touch of this object: Stop may go on and delete it.
     mStopped.Set();
+}
+
+void GssSoapServerBase::PrepareAnswerSocket(int socket) const
+{
+    // The worker writes the answer blocking, with a bound. Done here rather
+    // than by the accept thread, which every request passes through.
+    const int flags = fcntl(socket, F_GETFL);
+    (void)fcntl(socket, F_SETFL, flags & ~O_NONBLOCK);
+    SetTimeout(socket, SO_SNDTIMEO, mSendTimeout);
+    SetTimeout(socket, SO_RCVTIMEO, mIdleTimeout);
 }
 
 void GssSoapServerBase::StoreFailure(const GssgsoapException& failure)
