@@ -2,6 +2,7 @@
 // skeleton (adapters on the generated one) against the generated skeleton on
 // the same description, for a long file list and a 1 MiB hex answer.
 
+#include "bench/SoapRequests.h"
 #include "server/protocol/synchronize/QCSynchronizeService.h"
 
 #include <benchmark/benchmark.h>
@@ -74,20 +75,10 @@ public:
     int CheckStatus(const ClientInfo&, CheckStatusEnum&) override { return SOAP_OK; }
 };
 
-std::string Request(const std::string& body)
-{
-    const std::string envelope = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SOAP-ENV:Envelope "
-                                 "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
-                                 "xmlns:GCVC=\"http://www.velmora.com/QCSynchronize\"><SOAP-ENV:Body>" +
-                                 body + "</SOAP-ENV:Body></SOAP-ENV:Envelope>\n";
-    return "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
-           std::to_string(envelope.size()) + "\r\n\r\n" + envelope;
-}
-
 const std::string kListRequest =
-    Request("<GCVC:GetListOfFilesToSync><inUserName>bob</inUserName><inFileTypes>"
-            "<mExtension>vsc</mExtension></inFileTypes></GCVC:GetListOfFilesToSync>");
-const std::string kSyncFileRequest = Request(
+    SyncSoapRequest("<GCVC:GetListOfFilesToSync><inUserName>bob</inUserName><inFileTypes>"
+                    "<mExtension>vsc</mExtension></inFileTypes></GCVC:GetListOfFilesToSync>");
+const std::string kSyncFileRequest = SyncSoapRequest(
     "<GCVC:SyncFile><inFileInfo><mServerFileID>/srv/a.vsc</mServerFileID></inFileInfo></GCVC:SyncFile>");
 
 template <class Base> void ServeOnce(benchmark::State& state, const std::string& request)

@@ -5,7 +5,9 @@
 # the time per iteration. Lower is better; below 1 we are faster. Pairs that
 # run on several threads compare wall-clock time, so that waiting on a lock
 # counts; the others compare the thread's CPU time, which other work on a
-# shared machine disturbs less.
+# shared machine disturbs less. Pairs named "...Throughput" print the ratio
+# of the throughputs instead (requests per second, ours / reference): higher
+# is better there.
 #
 # Extra arguments go to the benchmark program, e.g. --benchmark_filter=Utf8.
 set -euo pipefail
@@ -51,7 +53,11 @@ awk -F, '
   END {
     for (i = 1; i <= n; ++i) {
       p = order[i]
-      if ((p, "ours") in time && (p, "reference") in time && time[p, "reference"] > 0)
+      if (!((p, "ours") in time && (p, "reference") in time && time[p, "reference"] > 0))
+        continue
+      if (p ~ /^[^\/]*Throughput\// && time[p, "ours"] > 0)
+        printf "%s %.2f\n", p, time[p, "reference"] / time[p, "ours"]
+      else
         printf "%s %.2f\n", p, time[p, "ours"] / time[p, "reference"]
     }
   }

@@ -68,11 +68,30 @@ template <typename Convert> GString Converted(const GString& text, Convert conve
     return out;
 }
 
+// Whether normalising can change the text: it holds a "." or ".." part, or
+// ends in "/" without being the root. Most paths do not, and are not split.
+bool MayNormalize(const Units& text)
+{
+    if (text.size() > 1 && text.back() == u'/')
+        return true;
+    for (size_t start = 0; start < text.size();)
+    {
+        size_t end = text.find(u'/', start);
+        if (end == Units::npos)
+            end = text.size();
+        const size_t length = end - start;
+        if ((length == 1 || length == 2) && text[start] == u'.' && (length == 1 || text[start + 1] == u'.'))
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 } // namespace
 
 Units GPathName::Normalize(const Units& text)
 {
-    if (text.empty())
+    if (text.empty() || !MayNormalize(text))
         return text;
     std::vector<Units> parts = SplitParts(text);
     bool removed = false;
@@ -341,8 +360,11 @@ void GPathName::SetNativeBytes(const char* bytes, size_t length)
 
 GPathName GPathName::FromNativeBytes(const std::string& bytes)
 {
+    // What SetNativeBytes does for a plain path (the native syntax is the
+    // path's own), without the round trips through text.
     GPathName path;
-    path.SetNativeBytes(bytes.data(), bytes.size());
+    const Units units = DecodeNative(bytes.data(), bytes.size());
+    path.StoreNormalized(MayNormalize(units) ? Normalize(units) : units);
     return path;
 }
 

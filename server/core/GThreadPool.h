@@ -5,8 +5,9 @@
 // With a greatest worker count of 0 every job starts at once on a detached
 // thread of its own. Above 0 the jobs wait in a queue, in posting order, for
 // one of at most that many worker threads; a worker takes the next queued job
-// as soon as it is done and ends when the queue is empty, so an idle pool
-// holds no thread.
+// as soon as it is done. One that finds the queue empty waits up to
+// kWorkerLinger for the next job and then ends, so a steady stream of jobs
+// does not start a thread for each of them and an idle pool holds no thread.
 //
 // A job posted with delete-after-run belongs to the pool: it is deleted once
 // it has run, after the pool lock was released. A job posted without it stays
@@ -28,6 +29,8 @@
 template <class TJob> class GThreadPool
 {
 public:
+    static constexpr std::chrono::milliseconds kWorkerLinger{1000};
+
     explicit GThreadPool(int greatestWorkers)
         : mGreatest(greatestWorkers > 0 ? greatestWorkers : 0), mFreePlaces(mGreatest)
     {
@@ -38,6 +41,8 @@ public:
     {
         WaitForJobs();
         std::unique_lock<std::mutex> lock(mMutex);
+        mEnding = true;
+        mJobQueued.notify_all();
         mChanged.wait(lock, [this] { return mThreads == 0; });
     }
 
@@ -65,6 +70,8 @@ public:
                 else
                 {
                     mQueue.push_back(job);
+                    if (mIdle > 0)
+                        mJobQueued.notify_one();
                     startWorker = ReserveWorkerLocked();
                 }
             }
@@ -172,10 +179,13 @@ private:
         return mJobs.GetCount() + mFinishing;
     }
 
-    // Counts a new worker in when jobs wait and the bound allows one.
+    // Counts a new worker in when more jobs wait than workers without a job
+    // (waiting for one, or about to look at the queue) and the bound allows
+    // one.
     bool ReserveWorkerLocked()
     {
-        if (mQueue.empty() || mThreads >= mGreatest || mFreePlaces <= 0)
+        const int withoutJob = mThreads - (mGreatest - mFreePlaces);
+        if (static_cast<int>(mQueue.size()) <= withoutJob || mThreads >= mGreatest || mFreePlaces <= 0)
             return false;
         ++mThreads;
         return true;
@@ -239,8 +249,16 @@ private:
     void RunWorker()
     {
         std::unique_lock<std::mutex> lock(mMutex);
-        while (!mQueue.empty())
+        for (;;)
         {
+            if (mQueue.empty() && !mEnding)
+            {
+                ++mIdle;
+                mJobQueued.wait_for(lock, kWorkerLinger, [this] { return !mQueue.empty() || mEnding; });
+                --mIdle;
+            }
+            if (mQueue.empty())
+                break;
             TJob job = mQueue.front();
             mQueue.pop_front();
             --mFreePlaces;
@@ -249,9 +267,8 @@ private:
             if (another)
                 StartWorker();
             RunJob(job);
-            FinishJob(job);
+            FinishJob(job, true);
             lock.lock();
-            ++mFreePlaces;
         }
         // The pool may be destroyed as soon as this count reaches 0, so it is
         // the thread's last touch of the pool.
@@ -271,11 +288,15 @@ private:
         }
     }
 
-    void FinishJob(TJob job)
+    // A worker gives its place back as the job leaves the books: a job
+    // posted once the wait saw this one finish finds the worker free.
+    void FinishJob(TJob job, bool givePlaceBack = false)
     {
         bool deleteIt = false;
         {
             std::lock_guard<std::mutex> lock(mMutex);
+            if (givePlaceBack)
+                ++mFreePlaces;
             const bool* deleteAfterRun = mJobs.FindValue(job);
             if (deleteAfterRun != nullptr && *deleteAfterRun)
             {
@@ -309,4 +330,9 @@ private:
     int mThreads = 0;
     int mFinishing = 0;
     bool mClosed = false;
+    // Workers waiting for a job, and the signal that wakes them.
+    int mIdle = 0;
+    std::condition_variable mJobQueued;
+    // Set by the destructor: waiting workers end at once.
+    bool mEnding = false;
 };

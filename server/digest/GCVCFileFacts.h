@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "foundation/files/GPathName.h"
 
@@ -21,7 +22,14 @@ struct GCVCFileFacts
     long long mSize = 0;
     long long mModifiedSeconds = 0;
     long mModifiedNanoseconds = 0;
+    // The path itself is a symbolic link; the facts are its target's.
+    bool mIsLink = false;
 
     // False (kind kMissing) when the item cannot be examined.
     static bool Read(const GPathName& path, GCVCFileFacts& out);
+    // The same for the path's native bytes, for callers that have them.
+    static bool ReadNative(const std::string& nativePath, GCVCFileFacts& out);
+    // The same for an item of an open folder (its descriptor): the path is
+    // not looked up from the root again.
+    static bool ReadInFolder(int folder, const char* name, GCVCFileFacts& out);
 };

@@ -148,12 +148,9 @@ void GCVCMD5HashTracker::SetWriteDelay(uint32_t milliseconds)
     mWriteDelay = milliseconds;
 }
 
-bool GCVCMD5HashTracker::IsUnchanged(const CacheEntry& entry, const GPathName& file) const
+bool GCVCMD5HashTracker::IsUnchanged(const CacheEntry& entry, const GCVCFileFacts& facts)
 {
     if (!entry.dated)
-        return false;
-    GCVCFileFacts facts;
-    if (!GCVCFileFacts::Read(file, facts))
         return false;
     if (entry.exact)
         return facts.mSize == entry.size && facts.mModifiedSeconds == entry.modifiedSeconds &&
@@ -195,21 +192,37 @@ std::shared_ptr<GCVCMD5HashTracker::CacheEntry> GCVCMD5HashTracker::MakeEntry(co
 
 bool GCVCMD5HashTracker::GetHash(const GPathName& file, GBuffer& digest)
 {
+    return GetHash(file, KeyOf(file), nullptr, digest);
+}
+
+bool GCVCMD5HashTracker::GetHash(const GPathName& file, const std::string& nativePath,
+                                 const GCVCFileFacts& facts, GBuffer& digest)
+{
+    return GetHash(file, nativePath, &facts, digest);
+}
+
+bool GCVCMD5HashTracker::GetHash(const GPathName& file, const std::string& key, const GCVCFileFacts* facts,
+                                 GBuffer& digest)
+{
     WaitUntilLoaded();
-    if (file.IsEmpty() || !file.IsAbsolute())
+    // The key is the path's native form: empty or relative there too.
+    if (key.empty() || key[0] != '/')
         return false;
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    const std::string key = KeyOf(file);
     auto found = mTable.find(key);
-    std::shared_ptr<CacheEntry> entry;
-    if (found != mTable.end() && IsUnchanged(*found->second, file))
+    // Used under the lock only: the table keeps it alive.
+    const CacheEntry* entry = nullptr;
+    GCVCFileFacts present;
+    if (found != mTable.end() && (facts != nullptr || GCVCFileFacts::ReadNative(key, present)) &&
+        IsUnchanged(*found->second, facts != nullptr ? *facts : present))
     {
-        entry = found->second;
+        entry = found->second.get();
     }
     else
     {
-        entry = MakeEntry(file);
-        mTable[key] = entry;
+        std::shared_ptr<CacheEntry> made = MakeEntry(file);
+        entry = made.get();
+        mTable[key] = std::move(made);
         if (entry->dated && !mCachePath.IsEmpty())
             ScheduleSave();
     }

@@ -15,6 +15,7 @@
 #include "foundation/files/GPathName.h"
 
 class GBin2TextStream;
+struct GCVCFileFacts;
 
 // The process-wide table from preset file to MD5 digest. A digest is reused
 // while the file is unchanged, and the table persists itself in the cache
@@ -88,6 +89,11 @@ public:
     // True and the 16-byte digest when the file could be hashed; false (the
     // digest untouched) when not. Waits until the cache file is loaded.
     virtual bool GetHash(const GPathName& file, GBuffer& digest);
+    // The same for a file whose native path the caller has at hand and whose
+    // facts it has just read (links followed): they stand for its present
+    // state, which saves reading it again when the digest is cached.
+    bool GetHash(const GPathName& file, const std::string& nativePath, const GCVCFileFacts& facts,
+                 GBuffer& digest);
     // Forgets the file; an empty path forgets everything. Schedules no save.
     virtual void Remove(const GPathName& file);
 
@@ -106,7 +112,8 @@ private:
     void Save();
     void ScheduleSave();
     std::shared_ptr<CacheEntry> MakeEntry(const GPathName& file) const;
-    bool IsUnchanged(const CacheEntry& entry, const GPathName& file) const;
+    bool GetHash(const GPathName& file, const std::string& key, const GCVCFileFacts* facts, GBuffer& digest);
+    static bool IsUnchanged(const CacheEntry& entry, const GCVCFileFacts& facts);
 
     static std::string KeyOf(const GPathName& path);
 

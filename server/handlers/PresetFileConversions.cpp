@@ -4,6 +4,8 @@
 #include "foundation/io/HexBuffers.h"
 #include "protocol/management/conversions/ManagementConversions.h"
 
+#include <string>
+
 using namespace GCVCServiceSoap;
 
 void ConvertFileTypesFromSoap(const std::vector<FileType>& in, GTable<GFileType*>& out)
@@ -16,24 +18,51 @@ void ConvertFileTypesFromSoap(const std::vector<FileType>& in, GTable<GFileType*
     }
 }
 
-void ConvertPresetFileToSoap(const GCVCPresetFile& in, FileInfo& out)
+namespace
+{
+// The kind's extension as the list's previous file had it, converted once
+// for a run of files of one kind.
+struct ExtensionText
+{
+    const GFileType* mKind = nullptr;
+    std::string mText;
+};
+
+void ConvertPresetFileToSoap(const GCVCPresetFile& in, FileInfo& out, ExtensionText& extension)
 {
     ConvertPathToSoap(in.mRelativePath, out.mClientFilePath);
     ConvertPathToSoap(in.mPath, out.mServerFileID);
     out.mFileType = FileType();
     if (in.mFileType != nullptr)
-        ConvertStringToSoap(in.mFileType->GetExtensionRef(), out.mFileType.mExtension);
+    {
+        if (in.mFileType != extension.mKind)
+        {
+            ConvertStringToSoap(in.mFileType->GetExtensionRef(), extension.mText);
+            extension.mKind = in.mFileType;
+        }
+        out.mFileType.mExtension = extension.mText;
+    }
+    // Hexadecimal digits are the same bytes in UTF-8.
     GBuffer hex;
     HexEncodeBuffer(in.mDigest, hex);
-    ConvertBufferToSoap(hex, out.mHexMD5Hash);
+    out.mHexMD5Hash.assign(hex.GetData() == nullptr ? "" : hex.GetData(),
+                           static_cast<size_t>(hex.GetLength()));
+}
+} // namespace
+
+void ConvertPresetFileToSoap(const GCVCPresetFile& in, FileInfo& out)
+{
+    ExtensionText extension;
+    ConvertPresetFileToSoap(in, out, extension);
 }
 
 void ConvertPresetFilesToSoap(const GTable<GCVCPresetFile>& in, std::vector<FileInfo>& out)
 {
     out.clear();
     out.resize(static_cast<size_t>(in.GetCount()));
+    ExtensionText extension;
     for (int i = 0; i < in.GetCount(); ++i)
-        ConvertPresetFileToSoap(in[i], out[static_cast<size_t>(i)]);
+        ConvertPresetFileToSoap(in[i], out[static_cast<size_t>(i)], extension);
 }
 
 void ConvertFileInfoFromSoap(const FileInfo& in, GCVCPresetFile& out)

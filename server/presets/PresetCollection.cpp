@@ -4,7 +4,6 @@
 #include "foundation/errors/GMessageID.h"
 #include "foundation/errors/GSimpleException.h"
 #include "foundation/files/GFileSystem.h"
-#include "foundation/files/GFileSystemIterator.h"
 #include "foundation/files/GFileType.h"
 #include "foundation/platform/linux/PLinuxFolderTrail.h"
 #include "foundation/system/GDumpStream.h"
@@ -13,12 +12,15 @@
 #include "server/digest/GCVCFileFacts.h"
 #include "server/digest/GCVCMD5HashTracker.h"
 #include "server/presets/PresetFolderContainment.h"
+#include "server/presets/PresetFolderListing.h"
 #include "server/settings/GCVTSettingsManager.h"
 #include "server/sync/GCVCCommonLayer.h"
 #include "server/sync/SyncFileTypes.h"
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace
 {
@@ -74,7 +76,17 @@ void LogSkipped(const GPathName& item, const char* reason)
                  << reason << std::endl;
 }
 
-// One walk of one preset folder.
+// The native bytes of the item of the folder.
+std::string JoinNative(const std::string& folder, const std::string& name)
+{
+    if (!folder.empty() && folder.back() == '/')
+        return folder + name;
+    return folder + "/" + name;
+}
+
+// One walk of one preset folder, on the paths' native bytes. The folder is
+// resolved once; an item that is no link lies where its listed folder
+// resolved to, so only links are resolved one by one.
 class FolderWalk
 {
 public:
@@ -83,103 +95,150 @@ public:
     {
         for (GFileType* kind : kinds)
             if (kind != nullptr)
-                mKinds.Append(kind);
+                mKinds.push_back({kind, GPathName(kind->GetExtensionRef()).GetNativeBytes()});
+        for (const GCVCPresetFile& present : mResult)
+            mTaken.insert(present.mRelativePath.GetNativeBytes());
     }
 
     void Run()
     {
         GFileSystem::CheckPath(mFolder);
-        Walk(mFolder, GPathName());
-    }
-
-private:
-    void Walk(const GPathName& path, const GPathName& relativeFolder)
-    {
+        mFolderResolved = ResolvePresetPath(mFolder, mResolvedFolder);
+        const std::string native = mFolder.GetNativeBytes();
         GCVCFileFacts facts;
-        if (!GCVCFileFacts::Read(path, facts))
+        if (!GCVCFileFacts::ReadNative(native, facts))
             return;
         if (facts.mKind != GCVCFileFacts::kFolder)
         {
-            AddFile(path, relativeFolder, facts);
+            // The folder names a file: its name is its relative path.
+            const std::string name = native.substr(native.rfind('/') + 1);
+            AddFile(native, name, name, std::string(), facts);
             return;
         }
-        mTrail.Push(path);
-        for (GFileSystemIterator it(path, GFileSystemIterator::kAllItems, 0); it.IsValid(); ++it)
+        Walk(mFolder, native, mResolvedFolder, std::string());
+    }
+
+private:
+    // resolved: where the folder leads, empty when not known; relative: its
+    // native path below the preset folder.
+    void Walk(const GPathName& folder, const std::string& native, const std::string& resolved,
+              const std::string& relative)
+    {
+        mTrail.Push(folder);
+        std::vector<PresetFolderItem> items;
+        ListPresetFolder(native, items);
+        for (const PresetFolderItem& item : items)
         {
-            const GPathName item = *it.GetCurrent();
-            GCVCFileFacts itemFacts;
-            if (!GCVCFileFacts::Read(item, itemFacts))
-                continue;
-            if (itemFacts.mKind != GCVCFileFacts::kFolder)
+            const std::string itemNative = JoinNative(native, item.mName);
+            const std::string itemRelative = relative.empty() ? item.mName : relative + "/" + item.mName;
+            if (item.mFacts.mKind != GCVCFileFacts::kFolder)
             {
-                AddFile(item, relativeFolder, itemFacts);
+                AddFile(itemNative, item.mName, itemRelative, resolved, item.mFacts);
                 continue;
             }
             // A link may lead out of the preset folder, or back up the walk.
-            if (!IsInsidePresetFolder(item, mFolder))
+            std::string resolvedItem;
+            if (!IsInside(itemNative, item.mName, resolved, item.mFacts, resolvedItem))
             {
-                LogSkipped(item, "outside the preset folder");
+                LogSkipped(itemNative, "outside the preset folder");
                 continue;
             }
-            if (mTrail.Contains(item))
+            const GPathName subfolder = GPathName::FromNativeBytes(itemNative);
+            if (mTrail.Contains(subfolder))
             {
-                LogSkipped(item, "folder already on the walk");
+                LogSkipped(itemNative, "folder already on the walk");
                 continue;
             }
-            Walk(item, Join(relativeFolder, item.GetName()));
+            Walk(subfolder, itemNative, resolvedItem, itemRelative);
         }
         mTrail.Pop();
     }
 
-    void AddFile(const GPathName& file, const GPathName& relativeFolder, const GCVCFileFacts& facts)
+    // Whether the item of a folder that resolved to resolvedParent (empty
+    // when not known) lies inside the preset folder, and where it leads.
+    bool IsInside(const std::string& native, const std::string& name, const std::string& resolvedParent,
+                  const GCVCFileFacts& facts, std::string& outResolved) const
     {
-        // Extensions compare exactly: "A.VAL" is no action list here.
+        if (!mFolderResolved)
+            return false;
+        if (facts.mIsLink || resolvedParent.empty())
+        {
+            if (!ResolvePresetPath(GPathName::FromNativeBytes(native), outResolved))
+                return false;
+        }
+        else
+        {
+            outResolved = JoinNative(resolvedParent, name);
+        }
+        return IsInsideResolvedFolder(outResolved, mResolvedFolder);
+    }
+
+    // The kind of the name's extension, compared exactly: "A.VAL" is no
+    // action list here. A name without a dot after its first character has
+    // no extension.
+    GFileType* KindOf(const std::string& name) const
+    {
+        const size_t dot = name.rfind('.');
+        const bool hasExtension = dot != std::string::npos && dot != 0 && dot + 1 != name.size();
+        const size_t length = hasExtension ? name.size() - dot - 1 : 0;
         GFileType* kind = nullptr;
-        const GString extension = file.GetExtension();
-        for (GFileType* known : mKinds)
-            if (known->GetExtensionRef() == extension)
-                kind = known;
+        for (const Kind& known : mKinds)
+            if (known.mExtension.size() == length &&
+                name.compare(name.size() - length, length, known.mExtension) == 0)
+                kind = known.mKind;
+        return kind;
+    }
+
+    void AddFile(const std::string& native, const std::string& name, const std::string& relative,
+                 const std::string& resolvedParent, const GCVCFileFacts& facts)
+    {
+        GFileType* kind = KindOf(name);
         if (kind == nullptr)
             return;
         // FIFOs and devices are never read: they could block the tracker.
         if (facts.mKind != GCVCFileFacts::kRegularFile)
         {
-            LogSkipped(file, "not a regular file");
+            LogSkipped(native, "not a regular file");
             return;
         }
-        if (!IsInsidePresetFolder(file, mFolder))
+        std::string resolved;
+        if (!IsInside(native, name, resolvedParent, facts, resolved))
         {
-            LogSkipped(file, "outside the preset folder");
+            LogSkipped(native, "outside the preset folder");
             return;
         }
-        const GPathName relative = Join(relativeFolder, file.GetName());
-        for (const GCVCPresetFile& present : mResult)
-            if (present.mRelativePath == relative)
-                return;
-        GBuffer digest;
-        if (!Tracker().GetHash(file, digest))
+        // Within the walk each relative path comes once: names are listed
+        // once per folder.
+        if (!mTaken.empty() && mTaken.count(relative) != 0)
             return;
         GCVCPresetFile entry;
+        entry.mPath = GPathName::FromNativeBytes(native);
+        if (!Tracker().GetHash(entry.mPath, native, facts, entry.mDigest))
+            return;
         entry.mFileType = kind;
-        entry.mPath = file;
-        entry.mRelativePath = relative;
-        entry.mDigest = std::move(digest);
+        entry.mRelativePath = GPathName::FromNativeBytes(relative);
         mResult.Append(std::move(entry));
     }
 
-    static GPathName Join(const GPathName& folder, const GString& name)
+    static void LogSkipped(const std::string& native, const char* reason)
     {
-        if (folder.IsEmpty())
-            return GPathName(name);
-        GPathName joined(folder);
-        joined.Append(GPathName(name));
-        return joined;
+        ::LogSkipped(GPathName::FromNativeBytes(native), reason);
     }
+
+    struct Kind
+    {
+        GFileType* mKind;
+        std::string mExtension; // native bytes
+    };
 
     GPathName mFolder;
     GTable<GCVCPresetFile>& mResult;
-    GTable<GFileType*> mKinds;
+    std::vector<Kind> mKinds;
     PLinuxFolderTrail mTrail;
+    std::string mResolvedFolder;
+    bool mFolderResolved = false;
+    // The relative paths in the result before the walk (native bytes).
+    std::unordered_set<std::string> mTaken;
 };
 } // namespace
 

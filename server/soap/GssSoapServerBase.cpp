@@ -88,6 +88,7 @@ void GssgsoapWorker::Run()
     }
     try
     {
+        mServer->PrepareAnswerSocket(mSocket);
         mServer->ServeRequest(*this);
     }
     catch (const GException& exception)
@@ -219,6 +220,34 @@ void GssSoapServerBase::AcceptThread()
         close(at->mSocket);
         return readers.erase(at);
     };
+    // Reads what the peer has sent; a complete request goes to the pool.
+    // The reader that follows.
+    auto readFrom = [&](std::list<Reader>::iterator at)
+    {
+        const ssize_t got = recv(at->mSocket, chunk.data(), chunk.size(), MSG_DONTWAIT);
+        if (got < 0 && (errno == EAGAIN || errno == EINTR))
+            return std::next(at);
+        if (got <= 0)
+            return closeReader(at);
+        at->mLastByte = Clock::now();
+        switch (at->mRequest.Append(chunk.data(), static_cast<size_t>(got)))
+        {
+        case GssRequestReader::State::kIncomplete:
+            return std::next(at);
+        case GssRequestReader::State::kTooLarge:
+            RefuseWith(at->mSocket, kTooLargeAnswer);
+            return closeReader(at);
+        case GssRequestReader::State::kMalformed:
+            RefuseWith(at->mSocket, kBadRequestAnswer);
+            return closeReader(at);
+        case GssRequestReader::State::kComplete:
+            break;
+        }
+        GssgsoapWorker* job = new GssgsoapWorker(this, at->mSocket, std::move(at->mRequest.GetRequest()));
+        at = readers.erase(at);
+        mPool.Post(job, true);
+        return at;
+    };
 
     try
     {
@@ -258,53 +287,7 @@ void GssSoapServerBase::AcceptThread()
             // Requests: the waits after the first are the readers in list order.
             size_t index = 1;
             for (auto at = readers.begin(); at != readers.end(); ++index)
-            {
-                if (waits[index].revents == 0)
-                {
-                    ++at;
-                    continue;
-                }
-                const ssize_t got = recv(at->mSocket, chunk.data(), chunk.size(), MSG_DONTWAIT);
-                if (got < 0 && (errno == EAGAIN || errno == EINTR))
-                {
-                    ++at;
-                    continue;
-                }
-                if (got <= 0)
-                {
-                    at = closeReader(at);
-                    continue;
-                }
-                at->mLastByte = Clock::now();
-                switch (at->mRequest.Append(chunk.data(), static_cast<size_t>(got)))
-                {
-                case GssRequestReader::State::kIncomplete:
-                    ++at;
-                    break;
-                case GssRequestReader::State::kTooLarge:
-                    RefuseWith(at->mSocket, kTooLargeAnswer);
-                    at = closeReader(at);
-                    break;
-                case GssRequestReader::State::kMalformed:
-                    RefuseWith(at->mSocket, kBadRequestAnswer);
-                    at = closeReader(at);
-                    break;
-                case GssRequestReader::State::kComplete:
-                {
-                    const int socket = at->mSocket;
-                    // The worker writes the answer blocking, with a bound.
-                    const int flags = fcntl(socket, F_GETFL);
-                    (void)fcntl(socket, F_SETFL, flags & ~O_NONBLOCK);
-                    SetTimeout(socket, SO_SNDTIMEO, mSendTimeout);
-                    SetTimeout(socket, SO_RCVTIMEO, mIdleTimeout);
-                    GssgsoapWorker* job =
-                        new GssgsoapWorker(this, socket, std::move(at->mRequest.GetRequest()));
-                    at = readers.erase(at);
-                    mPool.Post(job, true);
-                    break;
-                }
-                }
-            }
+                at = waits[index].revents == 0 ? std::next(at) : readFrom(at);
 
             if (accepting && (waits[0].revents & POLLIN) != 0)
             {
@@ -328,6 +311,8 @@ void GssSoapServerBase::AcceptThread()
                         closeReader(idlest);
                     }
                     readers.emplace_back(socket, mMaxRequestBytes);
+                    // The request often came with the connection: no wait for it.
+                    readFrom(std::prev(readers.end()));
                 }
             }
         }
@@ -354,6 +339,16 @@ void GssSoapServerBase::AcceptThread()
     mRunning.store(false);
     // The last touch of this object: Stop may go on and delete it.
     mStopped.Set();
+}
+
+void GssSoapServerBase::PrepareAnswerSocket(int socket) const
+{
+    // The worker writes the answer blocking, with a bound. Done here rather
+    // than by the accept thread, which every request passes through.
+    const int flags = fcntl(socket, F_GETFL);
+    (void)fcntl(socket, F_SETFL, flags & ~O_NONBLOCK);
+    SetTimeout(socket, SO_SNDTIMEO, mSendTimeout);
+    SetTimeout(socket, SO_RCVTIMEO, mIdleTimeout);
 }
 
 void GssSoapServerBase::StoreFailure(const GssgsoapException& failure)

@@ -104,6 +104,9 @@ public:
 
     void Receive(int32_t signalID, const GEmptyMessage& message) override;
 
+    // Makes the socket of a read request blocking with the send and idle
+    // bounds, for the answer; run by a worker before ServeRequest.
+    void PrepareAnswerSocket(int socket) const;
     // Serves one read request on its socket; run by a worker.
     virtual void ServeRequest(GssgsoapWorker& job) = 0;
 

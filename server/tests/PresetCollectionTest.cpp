@@ -338,6 +338,32 @@ TEST_F(PresetCollectionTest, WalkTakesMatchingRegularFilesInsideTheFolder)
     EXPECT_EQ(40068, ThrownMessageID([&] { Walk("relative/presets"); }));
 }
 
+TEST_F(PresetCollectionTest, AFolderReachedThroughLinksIsJudgedWhereTheLinksLead)
+{
+    const std::string real = mScratch / "real";
+    MakeFolder(real);
+    MakeFolder(real + "/sub");
+    WriteFile(real + "/sub/inner.val", "inner");
+    // A second name for a folder inside, and one for a folder elsewhere.
+    ASSERT_EQ(0, ::symlink((real + "/sub").c_str(), (real + "/again").c_str()));
+    const std::string elsewhere = mScratch / "elsewhere";
+    MakeFolder(elsewhere);
+    WriteFile(elsewhere + "/far.val", "far");
+    ASSERT_EQ(0, ::symlink(elsewhere.c_str(), (real + "/away").c_str()));
+    // The preset folder itself is named through a link.
+    const std::string named = mScratch / "presets";
+    ASSERT_EQ(0, ::symlink(real.c_str(), named.c_str()));
+
+    Names found = Walk(named);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ((Names{"again/inner.val", "sub/inner.val"}), found);
+    GTable<GCVCPresetFile> files;
+    CollectPresetFilesInFolder(GPathName(U(named)), mKinds, files);
+    for (const GCVCPresetFile& file : files)
+        EXPECT_EQ(0u, Utf8(file.mPath.GetNativePath()).rfind(named + "/", 0))
+            << "listed under the name asked for";
+}
+
 TEST_F(PresetCollectionTest, UnreadableFileLeavesRoomForTheNextOne)
 {
     // A FIFO is never hashed; root could read a 0000 file, so it stands in

@@ -113,34 +113,41 @@ std::string PLinuxPathNameImp::EncodeNative(const std::u16string& units)
 
 std::u16string PLinuxPathNameImp::DecodeNative(const char* bytes, size_t length)
 {
-    std::u16string out;
-    out.reserve(length);
+    // No sequence gives more units than it has bytes.
+    std::u16string out(length, u'\0');
+    size_t units = 0;
     const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes);
     size_t i = 0;
     while (i < length)
     {
+        if (b[i] < 0x80)
+        {
+            out[units++] = static_cast<char16_t>(b[i++]);
+            continue;
+        }
         char32_t value = 0;
         const size_t count = ValidSequence(b, length, i, value);
         if (count == 0)
         {
             // Bytes below 0x80 always form a sequence, so the escape covers
             // exactly the 128 possible stray bytes.
-            out += static_cast<char16_t>(kEscapeBase + (b[i] - 0x80));
+            out[units++] = static_cast<char16_t>(kEscapeBase + (b[i] - 0x80));
             ++i;
             continue;
         }
         if (value >= 0x10000)
         {
             value -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (value >> 10));
-            out += static_cast<char16_t>(0xDC00 + (value & 0x3FF));
+            out[units++] = static_cast<char16_t>(0xD800 + (value >> 10));
+            out[units++] = static_cast<char16_t>(0xDC00 + (value & 0x3FF));
         }
         else
         {
-            out += static_cast<char16_t>(value);
+            out[units++] = static_cast<char16_t>(value);
         }
         i += count;
     }
+    out.resize(units);
     return out;
 }
 

@@ -1,18 +1,34 @@
 #include "server/digest/GCVCFileFacts.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
-
-#include <string>
 
 bool GCVCFileFacts::Read(const GPathName& path, GCVCFileFacts& out)
 {
+    return ReadNative(path.GetNativeBytes(), out);
+}
+
+bool GCVCFileFacts::ReadNative(const std::string& native, GCVCFileFacts& out)
+{
     out = GCVCFileFacts();
-    const std::string native = path.GetNativeBytes();
     if (native.empty() || native.find('\0') != std::string::npos)
         return false;
+    return ReadInFolder(AT_FDCWD, native.c_str(), out);
+}
+
+bool GCVCFileFacts::ReadInFolder(int folder, const char* name, GCVCFileFacts& out)
+{
+    out = GCVCFileFacts();
+    // Most items are no links: their own status is the one wanted.
     struct stat status;
-    if (::stat(native.c_str(), &status) != 0)
+    if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
+    if (S_ISLNK(status.st_mode))
+    {
+        if (::fstatat(folder, name, &status, 0) != 0)
+            return false;
+        out.mIsLink = true;
+    }
     if (S_ISREG(status.st_mode))
         out.mKind = kRegularFile;
     else if (S_ISDIR(status.st_mode))

@@ -2,11 +2,8 @@
 
 #include <climits>
 #include <cstdlib>
-#include <string>
 
-namespace
-{
-bool Resolve(const GPathName& path, std::string& out)
+bool ResolvePresetPath(const GPathName& path, std::string& outResolved)
 {
     const std::string native = path.GetNativeBytes();
     if (native.empty() || native[0] != '/' || native.find('\0') != std::string::npos)
@@ -14,18 +11,13 @@ bool Resolve(const GPathName& path, std::string& out)
     char* resolved = ::realpath(native.c_str(), nullptr);
     if (resolved == nullptr)
         return false;
-    out = resolved;
+    outResolved = resolved;
     std::free(resolved);
     return true;
 }
-} // namespace
 
-bool IsInsidePresetFolder(const GPathName& item, const GPathName& folder)
+bool IsInsideResolvedFolder(const std::string& resolvedItem, const std::string& resolvedFolder)
 {
-    std::string resolvedItem;
-    std::string resolvedFolder;
-    if (!Resolve(folder, resolvedFolder) || !Resolve(item, resolvedItem))
-        return false;
     if (resolvedItem == resolvedFolder)
         return true;
     if (resolvedFolder == "/")
@@ -33,4 +25,12 @@ bool IsInsidePresetFolder(const GPathName& item, const GPathName& folder)
     return resolvedItem.size() > resolvedFolder.size() &&
            resolvedItem.compare(0, resolvedFolder.size(), resolvedFolder) == 0 &&
            resolvedItem[resolvedFolder.size()] == '/';
+}
+
+bool IsInsidePresetFolder(const GPathName& item, const GPathName& folder)
+{
+    std::string resolvedItem;
+    std::string resolvedFolder;
+    return ResolvePresetPath(folder, resolvedFolder) && ResolvePresetPath(item, resolvedItem) &&
+           IsInsideResolvedFolder(resolvedItem, resolvedFolder);
 }
