@@ -5,9 +5,8 @@
 // With a greatest worker count of 0 every job starts at once on a detached
 // thread of its own. Above 0 the jobs wait in a queue, in posting order, for
 // one of at most that many worker threads; a worker takes the next queued job
-// as soon as it is done. One that finds the queue empty waits up to
-// kWorkerLinger for the next job and then ends, so a steady stream of jobs
-// does not start a thread for each of them and an idle pool holds no thread.
+// as soon as it is done and ends when the queue is empty, so an idle pool
+// holds no thread.
 //
 // A job posted with delete-after-run belongs to the pool: it is deleted once
 // it has run, after the pool lock was released. A job posted without it stays
@@ -29,8 +28,6 @@
 template <class TJob> class GThreadPool
 {
 public:
-    static constexpr std::chrono::milliseconds kWorkerLinger{1000};
-
     explicit GThreadPool(int greatestWorkers)
         : mGreatest(greatestWorkers > 0 ? greatestWorkers : 0), mFreePlaces(mGreatest)
     {
@@ -41,8 +38,6 @@ public:
     {
         WaitForJobs();
         std::unique_lock<std::mutex> lock(mMutex);
-        mEnding = true;
-        mJobQueued.notify_all();
         mChanged.wait(lock, [this] { return mThreads == 0; });
     }
 
@@ -70,8 +65,6 @@ public:
                 else
                 {
                     mQueue.push_back(job);
-                    if (mIdle > 0)
-                        mJobQueued.notify_one();
                     startWorker = ReserveWorkerLocked();
                 }
             }
@@ -180,8 +173,8 @@ private:
     }
 
     // Counts a new worker in when more jobs wait than workers without a job
-    // (waiting for one, or about to look at the queue) and the bound allows
-    // one.
+    // (just started, or done with one and about to look at the queue) and the
+    // bound allows one.
     bool ReserveWorkerLocked()
     {
         const int withoutJob = mThreads - (mGreatest - mFreePlaces);
@@ -249,16 +242,8 @@ private:
     void RunWorker()
     {
         std::unique_lock<std::mutex> lock(mMutex);
-        for (;;)
+        while (!mQueue.empty())
         {
-            if (mQueue.empty() && !mEnding)
-            {
-                ++mIdle;
-                mJobQueued.wait_for(lock, kWorkerLinger, [this] { return !mQueue.empty() || mEnding; });
-                --mIdle;
-            }
-            if (mQueue.empty())
-                break;
             TJob job = mQueue.front();
             mQueue.pop_front();
             --mFreePlaces;
@@ -330,9 +315,4 @@ private:
     int mThreads = 0;
     int mFinishing = 0;
     bool mClosed = false;
-    // Workers waiting for a job, and the signal that wakes them.
-    int mIdle = 0;
-    std::condition_variable mJobQueued;
-    // Set by the destructor: waiting workers end at once.
-    bool mEnding = false;
 };

@@ -272,31 +272,6 @@ TEST(GThreadPoolBoundTest, AtMostTheGreatestNumberRunAndTheRestFollowInOrder)
     EXPECT_EQ(tally.deleted.Get(), kJobs);
 }
 
-TEST(GThreadPoolBoundTest, JobsOneAfterAnotherShareOneWorker)
-{
-    constexpr int kJobs = 20;
-    static std::atomic<int> starts;
-    starts = 0;
-    gThreadPoolStartHookForTesting = []
-    {
-        ++starts;
-        return true;
-    };
-    Tally tally;
-    {
-        Pool pool(10);
-        for (int i = 0; i < kJobs; ++i)
-        {
-            pool.Post(new TestJob(tally), true);
-            pool.WaitForJobs();
-        }
-        EXPECT_EQ(starts.load(), 1) << "a thread was started for each job";
-        // Destroying the pool ends the waiting worker.
-    }
-    gThreadPoolStartHookForTesting = nullptr;
-    EXPECT_EQ(tally.deleted.Get(), kJobs);
-}
-
 TEST(GThreadPoolBoundTest, WithoutABoundEveryJobStartsAtOnce)
 {
     constexpr int kJobs = 40;
