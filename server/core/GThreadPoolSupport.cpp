@@ -1,11 +1,21 @@
 #include "server/core/GThreadPoolSupport.h"
 
 #include "foundation/system/GDumpStream.h"
+#include "server/core/platform/PLinuxDetachedThread.h"
 
 #include <exception>
-#include <thread>
+#include <system_error>
 
 bool (*gThreadPoolStartHookForTesting)() = nullptr;
+
+namespace
+{
+// glibc keeps the stacks of ended threads for reuse only up to a total size
+// (40 MiB); ten workers with the default 8 MiB stacks overflow it, so each
+// new worker would map and fault in a fresh stack. Our jobs keep no large
+// buffers on the stack.
+constexpr size_t kWorkerStackBytes = 1 << 20;
+} // namespace
 
 namespace GThreadPoolSupport
 {
@@ -15,7 +25,7 @@ bool StartDetachedThread(std::function<void()> body)
     {
         if (gThreadPoolStartHookForTesting != nullptr && !gThreadPoolStartHookForTesting())
             throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-        std::thread(std::move(body)).detach();
+        PLinuxDetachedThread::Start(std::move(body), kWorkerStackBytes);
         return true;
     }
     catch (const std::exception& error)
