@@ -363,8 +363,7 @@ GPathName GPathName::FromNativeBytes(const std::string& bytes)
     // What SetNativeBytes does for a plain path (the native syntax is the
     // path's own), without the round trips through text.
     GPathName path;
-    const Units units = DecodeNative(bytes.data(), bytes.size());
-    path.StoreNormalized(MayNormalize(units) ? Normalize(units) : units);
+    path.StoreNormalized(Normalize(DecodeNative(bytes.data(), bytes.size())));
     return path;
 }
 
