@@ -6,6 +6,7 @@
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -124,9 +125,10 @@ bool FindPeerUidByDiagnostics(int socket, uid_t& outUid)
                 header->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg)))
             {
                 const auto* entry = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
-                // Only the exact connection counts.
+                // Only the exact connection counts, while a process holds it.
                 if (entry->id.idiag_sport == PortOf(ends.mPeer) &&
-                    entry->id.idiag_dport == PortOf(ends.mLocal))
+                    entry->id.idiag_dport == PortOf(ends.mLocal) && entry->idiag_state == TCP_ESTABLISHED &&
+                    entry->idiag_inode != 0)
                 {
                     outUid = entry->idiag_uid;
                     found = true;
@@ -159,9 +161,12 @@ bool FindPeerUidByProcTable(int socket, uid_t& outUid)
         char to[33] = {};
         unsigned fromPort = 0;
         unsigned toPort = 0;
+        unsigned state = 0;
         unsigned uid = 0;
-        if (std::sscanf(line.c_str(), " %*u: %32[0-9A-Fa-f]:%x %32[0-9A-Fa-f]:%x %*x %*x:%*x %*x:%*x %*x %u",
-                        from, &fromPort, to, &toPort, &uid) != 5)
+        unsigned long inode = 0;
+        if (std::sscanf(line.c_str(),
+                        " %*u: %32[0-9A-Fa-f]:%x %32[0-9A-Fa-f]:%x %x %*x:%*x %*x:%*x %*x %u %*u %lu", from,
+                        &fromPort, to, &toPort, &state, &uid, &inode) != 7)
             continue;
         // The table prints each 32-bit word of the address as the machine
         // holds it.
@@ -181,6 +186,8 @@ bool FindPeerUidByProcTable(int socket, uid_t& outUid)
         };
         if (fromPort == peerPort && toPort == localPort && matches(from, peer) && matches(to, local))
         {
+            if (state != TCP_ESTABLISHED || inode == 0)
+                return false;
             outUid = static_cast<uid_t>(uid);
             return true;
         }

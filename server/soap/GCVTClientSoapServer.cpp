@@ -15,6 +15,8 @@ int GetSoapServerPort(const GCVTClientSoapServer* server)
 
 void DeleteSoapServer(GCVTClientSoapServer* server)
 {
+    if (server != nullptr)
+        server->StopOrEndProcess();
     delete server;
 }
 
