@@ -97,10 +97,10 @@ TEST_F(HostileCallersTest, AnotherUsersCorkedAndClosedRequestIsDenied)
 TEST_F(HostileCallersTest, CostlyMarkupIsRefusedAndTheStopSignalStillEndsTheRun)
 {
     std::string attributes;
-    for (int i = 0; i < 40000; ++i)
+    for (int i = 0; i < 150000; ++i)
         attributes += " a" + std::to_string(i) + "=\"v\"";
-    // Ten at once, half to each service; each held a worker for about a
-    // minute.
+    // Ten at once, half to each service; each held a worker for minutes,
+    // and the stop waited for them.
     std::vector<int> peers;
     for (int i = 0; i < 10; ++i)
     {
