@@ -49,7 +49,11 @@ int GetSoapServerPort(const GCVTAppSoapServer* server)
 void DeleteSoapServer(GCVTAppSoapServer* server)
 {
     if (server != nullptr)
+    {
+        // The same bound as the teardown's wait for active objects.
+        server->SetStopBound(GCVToolsLayer::GetStopBound());
         server->StopOrEndProcess();
+    }
     delete server;
 }
 
