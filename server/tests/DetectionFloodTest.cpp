@@ -15,13 +15,13 @@
 #include "network/udp/GNUDPMessage.h"
 #include "server/detection/GCVTServerDetectorReply.h"
 #include "server/detection/PLinuxCVTServerDetectorReply.h"
+#include "support/LogLines.h"
 #include "support/PortHolder.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,15 +34,6 @@ constexpr int kSynchronisationPort = 50905;
 // "RRRRiiiiinnnggg,-1,0,".
 constexpr size_t kLargestPayload = 65507 - 21;
 constexpr char kLinePrefix[] = "GCVTServerDetectorReply::HandleReply (";
-
-std::vector<std::string> LogLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 int CountRequestLines(const std::string& log)
 {

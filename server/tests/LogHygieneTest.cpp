@@ -15,11 +15,11 @@
 #include "server/settings/GCVTPreferences.h"
 #include "server/settings/GCVTSettingsManager.h"
 #include "server/sync/SyncMessages.h"
+#include "support/LogLines.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,20 +30,11 @@ const char kSyncURI[] = "http://www.velmora.com/QCSynchronize";
 // references so that the parser hands the bytes on unchanged.
 const char kForging[] = "x&#13;&#10;forged line&#10;&#13;forged too&#133;forged NEL";
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 // Lines that a peer started.
 std::vector<std::string> ForgedLines(const std::string& log)
 {
     std::vector<std::string> forged;
-    for (const std::string& line : Lines(log))
+    for (const std::string& line : LogLines(log))
         if (line.rfind("forged", 0) == 0)
             forged.push_back(line);
     return forged;
