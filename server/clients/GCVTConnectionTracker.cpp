@@ -25,10 +25,7 @@ public:
             tracker->CleanConnections();
     }
 };
-} // namespace
 
-namespace
-{
 bool IsLongerThan(const GString& text, int limit)
 {
     // No encoding needs more than four bytes for what UTF-8 writes in one,
