@@ -9,6 +9,7 @@
 #include "protocol/management/conversions/ManagementConversions.h"
 #include "server/clients/GCVTConnectionTracker.h"
 #include "server/clients/GCVTSubscriptions.h"
+#include "server/clients/PeerLogText.h"
 #include "server/core/GCVToolsLayer.h"
 #include "server/handlers/MapSynchronizationError.h"
 #include "server/handlers/PresetFileConversions.h"
@@ -41,9 +42,9 @@ void LogCall(const char* operation)
 // "<user> <url>:<port>", as the client named itself.
 void LogClient(const ClientInfo& client)
 {
-    gDump << client.mUserName;
+    gDump << PeerLogText(client.mUserName);
     gDump << " ";
-    gDump << client.mURL;
+    gDump << PeerLogText(client.mURL);
     gDump << ":";
     gDump << client.mPort;
 }
@@ -160,7 +161,8 @@ template <class Body> int GCVTSynchronizeHandlers::Faulted(const char* operation
         const std::string text = DescribeSyncException();
         try
         {
-            gDump << GDump::TimeStamp << " " << kService << operation << " failed: " << text << std::endl;
+            gDump << GDump::TimeStamp << " " << kService << operation << " failed: " << PeerLogText(text)
+                  << std::endl;
         }
         catch (...)
         {

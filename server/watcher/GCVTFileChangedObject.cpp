@@ -4,6 +4,7 @@
 #include "foundation/system/GDumpInserters.h"
 #include "foundation/system/GDumpStream.h"
 #include "server/clients/GCVTConnectionTracker.h"
+#include "server/clients/PeerLogText.h"
 #include "server/core/GCVToolsLayer.h"
 #include "server/sync/GCVCUpdateData.h"
 #include "server/sync/SyncFileTypes.h"
@@ -105,7 +106,8 @@ void GCVTFileChangedObject::SendToSubscribedClients(const GString& user, const G
         {
             std::lock_guard<std::recursive_mutex> lock(GDump::gDump.GetMutex());
             GDump::gDump << GDump::TimeStamp << " Sending update for changed files" << std::endl;
-            GDump::gDump << "\t Target: " << connection.mURL << ":" << connection.mPort << std::endl;
+            GDump::gDump << "\t Target: " << PeerLogText(connection.mURL) << ":" << connection.mPort
+                         << std::endl;
             GDump::gDump << "\t File type: " << GetFileTypeFolderName(update.mFileType) << std::endl;
             GDump::gDump << "\t Files affected: " << data.mFiles.GetCount() << std::endl;
             GDump::gDump << "\t Attachments: " << attachments.GetCount() << std::endl;
