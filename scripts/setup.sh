@@ -17,6 +17,11 @@ packages=(
   # the directory tests start their own slapd; the DNS, HTTP, OAuth and
   # WebSocket tests' peers and the test certificates
   slapd ldap-utils python3 python3-websockets openssl
+  # the Qt administration application and its helper layer
+  qt6-base-dev qt6-tools-dev-tools qt6-l10n-tools x11-utils
+  # the GUI tests: a virtual display, input and accessibility drivers
+  xvfb xauth xdotool x11-apps at-spi2-core dbus gir1.2-atspi-2.0 python3-gi
+  python3-xlib fonts-dejavu-core qt6-qpa-plugins
 )
 
 missing=()
