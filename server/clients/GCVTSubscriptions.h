@@ -5,6 +5,8 @@
 // fetch only files some group distributes, the copy of such a file, and
 // the synchronisation service's constants.
 
+#include "server/clients/GCVTServedFile.h"
+
 #include <cstdint>
 
 class GBuffer;
@@ -27,10 +29,6 @@ bool IsSupportedFileType(int32_t code);
 // posts the push of what it lacks; the answer does not wait for the push.
 void SubscribeClientToFileType(const GCVCFileTypeSubscription& subscription, const GBuffer& peerAddress,
                                GCVCBoolResult& result);
-
-// Serves a file that lies, with every link resolved, in a preset folder of
-// some group; anything else is 5206008 with the relative path.
-void ReadDistributedFile(const GCVCPresetFile& file, GOutStream& stream);
 
 // Writes the bytes of a regular file to the stream; anything else (missing,
 // a folder, a FIFO or a device) is 40010, without waiting for a writer.

@@ -52,8 +52,9 @@ public:
         GCVCMD5HashTracker& mTracker;
     };
 
-    // Prunes entries of vanished files once per tracker, then saves the cache
-    // file once the write delay has passed without a change.
+    // Prunes entries of vanished files once per tracker, in one pass, then
+    // saves the cache file once the write delay has passed without a change,
+    // or at once when the tracker goes with the write-at-shut-down flag.
     class CacheWriter
     {
     public:
@@ -62,19 +63,22 @@ public:
         {
         }
         void Run();
-        // One cycle under the tracker's mutex.
-        void Cycle();
 
     private:
         friend class GCVCMD5HashTracker;
+        void Prune();
+
         GCVCMD5HashTracker& mTracker;
         bool mWriteAtShutDown;
+        // The fields below change under the tracker's mutex only.
         double mDelay = -1;
         std::chrono::steady_clock::time_point mChanged;
-        std::vector<std::string> mPathsToCheck;
-        bool mListBuilt = false;
+        bool mPruned = false;
         bool mRunning = false;
         bool mStopRequested = false;
+        bool mSaveNow = false;
+        // Wakes the writer for a change, a stop or a save at once.
+        std::condition_variable_any mWake;
         std::thread mThread;
     };
 
@@ -109,7 +113,10 @@ public:
 private:
     void WaitUntilLoaded();
     void Load();
-    void Save();
+    // The cache file's text of the dated entries, made under the mutex.
+    GBuffer SerializeEntries() const;
+    // Writes the text; failures are left for the next save.
+    void WriteCacheFile(const GBuffer& data) const;
     void ScheduleSave();
     std::shared_ptr<CacheEntry> MakeEntry(const GPathName& file) const;
     bool GetHash(const GPathName& file, const std::string& key, const GCVCFileFacts* facts, GBuffer& digest);
