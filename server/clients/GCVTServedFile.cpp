@@ -76,7 +76,7 @@ PresetOpenResult OpenBelow(const std::string& path, const std::string& folder, P
     if (Below(path, folder, relative))
         return out.Open(folder, relative);
     std::string resolved;
-    if (ResolvePresetPath(GPathName::FromNativeBytes(folder), resolved) && Below(path, resolved, relative))
+    if (ResolvePresetNativePath(folder, resolved) && Below(path, resolved, relative))
         return out.Open(folder, relative);
     return PresetOpenResult::kOutside;
 }

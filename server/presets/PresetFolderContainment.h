@@ -19,6 +19,7 @@ bool IsInsidePresetFolder(const GPathName& item, const GPathName& folder);
 // the absolute path with every link resolved (false when it cannot be), and
 // the comparison of two resolved paths.
 bool ResolvePresetPath(const GPathName& path, std::string& outResolved);
+bool ResolvePresetNativePath(const std::string& native, std::string& outResolved);
 bool IsInsideResolvedFolder(const std::string& resolvedItem, const std::string& resolvedFolder);
 
 // What came of opening an item of a preset folder.

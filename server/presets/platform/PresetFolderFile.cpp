@@ -219,7 +219,7 @@ private:
         if (!mResolvedKnown)
         {
             mResolvedKnown = true;
-            mResolvedValid = ResolvePresetPath(GPathName::FromNativeBytes(mNativeFolder), mResolved);
+            mResolvedValid = ResolvePresetNativePath(mNativeFolder, mResolved);
         }
         return mResolvedValid && StripFolder(target, mResolved, outBelow);
     }
