@@ -164,7 +164,8 @@ bool GCVCMD5HashTracker::IsUnchanged(const CacheEntry& entry, const GCVCFileFact
     return DateOfSeconds(facts.mModifiedSeconds) == entry.modificationDate;
 }
 
-std::shared_ptr<GCVCMD5HashTracker::CacheEntry> GCVCMD5HashTracker::MakeEntry(const GPathName& file) const
+std::shared_ptr<GCVCMD5HashTracker::CacheEntry> GCVCMD5HashTracker::MakeEntry(const GPathName& file,
+                                                                              const ContentReader* read) const
 {
     auto entry = std::make_shared<CacheEntry>();
     entry->path = file;
@@ -180,6 +181,28 @@ std::shared_ptr<GCVCMD5HashTracker::CacheEntry> GCVCMD5HashTracker::MakeEntry(co
     // A FIFO or device could block the reader for ever, under the mutex.
     if (facts.mKind != GCVCFileFacts::kRegularFile)
         return entry;
+    if (read != nullptr)
+    {
+        MD5Context context;
+        MD5Init(context);
+        bool whole = false;
+        try
+        {
+            whole = (*read)([&](const char* data, size_t length) { MD5Update(context, data, length); });
+        }
+        catch (const GException&)
+        {
+            whole = false;
+        }
+        unsigned char digest[kDigestLength];
+        MD5Final(digest, context);
+        if (whole)
+        {
+            entry->digest = GBuffer(digest, kDigestLength);
+            entry->valid = true;
+        }
+        return entry;
+    }
     try
     {
         auto opened = std::make_shared<GFile>(file, false);
@@ -198,17 +221,23 @@ std::shared_ptr<GCVCMD5HashTracker::CacheEntry> GCVCMD5HashTracker::MakeEntry(co
 
 bool GCVCMD5HashTracker::GetHash(const GPathName& file, GBuffer& digest)
 {
-    return GetHash(file, KeyOf(file), nullptr, digest);
+    return GetHash(file, KeyOf(file), nullptr, nullptr, digest);
 }
 
 bool GCVCMD5HashTracker::GetHash(const GPathName& file, const std::string& nativePath,
                                  const GCVCFileFacts& facts, GBuffer& digest)
 {
-    return GetHash(file, nativePath, &facts, digest);
+    return GetHash(file, nativePath, &facts, nullptr, digest);
+}
+
+bool GCVCMD5HashTracker::GetHash(const GPathName& file, const std::string& nativePath,
+                                 const GCVCFileFacts& facts, const ContentReader& read, GBuffer& digest)
+{
+    return GetHash(file, nativePath, &facts, &read, digest);
 }
 
 bool GCVCMD5HashTracker::GetHash(const GPathName& file, const std::string& key, const GCVCFileFacts* facts,
-                                 GBuffer& digest)
+                                 const ContentReader* read, GBuffer& digest)
 {
     WaitUntilLoaded();
     // The key is the path's native form: empty or relative there too.
@@ -226,7 +255,7 @@ bool GCVCMD5HashTracker::GetHash(const GPathName& file, const std::string& key, 
     }
     else
     {
-        std::shared_ptr<CacheEntry> made = MakeEntry(file);
+        std::shared_ptr<CacheEntry> made = MakeEntry(file, read);
         entry = made.get();
         mTable[key] = std::move(made);
         if (entry->dated && !mCachePath.IsEmpty())

@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -98,6 +100,14 @@ public:
     // state, which saves reading it again when the digest is cached.
     bool GetHash(const GPathName& file, const std::string& nativePath, const GCVCFileFacts& facts,
                  GBuffer& digest);
+    // Hands a file's bytes to the sink piece by piece; false when the file
+    // cannot be read.
+    using ContentReader = std::function<bool(const std::function<void(const char*, size_t)>& sink)>;
+    // The same, the contents read through the reader: for a preset, from the
+    // file opened once beneath its folder, so that what is hashed is what is
+    // served, never the file a link swapped in leads to.
+    bool GetHash(const GPathName& file, const std::string& nativePath, const GCVCFileFacts& facts,
+                 const ContentReader& read, GBuffer& digest);
     // Forgets the file; an empty path forgets everything. Schedules no save.
     virtual void Remove(const GPathName& file);
 
@@ -118,8 +128,9 @@ private:
     // Writes the text; failures are left for the next save.
     void WriteCacheFile(const GBuffer& data) const;
     void ScheduleSave();
-    std::shared_ptr<CacheEntry> MakeEntry(const GPathName& file) const;
-    bool GetHash(const GPathName& file, const std::string& key, const GCVCFileFacts* facts, GBuffer& digest);
+    std::shared_ptr<CacheEntry> MakeEntry(const GPathName& file, const ContentReader* read) const;
+    bool GetHash(const GPathName& file, const std::string& key, const GCVCFileFacts* facts,
+                 const ContentReader* read, GBuffer& digest);
     static bool IsUnchanged(const CacheEntry& entry, const GCVCFileFacts& facts);
 
     static std::string KeyOf(const GPathName& path);

@@ -4,6 +4,7 @@
 #include "foundation/platform/unix/PUNIXFileDescriptor.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 // True when the item, with every link on its path resolved, lies inside the
@@ -64,3 +65,10 @@ private:
     PUNIXFileDescriptor mFile;
     long long mSize = 0;
 };
+
+// Hands the bytes of the regular file at the relative path beneath the
+// folder to the sink piece by piece, read from one open as above: for its
+// digest. False when it cannot be opened there; read failures throw
+// PUNIXSystemException.
+bool ReadInsidePresetFolder(const std::string& nativeFolder, const std::string& relative,
+                            const std::function<void(const char*, size_t)>& sink);

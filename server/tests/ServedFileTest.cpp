@@ -17,6 +17,9 @@
 #include "foundation/tests/support/StringTestSupport.h"
 #include "protocol/management/conversions/ManagementMessages.h"
 #include "server/core/GCVToolsLayer.h"
+#include "server/digest/GCVCFileFacts.h"
+#include "server/digest/GCVCMD5HashTracker.h"
+#include "server/digest/MD5.h"
 #include "server/presets/GCVCPresetFile.h"
 #include "server/settings/GCVTGroupInfo.h"
 #include "server/settings/GCVTSettingsManager.h"
@@ -369,5 +372,31 @@ TEST_F(ServedFileTest, APushNeverCarriesTheFileALinkSwappedInLeadsTo)
         }
     }
     RecordProperty("sent", sent);
+}
+
+TEST_F(ServedFileTest, ADigestIsNeverTakenOfTheFileASwappedInLinkLeadsTo)
+{
+    const std::string name = mFolder + "/swap.val";
+    const GBuffer inside = MD5Digest(GBuffer("inside"));
+    GCVCMD5HashTracker tracker(GPathName(), false);
+    const GCVCMD5HashTracker::ContentReader read = [&](const std::function<void(const char*, size_t)>& sink)
+    { return ReadInsidePresetFolder(mFolder, "swap.val", sink); };
+    int hashed = 0;
+    {
+        Swapper swapper(name, "inside", mOutside);
+        for (int i = 0; i < kSwapRounds; ++i)
+        {
+            // Forgotten each time, so that each round reads the file.
+            tracker.Remove(Path(name));
+            GCVCFileFacts facts;
+            GCVCFileFacts::ReadNative(name, facts);
+            GBuffer digest;
+            if (!tracker.GetHash(Path(name), name, facts, read, digest))
+                continue;
+            ASSERT_EQ(inside, digest) << "round " << i;
+            ++hashed;
+        }
+    }
+    RecordProperty("hashed", hashed);
 }
 } // namespace

@@ -24,6 +24,9 @@ constexpr int kMaxSteps = 4096;
 // The kernel asks for a retry when a rename raced with its check.
 constexpr int kMaxKernelRetries = 8;
 
+// Pieces read for a digest.
+constexpr size_t kReadPiece = 16 * 1024;
+
 constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 std::atomic<bool> gKernelResolution{true};
@@ -342,4 +345,16 @@ size_t PresetFolderFile::Read(char* data, size_t length)
     if (got < 0)
         throw PUNIXSystemException(errno);
     return static_cast<size_t>(got);
+}
+
+bool ReadInsidePresetFolder(const std::string& nativeFolder, const std::string& relative,
+                            const std::function<void(const char*, size_t)>& sink)
+{
+    PresetFolderFile file;
+    if (file.Open(nativeFolder, relative) != PresetOpenResult::kOpened)
+        return false;
+    char piece[kReadPiece];
+    while (const size_t got = file.Read(piece, sizeof(piece)))
+        sink(piece, got);
+    return true;
 }
