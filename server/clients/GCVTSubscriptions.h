@@ -1,9 +1,9 @@
 #pragma once
 
 // What a desktop client's subscription and file requests need: the
-// subscription itself with its first push, the check that lets a client
-// fetch only files some group distributes, the copy of such a file, and
-// the synchronisation service's constants.
+// subscription itself with its first push, the copy of a file, and the
+// synchronisation service's constants. The files a client may fetch, only
+// those some group distributes, are served by GCVTServedFile.h.
 
 #include "server/clients/GCVTServedFile.h"
 
