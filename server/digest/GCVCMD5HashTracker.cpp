@@ -257,8 +257,11 @@ bool GCVCMD5HashTracker::GetHash(const GPathName& file, const std::string& key, 
     {
         std::shared_ptr<CacheEntry> made = MakeEntry(file, read);
         entry = made.get();
+        // An undated entry in place of a saved one changes the file too:
+        // the vanished file's block must go.
+        const bool wasSaved = found != mTable.end() && found->second->dated;
         mTable[key] = std::move(made);
-        if (entry->dated && !mCachePath.IsEmpty())
+        if ((entry->dated || wasSaved) && !mCachePath.IsEmpty())
             ScheduleSave();
     }
     if (entry->valid)
