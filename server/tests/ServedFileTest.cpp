@@ -23,17 +23,16 @@
 #include "server/presets/GCVCPresetFile.h"
 #include "server/settings/GCVTGroupInfo.h"
 #include "server/settings/GCVTSettingsManager.h"
+#include "support/LinkSwapper.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace
@@ -182,57 +181,13 @@ INSTANTIATE_TEST_SUITE_P(Resolution, PresetFolderFileTest, ::testing::Values(tru
                          [](const ::testing::TestParamInfo<bool>& info)
                          { return info.param ? std::string("Kernel") : std::string("OwnWalk"); });
 
-// Replaces the name, again and again until stopped, by a regular file and by
-// a link to a file outside the folder, each time in one rename.
-class Swapper
-{
-public:
-    Swapper(const std::string& name, const std::string& inside, const std::string& outsideFile)
-        : mName(name), mInside(inside), mOutsideFile(outsideFile)
-    {
-        WriteFile(mName, mInside);
-        mThread = std::thread([this] { Run(); });
-    }
-    ~Swapper()
-    {
-        mStop = true;
-        mThread.join();
-    }
-    Swapper(const Swapper&) = delete;
-    Swapper& operator=(const Swapper&) = delete;
-
-private:
-    void Run()
-    {
-        const std::string file = mName + ".file";
-        const std::string link = mName + ".link";
-        while (!mStop)
-        {
-            ::unlink(link.c_str());
-            if (::symlink(mOutsideFile.c_str(), link.c_str()) == 0)
-                std::rename(link.c_str(), mName.c_str());
-            WriteFile(file, mInside);
-            std::rename(file.c_str(), mName.c_str());
-        }
-    }
-
-    std::string mName;
-    std::string mInside;
-    std::string mOutsideFile;
-    std::atomic<bool> mStop{false};
-    std::thread mThread;
-};
-
 class ServedFileTest : public FoundationTest
 {
 protected:
     void SetUp() override
     {
         RegisterManagementMessages();
-        GDump::gDump.SetFilePath(GPathName(GString((mScratch / "dump.log").c_str())));
-        GDump::gDump.SetFileOutput(true);
-        ::mkdir((mScratch / "data").c_str(), 0700);
-        GCVToolsLayer::CreateSettingsManager(Path(mScratch / "data/QuarlexCorvane_1.config"));
+        GCVToolsLayer::CreateSettingsManager(Path(mScratch / "QuarlexCorvane_1.config"));
         ::mkdir(mFolder.c_str(), 0700);
         WriteFile(mOutside, "outside secret");
 
@@ -326,7 +281,7 @@ TEST_F(ServedFileTest, ARequestNeverCarriesTheFileALinkSwappedInLeadsTo)
     const GCVCPresetFile file = Preset("swap.val");
     int served = 0;
     {
-        Swapper swapper(mFolder + "/swap.val", "inside", mOutside);
+        LinkSwapper swapper(mFolder + "/swap.val", "inside", mOutside);
         for (int i = 0; i < kSwapRounds; ++i)
         {
             GBuffer bytes;
@@ -353,7 +308,7 @@ TEST_F(ServedFileTest, APushNeverCarriesTheFileALinkSwappedInLeadsTo)
     const GCVTPush push = PushOf("swap.val");
     int sent = 0;
     {
-        Swapper swapper(mFolder + "/swap.val", "inside", mOutside);
+        LinkSwapper swapper(mFolder + "/swap.val", "inside", mOutside);
         for (int i = 0; i < kSwapRounds; ++i)
         {
             GTable<GBuffer> contents;
@@ -383,7 +338,7 @@ TEST_F(ServedFileTest, ADigestIsNeverTakenOfTheFileASwappedInLinkLeadsTo)
     { return ReadInsidePresetFolder(mFolder, "swap.val", sink); };
     int hashed = 0;
     {
-        Swapper swapper(name, "inside", mOutside);
+        LinkSwapper swapper(name, "inside", mOutside);
         for (int i = 0; i < kSwapRounds; ++i)
         {
             // Forgotten each time, so that each round reads the file.

@@ -6,6 +6,7 @@
 #include "foundation/tests/support/NativeFiles.h"
 #include "foundation/tests/support/ScratchFolder.h"
 #include "protocol/testsupport/LoopbackHttp.h"
+#include "support/LinkSwapper.h"
 #include "support/SyncRequestPieces.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cstdio>
 #include <string>
-#include <thread>
 
 using soaptest::GetSoapBodyContent;
 
@@ -55,39 +53,18 @@ protected:
 TEST_F(ServedFileSwapTest, NoAnswerCarriesTheFileASwappedInLinkLeadsTo)
 {
     const std::string name = mShared + "/swap.val";
-    WriteFile(name, "inside");
-    std::atomic<bool> stop{false};
-    // The name is always there: a regular file and a link take turns, each
-    // put in place by one rename.
-    std::thread swapper(
-        [&]
-        {
-            const std::string file = name + ".file";
-            const std::string link = name + ".link";
-            while (!stop)
-            {
-                ::unlink(link.c_str());
-                if (::symlink(mOutside.c_str(), link.c_str()) == 0)
-                    std::rename(link.c_str(), name.c_str());
-                WriteFile(file, "inside");
-                std::rename(file.c_str(), name.c_str());
-            }
-        });
+    LinkSwapper swapper(name, "inside", mOutside);
     const std::string refused = "<mExceptionID>s 5206008 1 S 8 swap.val</mExceptionID>";
     int served = 0;
-    int failures = 0;
-    for (int i = 0; i < kRounds && failures == 0; ++i)
+    for (int i = 0; i < kRounds; ++i)
     {
         const std::string answer = Post(SyncFileRequest(name, "swap.val"));
-        if (answer.find(kInsideAnswer) != std::string::npos)
-            ++served;
-        else if (answer.find(refused) == std::string::npos)
-            ++failures;
-        EXPECT_EQ(std::string::npos, answer.find(kOutsideHex)) << "round " << i << ": " << answer;
-        EXPECT_EQ(0, failures) << "round " << i << ": " << answer;
+        ASSERT_EQ(std::string::npos, answer.find(kOutsideHex)) << "round " << i << ": " << answer;
+        // Served as it is, or refused while the link is in place.
+        const bool inside = answer.find(kInsideAnswer) != std::string::npos;
+        ASSERT_TRUE(inside || answer.find(refused) != std::string::npos) << "round " << i << ": " << answer;
+        served += inside ? 1 : 0;
     }
-    stop = true;
-    swapper.join();
     RecordProperty("served", served);
 }
 
