@@ -28,9 +28,10 @@ namespace
 {
 constexpr int kEntries = 100000;
 constexpr int kVanished = 1000;
-// Far beyond what the stop needs; the stop used to check ten paths every
+// Far beyond what the load and the stop need, even in a sanitizer build
+// (about 30 s there, 2 s optimised); the stop used to check ten paths every
 // 50 ms, which for this cache takes over eight minutes.
-constexpr int kStopBoundMilliseconds = 120 * 1000;
+constexpr int kStopBoundMilliseconds = 200 * 1000;
 
 using Table = std::unordered_map<std::string, std::shared_ptr<GCVCMD5HashTracker::CacheEntry>>;
 
