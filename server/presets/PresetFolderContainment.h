@@ -12,8 +12,9 @@
 // exactly, at a "/" boundary, so "/presets-old" is not inside "/presets".
 // An item or folder that cannot be resolved is not inside.
 //
-// Every place that hands out a file from a preset folder checks it here, so
-// a link in the folder cannot leak a file from elsewhere on the machine.
+// A check by path, for listing: the item may change before it is opened.
+// Whatever hands out a file's bytes opens it with PresetFolderFile below,
+// so a link swapped in cannot leak a file from elsewhere on the machine.
 bool IsInsidePresetFolder(const GPathName& item, const GPathName& folder);
 
 // The two steps of the check, for a walk that resolves its folder once:

@@ -81,6 +81,11 @@ std::string OpenText(const std::string& folder, const std::string& relative)
     return contents;
 }
 
+std::string ResolutionName(const ::testing::TestParamInfo<bool>& info)
+{
+    return info.param ? "Kernel" : "OwnWalk";
+}
+
 // Both ways of resolving: the kernel's beneath the folder, and the walk of
 // our own that kernels without it use.
 class PresetFolderFileTest : public ::testing::TestWithParam<bool>
@@ -177,9 +182,7 @@ TEST_P(PresetFolderFileTest, TheFolderMayBeNamedThroughALinkOrBeAFileItself)
     EXPECT_EQ("missing", OpenText(mScratch / "gone", "a.val"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Resolution, PresetFolderFileTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info)
-                         { return info.param ? std::string("Kernel") : std::string("OwnWalk"); });
+INSTANTIATE_TEST_SUITE_P(Resolution, PresetFolderFileTest, ::testing::Values(true, false), ResolutionName);
 
 class ServedFileTest : public FoundationTest
 {
@@ -276,7 +279,23 @@ TEST_F(ServedFileTest, AFileBeyondTheBoundIsRefusedForARequestAndForAPush)
     EXPECT_EQ(kHighestServedFileLimit, GetServedFileLimit());
 }
 
-TEST_F(ServedFileTest, ARequestNeverCarriesTheFileALinkSwappedInLeadsTo)
+// The swaps, with the kernel's resolution and with the walk of our own.
+class ServedFileRaceTest : public ServedFileTest, public ::testing::WithParamInterface<bool>
+{
+protected:
+    void SetUp() override
+    {
+        ServedFileTest::SetUp();
+        PresetFolderFile::SetKernelResolution(GetParam());
+    }
+    void TearDown() override
+    {
+        PresetFolderFile::SetKernelResolution(true);
+        ServedFileTest::TearDown();
+    }
+};
+
+TEST_P(ServedFileRaceTest, ARequestNeverCarriesTheFileALinkSwappedInLeadsTo)
 {
     const GCVCPresetFile file = Preset("swap.val");
     int served = 0;
@@ -303,7 +322,7 @@ TEST_F(ServedFileTest, ARequestNeverCarriesTheFileALinkSwappedInLeadsTo)
     RecordProperty("served", served);
 }
 
-TEST_F(ServedFileTest, APushNeverCarriesTheFileALinkSwappedInLeadsTo)
+TEST_P(ServedFileRaceTest, APushNeverCarriesTheFileALinkSwappedInLeadsTo)
 {
     const GCVTPush push = PushOf("swap.val");
     int sent = 0;
@@ -329,7 +348,7 @@ TEST_F(ServedFileTest, APushNeverCarriesTheFileALinkSwappedInLeadsTo)
     RecordProperty("sent", sent);
 }
 
-TEST_F(ServedFileTest, ADigestIsNeverTakenOfTheFileASwappedInLinkLeadsTo)
+TEST_P(ServedFileRaceTest, ADigestIsNeverTakenOfTheFileASwappedInLinkLeadsTo)
 {
     const std::string name = mFolder + "/swap.val";
     const GBuffer inside = MD5Digest(GBuffer("inside"));
@@ -354,4 +373,6 @@ TEST_F(ServedFileTest, ADigestIsNeverTakenOfTheFileASwappedInLinkLeadsTo)
     }
     RecordProperty("hashed", hashed);
 }
+
+INSTANTIATE_TEST_SUITE_P(Resolution, ServedFileRaceTest, ::testing::Values(true, false), ResolutionName);
 } // namespace
