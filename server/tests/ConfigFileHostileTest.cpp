@@ -5,6 +5,7 @@
 
 #include "foundation/errors/GException.h"
 #include "foundation/tests/support/FoundationTest.h"
+#include "foundation/tests/support/NativeFiles.h"
 #include "foundation/tests/support/ScratchFolder.h"
 #include "foundation/tests/support/StringTestSupport.h"
 #include "protocol/management/conversions/ManagementMessages.h"
@@ -13,11 +14,10 @@
 
 #include <chrono>
 #include <fcntl.h>
-#include <fstream>
 #include <future>
 #include <memory>
-#include <sstream>
 #include <string>
+#include <tuple>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -39,17 +39,8 @@ protected:
     std::string File() const { return Folder() + "/QuarlexCorvane_1.config"; }
     GPathName Path() const { return GPathName(FromUtf8(File())); }
 
-    std::string ReadFile() const
-    {
-        std::ifstream in(File(), std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    void WriteFile(const std::string& text) const
-    {
-        std::ofstream(File(), std::ios::binary | std::ios::trunc) << text;
-    }
+    std::string Content() const { return ReadFile(File()); }
+    void Replace(const std::string& text) const { WriteFile(File(), text); }
 
     // A file written by the manager: three groups, two users, preferences.
     std::string MakeDatabase() const
@@ -66,7 +57,7 @@ protected:
             preferences.mWatchDatabasesInterval = 17;
             manager.SetPreferences(preferences);
         }
-        return ReadFile();
+        return Content();
     }
 
     // The message ID that making a manager on the file raises; 0 when none.
@@ -113,23 +104,22 @@ TEST_F(ConfigFileHostileTest, AFileThatBreaksOffIsRefusedAndKept)
     };
     for (const Case& c : cases)
     {
-        WriteFile(c.text);
+        Replace(c.text);
         EXPECT_EQ(LoadError(), kMsgConfigurationTagNotFound) << c.label;
-        EXPECT_EQ(ReadFile(), c.text) << c.label << ": never overwritten";
+        EXPECT_EQ(Content(), c.text) << c.label << ": never overwritten";
     }
 
     // The whole file still loads, with everything in it.
-    WriteFile(whole);
+    Replace(whole);
     GCVTSettingsManager manager(Path());
     GTable<GString> ids;
-    manager.GetGroupIds(ids);
-    EXPECT_EQ(ids.GetCount(), 3);
     GTable<GCVASUser> users;
-    manager.GetUsers(users);
-    EXPECT_EQ(users.GetCount(), 2);
     GCVTPreferences preferences;
+    manager.GetGroupIds(ids);
+    manager.GetUsers(users);
     manager.GetPreferences(preferences);
-    EXPECT_EQ(preferences.mWatchDatabasesInterval, 17);
+    EXPECT_EQ(std::make_tuple(ids.GetCount(), users.GetCount(), preferences.mWatchDatabasesInterval),
+              std::make_tuple(3, 2, 17));
 }
 
 TEST_F(ConfigFileHostileTest, AFifoInPlaceOfTheFileIsRefusedAtOnce)

@@ -69,10 +69,11 @@ TEST(DataFolderTest, AnotherUsersFolderIsRefusedBeforeItsLinksAreWritten)
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to run the server as another user";
     ScratchFolder folder;
-    ASSERT_EQ(::chmod(folder.Path().c_str(), 0711), 0);
     const std::string preferences = folder / "shared";
-    ASSERT_EQ(::mkdir(preferences.c_str(), 0700), 0);
-    ASSERT_EQ(::chown(preferences.c_str(), kNobody, kNobody), 0);
+    // The other user passes through the scratch folder and owns "shared".
+    ASSERT_EQ(::chmod(folder.Path().c_str(), 0711) | ::mkdir(preferences.c_str(), 0700) |
+                  ::chown(preferences.c_str(), kNobody, kNobody),
+              0);
     // The other user's own server makes the folder.
     EXPECT_EQ(RunAndStop(preferences, kNobody), 0);
     const std::string data = preferences + kDataFolderName;
