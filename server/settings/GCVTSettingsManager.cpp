@@ -141,6 +141,23 @@ int LongestChain(const std::vector<std::vector<int>>& edges, int start)
     }
 }
 
+// The number of groups on the longest chain through the group, as it would
+// be stored among the others; a new group has no id yet, and no group names
+// it.
+int ChainThrough(const GCVTSettingsManager::GroupTable& groups, const GCVTGroupInfo& group)
+{
+    const GString& id = group.GetGroupId();
+    GroupGraph graph;
+    const int node = graph.IndexOf(id);
+    graph.AddEdges(node, group);
+    for (const auto& entry : groups)
+    {
+        if (id.IsEmpty() || entry.GetKey() != id)
+            graph.AddEdges(graph.IndexOf(entry.GetKey()), entry.GetValue());
+    }
+    return LongestChain(graph.mUp, node) + LongestChain(graph.mDown, node) - 1;
+}
+
 // Preset folders are compared and watched by their full path: an empty or
 // relative one would be resolved against whatever folder the server runs in.
 void CheckDatabasePaths(const GCVTGroupInfo& group)
@@ -372,23 +389,19 @@ void GCVTSettingsManager::CheckGroupGraph(const GCVTGroupInfo& group)
         if (included != id && !mData.mGroups.Contains(included))
             throw GLngException(kMsgGroupNotFound, included);
     }
-    // The group as it would be stored; a new one has no id yet, and no
-    // group names it.
-    GroupGraph graph;
-    const int node = id.IsEmpty() ? graph.IndexOf(GString()) : graph.IndexOf(id);
-    graph.AddEdges(node, group);
-    for (const auto& entry : mData.mGroups)
-    {
-        if (id.IsEmpty() || entry.GetKey() != id)
-            graph.AddEdges(graph.IndexOf(entry.GetKey()), entry.GetValue());
-    }
-    const int depth = LongestChain(graph.mUp, node) + LongestChain(graph.mDown, node) - 1;
-    if (depth > kMaxGroupDepth)
-        throw GCustomException(kMsgServerSettingFailed,
-                               "The groups would be nested too deeply: a chain of included and excluded "
-                               "groups through this group would hold " +
-                                   std::to_string(depth) + " groups; at most " +
-                                   std::to_string(kMaxGroupDepth) + " are allowed.");
+    const int depth = ChainThrough(mData.mGroups, group);
+    if (depth <= kMaxGroupDepth)
+        return;
+    // A stored graph may be deeper already: a change that makes the chain
+    // no longer is let through, so it can be cut down step by step.
+    const GCVTGroupInfo* stored = id.IsEmpty() ? nullptr : mData.mGroups.FindValue(id);
+    if (stored != nullptr && depth <= ChainThrough(mData.mGroups, *stored))
+        return;
+    throw GCustomException(kMsgServerSettingFailed,
+                           "The groups would be nested too deeply: a chain of included and excluded "
+                           "groups through this group would hold " +
+                               std::to_string(depth) + " groups; at most " + std::to_string(kMaxGroupDepth) +
+                               " are allowed.");
 }
 
 void GCVTSettingsManager::GetOtherGroupNames(const GString& id, GTable<GString>& outNames)

@@ -91,8 +91,8 @@ private:
     void AddGroupTo(Database& database, const GCVTGroupInfo& group, GString& outId);
     void ValidateGroup(const GCVTGroupInfo& group);
     // Included groups must exist, and no chain through the group may be
-    // longer than kMaxGroupDepth groups. The group's id is empty for a new
-    // group.
+    // longer than kMaxGroupDepth groups, unless it was as long before the
+    // change. The group's id is empty for a new group.
     void CheckGroupGraph(const GCVTGroupInfo& group);
     void GetOtherGroupNames(const GString& id, GTable<GString>& outNames);
     bool HasGroupNamed(const GString& name);

@@ -357,4 +357,22 @@ TEST_F(GroupGraphTest, ChainsLongerThanTheBoundAreRefused)
     head.SetGroupId(chain.back());
     EXPECT_EQ(Refusal([&] { Settings().UpdateGroupInfo(head); }), 0);
 }
+TEST_F(GroupGraphTest, AStoredGraphTooDeepCanBeCutDown)
+{
+    std::vector<StoredGroup> groups = storedgroups::Chain(200, "tail", "/presets");
+    groups.push_back({.mId = "extra", .mEverybody = true});
+    Store(groups);
+    auto shaped = [](const std::string& id, const std::vector<GString>& included)
+    {
+        GCVTGroupInfo group = Including("Name " + id, included);
+        group.SetGroupId(FromUtf8(id));
+        return group;
+    };
+    // Keeping the chain as long as it is, or making it shorter, is let through.
+    EXPECT_EQ(Refusal([&] { Settings().UpdateGroupInfo(shaped("g100", {GString("g101")})); }), 0);
+    EXPECT_EQ(Refusal([&] { Settings().UpdateGroupInfo(shaped("g100", {})); }), 0);
+    // Making it longer is not: "g101" to "g199" are 99 groups now.
+    EXPECT_EQ(Refusal([&] { Settings().UpdateGroupInfo(shaped("g199", {GString("extra")})); }),
+              kMsgServerSettingFailed);
+}
 } // namespace
