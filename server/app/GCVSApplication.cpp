@@ -11,6 +11,7 @@
 #include "foundation/system/GflApplicationInfo.h"
 #include "foundation/text/GUTF8Encoding.h"
 #include "foundation/errors/GStringTableEntry.h"
+#include "server/app/GCVSDataFolder.h"
 #include "server/app/GCVSSupportInfo.h"
 #include "server/app/GCVSStartUp.h"
 #include "server/core/GCVToolsLayer.h"
@@ -196,6 +197,8 @@ int GCVSApplication::RunServer()
         GFileSystem::CreateFolder(dataFolder);
     const GPathName configFile(dataFolder, GPathName("QuarlexCorvane_1.config"));
     const GPathName md5File(dataFolder, GPathName("QuarlexCorvane_1.md5cache"));
+    // Before anything in the folder is read or written.
+    CheckDataFolder(dataFolder, {configFile, md5File, GPathName(dataFolder, GPathName(kMachineFileName))});
     // Empty: the network library lies beside the executable.
     const GPathName libraryFolder;
 
