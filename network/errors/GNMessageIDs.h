@@ -8,6 +8,7 @@ enum GNMessageID
     kGNMsgGeneralNetworkError = 10111000,
     kGNMsgInternalNetworkError = 10111001,
     kGNMsgKitLoadFailed = 10111146,
+    kGNMsgKitOperationMissing = 10111147,
     kGNMsgLdapSearchError = 10111180,
 
     kGNMsgFirstNetworkMessage = 10111000,

@@ -6,7 +6,7 @@
 
 #include "foundation/core/GBuffer.h"
 #include "network/http/GNHTTPTransferRules.h"
-#include "network/http/GNKitText.h"
+#include "network/component/GNKitText.h"
 
 #include <string>
 

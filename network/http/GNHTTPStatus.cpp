@@ -3,7 +3,7 @@
 #include "foundation/text/GString.h"
 #include "network/errors/GNException.h"
 #include "network/errors/GNMessageIDs.h"
-#include "network/http/GNKitText.h"
+#include "network/component/GNKitText.h"
 
 #include <charconv>
 #include <climits>

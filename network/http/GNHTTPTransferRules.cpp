@@ -1,7 +1,7 @@
 #include "network/http/GNHTTPTransferRules.h"
 
 #include "network/errors/GNException.h"
-#include "network/http/GNKitText.h"
+#include "network/component/GNKitText.h"
 
 #include <algorithm>
 

@@ -15,7 +15,7 @@
 #include "network/http/GNHTTPStatus.h"
 #include "network/http/GNHTTPHolderRules.h"
 #include "network/http/GNHTTPTransferRules.h"
-#include "network/http/GNKitText.h"
+#include "network/component/GNKitText.h"
 
 #include <climits>
 #include <mutex>

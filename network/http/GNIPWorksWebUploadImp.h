@@ -8,7 +8,7 @@
 #include "network/http/GNHTTPHolderRules.h"
 #include "network/http/GNHTTPTransferRules.h"
 #include "network/http/GNIPWorksBaseWebUploadImp.h"
-#include "network/http/GNKitText.h"
+#include "network/component/GNKitText.h"
 
 #include <climits>
 

@@ -1,6 +1,6 @@
 #include "network/http/PNLinuxIPWorksHTTPConnectionTestImp.h"
 
-#include "network/http/GNKitText.h"
+#include "network/component/GNKitText.h"
 
 PNLinuxHTTPConnectionTestImp::~PNLinuxHTTPConnectionTestImp() = default;
 

@@ -1,7 +1,7 @@
 #include "network/multipart/GNIPWorksMultipartFormImp.h"
 
 #include "foundation/text/GRegExp.h"
-#include "network/http/GNKitText.h"
+#include "network/component/GNKitText.h"
 
 #include <string>
 

@@ -1,11 +1,11 @@
 // The HTTP client against the Python peer on 127.0.0.1.
 
 #include "foundation/core/GProgressor.h"
-#include "network/core/GNFactory.h"
-#include "network/core/GNFront.h"
+#include "network/component/GNFactory.h"
+#include "network/front/GNFront.h"
 #include "network/errors/GNException.h"
 #include "network/http/GNHTTPImp.h"
-#include "network/http/GNKitText.h"
+#include "network/component/GNKitText.h"
 #include "support/HTTPPeer.h"
 #include "support/LoopbackSocket.h"
 #include "support/NetworkTestSupport.h"

@@ -1,8 +1,8 @@
 // The HTTP connection test against the peer on 127.0.0.1.
 
-#include "network/core/GNFactory.h"
-#include "network/core/GNFront.h"
-#include "network/http/GNKitText.h"
+#include "network/component/GNFactory.h"
+#include "network/front/GNFront.h"
+#include "network/component/GNKitText.h"
 #include "network/http/PNLinuxIPWorksHTTPConnectionTestImp.h"
 #include "support/HTTPPeer.h"
 #include "support/NetworkTestSupport.h"

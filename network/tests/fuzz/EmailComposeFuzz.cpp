@@ -5,7 +5,7 @@
 
 #include "foundation/io/GMemoryOutStream.h"
 #include "foundation/text/GUTF8Encoding.h"
-#include "network/core/GNFront.h"
+#include "network/front/GNFront.h"
 #include "network/mail/GNEmailComposer.h"
 #include "network/tests/support/MailTestSupport.h"
 

@@ -6,7 +6,7 @@
 // may outlive it.
 
 #include "foundation/files/GPathName.h"
-#include "network/core/GNFactory.h"
+#include "network/component/GNFactory.h"
 
 // OAuth 2 and WebSocket
 #include "foundation/text/GString.h"

@@ -1,4 +1,4 @@
-#include "network/http/GNKitText.h"
+#include "network/component/GNKitText.h"
 
 #include "foundation/text/GStdStringBridge.h"
 #include "foundation/text/GUTF8Encoding.h"
