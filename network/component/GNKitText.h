@@ -1,18 +1,11 @@
 #pragma once
 
-// The conversions of the kit's texts that the HTTP classes use: a kit text
-// to bytes unchanged or to a string read as UTF-8, and bytes to a standard
-// byte string. A null text is empty.
+// The kit's texts as the layer reads them: bytes unchanged, or a string read
+// as UTF-8. A null text is empty. Texts the layer hands to the kit go through
+// the foundation's bridge (ToStdString with the UTF-8 encoding).
 
 #include "foundation/core/GBuffer.h"
 #include "foundation/text/GString.h"
 
-#include <string>
-
 GBuffer GNKitTextToBuffer(const char* text);
 GString GNKitTextToString(const char* text);
-std::string GNBufferToStdString(const GBuffer& bytes);
-// The other way, for texts the layer hands to the kit.
-std::string GNStringToUTF8(const GString& text);
-GString GNUTF8ToString(const std::string& bytes);
-GBuffer GNStdStringToBuffer(const std::string& bytes);

@@ -1,4 +1,6 @@
 #include "network/http/GNHTTPStatus.h"
+#include "foundation/text/GUTF8Encoding.h"
+#include "foundation/text/GStdStringBridge.h"
 
 #include "foundation/text/GString.h"
 #include "network/errors/GNException.h"
@@ -145,6 +147,7 @@ void GNThrowHTTPError(int code, bool aborted)
         return;
     const int messageID = GNHTTPMessageID(code, aborted);
     if (messageID == kGNMsgInternalNetworkError)
-        throw GNException(messageID, GNUTF8ToString(std::to_string(code)), GString());
+        throw GNException(messageID, ToGString(std::to_string(code), GUTF8Encoding::GetInstance()),
+                          GString());
     throw GNException(messageID);
 }

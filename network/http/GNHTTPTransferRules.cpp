@@ -1,4 +1,6 @@
 #include "network/http/GNHTTPTransferRules.h"
+#include "foundation/text/GUTF8Encoding.h"
+#include "foundation/text/GStdStringBridge.h"
 
 #include "network/errors/GNException.h"
 #include "network/component/GNKitText.h"
@@ -32,7 +34,7 @@ void GNHTTPAcceptCertificate(const std::string& status, bool& accept)
 {
     accept = status == "OK";
     if (!accept)
-        throw GNException(kCertificateErrorID, GNUTF8ToString(status), GString());
+        throw GNException(kCertificateErrorID, ToGString(status, GUTF8Encoding::GetInstance()), GString());
 }
 
 void GNHTTPCountRedirect(int& countdown, bool& accept)

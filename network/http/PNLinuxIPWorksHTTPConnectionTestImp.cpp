@@ -1,4 +1,6 @@
 #include "network/http/PNLinuxIPWorksHTTPConnectionTestImp.h"
+#include "foundation/text/GUTF8Encoding.h"
+#include "foundation/text/GStdStringBridge.h"
 
 #include "network/component/GNKitText.h"
 
@@ -12,7 +14,7 @@ int PNLinuxIPWorksHTTPConnectionTestImp::TestConnection(const GString& url)
 {
     try
     {
-        return HTTP::Get(GNStringToUTF8(url));
+        return HTTP::Get(ToStdString(url, GUTF8Encoding::GetInstance()));
     }
     catch (...)
     {

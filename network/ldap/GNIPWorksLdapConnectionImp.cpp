@@ -54,21 +54,11 @@ const SubCode* FindSubCode(const std::string& text)
     return nullptr;
 }
 
-GString FromUtf8(const std::string& text)
-{
-    return GString::FromUTF8(text.data(), static_cast<int>(text.size()));
-}
-
-std::string Utf8(const GString& text)
-{
-    return ToStdString(text, GUTF8Encoding::GetInstance());
-}
-
 GBuffer Filled(const GString& format, int code, const std::string& text)
 {
     GString filled = format;
-    filled.Format(GString(code), FromUtf8(text));
-    return ToGBuffer(Utf8(filled));
+    filled.Format(GString(code), ToGString(text, GUTF8Encoding::GetInstance()));
+    return ToGBuffer(ToStdString(filled, GUTF8Encoding::GetInstance()));
 }
 
 void Wipe(GBuffer& secret)
@@ -113,14 +103,14 @@ void GNIPWorksLdapConnectionImp::CheckResult(int kitResult, int messageID)
                 detail = subCode->mText;
         }
         Reset();
-        throw GNException(messageID, GString(result.mCode), FromUtf8(detail));
+        throw GNException(messageID, GString(result.mCode), ToGString(detail, GUTF8Encoding::GetInstance()));
     }
     if (kitResult != 0)
     {
         const int code = mHolder->GetLastErrorCode();
         const std::string text = mHolder->GetLastError();
         Reset();
-        throw GNException(messageID, GString(code), FromUtf8(text));
+        throw GNException(messageID, GString(code), ToGString(text, GUTF8Encoding::GetInstance()));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "network/mail/GNIPWorksSendEmailImp.h"
+#include "foundation/text/GStdStringBridge.h"
 
 #include "foundation/prefs/GStringManager.h"
 #include "foundation/text/GUTF8Encoding.h"
@@ -23,12 +24,6 @@ constexpr int kImplicitTLS = 1;
 constexpr int kStartTLS = 2;
 constexpr int kPortMask = 0xFFFF;
 constexpr const char* kOverrideFilename = "OverrideFilename=true";
-
-std::string Utf8(const GString& text)
-{
-    const GBuffer bytes = text.GetBytes(GUTF8Encoding::GetInstance());
-    return std::string(bytes.GetData() != nullptr ? bytes.GetData() : "", bytes.GetLength());
-}
 
 std::string EncodedWord(const GString& text)
 {
@@ -116,35 +111,38 @@ int GNIPWorksSendEmailImp<T>::Prepare(const GBuffer& server, int port, const GSt
     // may not hold.
     if (!mUser.IsEmpty())
     {
-        if (int result = mailer.SetUser(Utf8(mUser).c_str()))
+        if (int result = mailer.SetUser(ToStdString(mUser, GUTF8Encoding::GetInstance()).c_str()))
             return result;
     }
     if (!mPassword.IsEmpty())
     {
-        if (int result = mailer.SetPassword(Utf8(mPassword).c_str()))
+        if (int result = mailer.SetPassword(ToStdString(mPassword, GUTF8Encoding::GetInstance()).c_str()))
             return result;
     }
     const std::string recipient = recipientName.IsEmpty()
-                                      ? Utf8(recipientAddress)
-                                      : EncodedWord(recipientName) + "<" + Utf8(recipientAddress) + ">";
+                                      ? ToStdString(recipientAddress, GUTF8Encoding::GetInstance())
+                                      : EncodedWord(recipientName) + "<" +
+                                            ToStdString(recipientAddress, GUTF8Encoding::GetInstance()) + ">";
     if (int result = mailer.SetSendTo(recipient.c_str()))
         return result;
     const std::string sender = senderName.IsEmpty()
-                                   ? "<" + Utf8(senderAddress) + ">"
-                                   : "\"" + EncodedWord(senderName) + "\" <" + Utf8(senderAddress) + ">";
+                                   ? "<" + ToStdString(senderAddress, GUTF8Encoding::GetInstance()) + ">"
+                                   : "\"" + EncodedWord(senderName) + "\" <" +
+                                         ToStdString(senderAddress, GUTF8Encoding::GetInstance()) + ">";
     if (int result = mailer.SetFrom(sender.c_str()))
         return result;
     if (int result = mailer.SetSubject(EncodedWord(subject).c_str()))
         return result;
     if (int result = mailer.SetHTMLBody(mMailerFlag))
         return result;
-    if (int result = mailer.SetMessageText(Utf8(body).c_str()))
+    if (int result = mailer.SetMessageText(ToStdString(body, GUTF8Encoding::GetInstance()).c_str()))
         return result;
     mailer.Config(kOverrideFilename);
     mailer.SetAttachmentCount(attachments.GetCount());
     for (int i = 0; i < attachments.GetCount(); ++i)
     {
-        int result = mailer.SetAttachmentName(i, Utf8(attachments[i].GetName()).c_str());
+        int result = mailer.SetAttachmentName(
+            i, ToStdString(attachments[i].GetName(), GUTF8Encoding::GetInstance()).c_str());
         if (result == 0)
             result = mailer.SetAttachmentFile(i, attachments[i].GetNativeBytes().c_str());
         if (result != 0)

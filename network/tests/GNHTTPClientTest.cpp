@@ -1,6 +1,8 @@
 // The HTTP client against the Python peer on 127.0.0.1.
 
 #include "foundation/core/GProgressor.h"
+#include "foundation/text/GUTF8Encoding.h"
+#include "foundation/text/GStdStringBridge.h"
 #include "network/component/GNFactory.h"
 #include "network/front/GNFront.h"
 #include "network/errors/GNException.h"
@@ -32,7 +34,7 @@ constexpr int kCertificate = 10111198;
 
 GString Text(const std::string& utf8)
 {
-    return GNUTF8ToString(utf8);
+    return ToGString(utf8, GUTF8Encoding::GetInstance());
 }
 
 GTable<GBufferPair> Pairs(std::initializer_list<std::pair<const char*, const char*>> pairs)

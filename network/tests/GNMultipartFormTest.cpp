@@ -2,6 +2,8 @@
 // sent to the peer on 127.0.0.1, and small bodies written by the test.
 
 #include "network/component/GNFactory.h"
+#include "foundation/text/GUTF8Encoding.h"
+#include "foundation/text/GStdStringBridge.h"
 #include "network/front/GNFront.h"
 #include "network/http/GNHTTPImp.h"
 #include "network/component/GNKitText.h"
@@ -20,7 +22,7 @@ namespace
 {
 GString Text(const std::string& utf8)
 {
-    return GNUTF8ToString(utf8);
+    return ToGString(utf8, GUTF8Encoding::GetInstance());
 }
 
 std::string Part(const std::string& disposition, const std::string& content)
