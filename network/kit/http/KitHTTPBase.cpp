@@ -2,6 +2,7 @@
 
 #include "network/kit/common/KitErrors.h"
 #include "network/kit/tls/KitTLS.h"
+#include "network/kit/common/KitSetting.h"
 
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -273,18 +274,16 @@ void KitHTTPBase::ResetRequest()
     mHeaders.clear();
 }
 
-int KitHTTPBase::Configure(const char* setting)
+int KitHTTPBase::Configure(const char* text)
 {
-    if (setting == nullptr)
+    if (text == nullptr)
         return Fail(kGNKitErrorInvalidArgument);
-    const std::string text(setting);
-    const size_t equals = text.find('=');
-    if (equals == std::string::npos)
+    const KitSetting setting(text);
+    if (!setting.HasValue())
         return kGNKitOK; // a query of a setting: nothing to report
-    const std::string name = text.substr(0, equals);
-    const std::string value = text.substr(equals + 1);
+    const std::string& value = setting.Value();
     long number = 0;
-    const auto is = [&](const char* known) { return strcasecmp(name.c_str(), known) == 0; };
+    const auto is = [&](const char* known) { return setting.Is(known); };
     if (is(GNKitHTTP::kConfigUseIPv6))
     {
         if (!ParseLong(value, number) || number < 0 || number > 2)
@@ -345,7 +344,7 @@ int KitHTTPBase::Configure(const char* setting)
     {
         int result = kGNKitOK;
         KitTLS tls;
-        if (tls.Configure(name, value, result) && result != kGNKitOK)
+        if (tls.Configure(setting.Name(), value, result) && result != kGNKitOK)
             return Fail(result);
     }
     return kGNKitOK;
