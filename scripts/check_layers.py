@@ -58,9 +58,8 @@ USES = {
 }
 
 # Layers that include nothing of the project but themselves: the network kit
-# is a library of its own that links no foundation, and the SOAP tests' raw
-# HTTP helper stands on the system only.
-APART = {("network", "kit"), ("protocol", "testsupport")}
+# is a library of its own that links no foundation.
+APART = {("network", "kit")}
 
 # Files whose layer is not their folder's.
 OWNERS = {
