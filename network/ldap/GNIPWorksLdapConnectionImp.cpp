@@ -163,6 +163,7 @@ bool GNIPWorksLdapConnectionImp::Unbind()
     }
     catch (...)
     {
+        // No kit or no component: nothing was bound, so nothing is undone.
         return false;
     }
 }
@@ -175,6 +176,7 @@ bool GNIPWorksLdapConnectionImp::IsBound()
     }
     catch (...)
     {
+        // No kit or no component: nothing can be bound.
         return false;
     }
 }
@@ -187,6 +189,7 @@ bool GNIPWorksLdapConnectionImp::RunOperation13()
     }
     catch (...)
     {
+        // No kit or no component: no operation runs to be interrupted.
         return false;
     }
 }

@@ -18,6 +18,8 @@ template <class Component> void* CreateComponent(GNKitEventSink sink, void* obje
     }
     catch (...)
     {
+        // No exception crosses the C boundary: a component that cannot be
+        // made (no memory, a failed set-up) is no handle.
         return nullptr;
     }
 }

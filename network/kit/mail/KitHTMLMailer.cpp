@@ -801,6 +801,7 @@ size_t KitHTMLMailer::ReadCallback(char* buffer, size_t size, size_t count, void
     }
     catch (...)
     {
+        // No exception may cross curl; the send ends and reports the failure.
         static_cast<KitHTMLMailer*>(self)->mCallbackFailure = kGNKitErrorNoBuffers;
         return CURL_READFUNC_ABORT;
     }
@@ -819,6 +820,7 @@ int KitHTMLMailer::DebugCallback(CURL* /*handle*/, curl_infotype type, char* dat
     }
     catch (...)
     {
+        // No exception may cross curl; the send reports the failure after.
         static_cast<KitHTMLMailer*>(self)->mCallbackFailure = kGNKitErrorNoBuffers;
     }
     return 0;
@@ -853,6 +855,8 @@ int KitHTMLMailer::VerifyCallback(int verdict, X509_STORE_CTX* store)
     }
     catch (...)
     {
+        // No exception may cross OpenSSL; a lost report leaves the verdict,
+        // which is what decides, as it was.
     }
     return verdict;
 }
