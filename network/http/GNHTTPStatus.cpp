@@ -15,8 +15,6 @@ namespace
 {
 constexpr int kCodeWouldBlock = 135;
 constexpr int kCodeTimeout = 301;
-constexpr int kMsgCanceled = 10111016;
-constexpr int kMsgTimedOut = 10111010;
 
 struct CodeRange
 {
@@ -132,7 +130,7 @@ int GNHTTPErrorCode(int result, std::string_view lastError)
 int GNHTTPMessageID(int code, bool aborted)
 {
     if (code == kCodeTimeout)
-        return aborted ? kMsgCanceled : kMsgTimedOut;
+        return aborted ? kGNMsgCanceled : kGNMsgTimedOut;
     for (const CodeRange& range : kCodes)
     {
         if (code >= range.mFirst && code <= range.mLast)

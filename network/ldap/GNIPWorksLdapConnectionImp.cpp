@@ -3,22 +3,13 @@
 #include "foundation/text/GStdStringBridge.h"
 #include "foundation/text/GUTF8Encoding.h"
 #include "network/errors/GNException.h"
+#include "network/errors/GNMessageIDs.h"
 
 #include <cstring>
 #include <string>
 
 namespace
 {
-enum Message
-{
-    kMsgSearch = 10111180,
-    kMsgServerName = 10111182,
-    kMsgServerPort = 10111183,
-    kMsgBindName = 10111184,
-    kMsgPassword = 10111185,
-    kMsgBind = 10111186,
-};
-
 constexpr int kInvalidCredentials = 49;
 constexpr int kSecurePort = 636;
 constexpr int kSearchTimeLimitSeconds = 60;
@@ -120,12 +111,12 @@ void GNIPWorksLdapConnectionImp::Bind(const GBuffer& user, const GBuffer& passwo
     // credentials as valid after one good bind.
     Reset();
     mHolder->ClearResult();
-    CheckResult(mHolder->SetServerName(mHost.GetCString()), kMsgServerName);
-    CheckResult(mHolder->SetServerPort(mPort), kMsgServerPort);
-    CheckResult(mHolder->SetDN((user.GetLength() != 0 ? user : mUser).GetCString()), kMsgBindName);
+    CheckResult(mHolder->SetServerName(mHost.GetCString()), kGNMsgLdapServerNameError);
+    CheckResult(mHolder->SetServerPort(mPort), kGNMsgLdapServerPortError);
+    CheckResult(mHolder->SetDN((user.GetLength() != 0 ? user : mUser).GetCString()), kGNMsgLdapBindNameError);
     CheckResult(mHolder->SetPassword((password.GetLength() != 0 ? password : mPassword).GetCString()),
-                kMsgPassword);
-    CheckResult(mHolder->LDAP::Bind(), kMsgBind);
+                kGNMsgLdapPasswordError);
+    CheckResult(mHolder->LDAP::Bind(), kGNMsgLdapBindError);
 }
 
 GTable<GNLdapAccount> GNIPWorksLdapConnectionImp::Search(const GBuffer& filter)
@@ -137,7 +128,7 @@ GTable<GNLdapAccount> GNIPWorksLdapConnectionImp::Search(const GBuffer& filter)
     mHolder->SetMode(GNIPWorksDepLdap::kModeCollectAccounts);
     const int result = mHolder->LDAP::Search(filter.GetCString());
     Unbind();
-    CheckResult(result, kMsgSearch);
+    CheckResult(result, kGNMsgLdapSearchError);
     return mHolder->GetAccounts();
 }
 
@@ -151,7 +142,7 @@ void GNIPWorksLdapConnectionImp::DiscoverBaseDN()
     mHolder->LDAP::Search("(&)");
     Unbind();
     // Only failures that events reported count here.
-    CheckResult(0, kMsgSearch);
+    CheckResult(0, kGNMsgLdapSearchError);
     mBaseDN = mHolder->GetDefaultNamingContext();
 }
 

@@ -9,6 +9,7 @@
 #include "foundation/text/GUTF8Encoding.h"
 #include "network/errors/GNException.h"
 #include "network/kit/common/KitBase64.h"
+#include "network/errors/GNMessageIDs.h"
 
 #include <strings.h>
 
@@ -19,7 +20,6 @@ namespace
 constexpr const char* kLineEnd = "\r\n";
 constexpr int kGroupsPerLine = 19; // 76 characters
 constexpr int kReadChunk = 1024;
-constexpr int kInvalidArgumentMessage = 10111030;
 constexpr unsigned short kHighestLatin1 = 0xFF;
 
 void AppendGroup(GBuffer& out, const unsigned char* bytes, int count)
@@ -137,7 +137,7 @@ void WriteFileBase64(GOutStream& out, const GPathName& path)
 void CheckAddresses(const GString& recipientAddress, const GString& senderAddress)
 {
     if (!IsValidEmailAddress(recipientAddress) || !IsValidEmailAddress(senderAddress))
-        throw GNException(kInvalidArgumentMessage);
+        throw GNException(kGNMsgInvalidArgument);
 }
 } // namespace
 
@@ -196,7 +196,7 @@ bool ComposeEmailMessage(const GString& recipientAddress, const GString& recipie
     // partial message behind.
     if (!IsValidEmailAddress(recipientAddress) || !IsValidEmailAddress(senderAddress))
     {
-        errorText = GNException(kInvalidArgumentMessage).GetMessageText();
+        errorText = GNException(kGNMsgInvalidArgument).GetMessageText();
         return false;
     }
     WriteEmailHeaders(out, recipientAddress, recipientName, senderAddress, senderName, subject);

@@ -6,6 +6,7 @@
 #include "network/binding/HTMLMailer.h"
 #include "network/mail/GNEmailComposer.h"
 #include "network/mail/GNEmailKitErrors.h"
+#include "network/errors/GNMessageIDs.h"
 
 #include <cstdint>
 #include <limits>
@@ -13,12 +14,6 @@
 
 namespace
 {
-constexpr int kSendingMessage = 99502;
-constexpr int kSettingServerStep = 99600;
-constexpr int kSettingPortStep = 99601;
-constexpr int kConnectingStep = 99602;
-constexpr int kSendingStep = 99603;
-constexpr int kInitializingStep = 99604;
 constexpr int kImplicitTLSPort = 465;
 constexpr int kImplicitTLS = 1;
 constexpr int kStartTLS = 2;
@@ -92,16 +87,16 @@ int GNIPWorksSendEmailImp<T>::Prepare(const GBuffer& server, int port, const GSt
                                       const GTable<GPathName>& attachments, int& outStepMessage)
 {
     T& mailer = *mHolder;
-    outStepMessage = kInitializingStep;
+    outStepMessage = kGNMsgInitializingStep;
     if (int result = mailer.ResetHeaders())
         return result;
-    outStepMessage = kSettingServerStep;
+    outStepMessage = kGNMsgSettingServerStep;
     if (int result = mailer.SetMailServer(server.GetData(), server.GetLength()))
         return result;
-    outStepMessage = kSettingPortStep;
+    outStepMessage = kGNMsgSettingPortStep;
     if (int result = mailer.SetMailPort(port & kPortMask))
         return result;
-    outStepMessage = kInitializingStep;
+    outStepMessage = kGNMsgInitializingStep;
     if (mailer.GetUseTLS() != 0)
     {
         if (int result = mailer.SetTLSStartMode(port == kImplicitTLSPort ? kImplicitTLS : kStartTLS))
@@ -165,7 +160,7 @@ bool GNIPWorksSendEmailImp<T>::Send(const GBuffer& server, int port, const GStri
     mErrorDetails = GString();
     mHolder->ClearForSend();
 
-    int stepMessage = kInitializingStep;
+    int stepMessage = kGNMsgInitializingStep;
     const int prepared = Prepare(server, port, recipientAddress, recipientName, senderAddress, senderName,
                                  subject, body, attachments, stepMessage);
     if (prepared != 0)
@@ -180,14 +175,14 @@ bool GNIPWorksSendEmailImp<T>::Send(const GBuffer& server, int port, const GStri
             progress->ForceValue(0);
         if (progress->GetMaximum() == -1)
             progress->SetMaximum(std::numeric_limits<int64_t>::max());
-        progress->SetText(GStringManager::GetString(kSendingMessage));
+        progress->SetText(GStringManager::GetString(kGNMsgSendingMessage));
     }
     ProgressScope<GNIPWorksBaseHTMLMailerImp<T>> scope(*mHolder, progress);
 
     T& mailer = *mHolder;
     if (int result = mailer.Connect())
     {
-        Fail(kConnectingStep, result);
+        Fail(kGNMsgConnectingStep, result);
         return false;
     }
     int sent = 0;
@@ -205,7 +200,7 @@ bool GNIPWorksSendEmailImp<T>::Send(const GBuffer& server, int port, const GStri
     mailer.Disconnect();
     if (sent != 0)
     {
-        Fail(kSendingStep, sent);
+        Fail(kGNMsgSendingStep, sent);
         return false;
     }
     return true;
