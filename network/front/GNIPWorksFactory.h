@@ -51,7 +51,7 @@ public:
     bool IsKitLoaded() const { return mKitLoaded; }
 
 private:
-    // Throws GNException 10111146 when the kit cannot be loaded.
+    // Throws GNException kGNMsgKitLoadFailed when the kit cannot be loaded.
     void LoadKit();
 
     GPathName mLibraryFolder;
