@@ -3,6 +3,7 @@
 #include "network/kit/common/KitErrors.h"
 #include "network/kit/tls/KitTLS.h"
 #include "network/kit/common/KitSetting.h"
+#include "network/kit/common/KitSystem.h"
 
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -944,21 +945,22 @@ void KitHTTPBase::OpenLocalFile()
     // The answer goes to a temporary file beside the target, renamed over it
     // only once the whole body has arrived.
     std::string pattern = mLocalFile + ".partXXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0)
+    UniqueDescriptor fd(mkstemp(pattern.data()));
+    if (fd.Get() < 0)
     {
         mLocalError = ErrnoToCode(errno);
         return;
     }
-    fchmod(fd, 0644);
-    mLocalStream = fdopen(fd, "wb");
+    fchmod(fd.Get(), 0644);
+    mLocalStream = fdopen(fd.Get(), "wb");
     if (mLocalStream == nullptr)
     {
         mLocalError = ErrnoToCode(errno);
-        close(fd);
         unlink(pattern.c_str());
         return;
     }
+    // The stream owns the descriptor now.
+    fd.Release();
     mLocalTemp = pattern;
 }
 
