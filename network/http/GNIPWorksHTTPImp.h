@@ -561,6 +561,7 @@ protected:
             start = end + 1;
         }
     }
+
     static GBuffer NativeBytes(const GPathName& path) { return ToGBuffer(path.GetNativeBytes()); }
 
     std::unique_ptr<GNIPWorksDepHTTPImp<HTTP>> mHolder;
