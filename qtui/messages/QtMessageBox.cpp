@@ -1,6 +1,7 @@
 #include "qtui/messages/QtMessageBox.h"
 
 #include "qtui/core/GQUIFramework.h"
+#include "qtui/messages/GQUICenteredMessageBox.h"
 #include "qtui/text/QtTextConversions.h"
 #include "qtui/widgets/QtPictures.h"
 #include "qtui/widgets/QtWindowPlacement.h"
@@ -28,7 +29,7 @@ int RunMessageBox(const GString& title, const GString& text, int icon, const GSt
                   const GString& noText, const GString& yesToAllText, const GString& cancelText,
                   const QPixmap& picture)
 {
-    QMessageBox box(GQUIFramework::GetDialogParent());
+    GQUICenteredMessageBox box(GQUIFramework::GetDialogParent());
     box.setWindowTitle(GStringToQString(title));
     box.setText(GStringToQString(text));
     QMessageBox::StandardButtons buttons = QMessageBox::Yes;

@@ -1,6 +1,7 @@
 #include "qtui/core/GQUIBuiltInStrings.h"
 #include "qtui/core/GQUIFramework.h"
 #include "qtui/messages/GQUIUserMessage.h"
+#include "qtui/messages/QtMessageBox.h"
 #include "qtui/text/QtPathConversions.h"
 
 #include "support/QtModalDriver.h"
@@ -198,7 +199,11 @@ TEST_F(GQUIUserMessageTest, InformAndErrorHaveOKOnly)
     EXPECT_FALSE(seen.quitOnClose);
 }
 
-TEST_F(GQUIUserMessageTest, BoxIsCentredWithItsFinalSize)
+namespace
+{
+// Runs a box with the pointer in the middle of the screen; the box's frame
+// must be centred there with the size it has when shown.
+void ExpectCentred(const std::function<void()>& runBox)
 {
     QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
@@ -209,9 +214,10 @@ TEST_F(GQUIUserMessageTest, BoxIsCentredWithItsFinalSize)
         [&frame](QWidget* modal)
         {
             frame = modal->frameGeometry();
-            qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Ok)->click();
+            QMessageBox* box = qobject_cast<QMessageBox*>(modal);
+            box->defaultButton()->click();
         });
-    Handler()->Error(GString("Could not add user"), GString("The user is known already."));
+    runBox();
     ASSERT_TRUE(frame.isValid());
     // Qt's default window size is 640 by 480; a box is far smaller.
     EXPECT_LT(frame.width(), 640);
@@ -219,6 +225,19 @@ TEST_F(GQUIUserMessageTest, BoxIsCentredWithItsFinalSize)
     const QPoint centre(frame.left() + frame.width() / 2, frame.top() + frame.height() / 2);
     EXPECT_LE(std::abs(centre.x() - expected.x()), 1) << frame.x() << "," << frame.y();
     EXPECT_LE(std::abs(centre.y() - expected.y()), 1) << frame.x() << "," << frame.y();
+}
+} // namespace
+
+TEST_F(GQUIUserMessageTest, BoxIsCentredWithItsFinalSize)
+{
+    ExpectCentred(
+        [] { Handler()->Error(GString("Could not add user"), GString("The user is known already.")); });
+    ExpectCentred(
+        []
+        {
+            ShowMessageBox(GString("Replace"), GString("Replace the file?"), QtMessageBox::kWarning,
+                           GString(), GString("No"), GString(), GString());
+        });
 }
 
 TEST_F(GQUIUserMessageTest, ClosingAMessageDoesNotEndTheProgram)
