@@ -17,6 +17,9 @@ packages=(
   # the directory tests start their own slapd; the DNS, HTTP, OAuth and
   # WebSocket tests' peers and the test certificates
   slapd ldap-utils python3 python3-websockets openssl
+  # the administration application (Qt 6 widgets, rcc) and the generator of
+  # its pictures and documents (tools/gen_resources.py)
+  qt6-base-dev qt6-base-dev-tools qt6-tools-dev-tools python3-pil
 )
 
 missing=()
