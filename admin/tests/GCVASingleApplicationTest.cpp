@@ -50,18 +50,21 @@ int InstanceChild(int argc, char** argv)
     QWidget window;
     window.showMinimized();
     application.setActivationWindow(&window, true);
-    QObject::connect(&application, &GCVASingleApplication::messageReceived, [&window](const QString& text) {
-        Say(QString("message:%1 minimized=%2").arg(text).arg(window.isMinimized() ? 1 : 0));
-    });
+    QObject::connect(&application, &GCVASingleApplication::messageReceived,
+                     [&window](const QString& text) {
+                         Say(QString("message:%1 minimized=%2").arg(text).arg(window.isMinimized() ? 1 : 0));
+                     });
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&application, &input] {
-        char buffer[256];
-        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
-        {
-            input.setEnabled(false);
-            application.quit();
-        }
-    });
+    QObject::connect(&input, &QSocketNotifier::activated,
+                     [&application, &input]
+                     {
+                         char buffer[256];
+                         if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
+                         {
+                             input.setEnabled(false);
+                             application.quit();
+                         }
+                     });
     Say(application.socketPath().isEmpty() ? "unguarded" : "primary");
     return application.exec();
 }
@@ -112,7 +115,8 @@ public:
                 if (mLines[mNext].startsWith(prefix))
                     return mLines[mNext++];
             }
-            if (deadline.hasExpired() || !mProcess.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+            if (deadline.hasExpired() ||
+                !mProcess.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
             {
                 while (mProcess.canReadLine())
                     mLines.append(QString::fromUtf8(mProcess.readLine()).chopped(1));
