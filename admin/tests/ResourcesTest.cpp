@@ -58,7 +58,7 @@ std::vector<Picture> Pictures()
     return pictures;
 }
 
-TEST(Resources, ThePicturesAreCompiledInUncompressedWithTheirSizesAndColourTypes)
+TEST(ApplicationResources, ThePicturesAreCompiledInUncompressedWithTheirSizesAndColourTypes)
 {
     GCVAInitResources();
     for (const Picture& picture : Pictures())
@@ -79,7 +79,7 @@ TEST(Resources, ThePicturesAreCompiledInUncompressedWithTheirSizesAndColourTypes
     }
 }
 
-TEST(Resources, TheBusyIndicatorIsAnAnimatedLoopingGif)
+TEST(ApplicationResources, TheBusyIndicatorIsAnAnimatedLoopingGif)
 {
     GabInitResources();
     EXPECT_EQ(QResource(":/Resources/indicator.gif").compressionAlgorithm(), QResource::NoCompression);
@@ -91,7 +91,7 @@ TEST(Resources, TheBusyIndicatorIsAnAnimatedLoopingGif)
     EXPECT_EQ(movie.currentImage().size(), QSize(32, 32));
 }
 
-TEST(Resources, RegisteringTwiceAndUnregisteringTwiceIsHarmless)
+TEST(ApplicationResources, RegisteringTwiceAndUnregisteringTwiceIsHarmless)
 {
     EXPECT_EQ(GabInitResources(), 1);
     EXPECT_EQ(GabInitResources(), 1);
@@ -110,7 +110,7 @@ TEST(Resources, RegisteringTwiceAndUnregisteringTwiceIsHarmless)
     EXPECT_TRUE(QFile::exists(":/QCVAVResources/User.png"));
 }
 
-TEST(Resources, TheTreeLiesInTheResourcesFolderBesideThePrograms)
+TEST(ApplicationResources, TheTreeLiesInTheResourcesFolderBesideThePrograms)
 {
     for (const char* file : {"Help/enUS/PDF/License (enUS).pdf", "Licenses/license.txt"})
     {
@@ -152,7 +152,7 @@ void ExpectValidCrossReferences(const QByteArray& pdf)
     }
 }
 
-TEST(Resources, TheLicenceAgreementIsAPdfWithValidOffsetsAndItsTitleInTheText)
+TEST(ApplicationResources, TheLicenceAgreementIsAPdfWithValidOffsetsAndItsTitleInTheText)
 {
     const QByteArray pdf = ReadAll(kSources + "/Help/enUS/PDF/License (enUS).pdf");
     ExpectValidCrossReferences(pdf);
@@ -171,7 +171,7 @@ QStringList FilesBelow(const QString& folder)
     return files;
 }
 
-TEST(Resources, TheGeneratorDrawsTheCommittedPicturesAgain)
+TEST(ApplicationResources, TheGeneratorDrawsTheCommittedPicturesAgain)
 {
     QTemporaryDir output(QtTestHome() + "/generated-XXXXXX");
     ASSERT_TRUE(output.isValid());

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cctype>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -116,7 +118,17 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"an invalid tag never beats a valid one",
              kChristmasEve,
              {"Splash_1201-1301.png", "Splash_1220-1226.png", "Splash_2026 224-20261226.png"},
-             "Splash_1220-1226.png"}));
+             "Splash_1220-1226.png"}),
+    [](const ::testing::TestParamInfo<Case>& info)
+    {
+        std::string name = info.param.what;
+        for (char& c : name)
+        {
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        }
+        return name;
+    });
 
 TEST(SeasonalPicture, AVariantNamesOnlyItsOwnPictureWhateverCharactersTheNameHolds)
 {
