@@ -300,6 +300,44 @@ TEST_F(SingleApplicationTest, AnIdlePeerNeverStallsTheFirstCopy)
     EXPECT_EQ(first.Lines().filter("message:").size(), 1);
 }
 
+TEST_F(SingleApplicationTest, ConnectionsBeyondTheBoundAreClosedAtOnce)
+{
+    Child first(mFolder);
+    ASSERT_EQ(first.WaitForLine(""), "primary");
+    std::vector<std::unique_ptr<QLocalSocket>> idle;
+    for (int i = 0; i < GCVASingleApplication::kMaxConnections; ++i)
+    {
+        idle.push_back(std::make_unique<QLocalSocket>());
+        idle.back()->connectToServer(SocketPath());
+        ASSERT_TRUE(idle.back()->waitForConnected(10000));
+    }
+    QLocalSocket extra;
+    extra.connectToServer(SocketPath());
+    ASSERT_TRUE(extra.waitForConnected(10000));
+    const QDeadlineTimer deadline(30000);
+    while (extra.state() == QLocalSocket::ConnectedState && !deadline.hasExpired())
+        extra.waitForDisconnected(100);
+    EXPECT_EQ(extra.state(), QLocalSocket::UnconnectedState);
+    // The bounded ones were still being read meanwhile.
+    int connected = 0;
+    for (const auto& socket : idle)
+    {
+        socket->waitForReadyRead(0);
+        connected += socket->state() == QLocalSocket::ConnectedState ? 1 : 0;
+    }
+    EXPECT_EQ(connected, GCVASingleApplication::kMaxConnections);
+
+    // Once they are dropped, a message gets through again.
+    for (const auto& socket : idle)
+    {
+        while (socket->state() == QLocalSocket::ConnectedState && !deadline.hasExpired())
+            socket->waitForDisconnected(100);
+    }
+    Child second(mFolder);
+    EXPECT_EQ(second.WaitForLine(""), "running sent=1");
+    EXPECT_EQ(first.WaitForLine("message:"), "message:start me up minimized=0");
+}
+
 TEST_F(SingleApplicationTest, WithoutAPrivateFolderEachCopyRunsUnguarded)
 {
     // The runtime folder is a file here, and a folder of another user below.
@@ -308,7 +346,10 @@ TEST_F(SingleApplicationTest, WithoutAPrivateFolderEachCopyRunsUnguarded)
         QFile plain(file);
         ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     }
-    QStringList folders{file};
+    // A socket path must fit in 108 bytes.
+    const QString deep = mFolder + "/" + QString(120, 'd');
+    ASSERT_EQ(::mkdir(QFile::encodeName(deep).constData(), 0700), 0);
+    QStringList folders{file, deep};
     if (::geteuid() == 0)
     {
         const QString foreign = mFolder + "/foreign";
