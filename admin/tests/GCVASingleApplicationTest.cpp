@@ -164,6 +164,24 @@ protected:
     }
     QString SocketPath() const { return mFolder + "/QuarlexCorvane"; }
 
+    // A connection to the first copy that sends nothing yet.
+    std::unique_ptr<QLocalSocket> Connect() const
+    {
+        auto socket = std::make_unique<QLocalSocket>();
+        socket->connectToServer(SocketPath());
+        EXPECT_TRUE(socket->waitForConnected(10000));
+        return socket;
+    }
+    // Waits until the first copy has closed the connection; false when it
+    // has not within 30 s.
+    static bool WaitUntilClosed(QLocalSocket& socket)
+    {
+        const QDeadlineTimer deadline(30000);
+        while (socket.state() == QLocalSocket::ConnectedState && !deadline.hasExpired())
+            socket.waitForDisconnected(100);
+        return socket.state() == QLocalSocket::UnconnectedState;
+    }
+
     // Sends raw bytes as another copy would, and closes.
     void SendRaw(const QByteArray& bytes)
     {
@@ -258,14 +276,9 @@ TEST_F(SingleApplicationTest, MessagesThatAreTooLongInvalidOrEmptyAreDropped)
     ASSERT_EQ(first.WaitForLine(""), "primary");
 
     // 5 KiB: the first copy closes the connection before the sender does.
-    QLocalSocket big;
-    big.connectToServer(SocketPath());
-    ASSERT_TRUE(big.waitForConnected(10000));
-    big.write(QByteArray(5 * 1024, 'x'));
-    const QDeadlineTimer deadline(30000);
-    while (big.state() == QLocalSocket::ConnectedState && !deadline.hasExpired())
-        big.waitForDisconnected(100);
-    EXPECT_EQ(big.state(), QLocalSocket::UnconnectedState);
+    const std::unique_ptr<QLocalSocket> big = Connect();
+    big->write(QByteArray(5 * 1024, 'x'));
+    EXPECT_TRUE(WaitUntilClosed(*big));
 
     SendRaw(QByteArray("\xff start me up"));
     SendRaw(QByteArray());
@@ -281,21 +294,16 @@ TEST_F(SingleApplicationTest, AnIdlePeerNeverStallsTheFirstCopy)
 {
     Child first(mFolder);
     ASSERT_EQ(first.WaitForLine(""), "primary");
-    QLocalSocket idle;
-    idle.connectToServer(SocketPath());
-    ASSERT_TRUE(idle.waitForConnected(10000));
+    const std::unique_ptr<QLocalSocket> idle = Connect();
 
     // While the idle peer holds its connection, another copy gets through.
     Child second(mFolder);
     EXPECT_EQ(second.WaitForLine(""), "running sent=1");
     EXPECT_EQ(first.WaitForLine("message:"), "message:start me up minimized=0");
-    EXPECT_EQ(idle.state(), QLocalSocket::ConnectedState);
+    EXPECT_EQ(idle->state(), QLocalSocket::ConnectedState);
 
     // The idle connection is dropped after its time, without a message.
-    const QDeadlineTimer deadline(30000);
-    while (idle.state() == QLocalSocket::ConnectedState && !deadline.hasExpired())
-        idle.waitForDisconnected(100);
-    EXPECT_EQ(idle.state(), QLocalSocket::UnconnectedState);
+    EXPECT_TRUE(WaitUntilClosed(*idle));
     EXPECT_EQ(first.Finish(), 0);
     EXPECT_EQ(first.Lines().filter("message:").size(), 1);
 }
@@ -306,18 +314,9 @@ TEST_F(SingleApplicationTest, ConnectionsBeyondTheBoundAreClosedAtOnce)
     ASSERT_EQ(first.WaitForLine(""), "primary");
     std::vector<std::unique_ptr<QLocalSocket>> idle;
     for (int i = 0; i < GCVASingleApplication::kMaxConnections; ++i)
-    {
-        idle.push_back(std::make_unique<QLocalSocket>());
-        idle.back()->connectToServer(SocketPath());
-        ASSERT_TRUE(idle.back()->waitForConnected(10000));
-    }
-    QLocalSocket extra;
-    extra.connectToServer(SocketPath());
-    ASSERT_TRUE(extra.waitForConnected(10000));
-    const QDeadlineTimer deadline(30000);
-    while (extra.state() == QLocalSocket::ConnectedState && !deadline.hasExpired())
-        extra.waitForDisconnected(100);
-    EXPECT_EQ(extra.state(), QLocalSocket::UnconnectedState);
+        idle.push_back(Connect());
+    const std::unique_ptr<QLocalSocket> extra = Connect();
+    EXPECT_TRUE(WaitUntilClosed(*extra));
     // The bounded ones were still being read meanwhile.
     int connected = 0;
     for (const auto& socket : idle)
@@ -329,10 +328,7 @@ TEST_F(SingleApplicationTest, ConnectionsBeyondTheBoundAreClosedAtOnce)
 
     // Once they are dropped, a message gets through again.
     for (const auto& socket : idle)
-    {
-        while (socket->state() == QLocalSocket::ConnectedState && !deadline.hasExpired())
-            socket->waitForDisconnected(100);
-    }
+        EXPECT_TRUE(WaitUntilClosed(*socket));
     Child second(mFolder);
     EXPECT_EQ(second.WaitForLine(""), "running sent=1");
     EXPECT_EQ(first.WaitForLine("message:"), "message:start me up minimized=0");
