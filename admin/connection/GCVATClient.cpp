@@ -123,10 +123,11 @@ bool GCVATClient::DetectServer()
     }
     if (found.size() > 1)
     {
-        const QString text = Translate("%n Quarlex Corvane Service(s) are running on this system. Quarlex Corvane "
-                                       "application will connect with the first detected instance of Quarlex "
-                                       "Corvane Service.\n\nDo you wish to continue?",
-                                       static_cast<int>(found.size()));
+        const QString text =
+            Translate("%n Quarlex Corvane Service(s) are running on this system. Quarlex Corvane "
+                      "application will connect with the first detected instance of Quarlex "
+                      "Corvane Service.\n\nDo you wish to continue?",
+                      static_cast<int>(found.size()));
         if (GUserMessage::GetInstance()->Ask(QStringToGString(Translate("Multiple instances found")),
                                              QStringToGString(text)))
             return false;
@@ -145,8 +146,10 @@ bool GCVATClient::CheckServerVersion(int port)
     mPort = stored;
     GCVAServiceSoap::Version version;
     const bool succeeded = GssSoapCalls::Call(
-        *proxy, [](GCVAServiceSoap::QCManagerProxy& p, GCVAServiceSoap::Version& answer)
-        { return p.GetVersion(answer); }, version, "Getting version from server");
+        *proxy,
+        [](GCVAServiceSoap::QCManagerProxy& p, GCVAServiceSoap::Version& answer)
+        { return p.GetVersion(answer); },
+        version, "Getting version from server");
     const GflApplicationInfo* info = GflApplicationInfo::GetInstance();
     return succeeded && info != nullptr && version.mMajor == info->GetMajorVersion() &&
            version.mMinor == info->GetMinorVersionHundredths();

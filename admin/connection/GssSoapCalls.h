@@ -79,7 +79,8 @@ bool LogFailure(GCVAServiceSoap::QCManagerProxy& proxy, const char* description,
 // True when the call went through, whatever the answer's error field says.
 // The operation is called with the proxy and a default answer.
 template <class Operation, class Record>
-bool Call(GCVAServiceSoap::QCManagerProxy& proxy, Operation operation, Record& record, const char* description)
+bool Call(GCVAServiceSoap::QCManagerProxy& proxy, Operation operation, Record& record,
+          const char* description)
 {
     using Answer = typename AnswerOf<Operation>::type;
     using GDump::gDump;

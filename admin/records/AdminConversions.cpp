@@ -109,7 +109,8 @@ void ConvertClientGroupInfoFromSoap(const GCVAServiceSoap::GroupInfo& in, GCVATC
     out.SetRestrictedPresetTypes(ConvertQStringListFromSoap(in.mRestrictedPresetTypes));
 }
 
-void ConvertGroupInfoRVFromSoap(const GCVAServiceSoap::GroupInfoRV& in, GCVASResult<GCVATClientGroupInfo>& out)
+void ConvertGroupInfoRVFromSoap(const GCVAServiceSoap::GroupInfoRV& in,
+                                GCVASResult<GCVATClientGroupInfo>& out)
 {
     ConvertErrorFromSoap(in, out.mError);
     ConvertClientGroupInfoFromSoap(in.mGroupInfo, out.mValue);

@@ -43,7 +43,8 @@ void ConvertQDateTimeFromSoap(const GCVAServiceSoap::DateTime& in, QDateTime& ou
 
 void ConvertClientGroupInfoToSoap(const GCVATClientGroupInfo& in, GCVAServiceSoap::GroupInfo& out);
 void ConvertClientGroupInfoFromSoap(const GCVAServiceSoap::GroupInfo& in, GCVATClientGroupInfo& out);
-void ConvertGroupInfoRVFromSoap(const GCVAServiceSoap::GroupInfoRV& in, GCVASResult<GCVATClientGroupInfo>& out);
+void ConvertGroupInfoRVFromSoap(const GCVAServiceSoap::GroupInfoRV& in,
+                                GCVASResult<GCVATClientGroupInfo>& out);
 void ConvertGroupInfoRVToSoap(const GCVASResult<GCVATClientGroupInfo>& in, GCVAServiceSoap::GroupInfoRV& out);
 void ConvertStringRVFromSoap(const GCVAServiceSoap::StringRV& in, GCVASResult<QString>& out);
 void ConvertStringRVToSoap(const GCVASResult<QString>& in, GCVAServiceSoap::StringRV& out);

@@ -33,7 +33,8 @@ const PresetName kPresetNames[] = {
     {&kPresetDesignLayouts, QT_TRANSLATE_NOOP("GCVATGroupTool", "Design Layouts")},
     {&kPresetGlobalChanges, QT_TRANSLATE_NOOP("GCVATGroupTool", "Global Changes")},
     {&kPresetOutputIntents, QT_TRANSLATE_NOOP("GCVATGroupTool", "Output Intents")},
-    {&kPresetPreflightProfileComparisons, QT_TRANSLATE_NOOP("GCVATGroupTool", "Preflight Profile Comparisons")},
+    {&kPresetPreflightProfileComparisons,
+     QT_TRANSLATE_NOOP("GCVATGroupTool", "Preflight Profile Comparisons")},
     {&kPresetPreflightProfiles, QT_TRANSLATE_NOOP("GCVATGroupTool", "Preflight Profiles")},
     {&kPresetPreflightReportTemplates, QT_TRANSLATE_NOOP("GCVATGroupTool", "Preflight Report Templates")},
     {&kPresetTembolos, QT_TRANSLATE_NOOP("GCVATGroupTool", "Tembolos")},
@@ -99,6 +100,7 @@ QString GCVATClientGroupInfo::TranslatePreset(QString key)
         if (*preset.mKey == key)
             return QCoreApplication::translate("GCVATGroupTool", preset.mName);
     }
-    QMessageLogger(nullptr, 0, nullptr, "default").warning("unknown preset type in GCVATClientGroupInfo::TranslatePreset");
+    QMessageLogger(nullptr, 0, nullptr, "default")
+        .warning("unknown preset type in GCVATClientGroupInfo::TranslatePreset");
     return key;
 }

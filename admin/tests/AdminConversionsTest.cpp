@@ -86,7 +86,8 @@ TEST(AdminConversionsTest, ADateThatDoesNotParseIs1980InUtcShownInLocalTime)
         EXPECT_EQ(std::string(zone) == "UTC" ? "00:00:00" : "01:00:00",
                   row.mConnected.time().toString("hh:mm:ss").toStdString())
             << zone;
-        EXPECT_EQ(QDateTime(QDate(2026, 12, 17), QTime(23, 5, 9), Qt::UTC), row.mDisconnected.toUTC()) << zone;
+        EXPECT_EQ(QDateTime(QDate(2026, 12, 17), QTime(23, 5, 9), Qt::UTC), row.mDisconnected.toUTC())
+            << zone;
         EXPECT_TRUE(row.mHasDisconnected);
     }
     ::tzset();

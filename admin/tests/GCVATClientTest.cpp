@@ -65,14 +65,16 @@ private:
             char buffer[2048];
             sockaddr_in from{};
             socklen_t size = sizeof from;
-            const ssize_t got = ::recvfrom(mSocket, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &size);
+            const ssize_t got =
+                ::recvfrom(mSocket, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &size);
             if (got <= 0)
                 continue;
             ++mRequests;
             for (const std::string& reply : mReplies)
             {
                 const std::string datagram = "RRRRiiiiinnnggg,-1,0," + reply;
-                ::sendto(mSocket, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&from), size);
+                ::sendto(mSocket, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&from),
+                         size);
             }
         }
     }
@@ -126,8 +128,8 @@ TEST_F(GCVATClientTest, TheWrapperLogsACallWithItsTimeStamp)
     EXPECT_TRUE(GssSoapCalls::Call(
         *proxy, [](QCManagerProxy& p, GCVAServiceSoap::UserListRV& answer) { return p.GetUserNames(answer); },
         result, "Getting user names"));
-    EXPECT_TRUE(std::regex_match(mDump->GetText(),
-                                 std::regex("GssSoapCalls - D:\\d{14}(Z|[+-]\\d\\d'\\d\\d')Getting user names\n\n")))
+    EXPECT_TRUE(std::regex_match(
+        mDump->GetText(), std::regex("GssSoapCalls - D:\\d{14}(Z|[+-]\\d\\d'\\d\\d')Getting user names\n\n")))
         << mDump->GetText();
 }
 
@@ -191,7 +193,8 @@ TEST_F(GCVATClientTest, WithoutAnnouncementTheScanFindsTheServer)
     Client()->SetDetectionSeconds(0);
     ASSERT_TRUE(Client()->DetectServer());
     EXPECT_EQ(server.GetPort(), Client()->GetPort());
-    EXPECT_NE(std::string::npos, mDump->GetText().find("Found server on " + std::to_string(server.GetPort()) + "\n"));
+    EXPECT_NE(std::string::npos,
+              mDump->GetText().find("Found server on " + std::to_string(server.GetPort()) + "\n"));
 }
 
 TEST_F(GCVATClientTest, AServerOfAnotherVersionDoesNotCount)
@@ -227,10 +230,11 @@ TEST_F(GCVATClientTest, TwoServersAskAndYesTakesTheLowerPort)
         ASSERT_EQ(1u, entries.size());
         EXPECT_EQ("Ask", entries[0].mKind);
         EXPECT_EQ("Multiple instances found", entries[0].mTitle);
-        EXPECT_EQ(0u, entries[0].mText.rfind("2 Quarlex Corvane Service(s) are running on this system. Quarlex "
-                                             "Corvane application will connect with the first detected instance "
-                                             "of Quarlex Corvane Service.\n\nDo you wish to continue?",
-                                             0));
+        EXPECT_EQ(0u,
+                  entries[0].mText.rfind("2 Quarlex Corvane Service(s) are running on this system. Quarlex "
+                                         "Corvane application will connect with the first detected instance "
+                                         "of Quarlex Corvane Service.\n\nDo you wish to continue?",
+                                         0));
     }
 }
 
@@ -279,7 +283,8 @@ TEST_F(GCVATClientTest, ATakenLocalPortSkipsTheUdpStep)
     ASSERT_TRUE(Client()->DetectServer());
     EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
     EXPECT_EQ(0, responder.GetRequests());
-    EXPECT_NE(std::string::npos, mDump->GetText().find("Found server on " + std::to_string(server.GetPort())));
+    EXPECT_NE(std::string::npos,
+              mDump->GetText().find("Found server on " + std::to_string(server.GetPort())));
 }
 
 namespace
@@ -308,8 +313,8 @@ bool RerunInOwnNetwork(const std::string& test, std::string& outSkip, bool& outP
         return true;
     }
     EnvironmentScope marker(kInOwnNetwork, "1");
-    ChildProcess child({"/usr/bin/unshare", "--net", "/bin/sh", "-c", "ip link set lo up && exec \"$0\" \"$1\" 2>&1",
-                        self, "--gtest_filter=" + test});
+    ChildProcess child({"/usr/bin/unshare", "--net", "/bin/sh", "-c",
+                        "ip link set lo up && exec \"$0\" \"$1\" 2>&1", self, "--gtest_filter=" + test});
     std::string output = child.ReadAll(120s);
     int status = -1;
     outPassed = child.WaitForExit(30s, status) && status == 0;

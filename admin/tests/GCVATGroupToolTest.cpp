@@ -77,12 +77,14 @@ TEST_F(GCVATGroupToolRealServerTest, TheSummaryOfANewServersPreflightGroup)
 {
     const std::string id = e2e::FindGroup(mServer, "Preflight");
     ASSERT_FALSE(id.empty());
-    EXPECT_EQ("Includes: Everybody\n\nExcludes groups: Administrator\n\nDistribution of presets from following "
-              "locations:\n\nNo presets are forced\n\n",
-              Tools()->GetGroupTool()->GetGroupDescription(QString::fromStdString(id)).toStdString());
-    EXPECT_EQ("\nDescription generation interrupted:\n\nCould not retrieve the group properties because it does "
-              "not exist.",
-              Tools()->GetGroupTool()->GetGroupDescription("no-such-group").toStdString());
+    EXPECT_EQ(
+        "Includes: Everybody\n\nExcludes groups: Administrator\n\nDistribution of presets from following "
+        "locations:\n\nNo presets are forced\n\n",
+        Tools()->GetGroupTool()->GetGroupDescription(QString::fromStdString(id)).toStdString());
+    EXPECT_EQ(
+        "\nDescription generation interrupted:\n\nCould not retrieve the group properties because it does "
+        "not exist.",
+        Tools()->GetGroupTool()->GetGroupDescription("no-such-group").toStdString());
     EXPECT_TRUE(mMessages->GetEntries().empty());
 }
 
@@ -111,14 +113,16 @@ TEST_F(GCVATGroupToolTest, SummariesOfTheCases)
         const char* mId;
         std::string mSummary;
     } kCases[] = {
-        {"nobody", std::string("Includes: Nobody\n\nExcludes: Nobody\n\n") + kHeading + "\nNo presets are forced\n\n"},
+        {"nobody",
+         std::string("Includes: Nobody\n\nExcludes: Nobody\n\n") + kHeading + "\nNo presets are forced\n\n"},
         {"everybody", std::string("Includes: Everybody\n\nExcludes: Nobody\n\n") + kHeading +
                           "\nNo presets are forced\n\n"},
         {"forced", std::string("Includes users: Ann (ANN), BOB\n\nExcludes users: Cy\n\n") + kHeading +
                        "    /srv/presets/a b\n\nForced presets for: Action Lists, Variable Sets\n\n"},
-        {"named", std::string("Includes groups: \nWarning: Errors occurred while fetching group names, this list is "
-                              "incomplete.\nOne, Two\n\nExcludes groups: Two\n\n") +
-                      kHeading + "\nNo presets are forced\n\n"},
+        {"named",
+         std::string("Includes groups: \nWarning: Errors occurred while fetching group names, this list is "
+                     "incomplete.\nOne, Two\n\nExcludes groups: Two\n\n") +
+             kHeading + "\nNo presets are forced\n\n"},
     };
     for (const auto& c : kCases)
         EXPECT_EQ(c.mSummary, Tools()->GetGroupTool()->GetGroupDescription(c.mId).toStdString()) << c.mId;
@@ -229,13 +233,14 @@ TEST_F(GCVATGroupToolTest, RemovingUsersAsksOnlyWhenGroupsNameThem)
         if (c.mAsked)
         {
             EXPECT_EQ("User is still used by groups", entries[0].mTitle);
-            EXPECT_EQ("Removing users will also remove them from the groups they belong to. This user belongs / "
-                      "These users belong to Alpha, Zeta",
-                      entries[0].mText);
+            EXPECT_EQ(
+                "Removing users will also remove them from the groups they belong to. This user belongs / "
+                "These users belong to Alpha, Zeta",
+                entries[0].mText);
         }
         const auto calls = mServer.GetCalls();
-        const bool removed = std::find(calls.begin(), calls.end(), std::string("RemoveUser(") + c.mLogon + ")") !=
-                             calls.end();
+        const bool removed =
+            std::find(calls.begin(), calls.end(), std::string("RemoveUser(") + c.mLogon + ")") != calls.end();
         EXPECT_EQ(c.mRemoved, removed) << c.mLogon << c.mAnswerNo;
     }
 }

@@ -45,7 +45,10 @@ protected:
     }
 
     std::string Lng() const { return mFolder / "Resources/Lng"; }
-    std::string SettingsFile() const { return mFolder / "config/Velmora Prefs Folder/Quarlex Corvane/QuarlexCorvaneUI.settings"; }
+    std::string SettingsFile() const
+    {
+        return mFolder / "config/Velmora Prefs Folder/Quarlex Corvane/QuarlexCorvaneUI.settings";
+    }
 
     static void Write(const std::string& path, const std::string& text)
     {
@@ -113,7 +116,9 @@ TEST_F(LanguageToolTest, AFirstStartChoosesTheSystemLanguageAndStoresIt)
     std::ifstream file(SettingsFile());
     std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_NE(std::string::npos, text.find("[Language]\nCode=deDE")) << text;
-    struct stat status{};
+    struct stat status
+    {
+    };
     ASSERT_EQ(0, ::stat(SettingsFile().c_str(), &status));
     EXPECT_EQ(0600u, status.st_mode & 0777);
     ASSERT_EQ(0, ::stat(fs::path(SettingsFile()).parent_path().c_str(), &status));

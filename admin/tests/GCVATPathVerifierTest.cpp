@@ -109,13 +109,15 @@ TEST_F(GCVATPathVerifierTest, FoldersAreCheckedFrontFirstAndNeverTwice)
     mServer.ReleaseCheckPath();
     ASSERT_TRUE(mServer.WaitForCalls(3));
     ASSERT_TRUE(WaitIdle(Verifier()));
-    EXPECT_EQ((std::vector<std::string>{"CheckPath(/a)", "CheckPath(/c)", "CheckPath(/b)"}), mServer.GetCalls());
+    EXPECT_EQ((std::vector<std::string>{"CheckPath(/a)", "CheckPath(/c)", "CheckPath(/b)"}),
+              mServer.GetCalls());
 
     mServer.ClearCalls();
     Verifier()->AddPaths(Paths({"/x", "/y", "/z"}));
     ASSERT_TRUE(mServer.WaitForCalls(3));
     ASSERT_TRUE(WaitIdle(Verifier()));
-    EXPECT_EQ((std::vector<std::string>{"CheckPath(/x)", "CheckPath(/y)", "CheckPath(/z)"}), mServer.GetCalls());
+    EXPECT_EQ((std::vector<std::string>{"CheckPath(/x)", "CheckPath(/y)", "CheckPath(/z)"}),
+              mServer.GetCalls());
 }
 
 TEST_F(GCVATPathVerifierTest, FoldersInAnotherCaseAreTwo)
@@ -136,12 +138,14 @@ TEST_F(GCVATPathVerifierTest, SignalsFollowTheProblemText)
         std::vector<std::string> mSignals;
         std::string mStored;
     } kSteps[] = {
-        {Problem(""), {}, "unchanged"},                                        // fine, never had a problem
+        {Problem(""), {}, "unchanged"}, // fine, never had a problem
         {Problem("s 5206018 0"), {"/p|Path does not exist."}, "Path does not exist."},
-        {Problem("s 5206018 0"), {}, "Path does not exist."},                  // the same text again
-        {Problem("s 5206019 0"), {"/p|No read access."}, "No read access."},   // changed
-        {Problem("", "s 5206005 0"), {"/p|" + GStringToQString(GLngString(5206005).GetText()).toStdString()}, ""},
-        {Problem(""), {"/p|"}, "unchanged"},                                   // made good
+        {Problem("s 5206018 0"), {}, "Path does not exist."},                // the same text again
+        {Problem("s 5206019 0"), {"/p|No read access."}, "No read access."}, // changed
+        {Problem("", "s 5206005 0"),
+         {"/p|" + GStringToQString(GLngString(5206005).GetText()).toStdString()},
+         ""},
+        {Problem(""), {"/p|"}, "unchanged"}, // made good
     };
     for (const auto& step : kSteps)
     {

@@ -30,7 +30,8 @@ struct UserSignals
 {
     explicit UserSignals(GCVATUserTool* tool)
     {
-        QObject::connect(tool, &GCVATUserTool::Added, [this](GTable<GCVASUser> users) { mAdded.push_back(NamesOf(users)); });
+        QObject::connect(tool, &GCVATUserTool::Added,
+                         [this](GTable<GCVASUser> users) { mAdded.push_back(NamesOf(users)); });
         QObject::connect(tool, &GCVATUserTool::Removed,
                          [this](GTable<GCVASUser> users) { mRemoved.push_back(NamesOf(users)); });
         QObject::connect(tool, &GCVATUserTool::WillRemove,
@@ -100,9 +101,10 @@ TEST_F(GCVATUserToolRealServerTest, RemovingAUserOfAGroupAsksAndYesRemoves)
     ASSERT_EQ(1u, entries.size());
     EXPECT_EQ("Ask", entries[0].mKind);
     EXPECT_EQ("User is still used by groups", entries[0].mTitle);
-    EXPECT_EQ("Removing users will also remove them from the groups they belong to. This user belongs / These "
-              "users belong to Administrator",
-              entries[0].mText);
+    EXPECT_EQ(
+        "Removing users will also remove them from the groups they belong to. This user belongs / These "
+        "users belong to Administrator",
+        entries[0].mText);
     ASSERT_EQ(1u, seen.mRemoved.size());
     EXPECT_FALSE(updated.isEmpty());
     EXPECT_FALSE(tool->HasUser("Admin"));
@@ -157,14 +159,16 @@ TEST_F(GCVATUserToolTest, AFailedLoadIsShownOnceAndNotRetriedUntilAnAdd)
     mServer.GetScript().mUsers.mUsers = {bob};
     tool->AddUser("bob");
     EXPECT_TRUE(tool->HasUser("bob"));
-    EXPECT_EQ((std::vector<std::string>{"GetUserNames()", "AddUser(bob)", "GetUserNames()"}), mServer.GetCalls());
+    EXPECT_EQ((std::vector<std::string>{"GetUserNames()", "AddUser(bob)", "GetUserNames()"}),
+              mServer.GetCalls());
 }
 
 TEST_F(GCVATUserToolTest, ARemovalTellsTheGroupsTheServerChanged)
 {
     mServer.GetScript().mRemoveUser.mStringList = {"g1", "g2"};
     QStringList updated;
-    QObject::connect(Tools()->GetGroupTool(), &GCVATGroupTool::Updated, [&](QString id) { updated.append(id); });
+    QObject::connect(Tools()->GetGroupTool(), &GCVATGroupTool::Updated,
+                     [&](QString id) { updated.append(id); });
     UserSignals seen(Tools()->GetUserTool());
     GTable<GCVASUser> users;
     users.Append(GCVASUser(GString("BOB"), GString("Bob")));

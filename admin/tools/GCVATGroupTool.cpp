@@ -18,7 +18,8 @@ using GCVAServiceSoap::QCManagerProxy;
 namespace
 {
 // One call through a proxy of its own.
-template <class Operation, class Record> bool CallServer(Operation operation, Record& record, const char* description)
+template <class Operation, class Record>
+bool CallServer(Operation operation, Record& record, const char* description)
 {
     std::unique_ptr<GCVATManagerProxy> proxy(GCVATMainTool::Get()->GetClient()->CreateProxy());
     return GssSoapCalls::Call(*proxy, operation, record, description);
@@ -60,7 +61,8 @@ void GCVATGroupTool::LoadGroupIds()
     GCVASResult<QStringList> result;
     const QString title = tr("Could not retrieve group names");
     const bool succeeded = CallServer([](QCManagerProxy& p, GCVAServiceSoap::StringListRV& answer)
-                                      { return p.GetGroupIds(answer); }, result, "Get group IDs");
+                                      { return p.GetGroupIds(answer); },
+                                      result, "Get group IDs");
     if (ReportSoapFailure(title, succeeded, result.mError))
         mGroupIds = result.mValue;
     else
@@ -79,7 +81,8 @@ QString GCVATGroupTool::GetGroupName(const QString& id)
     std::string soapId;
     ConvertQStringToSoap(id, soapId);
     const bool succeeded = CallServer([&soapId](QCManagerProxy& p, GCVAServiceSoap::StringRV& answer)
-                                      { return p.GetGroupName(soapId, answer); }, result, "Get group name");
+                                      { return p.GetGroupName(soapId, answer); },
+                                      result, "Get group name");
     if (!succeeded || !result.mError.IsEmpty())
         return QString();
     return result.mValue;
@@ -92,7 +95,8 @@ bool GCVATGroupTool::GetGroupInfo(const QString& id, GCVATClientGroupInfo& outIn
     std::string soapId;
     ConvertQStringToSoap(id, soapId);
     const bool succeeded = CallServer([&soapId](QCManagerProxy& p, GCVAServiceSoap::GroupInfoRV& answer)
-                                      { return p.GetGroupInfo(soapId, answer); }, result, "Get group info");
+                                      { return p.GetGroupInfo(soapId, answer); },
+                                      result, "Get group info");
     if (!ReportSoapFailure(title, succeeded, result.mError))
         return false;
     outInfo = result.mValue;
@@ -109,7 +113,8 @@ QString GCVATGroupTool::DescribeGroups(const QStringList& ids)
         std::string soapId;
         ConvertQStringToSoap(id, soapId);
         const bool succeeded = CallServer([&soapId](QCManagerProxy& p, GCVAServiceSoap::StringRV& answer)
-                                          { return p.GetGroupName(soapId, answer); }, result, "Get group name");
+                                          { return p.GetGroupName(soapId, answer); },
+                                          result, "Get group name");
         if (succeeded && result.mError.IsEmpty())
             names.append(result.mValue);
         else
@@ -127,7 +132,8 @@ QString GCVATGroupTool::GetGroupDescription(const QString& id)
     std::string soapId;
     ConvertQStringToSoap(id, soapId);
     const bool succeeded = CallServer([&soapId](QCManagerProxy& p, GCVAServiceSoap::GroupInfoRV& answer)
-                                      { return p.GetGroupInfo(soapId, answer); }, result, "Get group info");
+                                      { return p.GetGroupInfo(soapId, answer); },
+                                      result, "Get group info");
     if (!succeeded || !result.mError.IsEmpty())
     {
         QString reason = GStringToQString(result.mError.GetText());
@@ -185,7 +191,8 @@ void GCVATGroupTool::AddGroup(const GCVATClientGroupInfo& info)
     GCVAServiceSoap::GroupInfo soapInfo;
     ConvertClientGroupInfoToSoap(info, soapInfo);
     const bool succeeded = CallServer([&soapInfo](QCManagerProxy& p, GCVAServiceSoap::StringRV& answer)
-                                      { return p.AddGroup(soapInfo, answer); }, result, "Add group");
+                                      { return p.AddGroup(soapInfo, answer); },
+                                      result, "Add group");
     if (!ReportSoapFailure(title, succeeded, result.mError))
         return;
     mGroupIdsLoaded = false;
@@ -208,7 +215,8 @@ void GCVATGroupTool::DuplicateGroups(const QStringList& ids)
         std::string soapId;
         ConvertQStringToSoap(id, soapId);
         const bool succeeded = CallServer([&soapId](QCManagerProxy& p, GCVAServiceSoap::StringRV& answer)
-                                          { return p.DuplicateGroup(soapId, answer); }, result, "Duplicate group");
+                                          { return p.DuplicateGroup(soapId, answer); },
+                                          result, "Duplicate group");
         if (ReportSoapFailure(title, succeeded, result.mError))
             added.append(result.mValue);
     }
@@ -232,7 +240,8 @@ void GCVATGroupTool::RemoveGroups(const QStringList& ids)
         std::string soapId;
         ConvertQStringToSoap(id, soapId);
         const bool succeeded = CallServer([&soapId](QCManagerProxy& p, GCVAServiceSoap::StringListRV& answer)
-                                          { return p.RemoveGroup(soapId, answer); }, result, "Remove group");
+                                          { return p.RemoveGroup(soapId, answer); },
+                                          result, "Remove group");
         if (!ReportSoapFailure(title, succeeded, result.mError))
             continue;
         removed.append(id);
@@ -250,7 +259,8 @@ void GCVATGroupTool::UpdateGroupInfo(const GCVATClientGroupInfo& info)
     GCVAServiceSoap::GroupInfo soapInfo;
     ConvertClientGroupInfoToSoap(info, soapInfo);
     const bool succeeded = CallServer([&soapInfo](QCManagerProxy& p, GCVAServiceSoap::ReturnValue& answer)
-                                      { return p.UpdateGroupInfo(soapInfo, answer); }, error, "Update group info");
+                                      { return p.UpdateGroupInfo(soapInfo, answer); },
+                                      error, "Update group info");
     if (ReportSoapFailure(title, succeeded, error))
         emit Updated(info.GetGroupId());
 }

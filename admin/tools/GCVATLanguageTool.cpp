@@ -26,7 +26,8 @@ constexpr int kLowestStringVersion = 1000;
 constexpr int kStringVersionDigits = 4;
 } // namespace
 
-GCVATLanguageTool::GCVATLanguageTool(QSettings* settings, QObject* parent) : QObject(parent), mSettings(settings)
+GCVATLanguageTool::GCVATLanguageTool(QSettings* settings, QObject* parent)
+    : QObject(parent), mSettings(settings)
 {
     const GPathName folder(GFileSystem::GetResourcesFolder(), GPathName(kLanguageFolderName));
     GString prefix;

@@ -94,8 +94,10 @@ bool GCVATPathVerifier::Check(const GPathName& path, GString& outProblem)
     ConvertPathToSoap(path, soapPath);
     std::unique_ptr<GCVATManagerProxy> proxy(GCVATMainTool::Get()->GetClient()->CreateProxy());
     const bool succeeded = GssSoapCalls::Call(
-        *proxy, [&soapPath](QCManagerProxy& p, GCVAServiceSoap::LngStringRV& answer)
-        { return p.CheckPath(soapPath, answer); }, result, "Check paths");
+        *proxy,
+        [&soapPath](QCManagerProxy& p, GCVAServiceSoap::LngStringRV& answer)
+        { return p.CheckPath(soapPath, answer); },
+        result, "Check paths");
     if (!succeeded)
         return false;
     outProblem = !result.mError.IsEmpty() ? result.mError.GetText() : result.mValue.GetText();

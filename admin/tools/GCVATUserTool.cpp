@@ -69,7 +69,8 @@ void GCVATUserTool::AddUsers(const QStringList& names)
         ConvertQStringToSoap(name, utf8);
         std::unique_ptr<GCVATManagerProxy> proxy(GCVATMainTool::Get()->GetClient()->CreateProxy());
         const bool succeeded = GssSoapCalls::Call(
-            *proxy, [&utf8](QCManagerProxy& p, GCVAServiceSoap::UserRV& answer) { return p.AddUser(utf8, answer); },
+            *proxy,
+            [&utf8](QCManagerProxy& p, GCVAServiceSoap::UserRV& answer) { return p.AddUser(utf8, answer); },
             result, "Add user");
         proxy.reset();
         if (ReportSoapFailure(title, succeeded, result.mError))
@@ -113,8 +114,10 @@ void GCVATUserTool::RemoveUsers(const GTable<GCVASUser>& users)
         ConvertUserToSoap(user, soapUser);
         std::unique_ptr<GCVATManagerProxy> proxy(GCVATMainTool::Get()->GetClient()->CreateProxy());
         const bool succeeded = GssSoapCalls::Call(
-            *proxy, [&soapUser](QCManagerProxy& p, GCVAServiceSoap::StringListRV& answer)
-            { return p.RemoveUser(soapUser, answer); }, result, "Remove user");
+            *proxy,
+            [&soapUser](QCManagerProxy& p, GCVAServiceSoap::StringListRV& answer)
+            { return p.RemoveUser(soapUser, answer); },
+            result, "Remove user");
         proxy.reset();
         if (ReportSoapFailure(title, succeeded, result.mError))
         {

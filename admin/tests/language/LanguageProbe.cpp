@@ -27,13 +27,15 @@ int main(int argc, char** argv)
     GflApplicationInfo::SetInstance(new GflApplicationInfo(
         GBuffer("Velmora Quarlex Corvane"), GBuffer("Quarlex Corvane"), GBuffer("QuarlexCorvane"),
         GBuffer("com.velmora.QuarlexCorvane"), GBuffer("QCV"), 26, 1100, 4, 0, 26110222, 1, GString()));
-    const GPathName settingsPath(PrepareApplicationSettingsFolder(), GPathName(GCVATMainTool::kSettingsFileName));
+    const GPathName settingsPath(PrepareApplicationSettingsFolder(),
+                                 GPathName(GCVATMainTool::kSettingsFileName));
     PreparePrivateFile(settingsPath);
     {
         QSettings settings(PathToQString(settingsPath), QSettings::IniFormat);
         GCVATLanguageTool tool(&settings);
         std::printf("stored=%s\n", tool.GetLanguage().toUtf8().constData());
-        std::printf("current=%s\n", GStringToQString(GStringManager::GetCurrentLanguage()).toUtf8().constData());
+        std::printf("current=%s\n",
+                    GStringToQString(GStringManager::GetCurrentLanguage()).toUtf8().constData());
         std::printf("string=%s\n", GStringToQString(GStringManager::GetString(990001)).toUtf8().constData());
         std::printf("translated=%s\n",
                     QCoreApplication::translate("GCVATGroupTool", "Action Lists").toUtf8().constData());
@@ -41,7 +43,8 @@ int main(int argc, char** argv)
         {
             tool.SetLanguage(QString::fromUtf8(argv[2]));
             std::printf("after=%s\n", tool.GetLanguage().toUtf8().constData());
-            std::printf("still=%s\n", GStringToQString(GStringManager::GetCurrentLanguage()).toUtf8().constData());
+            std::printf("still=%s\n",
+                        GStringToQString(GStringManager::GetCurrentLanguage()).toUtf8().constData());
         }
     }
     GflApplicationInfo::SetInstance(nullptr);

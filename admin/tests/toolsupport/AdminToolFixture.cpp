@@ -2,7 +2,6 @@
 
 #include "qtui/text/QtTextConversions.h"
 
-
 void RecordingUserMessage::Add(const char* kind, const GString& title, const GString& text)
 {
     std::lock_guard<std::mutex> lock(mMutex);

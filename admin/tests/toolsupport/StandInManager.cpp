@@ -66,8 +66,8 @@ public:
     }
     int UpdateGroupInfo(const GCVAServiceSoap::GroupInfo& group, GCVAServiceSoap::ReturnValue& out) override
     {
-        return Answer("UpdateGroupInfo(" + group.mGroupId + ")", "UpdateGroupInfo", GCVAServiceSoap::ReturnValue(),
-                      out);
+        return Answer("UpdateGroupInfo(" + group.mGroupId + ")", "UpdateGroupInfo",
+                      GCVAServiceSoap::ReturnValue(), out);
     }
     int AddGroup(const GCVAServiceSoap::GroupInfo& group, GCVAServiceSoap::StringRV& out) override
     {
@@ -96,8 +96,8 @@ public:
     }
     int GetRecentSynchronize(GCVAServiceSoap::ConnectionInfoListRV& out) override
     {
-        return Answer("GetRecentSynchronize()", "GetRecentSynchronize", GCVAServiceSoap::ConnectionInfoListRV(),
-                      out);
+        return Answer("GetRecentSynchronize()", "GetRecentSynchronize",
+                      GCVAServiceSoap::ConnectionInfoListRV(), out);
     }
     int GetSupportInfo(GCVAServiceSoap::StringRV& out) override
     {
