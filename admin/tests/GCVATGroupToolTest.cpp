@@ -55,20 +55,7 @@ struct GroupSignals
 
 using GCVATGroupToolTest = StandInToolTest;
 
-class GCVATGroupToolRealServerTest : public AdminToolTest
-{
-protected:
-    void SetUp() override
-    {
-        AdminToolTest::SetUp();
-        ASSERT_TRUE(mServer.Start()) << mServer.GetOutput();
-        ASSERT_TRUE(ConnectTo(mServer.GetManagementPort()));
-        mMessages->Clear();
-    }
-
-    ScratchFolder mPreferences;
-    e2e::RunningServer mServer{{mPreferences.Path(), -1, {}}};
-};
+using GCVATGroupToolRealServerTest = RealServerToolTest;
 
 constexpr const char* kHeading = "Distribution of presets from following locations:\n";
 } // namespace

@@ -123,6 +123,11 @@ TEST_F(LanguageToolTest, AFirstStartChoosesTheSystemLanguageAndStoresIt)
     EXPECT_EQ(0600u, status.st_mode & 0777);
     ASSERT_EQ(0, ::stat(fs::path(SettingsFile()).parent_path().c_str(), &status));
     EXPECT_EQ(0700u, status.st_mode & 0777);
+    const fs::path cache = fs::path(SettingsFile()).parent_path() / "Languages.dat";
+    if (::stat(cache.c_str(), &status) == 0)
+    {
+        EXPECT_EQ(0600u, status.st_mode & 0777);
+    }
 
     // The stored code wins over the environment at the next start.
     values = Run("fr_FR.UTF-8");

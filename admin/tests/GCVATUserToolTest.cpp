@@ -48,20 +48,7 @@ struct UserSignals
     bool mCancel = false;
 };
 
-class GCVATUserToolRealServerTest : public AdminToolTest
-{
-protected:
-    void SetUp() override
-    {
-        AdminToolTest::SetUp();
-        ASSERT_TRUE(mServer.Start()) << mServer.GetOutput();
-        ASSERT_TRUE(ConnectTo(mServer.GetManagementPort()));
-        mMessages->Clear();
-    }
-
-    ScratchFolder mPreferences;
-    e2e::RunningServer mServer{{mPreferences.Path(), -1, {}}};
-};
+using GCVATUserToolRealServerTest = RealServerToolTest;
 
 using GCVATUserToolTest = StandInToolTest;
 } // namespace

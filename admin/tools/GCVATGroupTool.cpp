@@ -1,9 +1,8 @@
 #include "admin/tools/GCVATGroupTool.h"
 
-#include "admin/connection/GCVATClient.h"
-#include "admin/connection/GssSoapCalls.h"
 #include "admin/tools/GCVATMainTool.h"
 #include "admin/tools/GCVATUserTool.h"
+#include "admin/tools/ToolCalls.h"
 
 #include "qtui/text/QtPathConversions.h"
 #include "qtui/text/QtTextConversions.h"
@@ -11,20 +10,11 @@
 #include "foundation/core/GUserMessage.h"
 
 #include <algorithm>
-#include <memory>
 
 using GCVAServiceSoap::QCManagerProxy;
 
 namespace
 {
-// One call through a proxy of its own.
-template <class Operation, class Record>
-bool CallServer(Operation operation, Record& record, const char* description)
-{
-    std::unique_ptr<GCVATManagerProxy> proxy(GCVATMainTool::Get()->GetClient()->CreateProxy());
-    return GssSoapCalls::Call(*proxy, operation, record, description);
-}
-
 bool HoldsUser(const GTable<GCVASUser>& users, const GCVASUser& user)
 {
     for (const GCVASUser& each : users)
@@ -78,8 +68,7 @@ QStringList GCVATGroupTool::GetGroupIds()
 QString GCVATGroupTool::GetGroupName(const QString& id)
 {
     GCVASResult<QString> result;
-    std::string soapId;
-    ConvertQStringToSoap(id, soapId);
+    const std::string soapId = ToSoap(id);
     const bool succeeded = CallServer([&soapId](QCManagerProxy& p, GCVAServiceSoap::StringRV& answer)
                                       { return p.GetGroupName(soapId, answer); },
                                       result, "Get group name");
@@ -92,8 +81,7 @@ bool GCVATGroupTool::GetGroupInfo(const QString& id, GCVATClientGroupInfo& outIn
 {
     GCVASResult<GCVATClientGroupInfo> result;
     const QString title = tr("Could not retrieve group info");
-    std::string soapId;
-    ConvertQStringToSoap(id, soapId);
+    const std::string soapId = ToSoap(id);
     const bool succeeded = CallServer([&soapId](QCManagerProxy& p, GCVAServiceSoap::GroupInfoRV& answer)
                                       { return p.GetGroupInfo(soapId, answer); },
                                       result, "Get group info");
@@ -110,8 +98,7 @@ QString GCVATGroupTool::DescribeGroups(const QStringList& ids)
     for (const QString& id : ids)
     {
         GCVASResult<QString> result;
-        std::string soapId;
-        ConvertQStringToSoap(id, soapId);
+        const std::string soapId = ToSoap(id);
         const bool succeeded = CallServer([&soapId](QCManagerProxy& p, GCVAServiceSoap::StringRV& answer)
                                           { return p.GetGroupName(soapId, answer); },
                                           result, "Get group name");
@@ -129,8 +116,7 @@ QString GCVATGroupTool::DescribeGroups(const QStringList& ids)
 QString GCVATGroupTool::GetGroupDescription(const QString& id)
 {
     GCVASResult<GCVATClientGroupInfo> result;
-    std::string soapId;
-    ConvertQStringToSoap(id, soapId);
+    const std::string soapId = ToSoap(id);
     const bool succeeded = CallServer([&soapId](QCManagerProxy& p, GCVAServiceSoap::GroupInfoRV& answer)
                                       { return p.GetGroupInfo(soapId, answer); },
                                       result, "Get group info");
@@ -212,8 +198,7 @@ void GCVATGroupTool::DuplicateGroups(const QStringList& ids)
         mGroupIdsLoaded = false;
         GCVASResult<QString> result;
         const QString title = tr("Could not duplicate group");
-        std::string soapId;
-        ConvertQStringToSoap(id, soapId);
+        const std::string soapId = ToSoap(id);
         const bool succeeded = CallServer([&soapId](QCManagerProxy& p, GCVAServiceSoap::StringRV& answer)
                                           { return p.DuplicateGroup(soapId, answer); },
                                           result, "Duplicate group");
@@ -237,8 +222,7 @@ void GCVATGroupTool::RemoveGroups(const QStringList& ids)
         mGroupIdsLoaded = false;
         GCVASResult<QStringList> result;
         const QString title = tr("Could not remove group");
-        std::string soapId;
-        ConvertQStringToSoap(id, soapId);
+        const std::string soapId = ToSoap(id);
         const bool succeeded = CallServer([&soapId](QCManagerProxy& p, GCVAServiceSoap::StringListRV& answer)
                                           { return p.RemoveGroup(soapId, answer); },
                                           result, "Remove group");

@@ -1,10 +1,6 @@
 #include "admin/tools/GCVATPathVerifier.h"
 
-#include "admin/connection/GCVATClient.h"
-#include "admin/connection/GssSoapCalls.h"
-#include "admin/tools/GCVATMainTool.h"
-
-#include <memory>
+#include "admin/tools/ToolCalls.h"
 
 using GCVAServiceSoap::QCManagerProxy;
 
@@ -92,12 +88,9 @@ bool GCVATPathVerifier::Check(const GPathName& path, GString& outProblem)
     GCVASResult<GLngString> result;
     std::string soapPath;
     ConvertPathToSoap(path, soapPath);
-    std::unique_ptr<GCVATManagerProxy> proxy(GCVATMainTool::Get()->GetClient()->CreateProxy());
-    const bool succeeded = GssSoapCalls::Call(
-        *proxy,
-        [&soapPath](QCManagerProxy& p, GCVAServiceSoap::LngStringRV& answer)
-        { return p.CheckPath(soapPath, answer); },
-        result, "Check paths");
+    const bool succeeded = CallServer([&soapPath](QCManagerProxy& p, GCVAServiceSoap::LngStringRV& answer)
+                                      { return p.CheckPath(soapPath, answer); },
+                                      result, "Check paths");
     if (!succeeded)
         return false;
     outProblem = !result.mError.IsEmpty() ? result.mError.GetText() : result.mValue.GetText();

@@ -1,15 +1,12 @@
 #include "admin/tools/GCVATUserTool.h"
 
-#include "admin/connection/GCVATClient.h"
-#include "admin/connection/GssSoapCalls.h"
 #include "admin/tools/GCVATGroupTool.h"
 #include "admin/tools/GCVATMainTool.h"
+#include "admin/tools/ToolCalls.h"
 
 #include "qtui/text/QtTextConversions.h"
 
 #include "foundation/core/GUserMessage.h"
-
-#include <memory>
 
 using GCVAServiceSoap::QCManagerProxy;
 
@@ -25,11 +22,9 @@ void GCVATUserTool::LoadUserNames()
     mLoaded = true;
     GCVASResult<GTable<GCVASUser>> result;
     const QString title = tr("Could not retrieve user names");
-    std::unique_ptr<GCVATManagerProxy> proxy(GCVATMainTool::Get()->GetClient()->CreateProxy());
-    const bool succeeded = GssSoapCalls::Call(
-        *proxy, [](QCManagerProxy& p, GCVAServiceSoap::UserListRV& answer) { return p.GetUserNames(answer); },
-        result, "Getting user names");
-    proxy.reset();
+    const bool succeeded = CallServer([](QCManagerProxy& p, GCVAServiceSoap::UserListRV& answer)
+                                      { return p.GetUserNames(answer); },
+                                      result, "Getting user names");
     if (ReportSoapFailure(title, succeeded, result.mError))
         mUsers = result.mValue;
 }
@@ -65,14 +60,10 @@ void GCVATUserTool::AddUsers(const QStringList& names)
         mLoaded = false;
         GCVASResult<GCVASUser> result;
         const QString title = tr("Could not add user");
-        std::string utf8;
-        ConvertQStringToSoap(name, utf8);
-        std::unique_ptr<GCVATManagerProxy> proxy(GCVATMainTool::Get()->GetClient()->CreateProxy());
-        const bool succeeded = GssSoapCalls::Call(
-            *proxy,
-            [&utf8](QCManagerProxy& p, GCVAServiceSoap::UserRV& answer) { return p.AddUser(utf8, answer); },
-            result, "Add user");
-        proxy.reset();
+        const std::string utf8 = ToSoap(name);
+        const bool succeeded = CallServer([&utf8](QCManagerProxy& p, GCVAServiceSoap::UserRV& answer)
+                                          { return p.AddUser(utf8, answer); },
+                                          result, "Add user");
         if (ReportSoapFailure(title, succeeded, result.mError))
             added.Append(result.mValue);
     }
@@ -112,13 +103,10 @@ void GCVATUserTool::RemoveUsers(const GTable<GCVASUser>& users)
         const QString title = tr("Could not remove user");
         GCVAServiceSoap::User soapUser;
         ConvertUserToSoap(user, soapUser);
-        std::unique_ptr<GCVATManagerProxy> proxy(GCVATMainTool::Get()->GetClient()->CreateProxy());
-        const bool succeeded = GssSoapCalls::Call(
-            *proxy,
-            [&soapUser](QCManagerProxy& p, GCVAServiceSoap::StringListRV& answer)
-            { return p.RemoveUser(soapUser, answer); },
-            result, "Remove user");
-        proxy.reset();
+        const bool succeeded =
+            CallServer([&soapUser](QCManagerProxy& p, GCVAServiceSoap::StringListRV& answer)
+                       { return p.RemoveUser(soapUser, answer); },
+                       result, "Remove user");
         if (ReportSoapFailure(title, succeeded, result.mError))
         {
             removed.Append(user);

@@ -13,7 +13,9 @@
 #include "foundation/core/GUserMessage.h"
 #include "foundation/system/GDumpStream.h"
 
+#include "e2e/support/RunningServer.h"
 #include "support/DumpTestSupport.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -109,4 +111,20 @@ protected:
     }
 
     StandInManager mServer;
+};
+
+// The real server as a child on free loopback ports, with a new database.
+class RealServerToolTest : public AdminToolTest
+{
+protected:
+    void SetUp() override
+    {
+        AdminToolTest::SetUp();
+        ASSERT_TRUE(mServer.Start()) << mServer.GetOutput();
+        ASSERT_TRUE(ConnectTo(mServer.GetManagementPort()));
+        mMessages->Clear();
+    }
+
+    ScratchFolder mPreferences;
+    e2e::RunningServer mServer{{mPreferences.Path(), -1, {}}};
 };
