@@ -189,7 +189,7 @@ TEST_F(GCVATGroupToolTest, RemovingUsersAsksOnlyWhenGroupsNameThem)
     auto first = Group("g1", "Zeta", 1);
     first.mGroupInfo.mIncludeUsers = {SoapUser("BOB", "Bob")};
     auto second = Group("g2", "Alpha", 0);
-    second.mGroupInfo.mExcludeUsers = {SoapUser("BOB", "Bob")};
+    second.mGroupInfo.mExcludeUsers = {SoapUser("BOB", "Bob"), SoapUser("CAR", "Car")};
     auto third = Group("g3", "Other", 1);
     third.mGroupInfo.mIncludeUsers = {SoapUser("BOB", "Robert")};
     script.mGroups = {{"g1", first}, {"g2", second}, {"g3", third}};
@@ -202,10 +202,12 @@ TEST_F(GCVATGroupToolTest, RemovingUsersAsksOnlyWhenGroupsNameThem)
         bool mAnswerNo;
         bool mAsked;
         bool mRemoved;
+        const char* mGroups;
     } kCases[] = {
-        {"ANN", "Ann", false, false, true}, // in no group: nothing asked
-        {"BOB", "Bob", false, true, true},  // included in one, excluded from another; Yes
-        {"BOB", "Bob", true, true, false},  // No
+        {"ANN", "Ann", false, false, true, ""},           // in no group: nothing asked
+        {"BOB", "Bob", false, true, true, "Alpha, Zeta"}, // included in one, excluded from another; Yes
+        {"BOB", "Bob", true, true, false, "Alpha, Zeta"}, // No
+        {"CAR", "Car", false, true, true, "Alpha"},       // only excluded from a group: asked too
     };
     for (const auto& c : kCases)
     {
@@ -221,8 +223,9 @@ TEST_F(GCVATGroupToolTest, RemovingUsersAsksOnlyWhenGroupsNameThem)
         {
             EXPECT_EQ("User is still used by groups", entries[0].mTitle);
             EXPECT_EQ(
-                "Removing users will also remove them from the groups they belong to. This user belongs / "
-                "These users belong to Alpha, Zeta",
+                std::string("Removing users will also remove them from the groups they belong to. This user "
+                            "belongs / These users belong to ") +
+                    c.mGroups,
                 entries[0].mText);
         }
         const auto calls = mServer.GetCalls();
