@@ -31,8 +31,9 @@ public:
     // Chooses a server (a UDP announcement first, else a scan of the port
     // range) and stores its port. A candidate counts only when its port is
     // a TCP port and it answers GetVersion with our own version, since any
-    // host can answer the request. False, after telling the user, when none
-    // answers or the user does not want the first of several.
+    // host can answer the request; when no announced port is one, the range
+    // is scanned as if nothing had been announced. False, after telling the
+    // user, when none answers or the user does not want the first of several.
     bool DetectServer();
     // Whether the server on the port answers GetVersion with our major and
     // minor version. Shows nothing.
