@@ -12,9 +12,15 @@
 #include "qtui/about/GabtAboutTool.h"
 #include "qtui/about/tests/support/AboutTestSupport.h"
 
-#include "support/QtModalDriver.h"
+#include "qtui/text/QtTextConversions.h"
 
+#include "support/QtModalDriver.h"
+#include "support/QtTestMain.h"
+
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QMessageBox>
 #include <QPushButton>
@@ -233,6 +239,78 @@ TEST_F(AboutLayerTest, AChangeOfTheToolIsAnnouncedOnSignal401)
     ASSERT_TRUE(kept->RunAction(&ChangingAction, nullptr, nullptr));
     ASSERT_TRUE(done.wait(abouttest::kWaitMilliseconds));
     EXPECT_EQ(receiver.mSignals, std::vector<int32_t>{401});
+}
+
+// The web link opens the maker's site with xdg-open; when that cannot be
+// started the failure is only logged.
+TEST_F(AboutLayerTest, TheWebLinkOpensTheSiteAndAFailureIsOnlyLogged)
+{
+    ASSERT_TRUE(AboutLayer::Initialize());
+    const QString bin = QString::fromStdString(QtTestHomeFolder()) + QStringLiteral("/fake-bin");
+    const QString opened = QString::fromStdString(QtTestHomeFolder()) + QStringLiteral("/opened.txt");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    {
+        QFile script(bin + QStringLiteral("/xdg-open"));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1.part' && /bin/mv '%1.part' '%1'\n")
+                         .arg(opened)
+                         .toUtf8());
+        script.close();
+        ASSERT_TRUE(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    }
+    const QByteArray path = qgetenv("PATH");
+    struct Row
+    {
+        QString path;
+        bool opens;
+    };
+    const Row rows[] = {{bin, true}, {bin + QStringLiteral("/empty"), false}};
+    for (const Row& row : rows)
+    {
+        QFile::remove(opened);
+        qputenv("PATH", row.path.toUtf8());
+        QString linkText;
+        WhenModalAppears(
+            [&](QWidget* modal)
+            {
+                QLabel* link = modal->findChild<QLabel*>("link");
+                ASSERT_NE(link, nullptr);
+                linkText = link->text();
+                const QString target = linkText.section(u'"', 1, 1);
+                EXPECT_NO_THROW(emit link->linkActivated(target));
+                modal->findChild<QPushButton*>("close")->click();
+            });
+        AboutLayer::ShowAboutDialog(nullptr, 0);
+        qputenv("PATH", path);
+        EXPECT_EQ(linkText, QStringLiteral("<a href=\"https://www.velmora.com/\">www.velmora.com</a>"));
+        if (row.opens)
+        {
+            ASSERT_TRUE(WaitUntil([&] { return QFile::exists(opened); }));
+            QFile file(opened);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), QByteArray("https://www.velmora.com/"));
+        }
+    }
+}
+
+TEST_F(AboutLayerTest, TheAboutTabShowsTheMakersTexts)
+{
+    ASSERT_TRUE(AboutLayer::Initialize());
+    QStringList texts;
+    WhenModalAppears(
+        [&](QWidget* modal)
+        {
+            for (const QLabel* label : modal->findChildren<QLabel*>())
+                texts.append(label->text());
+            modal->findChild<QPushButton*>("close")->click();
+        });
+    AboutLayer::ShowAboutDialog(nullptr, 0);
+    for (int id = 253; id <= 261; ++id)
+        EXPECT_FALSE(StringIDToQString(id).isEmpty()) << id;
+    EXPECT_TRUE(texts.contains(StringIDToQString(260)));
+    EXPECT_TRUE(texts.contains(StringIDToQString(255)));
+    EXPECT_TRUE(texts.contains(QStringLiteral("T:\nF:")));
+    EXPECT_TRUE(StringIDToQString(260).startsWith(QString::fromUtf8("Copyright \xc2\xa9 2026 Velmora")));
 }
 
 } // namespace
