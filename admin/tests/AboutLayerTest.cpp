@@ -35,7 +35,6 @@
 namespace
 {
 
-using abouttest::Gate;
 using abouttest::GatedProvider;
 using abouttest::WaitUntil;
 
@@ -73,12 +72,11 @@ protected:
         abouttest::InstallApplicationRecord();
         GCVAInitResources();
         GabInitResources();
-        GatedProvider::sBuilds = 0;
-        GflSupportInfo::SetInstance(new GatedProvider(mGate, "report"));
+        mOpen.Open();
+        GflSupportInfo::SetInstance(new GatedProvider(mOpen, mBuilds, "report"));
     }
     ~AboutLayerTest() override
     {
-        mGate.Open();
         AboutLayer::Terminate();
         AboutLayer::SetBranding(nullptr);
         GflSupportInfo::SetInstance(nullptr);
@@ -106,7 +104,8 @@ protected:
             });
     }
 
-    Gate mGate;
+    Gate mOpen;
+    Counter mBuilds;
 };
 
 TEST_F(AboutLayerTest, TheSplashScreenStaysUpASecondHoweverQuickTheStart)
@@ -221,7 +220,7 @@ TEST_F(AboutLayerTest, TabTwoOpensOnTheSupportInfoAndBuildsTheReport)
     CloseAboutWhenIdle(&currentTab);
     AboutLayer::ShowAboutDialog(nullptr, 2, &changed);
     EXPECT_EQ(currentTab, 1);
-    EXPECT_EQ(GatedProvider::sBuilds, 1);
+    EXPECT_EQ(mBuilds.Get(), 1);
     EXPECT_FALSE(changed);
     EXPECT_TRUE(AboutLayer::WasAboutShown());
     EXPECT_EQ(watcher.mUpdates, 1);

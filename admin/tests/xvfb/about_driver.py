@@ -11,57 +11,21 @@ Run inside xvfb-run: about_driver.py <AboutProgram> <resources qrc folder> <scen
 Every step is bounded by timeout(1) or a deadline.
 """
 import os
-import re
 import shutil
 import subprocess
 import sys
 import tempfile
-import time
+import threading
 
 from PIL import Image
 from Xlib import X, display
 
-STEP_SECONDS = 30
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "qtui", "tests", "xvfb"))
+from xvfb_program import (STEP_SECONDS, Failure, find_window, focus, private_environment, run,  # noqa: E402
+                          wait_exit, wait_for, window_info)
+
 ABOUT_TITLE = "About Velmora Quarlex Corvane"
 ERROR_TITLE = "Connection error"
-
-
-def run(*args):
-    return subprocess.run(["timeout", str(STEP_SECONDS), *args], capture_output=True, text=True)
-
-
-class Failure(Exception):
-    pass
-
-
-def wait_for(check, what):
-    deadline = time.monotonic() + STEP_SECONDS
-    while time.monotonic() < deadline:
-        value = check()
-        if value:
-            return value
-        time.sleep(0.05)
-    raise Failure("timed out waiting for " + what)
-
-
-def window_info(window):
-    text = run("xwininfo", "-id", str(window)).stdout
-    fields = {}
-    for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
-        match = re.search(r"^\s*" + key + r":\s+(-?\d+)", text, re.MULTILINE)
-        if match:
-            fields[key] = int(match.group(1))
-    match = re.search(r"Map State: (\w+)", text)
-    fields["state"] = match.group(1) if match else None
-    return fields
-
-
-def find_window(title):
-    found = run("xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + title + "$")
-    windows = found.stdout.split()
-    if found.returncode != 0 or not windows:
-        raise Failure("no window named " + title)
-    return int(windows[0])
 
 
 def grab(x, y, width, height):
@@ -91,15 +55,7 @@ def find_picture(shot, picture, area):
 
 
 def start(program_path, scenario, home):
-    env = dict(os.environ)
-    for name in ("QT_QPA_PLATFORMTHEME", "SESSION_MANAGER", "DBUS_SESSION_BUS_ADDRESS"):
-        env.pop(name, None)
-    env.update(QT_QPA_PLATFORM="xcb", HOME=home, XDG_CONFIG_HOME=home + "/config",
-               XDG_DATA_HOME=home + "/data", XDG_CACHE_HOME=home + "/cache",
-               XDG_RUNTIME_DIR=home + "/runtime", TMPDIR=home + "/tmp")
-    for folder in ("config", "data", "cache", "runtime", "tmp"):
-        os.makedirs(os.path.join(home, folder), mode=0o700)
-    return subprocess.Popen([program_path, scenario], env=env, stdin=subprocess.PIPE,
+    return subprocess.Popen([program_path, scenario], env=private_environment(home), stdin=subprocess.PIPE,
                             stdout=subprocess.PIPE, text=True)
 
 
@@ -111,7 +67,6 @@ def read_line(program, prefix):
 
 
 def run_with_deadline(call):
-    import threading
     result = []
     reader = threading.Thread(target=lambda: result.append(call()), daemon=True)
     reader.start()
@@ -119,15 +74,6 @@ def run_with_deadline(call):
     if not result:
         raise Failure("the program said nothing in time")
     return result[0]
-
-
-def wait_exit(program, what):
-    try:
-        code = program.wait(timeout=STEP_SECONDS)
-    except subprocess.TimeoutExpired:
-        raise Failure(what + " did not end the program")
-    if code != 0:
-        raise Failure("the program exited %d" % code)
 
 
 def check_about(program, qrc):
@@ -153,9 +99,7 @@ def check_about(program, qrc):
 
     where = wait_for(shows_picture, "the middle of About.png in the dialog")
     print("About.png's middle %d rows at %s in the dialog" % (band, where))
-    run("xdotool", "mousemove", str(x0 + 10), str(y0 + 10))
-    if run("xdotool", "windowfocus", "--sync", str(window)).returncode != 0:
-        raise Failure("could not focus the dialog")
+    focus(window, info)
     run("xdotool", "key", "Escape")
     wait_exit(program, "Escape")
 
@@ -193,10 +137,7 @@ def check_error(program, qrc):
     state = wait_for(lambda: (lambda s: s if s == "IsUnMapped" else None)(window_info(splash)["state"]),
                      "the splash screen unmapped")
     print("error box viewable, splash screen %s" % state)
-    info = window_info(box)
-    run("xdotool", "mousemove", str(info["Absolute upper-left X"] + 5), str(info["Absolute upper-left Y"] + 5))
-    if run("xdotool", "windowfocus", "--sync", str(box)).returncode != 0:
-        raise Failure("could not focus the box")
+    focus(box, window_info(box))
     run("xdotool", "key", "Return")
     wait_exit(program, "Return")
 

@@ -34,7 +34,6 @@
 namespace
 {
 
-using abouttest::Gate;
 using abouttest::GatedProvider;
 using abouttest::RecordingUserMessage;
 using abouttest::WaitUntil;
@@ -58,15 +57,14 @@ protected:
         abouttest::InstallApplicationRecord();
         GabInitResources();
         mBranding.mArtwork = QString::fromStdString(QtTestHomeFolder()) + QStringLiteral("/artwork");
-        GatedProvider::sBuilds = 0;
-        mGate.Open();
-        GflSupportInfo::SetInstance(new GatedProvider(mGate, "line one\nline two"));
+        mOpen.Open();
+        GflSupportInfo::SetInstance(new GatedProvider(mOpen, mBuilds, "line one\nline two"));
         mMessages = new RecordingUserMessage;
         GUserMessage::SetInstance(mMessages);
     }
     ~AboutDialogTest() override
     {
-        mGate.Open();
+        mHeld.Open();
         GUserMessage::SetInstance(nullptr);
         GflSupportInfo::SetInstance(nullptr);
         GflApplicationInfo::SetInstance(nullptr);
@@ -88,7 +86,9 @@ protected:
         return WaitUntil([&] { return Close(dialog)->isEnabled() && !Indicator(dialog)->isVisible(); });
     }
 
-    Gate mGate;
+    Gate mOpen;
+    Gate mHeld;
+    Counter mBuilds;
     GabtAboutTool mTool{"/tmp/about"};
     TestBranding mBranding;
     RecordingUserMessage* mMessages;
@@ -96,11 +96,11 @@ protected:
 
 TEST_F(AboutDialogTest, WhileTheReportIsBuiltNothingClosesTheDialog)
 {
-    mGate.Close();
+    GflSupportInfo::SetInstance(new GatedProvider(mHeld, mBuilds, "line one\nline two"));
     auto dialog = MakeDialog();
     dialog->show();
     dialog->SelectTab(2);
-    ASSERT_TRUE(mGate.WaitEntered());
+    ASSERT_TRUE(mBuilds.WaitFor(1));
     EXPECT_FALSE(Close(*dialog)->isEnabled());
     EXPECT_FALSE(Tabs(*dialog)->isEnabled());
     EXPECT_TRUE(Indicator(*dialog)->isVisible());
@@ -116,7 +116,7 @@ TEST_F(AboutDialogTest, WhileTheReportIsBuiltNothingClosesTheDialog)
     QTest::mouseClick(Close(*dialog), Qt::LeftButton);
     EXPECT_TRUE(dialog->isVisible());
 
-    mGate.Open();
+    mHeld.Open();
     ASSERT_TRUE(WaitForReport(*dialog));
     EXPECT_EQ(Report(*dialog)->toPlainText(), QStringLiteral("line one\nline two"));
     EXPECT_EQ(Indicator(*dialog)->GetText(), QStringLiteral("Please wait..."));
@@ -133,19 +133,19 @@ TEST_F(AboutDialogTest, WhileTheReportIsBuiltNothingClosesTheDialog)
 TEST_F(AboutDialogTest, TheReportIsBuiltOncePerDialog)
 {
     auto dialog = MakeDialog();
-    EXPECT_EQ(GatedProvider::sBuilds, 0);
+    EXPECT_EQ(mBuilds.Get(), 0);
     for (int round = 0; round < 3; ++round)
     {
         Tabs(*dialog)->setCurrentIndex(1);
         ASSERT_TRUE(WaitForReport(*dialog));
         Tabs(*dialog)->setCurrentIndex(0);
     }
-    EXPECT_EQ(GatedProvider::sBuilds, 1);
+    EXPECT_EQ(mBuilds.Get(), 1);
 
     auto second = MakeDialog();
     second->SelectTab(2);
     ASSERT_TRUE(WaitForReport(*second));
-    EXPECT_EQ(GatedProvider::sBuilds, 2);
+    EXPECT_EQ(mBuilds.Get(), 2);
 }
 
 TEST_F(AboutDialogTest, SelectTabTakesTheAboutOrTheSupportTabAndNothingElse)
@@ -156,11 +156,11 @@ TEST_F(AboutDialogTest, SelectTabTakesTheAboutOrTheSupportTabAndNothingElse)
         dialog->SelectTab(kind);
         EXPECT_EQ(Tabs(*dialog)->currentIndex(), 0) << kind;
     }
-    EXPECT_EQ(GatedProvider::sBuilds, 0);
+    EXPECT_EQ(mBuilds.Get(), 0);
     dialog->SelectTab(2);
     EXPECT_EQ(Tabs(*dialog)->currentIndex(), 1);
     ASSERT_TRUE(WaitForReport(*dialog));
-    EXPECT_EQ(GatedProvider::sBuilds, 1);
+    EXPECT_EQ(mBuilds.Get(), 1);
     dialog->SelectTab(1);
     EXPECT_EQ(Tabs(*dialog)->currentIndex(), 0);
     dialog->SelectTab(2);
@@ -340,7 +340,7 @@ TEST_F(SaveSupportInfoTest, ANewFileIsTheOwnersOnlyAndAnOldOneIsReplaced)
 
 TEST_F(SaveSupportInfoTest, WhatIsWrittenIsWhatTheViewShows)
 {
-    GflSupportInfo::SetInstance(new GatedProvider(mGate, "<p>a &amp; b</p>"));
+    GflSupportInfo::SetInstance(new GatedProvider(mOpen, mBuilds, "<p>a &amp; b</p>"));
     auto dialog = std::make_unique<GabAboutDialog>(&mTool, &mBranding, nullptr);
     dialog->SelectTab(2);
     ASSERT_TRUE(WaitForReport(*dialog));
@@ -355,7 +355,7 @@ TEST_F(SaveSupportInfoTest, AFailedWriteSaysWhyAndLeavesTheOldFileWhole)
     // A file size limit makes the write fail part-way.
     const QString old = mFolder + QStringLiteral("/old.txt");
     ASSERT_TRUE(Write(old, "the previous report"));
-    GflSupportInfo::SetInstance(new GatedProvider(mGate, std::string(100000, 'r')));
+    GflSupportInfo::SetInstance(new GatedProvider(mOpen, mBuilds, std::string(100000, 'r')));
     auto dialog = std::make_unique<GabAboutDialog>(&mTool, &mBranding, nullptr);
     dialog->SelectTab(2);
     ASSERT_TRUE(WaitForReport(*dialog));

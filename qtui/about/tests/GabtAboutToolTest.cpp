@@ -16,16 +16,19 @@
 namespace
 {
 
-using abouttest::Gate;
 using abouttest::kWaitMilliseconds;
 
-Gate sGate;
+// The gate that HeldAction waits at, when one is set.
+Gate* sHeld = nullptr;
+Counter sEntered;
 int sRuns = 0;
 
 void HeldAction(GabtAboutTool*)
 {
     ++sRuns;
-    sGate.Pass();
+    sEntered.Add();
+    if (sHeld != nullptr)
+        sHeld->Wait();
 }
 
 void ChangingAction(GabtAboutTool* tool)
@@ -87,7 +90,6 @@ protected:
     {
         sRuns = 0;
         sCalls.clear();
-        sGate.Open();
     }
     void TearDown() override { GflSupportInfo::SetInstance(nullptr); }
 
@@ -110,16 +112,23 @@ TEST_F(AboutToolTest, ASecondActionWhileOneRunsStartsNothing)
     ASSERT_TRUE(RunAndWait(&ChangingAction));
     ASSERT_TRUE(mTool.WasChanged());
 
-    sGate.Close();
+    Gate held;
+    sHeld = &held;
+    const int entered = sEntered.Get();
     GabtAboutTool other("/tmp/other");
     QSignalSpy otherDone(&other, &GabtAboutTool::ActionDone);
     ASSERT_TRUE(other.RunAction(&HeldAction, nullptr, nullptr));
-    ASSERT_TRUE(sGate.WaitEntered());
+    if (!sEntered.WaitFor(entered + 1))
+    {
+        held.Open();
+        FAIL() << "the action did not start";
+    }
 
     EXPECT_FALSE(mTool.RunAction(&ChangingAction, &receiver, SLOT(Done())));
     EXPECT_TRUE(mTool.WasChanged()) << "the refused call cleared the mark";
-    sGate.Open();
+    held.Open();
     ASSERT_TRUE(otherDone.wait(kWaitMilliseconds));
+    sHeld = nullptr;
     EXPECT_EQ(sRuns, 2);
 
     // The refused call made no connection: the next run reaches the

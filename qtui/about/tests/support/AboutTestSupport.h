@@ -1,7 +1,7 @@
 #pragma once
 
-// Helpers of the About box tests: a gate that holds the support report on
-// the action thread (a slow server), a user-message handler that records
+// Helpers of the About box tests: a support report held at a gate on the
+// action thread (a slow server), a user-message handler that records
 // what it was asked, and the application record of the product.
 
 #include "foundation/core/GBuffer.h"
@@ -10,16 +10,13 @@
 #include "foundation/system/GflApplicationInfo.h"
 #include "foundation/system/GflSupportInfo.h"
 #include "foundation/text/GString.h"
+#include "server/tests/support/Gate.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -41,58 +38,24 @@ inline bool WaitUntil(const std::function<bool()>& condition, int boundMilliseco
     return true;
 }
 
-// Closed: Pass blocks until Open. Entered tells when someone is held.
-class Gate
-{
-public:
-    void Open()
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mOpen = true;
-        mChanged.notify_all();
-    }
-    void Close()
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mOpen = false;
-        mEntered = false;
-    }
-    void Pass()
-    {
-        std::unique_lock<std::mutex> lock(mMutex);
-        mEntered = true;
-        mChanged.notify_all();
-        mChanged.wait(lock, [this] { return mOpen; });
-    }
-    bool WaitEntered()
-    {
-        std::unique_lock<std::mutex> lock(mMutex);
-        return mChanged.wait_for(lock, std::chrono::milliseconds(kWaitMilliseconds),
-                                 [this] { return mEntered; });
-    }
-
-private:
-    std::mutex mMutex;
-    std::condition_variable mChanged;
-    bool mOpen = true;
-    bool mEntered = false;
-};
-
-// A support report that passes the gate first and counts its builds.
+// A support report that is counted, then held at the gate (a slow server).
 class GatedProvider : public GflSupportInfo
 {
 public:
-    GatedProvider(Gate& gate, std::string report) : mGate(gate), mReport(std::move(report)) {}
+    GatedProvider(Gate& gate, Counter& builds, std::string report)
+        : mGate(gate), mBuilds(builds), mReport(std::move(report))
+    {
+    }
     void GetSupportInfo(GString& out, bool) override
     {
-        ++sBuilds;
-        mGate.Pass();
+        mBuilds.Add();
+        mGate.Wait();
         out = GString(mReport.c_str());
     }
-    static inline std::atomic<int> sBuilds{0};
 
 private:
     Gate& mGate;
+    Counter& mBuilds;
     std::string mReport;
 };
 
