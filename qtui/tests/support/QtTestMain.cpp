@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -60,6 +61,11 @@ __attribute__((weak)) bool QtTestMakesApplication()
     return true;
 }
 
+__attribute__((weak)) const char* QtTestScreenConfiguration()
+{
+    return nullptr;
+}
+
 const std::string& QtTestHomeFolder()
 {
     return gHome;
@@ -87,7 +93,14 @@ int main(int argc, char** argv)
         std::perror("Qt tests: cannot make the private home folder");
         return 2;
     }
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::string platform = "offscreen";
+    if (const char* screens = QtTestScreenConfiguration())
+    {
+        const std::string path = gHome + "/screens.json";
+        std::ofstream(path) << screens;
+        platform += ":configfile=" + path;
+    }
+    ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
     ::unsetenv("QT_QPA_PLATFORMTHEME");
     ::unsetenv("SESSION_MANAGER");
     ::testing::InitGoogleTest(&argc, argv);

@@ -17,6 +17,11 @@
 // layer finds or makes one) defines this function and returns false.
 bool QtTestMakesApplication();
 
+// A test program that needs other screens than the one offscreen screen
+// defines this and returns the offscreen platform's JSON configuration
+// ({"screens": [{"name": …, "x": …, "y": …, "width": …, "height": …}, …]}).
+const char* QtTestScreenConfiguration();
+
 // The private folder that the test main made for HOME, the XDG folders and
 // TMPDIR; it is removed when the program ends. In a child: its HOME.
 const std::string& QtTestHomeFolder();
