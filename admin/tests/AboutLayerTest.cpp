@@ -312,4 +312,43 @@ TEST_F(AboutLayerTest, TheAboutTabShowsTheMakersTexts)
     EXPECT_TRUE(StringIDToQString(260).startsWith(QString::fromUtf8("Copyright \xc2\xa9 2026 Velmora")));
 }
 
+std::vector<WId> sBeforeModal;
+std::vector<WId> sAfterModal;
+
+TEST_F(AboutLayerTest, TheModalHooksSurroundTheAboutDialogAndTheSplashScreen)
+{
+    ASSERT_TRUE(AboutLayer::Initialize());
+    sBeforeModal.clear();
+    sAfterModal.clear();
+    AboutLayer::SetBeforeModalHook([](WId window) { sBeforeModal.push_back(window); });
+    AboutLayer::SetAfterModalHook(
+        [](WId window)
+        {
+            sAfterModal.push_back(window);
+            throw std::runtime_error("from the hook");
+        });
+    WId aboutWindow = 0;
+    WhenModalAppears(
+        [&](QWidget* modal)
+        {
+            aboutWindow = modal->winId();
+            modal->findChild<QPushButton*>("close")->click();
+        });
+    EXPECT_NO_THROW(AboutLayer::ShowAboutDialog(nullptr, 0));
+    ASSERT_NE(aboutWindow, 0u);
+    EXPECT_EQ(sBeforeModal, std::vector<WId>{aboutWindow});
+    // The hidden dialog's native window may be a new one.
+    ASSERT_EQ(sAfterModal.size(), 1u);
+    EXPECT_NE(sAfterModal[0], 0u);
+
+    AboutLayer::SetAfterModalHook([](WId window) { sAfterModal.push_back(window); });
+    AboutLayer::ShowSplashScreen();
+    const WId splashWindow = AboutLayer::GetSplashScreen()->winId();
+    AboutLayer::HideSplashScreen();
+    EXPECT_EQ(sBeforeModal, (std::vector<WId>{aboutWindow, splashWindow}));
+    EXPECT_EQ(sAfterModal.size(), 2u);
+    AboutLayer::SetBeforeModalHook(nullptr);
+    AboutLayer::SetAfterModalHook(nullptr);
+}
+
 } // namespace

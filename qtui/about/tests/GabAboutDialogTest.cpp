@@ -6,6 +6,7 @@
 #include "qtui/about/GabCircularProgressIndicator.h"
 #include "qtui/about/GabCopyrightsDialog.h"
 #include "qtui/about/GabInfoTab.h"
+#include "qtui/about/GabModalHooks.h"
 #include "qtui/about/GabResources.h"
 #include "qtui/about/GabtAboutTool.h"
 #include "qtui/text/QtPathConversions.h"
@@ -26,6 +27,7 @@
 #include <QTextEdit>
 
 #include <csignal>
+#include <stdexcept>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -255,6 +257,36 @@ TEST_F(AboutDialogTest, TextsAndSizes)
         });
     dialog->findChild<GabAboutTab*>()->ShowCopyrights();
     EXPECT_TRUE(seen);
+}
+
+int sBeforeHooks = 0;
+int sAfterHooks = 0;
+
+TEST_F(AboutDialogTest, TheAcknowledgementsRunBetweenTheModalHooks)
+{
+    sBeforeHooks = 0;
+    sAfterHooks = 0;
+    SetBeforeModalHook([](WId) { ++sBeforeHooks; });
+    SetAfterModalHook(
+        [](WId)
+        {
+            ++sAfterHooks;
+            throw std::runtime_error("from the hook");
+        });
+    auto dialog = MakeDialog();
+    int beforeWhileOpen = -1;
+    WhenModalAppears(
+        [&](QWidget* modal)
+        {
+            beforeWhileOpen = sBeforeHooks;
+            EXPECT_EQ(sAfterHooks, 0);
+            modal->findChild<QPushButton*>("ok")->click();
+        });
+    EXPECT_NO_THROW(dialog->findChild<GabAboutTab*>()->ShowCopyrights());
+    SetBeforeModalHook(nullptr);
+    SetAfterModalHook(nullptr);
+    EXPECT_EQ(beforeWhileOpen, 1);
+    EXPECT_EQ(sAfterHooks, 1);
 }
 
 // ------------------------------------------------------------------ saving
