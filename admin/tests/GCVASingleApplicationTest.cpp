@@ -159,7 +159,7 @@ protected:
     void SetUp() override
     {
         static int sCount = 0;
-        mFolder = QtTestHome() + QString("/run-%1").arg(++sCount);
+        mFolder = QString::fromStdString(QtTestHomeFolder()) + QString("/run-%1").arg(++sCount);
         ASSERT_EQ(::mkdir(QFile::encodeName(mFolder).constData(), 0700), 0);
     }
     QString SocketPath() const { return mFolder + "/QuarlexCorvane"; }

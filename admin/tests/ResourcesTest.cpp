@@ -173,7 +173,7 @@ QStringList FilesBelow(const QString& folder)
 
 TEST(ApplicationResources, TheGeneratorDrawsTheCommittedPicturesAgain)
 {
-    QTemporaryDir output(QtTestHome() + "/generated-XXXXXX");
+    QTemporaryDir output(QString::fromStdString(QtTestHomeFolder()) + "/generated-XXXXXX");
     ASSERT_TRUE(output.isValid());
     QProcess generator;
     generator.setProcessChannelMode(QProcess::MergedChannels);

@@ -6,7 +6,6 @@
 #include "foundation/core/GUserMessage.h"
 #include "foundation/prefs/GStringManager.h"
 
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,21 +23,11 @@ GQUICreatePasswordDialog::GQUICreatePasswordDialog(const GString& title, const G
     : GQUIWindow(title, kModal), mField(GQUIPasswordLayout::NewPasswordField()),
       mConfirmField(GQUIPasswordLayout::NewPasswordField())
 {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     QLabel* icon = GQUIPasswordLayout::NewIconLabel(this, QStyle::SP_MessageBoxInformation);
     auto* fields = new QGridLayout;
-    fields->addWidget(new QLabel(StringIDToQString(kPasswordLabelID)), 0, 0);
-    fields->addWidget(mField, 0, 1);
-    fields->addWidget(new QLabel(StringIDToQString(kConfirmLabelID)), 1, 0);
-    fields->addWidget(mConfirmField, 1, 1);
-    GQUIPasswordLayout::Arrange(this, GStringToQString(text), icon, fields, buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this,
-            [this]
-            {
-                mAccepted = true;
-                accept();
-            });
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    GQUIPasswordLayout::AddField(fields, 0, kPasswordLabelID, mField);
+    GQUIPasswordLayout::AddField(fields, 1, kConfirmLabelID, mConfirmField);
+    GQUIPasswordLayout::Arrange(this, GStringToQString(text), icon, fields, mAccepted);
     mField->setFocus(Qt::OtherFocusReason);
 }
 

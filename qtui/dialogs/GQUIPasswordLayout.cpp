@@ -1,5 +1,7 @@
 #include "qtui/dialogs/GQUIPasswordLayout.h"
 
+#include "qtui/text/QtTextConversions.h"
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -33,9 +35,16 @@ QLabel* GQUIPasswordLayout::NewIconLabel(QWidget* dialog, int standardPixmap)
     return icon;
 }
 
-void GQUIPasswordLayout::Arrange(QDialog* dialog, const QString& text, QLabel* icon, QGridLayout* fields,
-                                 QDialogButtonBox* buttons)
+void GQUIPasswordLayout::AddField(QGridLayout* fields, int row, int labelID, QLineEdit* field)
 {
+    fields->addWidget(new QLabel(StringIDToQString(labelID)), row, 0);
+    fields->addWidget(field, row, 1);
+}
+
+void GQUIPasswordLayout::Arrange(QDialog* dialog, const QString& text, QLabel* icon, QGridLayout* fields,
+                                 bool& accepted)
+{
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     auto* label = new QLabel(text);
     label->setWordWrap(true);
     auto* top = new QHBoxLayout;
@@ -48,6 +57,13 @@ void GQUIPasswordLayout::Arrange(QDialog* dialog, const QString& text, QLabel* i
     layout->addWidget(buttons);
     dialog->setFixedSize(dialog->sizeHint());
     dialog->setSizeGripEnabled(false);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog,
+                     [dialog, &accepted]
+                     {
+                         accepted = true;
+                         dialog->accept();
+                     });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
 }
 
 QSize GQUIPasswordLayout::WidenedToTitle(const QDialog* dialog, QSize hint)

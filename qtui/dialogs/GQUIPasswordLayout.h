@@ -3,7 +3,6 @@
 #include <QSize>
 
 class QDialog;
-class QDialogButtonBox;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
@@ -17,10 +16,11 @@ namespace GQUIPasswordLayout
 QLineEdit* NewPasswordField();
 // The style's standard icon of the kind, 40 by 40 pixels.
 QLabel* NewIconLabel(QWidget* dialog, int standardPixmap);
-// The icon beside the word-wrapped text, the grid of fields, the buttons;
-// the size fixed to the size hint.
-void Arrange(QDialog* dialog, const QString& text, QLabel* icon, QGridLayout* fields,
-             QDialogButtonBox* buttons);
+// A row of the grid: the label of the string ID and the field.
+void AddField(QGridLayout* fields, int row, int labelID, QLineEdit* field);
+// The icon beside the word-wrapped text, the grid of fields, OK and Cancel;
+// the size fixed to the size hint. OK sets accepted and accepts the dialog.
+void Arrange(QDialog* dialog, const QString& text, QLabel* icon, QGridLayout* fields, bool& accepted);
 // The dialog's own hint, widened to the window title plus a margin.
 QSize WidenedToTitle(const QDialog* dialog, QSize hint);
 } // namespace GQUIPasswordLayout

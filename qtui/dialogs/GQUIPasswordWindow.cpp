@@ -3,7 +3,6 @@
 #include "qtui/dialogs/GQUIPasswordLayout.h"
 #include "qtui/text/QtTextConversions.h"
 
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,20 +15,11 @@ constexpr int kPasswordLabelID = 2440;
 
 GQUIPasswordWindow::GQUIPasswordWindow(const GString& title, const GString& text) : GQUIWindow(title, kModal)
 {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     QLabel* icon = GQUIPasswordLayout::NewIconLabel(this, QStyle::SP_MessageBoxInformation);
     mField = GQUIPasswordLayout::NewPasswordField();
     auto* fields = new QGridLayout;
-    fields->addWidget(new QLabel(StringIDToQString(kPasswordLabelID)), 0, 0);
-    fields->addWidget(mField, 0, 1);
-    GQUIPasswordLayout::Arrange(this, GStringToQString(text), icon, fields, buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this,
-            [this]
-            {
-                mAccepted = true;
-                accept();
-            });
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    GQUIPasswordLayout::AddField(fields, 0, kPasswordLabelID, mField);
+    GQUIPasswordLayout::Arrange(this, GStringToQString(text), icon, fields, mAccepted);
     mField->setFocus(Qt::OtherFocusReason);
 }
 

@@ -135,41 +135,42 @@ bool ShowsIcon(QWidget* dialog, QStyle::StandardPixmap kind)
 }
 } // namespace
 
-TEST_F(GQUIUserMessageTest, AskIsFalseOnlyForYes)
+// Ask is false only for Yes, Warn only for OK; Escape counts as neither.
+TEST_F(GQUIUserMessageTest, QuestionSenses)
 {
+    const auto ask = [] { return Handler()->Ask(GString("Remove"), GString("line\r\nnext")); };
+    const auto warn = [] { return Handler()->Warn(GString("Careful"), GString("line\r\nnext")); };
     const struct
     {
+        std::function<bool()> question;
         std::function<void(QMessageBox*)> answer;
         bool result;
-    } cases[] = {{Press(QMessageBox::Yes), false}, {Press(QMessageBox::No), true}, {PressEscape, true}};
+        QMessageBox::Icon icon;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton defaultButton;
+    } cases[] = {
+        {ask, Press(QMessageBox::Yes), false, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+         QMessageBox::Yes},
+        {ask, Press(QMessageBox::No), true, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+         QMessageBox::Yes},
+        {ask, PressEscape, true, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes},
+        {warn, Press(QMessageBox::Ok), false, QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel,
+         QMessageBox::Ok},
+        {warn, Press(QMessageBox::Cancel), true, QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel,
+         QMessageBox::Ok},
+        {warn, PressEscape, true, QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel,
+         QMessageBox::Ok},
+    };
     for (const auto& c : cases)
     {
         BoxSeen seen;
         OnNextBox(seen, c.answer);
-        EXPECT_EQ(Handler()->Ask(GString("Remove"), GString("Remove the user?")), c.result);
-        EXPECT_EQ(seen.icon, QMessageBox::Question);
-        EXPECT_EQ(seen.buttons, QMessageBox::Yes | QMessageBox::No);
-        EXPECT_EQ(seen.defaultButton, QMessageBox::Yes);
-        EXPECT_FALSE(seen.quitOnClose);
-    }
-}
-
-TEST_F(GQUIUserMessageTest, WarnIsFalseOnlyForOK)
-{
-    const struct
-    {
-        std::function<void(QMessageBox*)> answer;
-        bool result;
-    } cases[] = {{Press(QMessageBox::Ok), false}, {Press(QMessageBox::Cancel), true}, {PressEscape, true}};
-    for (const auto& c : cases)
-    {
-        BoxSeen seen;
-        OnNextBox(seen, c.answer);
-        EXPECT_EQ(Handler()->Warn(GString("Careful"), GString("line\r\nnext")), c.result);
-        EXPECT_EQ(seen.icon, QMessageBox::Warning);
-        EXPECT_EQ(seen.buttons, QMessageBox::Ok | QMessageBox::Cancel);
-        EXPECT_EQ(seen.defaultButton, QMessageBox::Ok);
+        EXPECT_EQ(c.question(), c.result);
+        EXPECT_EQ(seen.icon, c.icon);
+        EXPECT_EQ(seen.buttons, c.buttons);
+        EXPECT_EQ(seen.defaultButton, c.defaultButton);
         EXPECT_EQ(seen.text, QStringLiteral("line\nnext"));
+        EXPECT_FALSE(seen.quitOnClose);
     }
 }
 

@@ -11,11 +11,13 @@
 #include "foundation/system/GDumpStream.h"
 #include "server/clients/GCVCCallRegistry.h"
 #include "server/clients/GCVTConnectionInfo.h"
+#include "server/clients/PeerLogText.h"
 
 #include <stdsoap2.h>
 #include <sys/socket.h>
 
 #include <string>
+#include <string_view>
 
 template <class TProxy> class GCVCProxyWrapper : public TProxy
 {
@@ -79,10 +81,11 @@ public:
             return true;
         std::lock_guard<std::recursive_mutex> lock(GDump::gDump.GetMutex());
         GDump::gDump << "Failed \" " << description << " \":";
+        // The fault texts are the client's own.
         if (const char* fault = this->soap_fault_string())
-            GDump::gDump << fault << std::endl;
+            GDump::gDump << PeerLogText(std::string_view(fault)) << std::endl;
         if (const char* detail = this->soap_fault_detail())
-            GDump::gDump << detail << std::endl;
+            GDump::gDump << PeerLogText(std::string_view(detail)) << std::endl;
         return false;
     }
 

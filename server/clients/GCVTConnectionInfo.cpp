@@ -1,6 +1,7 @@
 #include "server/clients/GCVTConnectionInfo.h"
 
 #include "foundation/system/GDumpInserters.h"
+#include "server/clients/PeerLogText.h"
 
 #include <ostream>
 
@@ -32,10 +33,11 @@ GBuffer GCVTConnectionInfo::GetCallbackEndpoint() const
 
 std::ostream& operator<<(std::ostream& stream, const GCVTConnectionInfo& info)
 {
+    // Every text here is the client's own.
     if (info.IsActivityRecord())
-        return stream << info.mUserName << ": connected " << info.mConnected;
-    stream << info.mUserName << "(" << info.mURL << ":" << info.mPort << ", " << info.mAdditionalClientInfo
-           << "): connected " << info.mConnected;
+        return stream << PeerLogText(info.mUserName) << ": connected " << info.mConnected;
+    stream << PeerLogText(info.mUserName) << "(" << PeerLogText(info.mURL) << ":" << info.mPort << ", "
+           << PeerLogText(info.mAdditionalClientInfo) << "): connected " << info.mConnected;
     if (info.mDisconnected)
         stream << " disconnected " << info.mDisconnectionTime;
     return stream;

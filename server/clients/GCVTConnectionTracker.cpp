@@ -1,6 +1,9 @@
 #include "server/clients/GCVTConnectionTracker.h"
 
 #include "foundation/core/GFoundationSignals.h"
+#include "foundation/errors/GCustomException.h"
+#include "foundation/errors/GMessageID.h"
+#include "foundation/text/GUTF8Encoding.h"
 #include "foundation/system/GDumpInserters.h"
 #include "foundation/system/GDumpStream.h"
 #include "server/core/GCVCActiveObject.h"
@@ -22,7 +25,33 @@ public:
             tracker->CleanConnections();
     }
 };
+
+bool IsLongerThan(const GString& text, int limit)
+{
+    // No encoding needs more than four bytes for what UTF-8 writes in one,
+    // so a huge text is refused without converting it.
+    const int stored = text.GetBuffer().GetLength();
+    if (stored / 4 > limit)
+        return true;
+    return text.GetBytes(GUTF8Encoding::GetInstance()).GetLength() > limit;
+}
+
+void CheckText(bool tooLong, const char* what)
+{
+    if (tooLong)
+        throw GCustomException(GMessageID::kGeneralException,
+                               std::string("The ") + what + " is longer than " +
+                                   std::to_string(GCVTConnectionTracker::kGreatestFieldBytes) + " bytes.");
+}
 } // namespace
+
+void CheckStoredTexts(const GString& userName, const GBuffer& url, const GString& additionalInfo)
+{
+    constexpr int limit = GCVTConnectionTracker::kGreatestFieldBytes;
+    CheckText(IsLongerThan(userName, limit), "user name");
+    CheckText(url.GetLength() > limit, "callback URL");
+    CheckText(IsLongerThan(additionalInfo, limit), "client information");
+}
 
 bool IsSupportedClientVersion(int32_t major, int32_t minor)
 {
@@ -92,6 +121,7 @@ void GCVTConnectionTracker::CleanConnections(const GCVTPreferences& preferences)
 
 void GCVTConnectionTracker::RecordRegistration(GCVTConnectionInfo record)
 {
+    CheckStoredTexts(record.mUserName, record.mURL, record.mAdditionalClientInfo);
     record.mLastSeen = Now();
     record.mConnected = record.mLastSeen;
     record.mDisconnectionTime = record.mLastSeen;
@@ -155,6 +185,7 @@ void GCVTConnectionTracker::MarkUpdateFailed(const GCVTConnectionInfo& connectio
 
 void GCVTConnectionTracker::RecordUserActivity(const GString& userName, const GBuffer& peerAddress)
 {
+    CheckStoredTexts(userName, GBuffer(), GString());
     Entry entry;
     entry.mInfo.mUserName = userName;
     entry.mInfo.mPeerAddress = peerAddress;
@@ -264,5 +295,20 @@ void GCVTConnectionTracker::AppendLocked(Entry entry)
     }
     if (held >= kGreatestEntriesPerPeer)
         mEntries.Remove(oldest);
+    if (mEntries.GetCount() >= kGreatestEntries)
+    {
+        const int index = OldestToDropLocked();
+        GDump::gDump << GDump::TimeStamp << " GCVTConnectionTracker: " << kGreatestEntries
+                     << " entries held, dropping " << mEntries[index].mInfo << std::endl;
+        mEntries.Remove(index);
+    }
     mEntries.Append(std::move(entry));
+}
+
+int GCVTConnectionTracker::OldestToDropLocked() const
+{
+    for (int i = 0; i < mEntries.GetCount(); ++i)
+        if (!mEntries[i].mInfo.IsActive())
+            return i;
+    return 0;
 }

@@ -33,6 +33,10 @@ struct GCVTSubscribedUser
     GTable<int32_t> mCodes;
 };
 
+// Throws GException when a text the tracker would keep is longer than
+// GCVTConnectionTracker::kGreatestFieldBytes.
+void CheckStoredTexts(const GString& userName, const GBuffer& url, const GString& additionalInfo);
+
 // Only protocol version 1.2 is spoken.
 bool IsSupportedClientVersion(int32_t major, int32_t minor);
 
@@ -48,6 +52,12 @@ class GCVTConnectionTracker : private GReceiver<GEmptyMessage>
 public:
     // Entries one peer address may hold; the oldest goes first.
     static constexpr int kGreatestEntriesPerPeer = 256;
+    // Entries held in all; past it the oldest entry that takes no pushes
+    // goes first, or the oldest of all when every entry takes pushes.
+    static constexpr int kGreatestEntries = 4096;
+    // UTF-8 bytes of a stored text (user name, URL, client information); a
+    // request with a longer one is refused and nothing of it is kept.
+    static constexpr int kGreatestFieldBytes = 1024;
     // Seconds between two clean-ups.
     static constexpr double kCleanUpPeriodSeconds = 3600;
     static constexpr int32_t kSecondsPerHour = 3600;
@@ -68,10 +78,12 @@ public:
 
     // Checks the version, pings the client back at the address the request
     // came from and records it, as disconnected when it was refused or
-    // did not answer Pong.
+    // did not answer Pong. A client with an over-long text is refused
+    // without a ping and not recorded.
     GCVCBoolResult RegisterClient(const GCVCClientInfo& client, const GBuffer& peerAddress);
     // Stores the outcome of a registration in place of the caller's own
     // entry for that client (update-failed flag cleared), stamped now.
+    // Throws GException for an over-long text.
     void RecordRegistration(GCVTConnectionInfo record);
     // Marks the caller's entry disconnected and drops its subscriptions.
     void UnregisterClient(const GCVTClientKey& client);
@@ -82,7 +94,8 @@ public:
     bool NeedsReconnect(const GCVTClientKey& client);
     // Set by a failed push to the entry the push went to.
     void MarkUpdateFailed(const GCVTConnectionInfo& connection);
-    // Renews the user's activity record.
+    // Renews the user's activity record. Throws GException for an over-long
+    // user name.
     void RecordUserActivity(const GString& userName, const GBuffer& peerAddress);
 
     // Pings the client at the address it registered from; true when it
@@ -121,8 +134,11 @@ private:
 
     int FindLocked(const GCVTClientKey& client) const;
     Entry* FindEntryLocked(const GCVTClientKey& client);
-    // Appends, first making room among the entries of the same peer.
+    // Appends, first making room among the entries of the same peer and in
+    // the whole table.
     void AppendLocked(Entry entry);
+    // The entry to drop when the table is full.
+    int OldestToDropLocked() const;
 
     std::recursive_mutex mMutex;
     GStopwatch mSinceCleanUp;

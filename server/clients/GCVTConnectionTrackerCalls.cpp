@@ -1,6 +1,7 @@
 // The tracker's calls to clients: the ping of a registration and the push of
 // an update.
 
+#include "foundation/errors/GException.h"
 #include "server/clients/GCVCProxyWrapper.h"
 #include "server/clients/GCVTConnectionTracker.h"
 #include "server/protocol/synchronize/QCClientSynchronizeProxy.h"
@@ -92,6 +93,17 @@ void TranslateError(GCVCBoolResult& result, const GString& language)
 
 GCVCBoolResult GCVTConnectionTracker::RegisterClient(const GCVCClientInfo& client, const GBuffer& peerAddress)
 {
+    try
+    {
+        CheckStoredTexts(client.mUserName, client.mURL, client.mAdditionalClientInfo);
+    }
+    catch (const GException& refusal)
+    {
+        GCVCBoolResult refused;
+        refused.mError = refusal.GetMessage();
+        TranslateError(refused, client.mLanguageCode);
+        return refused;
+    }
     GCVTConnectionInfo record;
     record.mUserName = client.mUserName;
     record.mURL = client.mURL;

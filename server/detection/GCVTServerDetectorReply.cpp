@@ -3,26 +3,16 @@
 #include "foundation/core/GBuffer.h"
 #include "foundation/system/GDumpStream.h"
 #include "network/udp/GNUDPMessage.h"
+#include "server/clients/PeerLogText.h"
 #include "protocol/management/detection/GCVADetectionReply.h"
 #include "protocol/management/detection/GCVADetectionRequest.h"
 #include "server/detection/GCVCDetectionReply.h"
 #include "server/detection/GCVCDetectionRequest.h"
 
-#include <string>
+#include <string_view>
 
 namespace
 {
-// The payload goes to the log as one line: control bytes from the network
-// must not forge further lines.
-std::string LogSafe(const char* data, int length)
-{
-    std::string text(data, static_cast<size_t>(length));
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = '?';
-    return text;
-}
-
 int ReadPort(const GCVTServerDetectorReply::PortSource& source)
 {
     return source ? source() : -1;
@@ -44,8 +34,7 @@ bool GCVTServerDetectorReply::HandleReply(const GNUDPMessage& request, GNUDPMess
     if (length <= 0)
         return false;
     const GBuffer text(request.GetPayloadData(), length);
-    GDump::gDump << "GCVTServerDetectorReply::HandleReply (" << LogSafe(request.GetPayloadData(), length)
-                 << ")" << std::endl;
+    LogRequest(request);
 
     GCVCDetectionRequest desktop(false);
     if (desktop.Parse(text))
@@ -68,4 +57,49 @@ bool GCVTServerDetectorReply::HandleReply(const GNUDPMessage& request, GNUDPMess
         return true;
     }
     return false;
+}
+
+void GCVTServerDetectorReply::SetClock(Clock clock)
+{
+    std::lock_guard<std::mutex> lock(mLogLock);
+    mClock = std::move(clock);
+}
+
+void GCVTServerDetectorReply::LogRequest(const GNUDPMessage& request)
+{
+    int addressLength = 0;
+    const std::vector<char> address = request.GetAddress(addressLength);
+    const std::string sender(address.data(), static_cast<size_t>(addressLength));
+
+    std::lock_guard<std::mutex> lock(mLogLock);
+    const auto now = mClock ? mClock() : std::chrono::steady_clock::now();
+    if (now - mWindowStart >= std::chrono::seconds(1))
+    {
+        mWindowStart = now;
+        mLoggedInWindow = 0;
+        mSenders.clear();
+        if (mNotLogged > 0)
+        {
+            GDump::gDump << "GCVTServerDetectorReply: " << mNotLogged << " more datagram(s) not logged"
+                         << std::endl;
+            mNotLogged = 0;
+        }
+    }
+    std::pair<std::string, int>* known = nullptr;
+    for (auto& entry : mSenders)
+        if (entry.first == sender)
+            known = &entry;
+    if (mLoggedInWindow >= kLoggedPerSecond || (known != nullptr && known->second >= kLoggedPerSender))
+    {
+        ++mNotLogged;
+        return;
+    }
+    if (known != nullptr)
+        ++known->second;
+    else
+        mSenders.emplace_back(sender, 1);
+    ++mLoggedInWindow;
+    const std::string_view payload(request.GetPayloadData(), static_cast<size_t>(request.GetPayloadLength()));
+    GDump::gDump << "GCVTServerDetectorReply::HandleReply (" << PeerLogText(payload, kLoggedPayloadBytes)
+                 << ")" << std::endl;
 }

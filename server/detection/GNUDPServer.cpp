@@ -2,6 +2,7 @@
 
 #include "foundation/system/GDumpStream.h"
 #include "network/core/GNFactory.h"
+#include "network/binding/UDP.h"
 #include "network/core/GNFront.h"
 #include "network/udp/GNUDPServerImp.h"
 #include "network/udp/GNLoopThread.h"
@@ -13,14 +14,35 @@ GNUDPServer::~GNUDPServer()
     Stop();
 }
 
+namespace
+{
+// The kit's component keeps the system's text of its last failure.
+std::string ComponentError(const GNUDPServerImp& component)
+{
+    const auto* kit = dynamic_cast<const UDP*>(&component);
+    const char* text = kit != nullptr ? kit->GetLastError() : nullptr;
+    return text != nullptr && *text != 0 ? text : "unknown error";
+}
+} // namespace
+
 bool GNUDPServer::Listen(int port)
 {
+    mListenError.clear();
     // A second thread would drive the one component from two threads.
-    if (mRunning.load(std::memory_order_acquire) || !mImp->Listen(port))
+    if (mRunning.load(std::memory_order_acquire))
+    {
+        mListenError = "already listening";
         return false;
+    }
+    if (!mImp->Listen(port))
+    {
+        mListenError = ComponentError(*mImp);
+        return false;
+    }
     mStop.store(false);
     if (GNStartLoopThread(*this, mRunning))
         return true;
+    mListenError = "no thread could be started";
     mImp->Deactivate();
     return false;
 }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 
 class GNUDPServerCallbacks;
 class GNUDPServerImp;
@@ -24,6 +25,8 @@ public:
     // Binds the port (all interfaces) and starts answering. False when the
     // port cannot be bound, the thread cannot start, or it already listens.
     bool Listen(int port);
+    // Why the last Listen failed, in the system's words where it has them.
+    const std::string& GetListenError() const { return mListenError; }
     // Ends the thread, waits for it, and closes the port.
     void Stop();
 
@@ -33,4 +36,5 @@ private:
     std::atomic<bool> mRunning{false};
     std::atomic<bool> mStop{false};
     std::unique_ptr<GNUDPServerImp> mImp;
+    std::string mListenError;
 };

@@ -1,7 +1,9 @@
 #include "server/detection/PLinuxCVTServerDetectorReply.h"
 
-#include "foundation/errors/GException.h"
+#include "foundation/errors/GCustomException.h"
 #include "foundation/system/GDumpStream.h"
+
+#include <string>
 
 namespace
 {
@@ -13,8 +15,10 @@ PLinuxCVTServerDetectorReply::PLinuxCVTServerDetectorReply(int port, PortSource 
                                                            PortSource synchronisationPort)
     : GCVTServerDetectorReply(port, std::move(managementPort), std::move(synchronisationPort)), mServer(this)
 {
+    // The start-up reports this text as the reason it ends.
     if (!mServer.Listen(port))
-        throw GException(kGeneralException);
+        throw GCustomException(kGeneralException, "Could not listen on UDP port " + std::to_string(port) +
+                                                      ": " + mServer.GetListenError());
     GDump::LevelScope level(kStartUpLogLevel);
     GDump::gDump << " - PLinuxCVTServerDetectorReply listening on port " << port << std::endl;
 }

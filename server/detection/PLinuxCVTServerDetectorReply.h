@@ -12,8 +12,9 @@ public:
     // The detection port of the system.
     static constexpr int kDetectionPort = 45100;
 
-    // Listens at once; GException 2450 when the port cannot be bound. The
-    // network layer must be started.
+    // Listens at once; GException 2450 naming the port and the system's
+    // error when the port cannot be bound. The network layer must be
+    // started.
     PLinuxCVTServerDetectorReply(int port, PortSource managementPort, PortSource synchronisationPort);
     // No datagram is answered once it returns.
     ~PLinuxCVTServerDetectorReply() override;

@@ -7,6 +7,7 @@
 #include "foundation/system/GflSupportInfo.h"
 #include "protocol/management/conversions/ManagementConversions.h"
 #include "server/clients/GCVTConnectionTracker.h"
+#include "server/clients/PeerLogText.h"
 #include "foundation/platform/linux/PLinuxPlatform.h"
 #include "server/core/GCVToolsLayer.h"
 #include "server/handlers/MapManagementError.h"
@@ -17,6 +18,7 @@
 #include "server/settings/GroupConversions.h"
 
 #include <ostream>
+#include <sstream>
 
 using namespace GCVAServiceSoap;
 using GDump::gDump;
@@ -34,7 +36,9 @@ void LogCall(const char* operation)
 template <class Argument> void LogCall(const char* operation, const Argument& argument)
 {
     gDump << GDump::TimeStamp << "QCManagerService::" << operation << "( ";
-    gDump << argument;
+    std::ostringstream text;
+    text << argument;
+    gDump << PeerLogText(text.str());
     gDump << " )" << std::endl;
 }
 
@@ -90,7 +94,7 @@ template <class Body> int GCVTManagerHandlers::Faulted(const char* operation, Bo
         const std::string text = DescribeCurrentException();
         try
         {
-            gDump << GDump::TimeStamp << "QCManagerService::" << operation << " failed: " << text
+            gDump << GDump::TimeStamp << "QCManagerService::" << operation << " failed: " << PeerLogText(text)
                   << std::endl;
         }
         catch (...)

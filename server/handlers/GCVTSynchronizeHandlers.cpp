@@ -3,12 +3,12 @@
 #include "foundation/errors/GCustomException.h"
 #include "foundation/errors/GMessageID.h"
 #include "foundation/files/GFileType.h"
-#include "foundation/io/GMemoryOutStream.h"
 #include "foundation/io/HexBuffers.h"
 #include "foundation/system/GDumpStream.h"
 #include "protocol/management/conversions/ManagementConversions.h"
 #include "server/clients/GCVTConnectionTracker.h"
 #include "server/clients/GCVTSubscriptions.h"
+#include "server/clients/PeerLogText.h"
 #include "server/core/GCVToolsLayer.h"
 #include "server/handlers/MapSynchronizationError.h"
 #include "server/handlers/PresetFileConversions.h"
@@ -20,6 +20,7 @@
 #include "server/sync/SyncFileTypes.h"
 
 #include <cstring>
+#include <mutex>
 #include <ostream>
 
 using namespace GCVCServiceSoap;
@@ -32,24 +33,29 @@ namespace
 constexpr int32_t kDetailedDumpLevel = 6;
 const char kService[] = "QCSynchronizeService::";
 
-// Every piece is its own write, as the log stream locks per insertion.
+// The log stream locks per insertion; a line written in pieces holds the
+// stream's lock for the whole line, so another thread's line cannot land in it.
+using LogLineLock = std::lock_guard<std::recursive_mutex>;
+
 void LogCall(const char* operation)
 {
+    LogLineLock line(gDump.GetMutex());
     gDump << GDump::TimeStamp << " " << kService << operation << std::endl;
 }
 
 // "<user> <url>:<port>", as the client named itself.
 void LogClient(const ClientInfo& client)
 {
-    gDump << client.mUserName;
+    gDump << PeerLogText(client.mUserName);
     gDump << " ";
-    gDump << client.mURL;
+    gDump << PeerLogText(client.mURL);
     gDump << ":";
     gDump << client.mPort;
 }
 
 void LogClientCall(const char* prefix, const char* operation, const ClientInfo& client)
 {
+    LogLineLock line(gDump.GetMutex());
     gDump << GDump::TimeStamp << prefix << kService << operation << " ";
     LogClient(client);
     gDump << std::endl;
@@ -160,7 +166,8 @@ template <class Body> int GCVTSynchronizeHandlers::Faulted(const char* operation
         const std::string text = DescribeSyncException();
         try
         {
-            gDump << GDump::TimeStamp << " " << kService << operation << " failed: " << text << std::endl;
+            gDump << GDump::TimeStamp << " " << kService << operation << " failed: " << PeerLogText(text)
+                  << std::endl;
         }
         catch (...)
         {
@@ -206,15 +213,9 @@ int GCVTSynchronizeHandlers::SyncFile(const FileInfo& inFileInfo, StringRV& outC
                       LogCall("SyncFile");
                       GCVCPresetFile file;
                       ConvertFileInfoFromSoap(inFileInfo, file);
-                      GBuffer bytes;
-                      {
-                          GMemoryOutStream stream(bytes);
-                          ReadDistributedFile(file, stream);
-                      }
-                      GBuffer hex;
-                      HexEncodeBuffer(bytes, hex);
-                      hex += '>';
-                      ConvertBufferToSoap(hex, outContent.mString);
+                      // Hexadecimal digits are their own UTF-8: the file is read
+                      // straight into the answer's text, its only copy.
+                      ReadDistributedFileHex(file, outContent.mString);
                   });
 }
 
@@ -308,11 +309,16 @@ int GCVTSynchronizeHandlers::SubscribeToFileType(const FileTypeSubscription& inI
                       {
                           // Logged before the digests are decoded, so a refused request is seen too.
                           const int code = ConvertFileTypeFromSoap(static_cast<int>(inInfo.mFileType));
-                          gDump << GDump::TimeStamp << " " << kService << "SubscribeToFileType " << std::endl;
-                          gDump << "\t Target: ";
-                          LogClient(inInfo.mClientInfo);
-                          gDump << std::endl;
-                          gDump << "\t File type:" << BufferToSoap(GetFileTypeFolderName(code)) << std::endl;
+                          {
+                              LogLineLock lines(gDump.GetMutex());
+                              gDump << GDump::TimeStamp << " " << kService << "SubscribeToFileType "
+                                    << std::endl;
+                              gDump << "\t Target: ";
+                              LogClient(inInfo.mClientInfo);
+                              gDump << std::endl;
+                              gDump << "\t File type:" << BufferToSoap(GetFileTypeFolderName(code))
+                                    << std::endl;
+                          }
                           GCVCFileTypeSubscription subscription;
                           ConvertFileTypeSubscriptionFromSoap(inInfo, subscription);
                           GCVCBoolResult result;

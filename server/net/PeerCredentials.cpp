@@ -6,6 +6,7 @@
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -71,18 +72,23 @@ void CopyAddress(const sockaddr_storage& address, uint32_t out[4])
     else
         std::memcpy(out, &reinterpret_cast<const sockaddr_in6*>(&address)->sin6_addr, 16);
 }
-} // namespace
-
-namespace PeerCredentials
+enum class Lookup
 {
-bool FindPeerUidByDiagnostics(int socket, uid_t& outUid)
+    kFound,
+    // The kernel showed the peer's socket, and it does not count.
+    kRefused,
+    // No entry, or no answer.
+    kUnknown
+};
+
+Lookup LookUpByDiagnostics(int socket, uid_t& outUid)
 {
     Ends ends;
     if (!ReadEnds(socket, ends))
-        return false;
+        return Lookup::kUnknown;
     const int diag = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
     if (diag < 0)
-        return false;
+        return Lookup::kUnknown;
     timeval bound{2, 0};
     (void)setsockopt(diag, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
 
@@ -108,7 +114,7 @@ bool FindPeerUidByDiagnostics(int socket, uid_t& outUid)
 
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
-    bool found = false;
+    Lookup result = Lookup::kUnknown;
     if (sendto(diag, &message, sizeof message, 0, reinterpret_cast<const sockaddr*>(&kernel),
                sizeof kernel) == static_cast<ssize_t>(sizeof message))
     {
@@ -124,18 +130,29 @@ bool FindPeerUidByDiagnostics(int socket, uid_t& outUid)
                 header->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg)))
             {
                 const auto* entry = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
-                // Only the exact connection counts.
+                // Only the exact connection counts, while a process holds it.
                 if (entry->id.idiag_sport == PortOf(ends.mPeer) &&
                     entry->id.idiag_dport == PortOf(ends.mLocal))
                 {
-                    outUid = entry->idiag_uid;
-                    found = true;
+                    result = entry->idiag_state == TCP_ESTABLISHED && entry->idiag_inode != 0
+                                 ? Lookup::kFound
+                                 : Lookup::kRefused;
+                    if (result == Lookup::kFound)
+                        outUid = entry->idiag_uid;
                 }
             }
         }
     }
     close(diag);
-    return found;
+    return result;
+}
+} // namespace
+
+namespace PeerCredentials
+{
+bool FindPeerUidByDiagnostics(int socket, uid_t& outUid)
+{
+    return LookUpByDiagnostics(socket, outUid) == Lookup::kFound;
 }
 
 bool FindPeerUidByProcTable(int socket, uid_t& outUid)
@@ -159,9 +176,12 @@ bool FindPeerUidByProcTable(int socket, uid_t& outUid)
         char to[33] = {};
         unsigned fromPort = 0;
         unsigned toPort = 0;
+        unsigned state = 0;
         unsigned uid = 0;
-        if (std::sscanf(line.c_str(), " %*u: %32[0-9A-Fa-f]:%x %32[0-9A-Fa-f]:%x %*x %*x:%*x %*x:%*x %*x %u",
-                        from, &fromPort, to, &toPort, &uid) != 5)
+        unsigned long inode = 0;
+        if (std::sscanf(line.c_str(),
+                        " %*u: %32[0-9A-Fa-f]:%x %32[0-9A-Fa-f]:%x %x %*x:%*x %*x:%*x %*x %u %*u %lu", from,
+                        &fromPort, to, &toPort, &state, &uid, &inode) != 7)
             continue;
         // The table prints each 32-bit word of the address as the machine
         // holds it.
@@ -181,6 +201,8 @@ bool FindPeerUidByProcTable(int socket, uid_t& outUid)
         };
         if (fromPort == peerPort && toPort == localPort && matches(from, peer) && matches(to, local))
         {
+            if (state != TCP_ESTABLISHED || inode == 0)
+                return false;
             outUid = static_cast<uid_t>(uid);
             return true;
         }
@@ -190,7 +212,18 @@ bool FindPeerUidByProcTable(int socket, uid_t& outUid)
 
 bool FindPeerUid(int socket, uid_t& outUid)
 {
-    return FindPeerUidByDiagnostics(socket, outUid) || FindPeerUidByProcTable(socket, outUid);
+    // The table is read only when the diagnostics do not tell: it grows
+    // with every socket of the machine.
+    switch (LookUpByDiagnostics(socket, outUid))
+    {
+    case Lookup::kFound:
+        return true;
+    case Lookup::kRefused:
+        return false;
+    case Lookup::kUnknown:
+        break;
+    }
+    return FindPeerUidByProcTable(socket, outUid);
 }
 
 bool IsAdministrator(uid_t uid, const std::string& groupName)

@@ -8,8 +8,11 @@
 
 namespace PeerCredentials
 {
-// The user ID owning the peer's socket of the connected TCP socket. False
-// when the peer is not on a loopback address or the kernel does not tell.
+// The user ID owning the peer's socket of the connected TCP socket. Only
+// the peer's established socket that a process still holds (it has an
+// inode) counts: one closed already (TIME_WAIT, or FIN_WAIT2 after close)
+// reports user 0 and no inode. False for that, when the peer is not on a
+// loopback address, or when the kernel does not tell.
 bool FindPeerUid(int socket, uid_t& outUid);
 // The same through the socket diagnostics of the kernel only, and through
 // /proc/net/tcp and tcp6 only (where the former is missing).

@@ -14,7 +14,7 @@ GCVTAppSoapServer::GCVTAppSoapServer(const GRangeList& ports)
 GCVTAppSoapServer::~GCVTAppSoapServer()
 {
     // The checks below use members of this class.
-    Stop();
+    StopAndWait();
 }
 
 void GCVTAppSoapServer::SetAdminGroup(const std::string& group)
@@ -29,14 +29,12 @@ std::string GCVTAppSoapServer::GetAdminGroup()
     return mAdminGroup;
 }
 
-bool GCVTAppSoapServer::AdmitCaller(int socket, const char*& outDenial)
+bool GCVTAppSoapServer::AdmitCaller(const GssPeerOwner& owner, const char*& outDenial)
 {
-    uid_t uid = static_cast<uid_t>(-1);
-    const bool known = PeerCredentials::FindPeerUid(socket, uid);
-    if (known && PeerCredentials::IsAdministrator(uid, GetAdminGroup()))
+    if (owner.mKnown && PeerCredentials::IsAdministrator(owner.mUid, GetAdminGroup()))
         return true;
-    if (known)
-        GDump::gDump << "QCManagerService: access denied to user ID " << uid << std::endl;
+    if (owner.mKnown)
+        GDump::gDump << "QCManagerService: access denied to user ID " << owner.mUid << std::endl;
     else
         GDump::gDump << "QCManagerService: access denied to an unknown user" << std::endl;
     outDenial = kAccessDenied;
@@ -50,6 +48,12 @@ int GetSoapServerPort(const GCVTAppSoapServer* server)
 
 void DeleteSoapServer(GCVTAppSoapServer* server)
 {
+    if (server != nullptr)
+    {
+        // The same bound as the teardown's wait for active objects.
+        server->SetStopBound(GCVToolsLayer::GetStopBound());
+        server->StopOrEndProcess();
+    }
     delete server;
 }
 

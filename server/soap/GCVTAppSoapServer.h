@@ -3,7 +3,9 @@
 // The management SOAP server: reachable on 127.0.0.1 only, and serving only
 // administrators of this machine (root, the server's own user and members
 // of the administrators' group); everybody else is answered "Access denied."
-// without any operation running.
+// without any operation running. Who the caller is comes from the owner of
+// the peer's socket, taken when the connection is accepted; a peer whose
+// socket is no longer open and connected by then is denied.
 
 #include "server/soap/GssSoapServer.h"
 #include "server/handlers/GCVTManagerHandlers.h"
@@ -26,8 +28,10 @@ public:
     void SetAdminGroup(const std::string& group);
     std::string GetAdminGroup();
 
+    bool ChecksCallers() const override { return true; }
+
 protected:
-    bool AdmitCaller(int socket, const char*& outDenial) override;
+    bool AdmitCaller(const GssPeerOwner& owner, const char*& outDenial) override;
 
 private:
     std::mutex mGroupLock;

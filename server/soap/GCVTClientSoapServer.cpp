@@ -15,6 +15,12 @@ int GetSoapServerPort(const GCVTClientSoapServer* server)
 
 void DeleteSoapServer(GCVTClientSoapServer* server)
 {
+    if (server != nullptr)
+    {
+        // The same bound as the teardown's wait for active objects.
+        server->SetStopBound(GCVToolsLayer::GetStopBound());
+        server->StopOrEndProcess();
+    }
     delete server;
 }
 

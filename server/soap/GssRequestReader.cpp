@@ -60,6 +60,7 @@ GssRequestReader::State GssRequestReader::Check()
     if (mBytes.size() - mBodyStart < mContentLength)
         return State::kIncomplete;
     mBytes.resize(mBodyStart + mContentLength);
+    mBodyPieces.assign(1, {mBodyStart, mContentLength});
     return State::kComplete;
 }
 
@@ -118,6 +119,11 @@ GssRequestReader::State GssRequestReader::CheckHead()
                 mContentLength = static_cast<size_t>(length);
                 haveLength = true;
             }
+            else if (EqualsNoCase(name, 0, name.size(), "content-type"))
+            {
+                // Every one of them is kept: the runtime might read any.
+                mContentType += mContentType.empty() ? value : ", " + value;
+            }
             else if (EqualsNoCase(name, 0, name.size(), "transfer-encoding"))
             {
                 if (!ContainsNoCase(value, "chunked"))
@@ -168,6 +174,7 @@ GssRequestReader::State GssRequestReader::CheckChunks()
             return State::kIncomplete;
         if (mBytes.compare(next - 2, 2, "\r\n") != 0)
             return State::kMalformed;
+        mBodyPieces.emplace_back(lineEnd + 2, static_cast<size_t>(size));
         mChunkScan = next;
     }
 }

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 class GssRequestReader
 {
@@ -27,6 +29,13 @@ public:
     State GetState() const { return mState; }
     // The request's bytes; bytes after a complete request are not kept.
     std::string& GetRequest() { return mBytes; }
+    // Where the body's bytes lie in them (offset, length): one piece, or
+    // the data of each chunk. Complete requests only.
+    using Pieces = std::vector<std::pair<size_t, size_t>>;
+    Pieces& GetBodyPieces() { return mBodyPieces; }
+    // The Content-Type headers' values, joined by ", "; empty when there
+    // is none.
+    const std::string& GetContentType() const { return mContentType; }
 
 private:
     State Check();
@@ -44,4 +53,6 @@ private:
     size_t mContentLength = 0;
     // Chunked: the offset of the next chunk-size line.
     size_t mChunkScan = 0;
+    Pieces mBodyPieces;
+    std::string mContentType;
 };

@@ -5,6 +5,7 @@
 // and writes its answer to the connection with the send time-out.
 
 #include "protocol/soapenv/SoapLimits.h"
+#include "server/soap/GssRequestBounds.h"
 #include "server/soap/GssSoapServerBase.h"
 
 #include <sys/socket.h>
@@ -43,7 +44,7 @@ public:
     {
     }
     // The workers use the skeleton's virtual operations: they end first.
-    ~GssSoapServer() override { Stop(); }
+    ~GssSoapServer() override { StopAndWait(); }
 
     void ServeRequest(GssgsoapWorker& job) override
     {
@@ -52,9 +53,14 @@ public:
         GssSoapServing::Prepare(context.get(), input, job.GetSocket(), *this);
         job.ReleaseSocket();
         const char* denial = nullptr;
-        if (!AdmitCaller(context->socket, denial))
+        if (!AdmitCaller(job.GetPeerOwner(), denial))
         {
             GssSoapServing::AnswerWithClientFault(context.get(), denial);
+        }
+        else if (const char* refusal =
+                     GssRequestBounds::Check(job.GetRequest(), job.GetBodyPieces(), job.GetContentType()))
+        {
+            GssSoapServing::AnswerWithClientFault(context.get(), refusal);
         }
         else if (context->serve() != 0)
         {
@@ -67,11 +73,11 @@ public:
     }
 
 protected:
-    // Whether the peer on the socket may be served; false with the fault
-    // text to answer. Everybody by default.
-    virtual bool AdmitCaller(int socket, const char*& outDenial)
+    // Whether the peer whose socket's owner the accept thread took may be
+    // served; false with the fault text to answer. Everybody by default.
+    virtual bool AdmitCaller(const GssPeerOwner& owner, const char*& outDenial)
     {
-        (void)socket;
+        (void)owner;
         (void)outDenial;
         return true;
     }

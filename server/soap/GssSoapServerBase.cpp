@@ -1,8 +1,9 @@
 #include "server/soap/GssSoapServerBase.h"
 
 #include "foundation/text/GUTF8Encoding.h"
+#include "foundation/system/GDumpStream.h"
 #include "server/core/GThreadPoolSupport.h"
-#include "server/soap/GssRequestReader.h"
+#include "server/net/PeerCredentials.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -13,6 +14,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <list>
 #include <thread>
@@ -59,16 +62,21 @@ void RefuseWith(int socket, const char* answer)
 // One connection whose request is being read.
 struct GssSoapServerBase::Reader
 {
-    Reader(int socket, size_t maxBytes) : mSocket(socket), mRequest(maxBytes) {}
+    Reader(int socket, size_t maxBytes, GssPeerOwner owner)
+        : mSocket(socket), mRequest(maxBytes), mOwner(owner)
+    {
+    }
 
     int mSocket;
     GssRequestReader mRequest;
+    GssPeerOwner mOwner;
     Clock::time_point mStart = Clock::now();
     Clock::time_point mLastByte = mStart;
 };
 
-GssgsoapWorker::GssgsoapWorker(GssSoapServerBase* server, int socket, std::string&& request)
-    : mServer(server), mSocket(socket), mRequest(std::move(request))
+GssgsoapWorker::GssgsoapWorker(GssSoapServerBase* server, int socket, GssRequestReader&& request,
+                               GssPeerOwner owner)
+    : mServer(server), mSocket(socket), mRequest(std::move(request)), mOwner(owner)
 {
 }
 
@@ -119,7 +127,7 @@ GssSoapServerBase::GssSoapServerBase(const char* name, const char* id, const GSt
 GssSoapServerBase::~GssSoapServerBase()
 {
     if (mRunning.load() || !mStopped.IsSet())
-        Stop();
+        StopAndWait();
 }
 
 bool GssSoapServerBase::BindPort(int port)
@@ -201,13 +209,32 @@ void GssSoapServerBase::Start()
     Listen(kFastTickSignal);
 }
 
-void GssSoapServerBase::Stop()
+int GssSoapServerBase::Stop()
 {
     mStopRequest.store(true);
     (void)mStopped.Wait(static_cast<double>(kStopWait.count()));
-    mPool.WaitForJobs();
+    const int left = mPool.WaitForJobs(mStopBound);
     StopListening(kFastTickSignal);
     mPort.store(-1);
+    return left;
+}
+
+void GssSoapServerBase::StopAndWait()
+{
+    if (Stop() > 0)
+        mPool.WaitForJobs();
+}
+
+void GssSoapServerBase::StopOrEndProcess()
+{
+    const int left = Stop();
+    if (left == 0)
+        return;
+    GDump::gDump << " GssSoapServer - " << mName << ": " << left
+                 << " request(s) still being served, ending without teardown" << std::endl;
+    GDump::gDump.flush();
+    std::fflush(nullptr);
+    std::_Exit(0);
 }
 
 void GssSoapServerBase::AcceptThread()
@@ -243,7 +270,7 @@ void GssSoapServerBase::AcceptThread()
         case GssRequestReader::State::kComplete:
             break;
         }
-        GssgsoapWorker* job = new GssgsoapWorker(this, at->mSocket, std::move(at->mRequest.GetRequest()));
+        GssgsoapWorker* job = new GssgsoapWorker(this, at->mSocket, std::move(at->mRequest), at->mOwner);
         at = readers.erase(at);
         mPool.Post(job, true);
         return at;
@@ -310,7 +337,12 @@ void GssSoapServerBase::AcceptThread()
                                                        { return a.mLastByte < b.mLastByte; });
                         closeReader(idlest);
                     }
-                    readers.emplace_back(socket, mMaxRequestBytes);
+                    // The owner is taken now, while the peer is connected: once
+                    // it has closed, its socket reports user 0.
+                    GssPeerOwner owner;
+                    if (ChecksCallers())
+                        owner.mKnown = PeerCredentials::FindPeerUid(socket, owner.mUid);
+                    readers.emplace_back(socket, mMaxRequestBytes, owner);
                     // The request often came with the connection: no wait for it.
                     readFrom(std::prev(readers.end()));
                 }

@@ -19,7 +19,10 @@
 #include "foundation/text/GString.h"
 #include "server/core/GThreadPool.h"
 #include "server/soap/GEvent.h"
+#include "server/soap/GssRequestReader.h"
 #include "server/soap/GssgsoapException.h"
+
+#include <sys/types.h>
 
 #include <atomic>
 #include <chrono>
@@ -31,12 +34,20 @@
 
 class GssSoapServerBase;
 
+// Who owns the peer's socket, as the accept thread found it right after the
+// accept, before anything was read.
+struct GssPeerOwner
+{
+    bool mKnown = false;
+    uid_t mUid = 0;
+};
+
 // One complete request waiting for, or served by, a worker. Deleting it
 // closes the connection when the serving has not.
 class GssgsoapWorker
 {
 public:
-    GssgsoapWorker(GssSoapServerBase* server, int socket, std::string&& request);
+    GssgsoapWorker(GssSoapServerBase* server, int socket, GssRequestReader&& request, GssPeerOwner owner);
     ~GssgsoapWorker();
     GssgsoapWorker(const GssgsoapWorker&) = delete;
     GssgsoapWorker& operator=(const GssgsoapWorker&) = delete;
@@ -44,14 +55,18 @@ public:
     void Run();
 
     int GetSocket() const { return mSocket; }
-    const std::string& GetRequest() const { return mRequest; }
+    const std::string& GetRequest() { return mRequest.GetRequest(); }
+    const GssRequestReader::Pieces& GetBodyPieces() { return mRequest.GetBodyPieces(); }
+    const std::string& GetContentType() const { return mRequest.GetContentType(); }
+    const GssPeerOwner& GetPeerOwner() const { return mOwner; }
     // The serving took the socket over (it closes it).
     void ReleaseSocket() { mSocket = -1; }
 
 private:
     GssSoapServerBase* mServer;
     int mSocket;
-    std::string mRequest;
+    GssRequestReader mRequest;
+    GssPeerOwner mOwner;
 };
 
 class GssSoapServerBase : public GReceiver<GEmptyMessage>
@@ -74,8 +89,14 @@ public:
     // ports, 3001 with "No valid master socket." when none binds.
     void Start();
     // Ends accepting (connections still being read are closed) and returns
-    // once the requests already read were served. The port reads -1 after.
-    void Stop();
+    // once the requests already read were served, or the stop bound passed
+    // first: the number of requests still being served then, else 0. The
+    // port reads -1 after.
+    int Stop();
+    // Stop for the owner's teardown: when requests are still being served
+    // after the stop bound, they use objects the owner would delete next,
+    // so the process ends here without tearing down.
+    void StopOrEndProcess();
 
     bool IsRunning() const { return mRunning.load(); }
     // The bound port; -1 when not running.
@@ -92,6 +113,8 @@ public:
     void SetSendTimeout(std::chrono::milliseconds value) { mSendTimeout = value; }
     void SetMaxRequestBytes(size_t value) { mMaxRequestBytes = value; }
     void SetMaxPendingConnections(size_t value) { mMaxPending = value; }
+    // How long Stop waits for the requests being served; 30 s.
+    void SetStopBound(std::chrono::milliseconds value) { mStopBound = value; }
     std::chrono::milliseconds GetSendTimeout() const { return mSendTimeout; }
     size_t GetMaxRequestBytes() const { return mMaxRequestBytes; }
 
@@ -110,11 +133,20 @@ public:
     // Serves one read request on its socket; run by a worker.
     virtual void ServeRequest(GssgsoapWorker& job) = 0;
 
+    // Whether the accept thread takes the owner of each peer's socket for
+    // the caller check; no by default.
+    virtual bool ChecksCallers() const { return false; }
+
     // Hooks; empty here.
     virtual void LogInfo(const GString& text);
     virtual void LogError(const GString& text);
     virtual void LogFatal(const GString& text);
     virtual void HandleException(const GException& exception);
+
+protected:
+    // For destructors: Stop, then wait for the requests however long they
+    // take, since they use the object.
+    void StopAndWait();
 
 private:
     struct Reader;
@@ -140,6 +172,7 @@ private:
     std::chrono::milliseconds mSendTimeout{10000};
     size_t mMaxRequestBytes = 16u * 1024u * 1024u;
     size_t mMaxPending = 512;
+    std::chrono::milliseconds mStopBound{30000};
     // Last: destroyed first, after its jobs were served.
     GThreadPool<GssgsoapWorker*> mPool;
 };

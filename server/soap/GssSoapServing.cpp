@@ -75,6 +75,9 @@ void Prepare(struct soap* context, MemoryInput& input, int socket, const GssSoap
 
 void AnswerWithClientFault(struct soap* context, const char* text)
 {
+    // The runtime sends no fault to a peer that has shut its sending side
+    // down, yet such a peer still reads the answer.
+    context->fpoll = nullptr;
     soap_begin(context);
     if (soap_begin_recv(context) != SOAP_OK && context->error != SOAP_OK && context->error < SOAP_STOP)
     {

@@ -11,6 +11,8 @@ class GCVTClientSoapServer;
 int GetSoapServerPort(const GCVTAppSoapServer* server);
 int GetSoapServerPort(const GCVTClientSoapServer* server);
 // Stops the server (waiting for the requests being served) and deletes it.
+// Requests still served after the stop bound end the process instead, as
+// they use what the caller would delete next.
 void DeleteSoapServer(GCVTAppSoapServer* server);
 void DeleteSoapServer(GCVTClientSoapServer* server);
 

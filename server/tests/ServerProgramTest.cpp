@@ -140,6 +140,9 @@ TEST(ServerProgramTest, TakenDetectionPortEndsTheRun)
                                      std::to_string(PortHolder::FreeTcpPort()), "-sp",
                                      std::to_string(PortHolder::FreeTcpPort())});
     EXPECT_EQ(1, result.mStatus) << result.mOutput;
+    EXPECT_NE(std::string::npos,
+              result.mOutput.find("Could not listen on UDP port 45100: Address is already in use\n"))
+        << result.mOutput;
 }
 
 TEST(ServerProgramTest, StopSignalEndsARunCleanly)

@@ -31,7 +31,7 @@ class SeasonalPictureTest : public ::testing::TestWithParam<Case>
 TEST_P(SeasonalPictureTest, ChoosesTheVariantOfTheDayInAnyListingOrder)
 {
     const Case& c = GetParam();
-    QTemporaryDir folder(QtTestHome() + "/pictures-XXXXXX");
+    QTemporaryDir folder(QString::fromStdString(QtTestHomeFolder()) + "/pictures-XXXXXX");
     ASSERT_TRUE(folder.isValid());
     QStringList entries{"Splash.png", "Other_1224.png", "Splashy_1224.png", "Splash_1224.jpg"};
     entries += c.variants;
@@ -133,19 +133,19 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SeasonalPicture, AVariantNamesOnlyItsOwnPictureWhateverCharactersTheNameHolds)
 {
     // "a[1]" is no name pattern: a1_1224.png is another picture's variant.
-    const QFileInfo picture(QtTestHome() + "/a[1].png");
+    const QFileInfo picture(QString::fromStdString(QtTestHomeFolder()) + "/a[1].png");
     EXPECT_EQ(SelectSeasonalPictureAmong(picture, kChristmasEve, {"a1_1224.png"}).fileName(), "a[1].png");
     EXPECT_EQ(SelectSeasonalPictureAmong(picture, kChristmasEve, {"a1_1224.png", "a[1]_1224.png"}).fileName(),
               "a[1]_1224.png");
-    const QFileInfo star(QtTestHome() + "/*.png");
+    const QFileInfo star(QString::fromStdString(QtTestHomeFolder()) + "/*.png");
     EXPECT_EQ(SelectSeasonalPictureAmong(star, kChristmasEve, {"x_1224.png"}).fileName(), "*.png");
 }
 
 TEST(SeasonalPicture, APictureWithoutVariantsOrFolderIsUsedUnchanged)
 {
-    const QFileInfo missing(QtTestHome() + "/no such folder/Splash.png");
+    const QFileInfo missing(QString::fromStdString(QtTestHomeFolder()) + "/no such folder/Splash.png");
     EXPECT_EQ(SelectSeasonalPicture(missing, kChristmasEve), missing);
-    const QFileInfo lone(QtTestHome() + "/Splash.png");
+    const QFileInfo lone(QString::fromStdString(QtTestHomeFolder()) + "/Splash.png");
     EXPECT_EQ(SelectSeasonalPicture(lone), lone);
 }
 
