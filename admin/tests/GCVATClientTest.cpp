@@ -2,6 +2,8 @@
 
 #include "admin/connection/GCVATClient.h"
 #include "admin/connection/GssSoapCalls.h"
+#include "admin/tools/ServerSupportInfo.h"
+#include "qtui/text/QtTextConversions.h"
 
 #include "e2e/support/RunningServer.h"
 #include "support/ChildProcess.h"
@@ -148,6 +150,24 @@ TEST_F(GCVATClientTest, AFaultIsLoggedWithItsStringAndDetail)
     const size_t line = text.find('\n');
     ASSERT_NE(std::string::npos, line);
     EXPECT_EQ("Failed \" Getting user names \":boom\nwhy\n\n", text.substr(line + 1));
+}
+
+TEST_F(GCVATClientTest, TheServersSupportReportComesThroughItsOwnProxy)
+{
+    StandInManager server;
+    ASSERT_TRUE(ConnectTo(server.GetPort()));
+    server.GetScript().mSupportInfo.mString = "Server report \xE2\x82\xAC";
+    mDump->Clear();
+    GCVAServerSupportInfo answer = AskServerSupportInfo();
+    EXPECT_TRUE(answer.mWentThrough);
+    EXPECT_EQ(QString::fromUtf8("Server report \xE2\x82\xAC"), GStringToQString(answer.mText));
+    EXPECT_TRUE(answer.mError.IsEmpty());
+    EXPECT_NE(std::string::npos, mDump->GetText().find("Get support info\n"));
+
+    server.GetScript().mFaults = {"GetSupportInfo"};
+    answer = AskServerSupportInfo();
+    EXPECT_FALSE(answer.mWentThrough);
+    EXPECT_TRUE(mMessages->GetEntries().empty());
 }
 
 TEST_F(GCVATClientTest, ReportSoapFailureShowsTheRightText)

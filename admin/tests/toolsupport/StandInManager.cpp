@@ -101,7 +101,7 @@ public:
     }
     int GetSupportInfo(GCVAServiceSoap::StringRV& out) override
     {
-        return Answer("GetSupportInfo()", "GetSupportInfo", GCVAServiceSoap::StringRV(), out);
+        return Answer("GetSupportInfo()", "GetSupportInfo", mOwner.mScript.mSupportInfo, out);
     }
     int GetVersion(GCVAServiceSoap::Version& out) override
     {

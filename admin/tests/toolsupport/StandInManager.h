@@ -32,6 +32,7 @@ public:
         std::map<std::string, GCVAServiceSoap::LngStringRV> mPaths;
         GCVAServiceSoap::StringRV mNewGroupId;
         std::map<std::string, GCVAServiceSoap::StringListRV> mRemoveGroup;
+        GCVAServiceSoap::StringRV mSupportInfo;
         // Operations answered with the fault "boom", detail "why".
         std::set<std::string> mFaults;
     };
