@@ -8,7 +8,7 @@
 
 #include "protocol/management/conversions/ManagementMessages.h"
 
-#include "network/core/GNFront.h"
+#include "network/front/GNFront.h"
 
 #include "qtui/text/QtPathConversions.h"
 
