@@ -165,16 +165,16 @@ TEST_F(GCVTConnectionTrackerTest, ActivityIsOneRecordPerUser)
     EXPECT_EQ(all[0].mPort, -1);
 }
 
-TEST_F(GCVTConnectionTrackerTest, OnePeerHoldsABoundedNumberOfEntries)
+TEST_F(GCVTConnectionTrackerTest, OnePeerHoldsABoundedNumberOfRegistrations)
 {
     for (int i = 0; i < GCVTConnectionTracker::kGreatestEntriesPerPeer + 3; ++i)
-        mTracker.RecordUserActivity(GString(("user" + std::to_string(i)).c_str()), GBuffer("127.0.0.9"));
+        mTracker.RecordRegistration(Client(Key("user", "http://a", 1000 + i, "127.0.0.9")));
     mTracker.RecordRegistration(Client(Key("anna", "http://a", 4000, "127.0.0.1")));
     GTable<GCVTConnectionInfo> all;
     mTracker.GetConnections(all);
     ASSERT_EQ(all.GetCount(), GCVTConnectionTracker::kGreatestEntriesPerPeer + 1);
     // The oldest went first.
-    EXPECT_TRUE(all[0].mUserName == GString("user3"));
+    EXPECT_EQ(all[0].mPort, 1003);
     EXPECT_TRUE(all[all.GetCount() - 1].mUserName == GString("anna"));
 }
 
