@@ -5,6 +5,7 @@
 #include "foundation/tests/support/FoundationTest.h"
 #include "foundation/tests/support/ScratchFolder.h"
 #include "server/settings/GCVTPreferences.h"
+#include "support/TrackerRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -15,18 +16,12 @@ namespace
 {
 GCVTClientKey Key(const char* user, const char* url, int32_t port, const char* peer = "127.0.0.1")
 {
-    return GCVTClientKey{GString(user), GBuffer(url), port, GBuffer(peer)};
+    return TrackerKey(user, url, port, peer);
 }
 
 GCVTConnectionInfo Client(const GCVTClientKey& key, bool disconnected = false)
 {
-    GCVTConnectionInfo info;
-    info.mUserName = key.mUserName;
-    info.mURL = key.mURL;
-    info.mPort = key.mPort;
-    info.mPeerAddress = key.mPeerAddress;
-    info.mMajorVersion = 1;
-    info.mMinorVersion = 2;
+    GCVTConnectionInfo info = TrackerRecord(key);
     info.mAdditionalClientInfo = GString("Monitor 3");
     info.mDisconnected = disconnected;
     return info;

@@ -10,6 +10,7 @@
 #include "foundation/tests/support/ScratchFolder.h"
 #include "server/settings/GCVTPreferences.h"
 #include "support/LogLines.h"
+#include "support/TrackerRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -20,19 +21,12 @@ namespace
 {
 GCVTClientKey Key(const std::string& user, int32_t port, const std::string& peer)
 {
-    return GCVTClientKey{GString(user.c_str()), GBuffer("http://desk"), port, GBuffer(peer.c_str())};
+    return TrackerKey(user, "http://desk", port, peer);
 }
 
 GCVTConnectionInfo Client(const GCVTClientKey& key)
 {
-    GCVTConnectionInfo info;
-    info.mUserName = key.mUserName;
-    info.mURL = key.mURL;
-    info.mPort = key.mPort;
-    info.mPeerAddress = key.mPeerAddress;
-    info.mMajorVersion = 1;
-    info.mMinorVersion = 2;
-    return info;
+    return TrackerRecord(key);
 }
 
 class TrackerEvictionTest : public FoundationTest

@@ -188,19 +188,6 @@ protected:
         return soaptest::GetSoapBodyContent(PostFrom(source, mServer.GetSyncPort(), body));
     }
 
-    // Waits until the output holds the text count times.
-    bool WaitForOutputCount(const std::string& text, int count)
-    {
-        size_t offset = 0;
-        for (int i = 0; i < count; ++i)
-        {
-            if (!mServer.WaitForOutput(text, e2e::kBound, offset))
-                return false;
-            offset = mServer.GetOutput().find(text, offset) + text.size();
-        }
-        return true;
-    }
-
     ScratchFolder mFolder;
     e2e::RunningServer mServer{{mFolder.Path(), -1, {}}};
 };
@@ -215,7 +202,9 @@ TEST_F(TrackerPeersTest, SilentCallbacksOfOneAddressLeaveTheWorkersToOthers)
             [&, i] {
                 return Post("127.0.0.2", e2e::RegisterClientBody(Client("user" + std::to_string(i), silent)));
             }));
-    ASSERT_TRUE(WaitForOutputCount(" QCSynchronizeService::RegisterClient user", 10)) << mServer.GetOutput();
+    size_t offset = 0;
+    ASSERT_TRUE(mServer.WaitForOutputCount(" QCSynchronizeService::RegisterClient user", 10, offset))
+        << mServer.GetOutput();
     ASSERT_TRUE(silent.WaitForHeld(2));
 
     const std::string version = Post("127.0.0.3", "<GCVC:GetVersion></GCVC:GetVersion>");
@@ -229,8 +218,9 @@ TEST_F(TrackerPeersTest, SilentCallbacksOfOneAddressLeaveTheWorkersToOthers)
         EXPECT_EQ(e2e::ElementText(answer, "mBool"), "false") << answer;
         EXPECT_EQ(e2e::ElementText(answer, "mLngError").rfind("s 15000013 ", 0), 0u) << answer;
     }
-    EXPECT_TRUE(
-        WaitForOutputCount(" GCVTConnectionTracker: 2 pings to 127.0.0.2 under way, not pinging user", 8))
+    offset = 0;
+    EXPECT_TRUE(mServer.WaitForOutputCount(
+        " GCVTConnectionTracker: 2 pings to 127.0.0.2 under way, not pinging user", 8, offset))
         << mServer.GetOutput();
 }
 
