@@ -75,6 +75,7 @@ bool GCVTConnectionTracker::SendUpdate(const GCVTConnectionInfo& client,
 {
     if (IsKnownDisconnected(client))
     {
+        std::lock_guard<std::recursive_mutex> line(GDump::gDump.GetMutex());
         GDump::gDump << GDump::TimeStamp << " GCVTConnectionTracker: " << client
                      << " is not connected, no update sent" << std::endl;
         return false;
@@ -149,6 +150,7 @@ GCVCBoolResult GCVTConnectionTracker::RegisterClient(const GCVCClientInfo& clien
         }
         else
         {
+            std::lock_guard<std::recursive_mutex> line(GDump::gDump.GetMutex());
             GDump::gDump << GDump::TimeStamp << " GCVTConnectionTracker: " << kGreatestPingsPerPeer
                          << " pings to " << PeerLogText(peerAddress) << " under way, not pinging " << record
                          << std::endl;

@@ -180,6 +180,8 @@ void GCVTConnectionTrackerTable::Erase(Entry& entry)
 
 void GCVTConnectionTrackerTable::Evict(Entry& entry, const std::string& held)
 {
+    // One line, even among other threads' log pieces.
+    std::lock_guard<std::recursive_mutex> line(GDump::gDump.GetMutex());
     GDump::gDump << GDump::TimeStamp << " GCVTConnectionTracker: " << held << ", dropping " << entry.mInfo
                  << std::endl;
     Erase(entry);

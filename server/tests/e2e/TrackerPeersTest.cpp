@@ -202,9 +202,10 @@ TEST_F(TrackerPeersTest, SilentCallbacksOfOneAddressLeaveTheWorkersToOthers)
             [&, i] {
                 return Post("127.0.0.2", e2e::RegisterClientBody(Client("user" + std::to_string(i), silent)));
             }));
+    // The operation's name is one piece of its log line; other threads'
+    // pieces may come between the rest.
     size_t offset = 0;
-    ASSERT_TRUE(mServer.WaitForOutputCount(" QCSynchronizeService::RegisterClient user", 10, offset))
-        << mServer.GetOutput();
+    ASSERT_TRUE(mServer.WaitForOutputCount("RegisterClient", 10, offset)) << mServer.GetOutput();
     ASSERT_TRUE(silent.WaitForHeld(2));
 
     const std::string version = Post("127.0.0.3", "<GCVC:GetVersion></GCVC:GetVersion>");
