@@ -181,21 +181,6 @@ protected:
 
 using EditorStandInTest = ViewTest<StandInToolTest>;
 
-GCVAServiceSoap::GroupInfoRV StandInGroup(const char* id, const char* name, int option)
-{
-    GCVAServiceSoap::GroupInfoRV answer;
-    answer.mGroupInfo.mGroupId = id;
-    answer.mGroupInfo.mGroupName = name;
-    answer.mGroupInfo.mIncludeOption = option;
-    return answer;
-}
-
-GCVAServiceSoap::StringRV Name(const char* name)
-{
-    GCVAServiceSoap::StringRV answer;
-    answer.mString = name;
-    return answer;
-}
 } // namespace
 
 TEST_F(EditorRealServerTest, ANewGroupIsAddedOnceAndTheWindowCloses)

@@ -66,13 +66,6 @@ int OpenEditors(GCVAVMainGroupWidget& tab)
     return static_cast<int>(tab.GetTracker()->findChildren<GCVAVEditGroupDialog*>().size());
 }
 
-GCVAServiceSoap::StringRV Name(const char* name)
-{
-    GCVAServiceSoap::StringRV answer;
-    answer.mString = name;
-    return answer;
-}
-
 using GroupTabStandInTest = ViewTest<StandInToolTest>;
 
 class GroupTabRealServerTest : public ViewTest<RealServerToolTest>

@@ -13,13 +13,6 @@
 
 namespace
 {
-GCVAServiceSoap::StringRV Name(const char* name)
-{
-    GCVAServiceSoap::StringRV answer;
-    answer.mString = name;
-    return answer;
-}
-
 GTable<GCVASUser> Users(std::initializer_list<std::pair<const char*, const char*>> names)
 {
     GTable<GCVASUser> users;

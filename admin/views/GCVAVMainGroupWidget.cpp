@@ -45,6 +45,18 @@ GString SortKey(const QString& name)
     key.ToLower();
     return key;
 }
+// A pane's vertical layout without margins, its heading label first.
+QVBoxLayout* MakePaneLayout(QWidget* pane, const char* layoutName, const char* labelName, const QString& text,
+                            QLabel*& outLabel)
+{
+    auto* layout = new QVBoxLayout(pane);
+    layout->setObjectName(layoutName);
+    layout->setContentsMargins(0, 0, 0, 0);
+    outLabel = new QLabel(text, pane);
+    outLabel->setObjectName(labelName);
+    layout->addWidget(outLabel);
+    return layout;
+}
 } // namespace
 
 struct GCVAVMainGroupWidget::Form
@@ -124,12 +136,8 @@ void GCVAVMainGroupWidget::SetupForm()
     f.mGroupWidget = new QWidget(f.mGroupInfoSplitter);
     f.mGroupWidget->setObjectName("mGroupWidget");
     f.mGroupWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    f.mGroupLayout = new QVBoxLayout(f.mGroupWidget);
-    f.mGroupLayout->setObjectName("mGroupLayout");
-    f.mGroupLayout->setContentsMargins(0, 0, 0, 0);
-    f.mGroupLabel = new QLabel(Tr("Groups:"), f.mGroupWidget);
-    f.mGroupLabel->setObjectName("mGroupLabel");
-    f.mGroupLayout->addWidget(f.mGroupLabel);
+    f.mGroupLayout =
+        MakePaneLayout(f.mGroupWidget, "mGroupLayout", "mGroupLabel", Tr("Groups:"), f.mGroupLabel);
     f.mGroupList = new QListWidget(f.mGroupWidget);
     f.mGroupList->setObjectName("mGroupList");
     f.mGroupList->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
@@ -160,12 +168,8 @@ void GCVAVMainGroupWidget::SetupForm()
     QSizePolicy infoPolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     infoPolicy.setHorizontalStretch(1);
     f.mInfoWidget->setSizePolicy(infoPolicy);
-    f.mSummaryLayout = new QVBoxLayout(f.mInfoWidget);
-    f.mSummaryLayout->setObjectName("mSummaryLayout");
-    f.mSummaryLayout->setContentsMargins(0, 0, 0, 0);
-    f.mSummaryLabel = new QLabel(Tr("Summary:"), f.mInfoWidget);
-    f.mSummaryLabel->setObjectName("mSummaryLabel");
-    f.mSummaryLayout->addWidget(f.mSummaryLabel);
+    f.mSummaryLayout =
+        MakePaneLayout(f.mInfoWidget, "mSummaryLayout", "mSummaryLabel", Tr("Summary:"), f.mSummaryLabel);
     f.mSummaryTextEdit = new QTextEdit(f.mInfoWidget);
     f.mSummaryTextEdit->setObjectName("mSummaryTextEdit");
     f.mSummaryTextEdit->setReadOnly(true);

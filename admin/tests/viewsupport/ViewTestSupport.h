@@ -70,6 +70,23 @@ private:
     }
 };
 
+// Stand-in answers: a group's name, a group record.
+inline GCVAServiceSoap::StringRV Name(const char* name)
+{
+    GCVAServiceSoap::StringRV answer;
+    answer.mString = name;
+    return answer;
+}
+
+inline GCVAServiceSoap::GroupInfoRV StandInGroup(const char* id, const char* name, int option)
+{
+    GCVAServiceSoap::GroupInfoRV answer;
+    answer.mGroupInfo.mGroupId = id;
+    answer.mGroupInfo.mGroupName = name;
+    answer.mGroupInfo.mIncludeOption = option;
+    return answer;
+}
+
 // Pumps events until the condition holds; false when the bound passed.
 inline bool WaitUntil(const std::function<bool()>& condition, int boundMilliseconds = 60000)
 {
