@@ -23,6 +23,7 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QItemSelectionModel>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -443,16 +444,24 @@ void GCVAVEditGroupDialog::OnIncludeKindChanged(int index)
 {
     Form& f = *mForm;
     const bool listed = index != 0;
+    // The view makes a new selection model at each setModel and keeps the
+    // old one, so that one goes here.
+    QItemSelectionModel* previous = f.mIncludeList->selectionModel();
     if (listed)
     {
         if (f.mIncludeList->model() == nullptr)
+        {
+            FollowIncludeSelection(false);
             f.mIncludeList->setModel(mIncludeModel);
+            delete previous;
+        }
         FollowIncludeSelection(true);
     }
     else
     {
         FollowIncludeSelection(false);
         f.mIncludeList->setModel(nullptr);
+        delete previous;
     }
     f.mIncludeList->setEnabled(listed);
     UpdateRemoveButtons();
