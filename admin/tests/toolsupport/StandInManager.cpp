@@ -66,11 +66,13 @@ public:
     }
     int UpdateGroupInfo(const GCVAServiceSoap::GroupInfo& group, GCVAServiceSoap::ReturnValue& out) override
     {
+        mOwner.KeepGroup(group);
         return Answer("UpdateGroupInfo(" + group.mGroupId + ")", "UpdateGroupInfo",
                       GCVAServiceSoap::ReturnValue(), out);
     }
     int AddGroup(const GCVAServiceSoap::GroupInfo& group, GCVAServiceSoap::StringRV& out) override
     {
+        mOwner.KeepGroup(group);
         return Answer("AddGroup(" + group.mGroupName + ")", "AddGroup", mOwner.mScript.mNewGroupId, out);
     }
     int DuplicateGroup(const std::string& id, GCVAServiceSoap::StringRV& out) override
@@ -172,6 +174,18 @@ std::vector<std::string> StandInManager::GetCalls()
 {
     std::lock_guard<std::mutex> lock(mMutex);
     return mCalls;
+}
+
+void StandInManager::KeepGroup(const GCVAServiceSoap::GroupInfo& group)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mLastGroup = group;
+}
+
+GCVAServiceSoap::GroupInfo StandInManager::GetLastGroup()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mLastGroup;
 }
 
 void StandInManager::ClearCalls()

@@ -48,6 +48,8 @@ public:
     // "Operation(argument)" per call, in order.
     std::vector<std::string> GetCalls();
     void ClearCalls();
+    // The group record of the last AddGroup or UpdateGroupInfo.
+    GCVAServiceSoap::GroupInfo GetLastGroup();
     // Waits (bounded) until that many calls were made.
     bool WaitForCalls(size_t count);
 
@@ -62,11 +64,13 @@ private:
     void Serve();
     int Record(const std::string& call, const std::string& operation);
     void WaitWhileHeld();
+    void KeepGroup(const GCVAServiceSoap::GroupInfo& group);
 
     Script mScript;
     std::mutex mMutex;
     std::condition_variable mChanged;
     std::vector<std::string> mCalls;
+    GCVAServiceSoap::GroupInfo mLastGroup;
     bool mHold = false;
     int mHeld = 0;
     std::atomic<bool> mStop{false};
