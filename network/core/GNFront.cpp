@@ -4,21 +4,30 @@
 #include "network/core/GNIPWorksFactory.h"
 #include "network/errors/GNMessageTables.h"
 
+#include <string>
+
 namespace
 {
 int gStartCount = 0;
 GNFactory* gFactory = nullptr;
 
-GPathName& LibraryFolder()
+// Native bytes, so that the folder may be named before the foundation
+// starts, when no path name can be made.
+std::string& LibraryFolder()
 {
-    static GPathName folder;
+    static std::string folder;
     return folder;
 }
 } // namespace
 
 void GNSetLibraryFolder(const GPathName& folder)
 {
-    LibraryFolder() = folder;
+    LibraryFolder() = folder.IsEmpty() ? std::string() : folder.GetNativeBytes();
+}
+
+void GNSetLibraryFolder(const char* nativeFolder)
+{
+    LibraryFolder() = nativeFolder != nullptr ? nativeFolder : "";
 }
 
 bool GNInitialize()
@@ -35,7 +44,8 @@ bool GNInitialize()
         gStartCount = 0;
         throw;
     }
-    GNSetFactory(new GNIPWorksFactory(LibraryFolder()));
+    const std::string& folder = LibraryFolder();
+    GNSetFactory(new GNIPWorksFactory(folder.empty() ? GPathName() : GPathName::FromNativeBytes(folder)));
     RegisterNetworkMessages();
     RegisterEmailMessages();
     return true;

@@ -728,6 +728,7 @@ enum Error
     kErrorNoBoundary = 203,
     kErrorTooManyParts = 10055,
     kErrorHeadersTooLarge = 287,
+    kErrorNoClosingDelimiter = 289, // the body is cut short; the parts before the cut stay readable
 };
 
 constexpr const char* kConfigTempFilePath = "TempFilePath";

@@ -131,9 +131,12 @@ void WriteFileBase64(GOutStream& out, const GPathName& path)
             encode(data + used, 3);
         pending.Erase(0, used);
     }
+    // The padded last group ends the text; only the one line end below follows
+    // it, even when it fills its line.
     if (pending.GetLength() > 0)
-        encode(reinterpret_cast<const unsigned char*>(pending.GetData()), pending.GetLength());
-    // The text ends with one line end; a just-completed line gives an empty one.
+        AppendGroup(line, reinterpret_cast<const unsigned char*>(pending.GetData()), pending.GetLength());
+    // The text ends with one line end; a line just completed by full groups
+    // gives an empty one.
     WriteLine(out, line);
 }
 

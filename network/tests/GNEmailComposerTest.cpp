@@ -152,6 +152,51 @@ TEST_F(EmailComposerTest, AttachmentLines)
               std::string::npos);
 }
 
+// Lines of 76 characters but the last; a padded last group ends the text
+// even when it fills its line. Only a line completed by full groups (a
+// multiple of 57 bytes) is followed by an empty one.
+TEST_F(EmailComposerTest, AttachmentBase64LinesBySize)
+{
+    std::mt19937 random(57);
+    for (const size_t size : {0, 1, 2, 3, 54, 55, 56, 57, 1024, 1025})
+    {
+        SCOPED_TRACE(size);
+        std::string content(size, '\0');
+        for (char& byte : content)
+            byte = static_cast<char>(random());
+        const std::string message = Compose({WriteFile("f" + std::to_string(size), content)});
+        const size_t start = message.find("\r\n\r\n", message.find("Content-Disposition")) + 4;
+        const size_t end = message.rfind("\r\n" + kDelimiter + "--\r\n");
+        ASSERT_LE(start, end);
+        const std::string text = message.substr(start, end - start);
+        std::vector<std::string> lines;
+        for (size_t at = 0; !text.empty();)
+        {
+            const size_t lineEnd = text.find("\r\n", at);
+            lines.push_back(text.substr(at, lineEnd == std::string::npos ? std::string::npos : lineEnd - at));
+            if (lineEnd == std::string::npos)
+                break;
+            at = lineEnd + 2;
+        }
+        const bool endsWithEmptyLine = size > 0 && size % 57 == 0;
+        const size_t encodedLength = (size + 2) / 3 * 4;
+        ASSERT_EQ((encodedLength + 75) / 76 + (endsWithEmptyLine ? 1 : 0), lines.size());
+        std::string joined;
+        for (size_t i = 0; i < lines.size(); ++i)
+        {
+            joined += lines[i];
+            if (i + 1 < lines.size())
+                EXPECT_EQ(76u, lines[i].size()) << "line " << i;
+            else if (endsWithEmptyLine)
+                EXPECT_EQ("", lines[i]);
+            else
+                EXPECT_NE("", lines[i]);
+        }
+        EXPECT_EQ(encodedLength, joined.size());
+        EXPECT_TRUE(DecodeBase64(joined) == content);
+    }
+}
+
 TEST_F(EmailComposerTest, ContentTypeByExtension)
 {
     struct Case

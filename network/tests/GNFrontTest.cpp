@@ -127,6 +127,33 @@ TEST(GNFrontTest, LibraryFolderReachesFactoriesMadeLater)
     GNSetLibraryFolder(GPathName());
 }
 
+// A program may name the kit's folder before anything starts; a path name
+// made then would be empty, so the folder goes as native bytes.
+TEST(GNFrontTest, LibraryFolderNamedBeforeTheFoundationStarts)
+{
+    std::string kitFile;
+    {
+        GBasicFramework foundation;
+        kitFile = KitBesideProgram();
+    }
+    ASSERT_EQ(0, GBasicFramework::GetStartCount());
+    ScratchFolder scratch;
+    const std::string missing = scratch / "missing";
+    GNSetLibraryFolder(missing.c_str());
+    GNInitialize();
+    EXPECT_THROW(GNUDPClient(0, GBuffer("127.0.0.1"), 9, 1, nullptr), GNException);
+    GNTerminate();
+
+    const std::string kit = scratch / "kit";
+    std::filesystem::create_directory(kit);
+    std::filesystem::copy_file(kitFile, kit + "/libgnkit.so");
+    GNSetLibraryFolder(kit.c_str());
+    GNInitialize();
+    EXPECT_NO_THROW(GNUDPClient(0, GBuffer("127.0.0.1"), 9, 1, nullptr));
+    GNTerminate();
+    GNSetLibraryFolder("");
+}
+
 TEST(GNIPWorksComponentBaseTest, KeepsTheLastTenMessages)
 {
     GBasicFramework foundation;

@@ -175,6 +175,36 @@ TEST_F(GNMultipartFormTest, NamesNeverBecomePaths)
     EXPECT_FALSE(FileExists(mFolder.File("evil.sh")));
 }
 
+TEST_F(GNMultipartFormTest, AFileHoldingTheBoundaryAfterALineFeedStaysWhole)
+{
+    Declare({"upload", "title"});
+    mForm->SetFileField(Text("upload"), true);
+    std::string content(5000, 'd');
+    content.replace(2000, 18, "x\n--B0undary\r\nzzzz");
+    ASSERT_TRUE(ParseBody(Part("name=\"upload\"; filename=\"u.bin\"", content) + Part("name=\"title\"", "T")))
+        << Messages();
+    ASSERT_EQ(2, mForm->GetPartCount());
+    GPathName path;
+    mForm->GetFilePath(0, path);
+    const std::string saved = ReadWholeFile(Utf8(path.GetNativePath()));
+    EXPECT_TRUE(content == saved) << saved.size() << " bytes kept";
+    EXPECT_EQ("T", Get(&GNMultipartFormImp::GetFieldValue, 1));
+}
+
+TEST_F(GNMultipartFormTest, ACutBodyIsRefusedAndKeepsTheWholeParts)
+{
+    Declare({"title", "upload"});
+    mForm->SetFileField(Text("upload"), true);
+    const std::string file = mFolder.File("cut");
+    const std::string upload = Part("name=\"upload\"; filename=\"u\"", std::string(3000, 'u'));
+    WriteWholeFile(file, "Content-Type: multipart/form-data; boundary=B0undary\r\n\r\n" +
+                             Part("name=\"title\"", "T") + upload.substr(0, 1500));
+    EXPECT_FALSE(mForm->ParseFile(GPathName(Text(file))));
+    EXPECT_EQ("[289] No closing boundary found: the body is cut short", Messages());
+    ASSERT_EQ(1, mForm->GetPartCount());
+    EXPECT_EQ("T", Get(&GNMultipartFormImp::GetFieldValue, 0));
+}
+
 TEST_F(GNMultipartFormTest, HeaderListAndKitFailures)
 {
     Declare({"a"});

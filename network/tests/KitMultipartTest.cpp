@@ -93,3 +93,93 @@ TEST(KitMultipartTest, TransferEncodings)
     EXPECT_EQ("ab", DecodeTransferEncoding("a=\r\nb", "Quoted-Printable"));
     EXPECT_EQ("raw=3D", DecodeTransferEncoding("raw=3D", "8bit"));
 }
+
+namespace
+{
+struct SplitCase
+{
+    const char* name;
+    std::string boundary;
+    std::string body;
+    int result;
+    std::vector<std::string> contents; // byte-exact, in order
+};
+
+std::string FileOf(size_t size, const std::string& inside, size_t at)
+{
+    std::string content(size, 'f');
+    content.replace(at, inside.size(), inside);
+    return content;
+}
+
+const std::string kLong70(70, 'b');
+const std::string kFile = FileOf(5000, "a\n--XyZ\r\nContent-Type: text/plain\r\n\r\nnot a part", 2000);
+const std::string kFileCR = FileOf(5000, "\r\n--XyZX\r\n", 2000);
+
+std::vector<SplitCase> SplitCases()
+{
+    const std::string file = "Content-Disposition: form-data; name=\"f\"; filename=\"a.bin\"";
+    const std::string field = "Content-Disposition: form-data; name=\"t\"";
+    return {
+        {"bare LF before the boundary text is content", "XyZ", Part(file, kFile) + "--XyZ--\r\n", 0, {kFile}},
+        {"boundary followed by more text is content", "XyZ", Part(file, kFileCR) + "--XyZ--", 0, {kFileCR}},
+        {"boundary text opening the content",
+         "XyZ",
+         Part(field, "--XyZ and then some") + Part(field, "--XyZX\r\n") + "--XyZ--",
+         0,
+         {"--XyZ and then some", "--XyZX\r\n"}},
+        {"boundary of 70 characters",
+         kLong70,
+         "--" + kLong70 + "\r\n\r\none\r\n--" + kLong70 + " \t\r\n\r\ntwo\r\n--" + kLong70 + "--",
+         0,
+         {"one", "two"}},
+        {"empty parts", "XyZ", Part(field, "") + "--XyZ\r\n\r\n\r\n--XyZ--\r\n", 0, {"", ""}},
+        {"bare LF throughout", "XyZ", "--XyZ\nX: 1\n\none\n--XyZ\n\ntwo\n\n--XyZ--\n", 0, {"one", "two\n"}},
+        {"bare LF with a CR LF inside refused",
+         "XyZ",
+         "--XyZ\n\non\r\ne\n--XyZ--\n",
+         GNKitMIME::kErrorNoBoundary,
+         {}},
+        {"cut inside a part",
+         "XyZ",
+         Part(field, "whole") + "--XyZ\r\n\r\nhalf of it",
+         GNKitMIME::kErrorNoClosingDelimiter,
+         {"whole"}},
+        {"cut after a delimiter",
+         "XyZ",
+         Part(field, "whole") + "--XyZ\r\n",
+         GNKitMIME::kErrorNoClosingDelimiter,
+         {"whole"}},
+        {"cut inside the closing dashes",
+         "XyZ",
+         Part(field, "whole") + Part(field, "last") + "--XyZ-",
+         GNKitMIME::kErrorNoClosingDelimiter,
+         {"whole"}},
+        {"cut after the opening delimiter only", "XyZ", "--XyZ\r\n", GNKitMIME::kErrorNoClosingDelimiter, {}},
+    };
+}
+} // namespace
+
+TEST(KitMultipartTest, DelimitersOnlyEndPartsWhereTheyAreWhole)
+{
+    for (const SplitCase& c : SplitCases())
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<KitMultipartPart> parts;
+        EXPECT_EQ(c.result, SplitMultipart(c.body, c.boundary, parts));
+        ASSERT_EQ(c.contents.size(), parts.size());
+        for (size_t i = 0; i < parts.size(); ++i)
+        {
+            const std::string content = Content(c.body, parts[i]);
+            EXPECT_TRUE(content == c.contents[i]) << "part " << i << " holds " << content.size() << " bytes";
+        }
+    }
+}
+
+TEST(KitMultipartTest, BoundaryLengthLimit)
+{
+    std::vector<KitHeaderLine> headers = {{"Content-Type", "multipart/form-data; boundary=" + kLong70}};
+    EXPECT_EQ(kLong70, FindBoundary(headers));
+    headers = {{"Content-Type", "multipart/form-data; boundary=" + kLong70 + "b"}};
+    EXPECT_EQ("", FindBoundary(headers));
+}

@@ -7,6 +7,8 @@
 #include "qtui/core/GQUIFrameworkState.h"
 #include "qtui/core/GQUINativeLookingApplication.h"
 #include "qtui/core/ScreenChangeFixer.h"
+#include "qtui/help/GQUIHelpHandler.h"
+#include "qtui/messages/GQUIUserMessage.h"
 #include "qtui/text/QtPathConversions.h"
 
 #include "foundation/core/GBasicFramework.h"
@@ -158,8 +160,12 @@ void GQUIFramework::Initialize()
             ApplyNativeLook();
         StartScreenChangeFixer(application);
     }
+    CreateHelpHandler();
     if (gFoundationStarted)
         GQUIBuiltInStrings::Register();
+    // A handler that the program installed itself stays.
+    if (GUserMessage::UsesDefaultHandler())
+        GUserMessage::SetInstance(new GQUIUserMessage);
 }
 
 void GQUIFramework::Terminate()
@@ -171,6 +177,7 @@ void GQUIFramework::Terminate()
     }
     if (--gStartCount != 0)
         return;
+    DestroyHelpHandler();
     GQUIFrameworkState::ClearWindowCallbacks();
     GQUIFrameworkState::DeleteHostWindowWrapper();
     if (gEventsSender)

@@ -1,6 +1,7 @@
 #include "qtui/messages/QtMessageBox.h"
 
 #include "qtui/core/GQUIFramework.h"
+#include "qtui/messages/GQUICenteredMessageBox.h"
 #include "qtui/text/QtTextConversions.h"
 #include "qtui/widgets/QtPictures.h"
 #include "qtui/widgets/QtWindowPlacement.h"
@@ -9,25 +10,6 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
-
-namespace
-{
-// A message box settles its size only when it is shown: it is centred then,
-// before its window appears, or it would stand off the centre by half the
-// difference.
-class CenteredMessageBox : public QMessageBox
-{
-public:
-    using QMessageBox::QMessageBox;
-
-protected:
-    void showEvent(QShowEvent* event) override
-    {
-        QMessageBox::showEvent(event);
-        CenterOnCursorScreen(this);
-    }
-};
-} // namespace
 
 int ShowMessageBox(const GString& title, const GString& text, int icon, const GString& yesText,
                    const GString& noText, const GString& yesToAllText, const GString& cancelText)
@@ -47,7 +29,7 @@ int RunMessageBox(const GString& title, const GString& text, int icon, const GSt
                   const GString& noText, const GString& yesToAllText, const GString& cancelText,
                   const QPixmap& picture)
 {
-    CenteredMessageBox box(GQUIFramework::GetDialogParent());
+    GQUICenteredMessageBox box(GQUIFramework::GetDialogParent());
     box.setWindowTitle(GStringToQString(title));
     box.setText(GStringToQString(text));
     QMessageBox::StandardButtons buttons = QMessageBox::Yes;

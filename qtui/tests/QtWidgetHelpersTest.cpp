@@ -136,8 +136,8 @@ TEST_F(QtWidgetHelpersTest, ButtonsTakeThePictureSize)
     EXPECT_EQ(states.maximumSize(), QSize(24, 16));
     const QImage hover = states.icon().pixmap(QSize(24, 16), QIcon::Active, QIcon::On).toImage();
     EXPECT_EQ(hover.pixelColor(3, 3), QColor(Qt::green));
-    EXPECT_EQ(states.styleSheet(), QStringLiteral("hover:checked {image: url(") + mArtwork +
-                                       QStringLiteral("/Icons/AddHover.png);};;"));
+    EXPECT_EQ(states.styleSheet(), QStringLiteral(":hover:checked { image: url(\"") + mArtwork +
+                                       QStringLiteral("/Icons/AddHover.png\"); }"));
 }
 
 TEST_F(QtWidgetHelpersTest, ColoursRoundTrip)

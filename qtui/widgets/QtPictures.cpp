@@ -28,6 +28,16 @@ bool FirstIconSize(const QIcon& icon, QSize& size)
     return true;
 }
 
+// A rule that shows the picture in the given states; the path is quoted, as
+// it may hold blanks, parentheses or quotes.
+QString HoverRule(const QString& states, const QString& picture)
+{
+    QString path = ResolvePicturePath(picture);
+    path.replace(u'\\', QStringLiteral("\\\\"));
+    path.replace(u'"', QStringLiteral("\\\""));
+    return states + QStringLiteral(" { image: url(\"") + path + QStringLiteral("\"); }");
+}
+
 int CrossInset(int extent)
 {
     return extent > 2 * kCrossInset ? kCrossInset : extent / 2 - 1;
@@ -99,14 +109,13 @@ void SetButtonStateIcons(QAbstractButton* button, const QString& checked, const 
         button->setMinimumSize(size);
         button->setMaximumSize(size);
     }
-    QString sheet;
+    // The hovered pictures as style-sheet rules on the button's own states.
+    QStringList rules;
     if (!hoverChecked.isEmpty())
-        sheet += QStringLiteral("hover:checked {image: url(") + ResolvePicturePath(hoverChecked) +
-                 QStringLiteral(");};");
+        rules.append(HoverRule(QStringLiteral(":hover:checked"), hoverChecked));
     if (!hoverUnchecked.isEmpty())
-        sheet += QStringLiteral("::hover:!checked{image: url(") + ResolvePicturePath(hoverUnchecked) +
-                 QStringLiteral(");}");
-    sheet += u';';
+        rules.append(HoverRule(QStringLiteral(":hover:!checked"), hoverUnchecked));
+    const QString sheet = rules.join(u' ');
     button->setStyleSheet(sheet);
 }
 

@@ -1,7 +1,6 @@
 #include "server/clients/GCVTPushDifference.h"
 
-#include "foundation/files/GFileInStream.h"
-#include "foundation/io/StreamUtilities.h"
+#include "server/clients/GCVTServedFile.h"
 
 namespace
 {
@@ -14,14 +13,15 @@ const GPathName& PathOf(const GCVCPresetFile& file)
     return file.mRelativePath;
 }
 
-void AddFile(GCVTPush& push, const GPathName& path, const GPathName& contents)
+void AddFile(GCVTPush& push, const GPathName& path, const GCVCPresetFile& contents)
 {
     GCVCFileUpdateInfo entry;
     entry.mPath = path;
     entry.mDelete = false;
     entry.mAttachmentIndex = push.mAttachmentPaths.GetCount();
     push.mUpdate.mFiles.Append(entry);
-    push.mAttachmentPaths.Append(contents);
+    push.mAttachmentPaths.Append(contents.mPath);
+    push.mAttachmentRelativePaths.Append(contents.mRelativePath);
 }
 
 template <class TOld>
@@ -32,6 +32,7 @@ void Compute(const GTable<TOld>& oldList, GTable<GCVCPresetFile> newList, int32_
     push.mUpdate.mFileType = code;
     push.mUpdate.mRestricted = restricted;
     push.mAttachmentPaths.RemoveAll();
+    push.mAttachmentRelativePaths.RemoveAll();
     for (const TOld& old : oldList)
     {
         int found = -1;
@@ -50,24 +51,27 @@ void Compute(const GTable<TOld>& oldList, GTable<GCVCPresetFile> newList, int32_
         }
         const GCVCPresetFile& now = newList[found];
         if (!(now.mDigest == old.mDigest))
-            AddFile(push, keepOldPath ? PathOf(old) : now.mRelativePath, now.mPath);
+            AddFile(push, keepOldPath ? PathOf(old) : now.mRelativePath, now);
         newList.Remove(found);
     }
     for (const GCVCPresetFile& added : newList)
-        AddFile(push, added.mRelativePath, added.mPath);
+        AddFile(push, added.mRelativePath, added);
 }
 } // namespace
 
 void GCVTPush::ReadAttachments(GTable<GBuffer>& outContents) const
 {
     outContents.RemoveAll();
-    for (const GPathName& path : mAttachmentPaths)
+    GTable<GBuffer> read;
+    for (int i = 0; i < mAttachmentPaths.GetCount(); ++i)
     {
-        GFileInStream in(path, GFileInStream::kWholeFile);
+        const GPathName& relative =
+            i < mAttachmentRelativePaths.GetCount() ? mAttachmentRelativePaths[i] : GPathName();
         GBuffer contents;
-        ReadWholeStream(in, contents);
-        outContents.Append(std::move(contents));
+        ReadCollectedPresetFile(mAttachmentPaths[i], relative, contents);
+        read.Append(std::move(contents));
     }
+    outContents = std::move(read);
 }
 
 void ComputePush(const GTable<GCVCFileInformation>& held, const GTable<GCVCPresetFile>& wanted, int32_t code,

@@ -14,9 +14,14 @@ struct GCVTPush
 {
     GCVCUpdateData mUpdate;
     GTable<GPathName> mAttachmentPaths;
+    // Each attachment's path below its preset folder, which is its full path
+    // without it.
+    GTable<GPathName> mAttachmentRelativePaths;
 
-    // Reads every attachment whole, in order; a file gone or unreadable
-    // since it was collected raises, and nothing is sent.
+    // Reads every attachment whole, in order, opened beneath its preset
+    // folder (see GCVTServedFile.h); a file gone, unreadable, led out of
+    // its folder by a link or beyond the bound since it was collected
+    // raises, and nothing is sent.
     void ReadAttachments(GTable<GBuffer>& outContents) const;
 };
 

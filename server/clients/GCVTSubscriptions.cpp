@@ -18,7 +18,6 @@
 #include "server/core/GLngException.h"
 #include "server/presets/GCVCPresetFile.h"
 #include "server/presets/PresetCollection.h"
-#include "server/presets/PresetFolderContainment.h"
 #include "server/settings/GCVTGroupInfo.h"
 #include "server/settings/GCVTSettingsManager.h"
 #include "server/sync/GCVCBoolResult.h"
@@ -86,41 +85,6 @@ void CopyFileToStream(const GPathName& path, GOutStream& stream)
 
 namespace
 {
-// Whether some group's preset folder holds the file. A file that does not
-// exist is looked for by its folder, so that it is reported missing rather
-// than refused.
-bool IsDistributed(const GPathName& path)
-{
-    GCVTSettingsManager* settings = GCVToolsLayer::GetSettingsManager();
-    if (settings == nullptr)
-        return false;
-    const bool exists = GFileSystem::FileExistsNoThrow(path) || GFileSystem::FolderExistsNoThrow(path);
-    GTable<GString> ids;
-    settings->GetGroupIds(ids);
-    for (const GString& id : ids)
-    {
-        GCVTGroupInfo group{GString()};
-        try
-        {
-            settings->GetGroupInfo(id, group);
-        }
-        catch (const GException& error)
-        {
-            GDump::gDump << GDump::TimeStamp << " ReadDistributedFile: " << error << std::endl;
-            continue;
-        }
-        for (const GString& text : group.GetDatabasePaths())
-        {
-            const GPathName folder(text);
-            if (IsInsidePresetFolder(path, folder))
-                return true;
-            if (!exists && IsInsidePresetFolder(path.GetParent(), folder))
-                return true;
-        }
-    }
-    return false;
-}
-
 GCVTConnectionInfo ClientRecord(const GCVCFileTypeSubscription& subscription, const GCVTClientKey& key)
 {
     GCVTConnectionInfo client;
@@ -179,13 +143,6 @@ void SubscribeClientToFileType(const GCVCFileTypeSubscription& subscription, con
     GCVToolsLayer::PostActiveObject(
         new GCVTSynchronizeObject(subscription, ClientRecord(subscription, key), presetFiles, restricted));
     result.mValue = true;
-}
-
-void ReadDistributedFile(const GCVCPresetFile& file, GOutStream& stream)
-{
-    if (!IsDistributed(file.mPath))
-        throw GLngException(kMsgNoGroupExportsFile, file.mRelativePath.GetString());
-    CopyFileToStream(file, stream);
 }
 
 void CopyFileToStream(const GCVCPresetFile& file, GOutStream& stream)

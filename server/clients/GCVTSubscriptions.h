@@ -1,9 +1,11 @@
 #pragma once
 
 // What a desktop client's subscription and file requests need: the
-// subscription itself with its first push, the check that lets a client
-// fetch only files some group distributes, the copy of such a file, and
-// the synchronisation service's constants.
+// subscription itself with its first push, the copy of a file, and the
+// synchronisation service's constants. The files a client may fetch, only
+// those some group distributes, are served by GCVTServedFile.h.
+
+#include "server/clients/GCVTServedFile.h"
 
 #include <cstdint>
 
@@ -27,10 +29,6 @@ bool IsSupportedFileType(int32_t code);
 // posts the push of what it lacks; the answer does not wait for the push.
 void SubscribeClientToFileType(const GCVCFileTypeSubscription& subscription, const GBuffer& peerAddress,
                                GCVCBoolResult& result);
-
-// Serves a file that lies, with every link resolved, in a preset folder of
-// some group; anything else is 5206008 with the relative path.
-void ReadDistributedFile(const GCVCPresetFile& file, GOutStream& stream);
 
 // Writes the bytes of a regular file to the stream; anything else (missing,
 // a folder, a FIFO or a device) is 40010, without waiting for a writer.

@@ -30,8 +30,6 @@ const char* const kFalse = "false";
 
 constexpr int kDigestLength = 16;
 constexpr int kReadBufferSize = 1024;
-constexpr int kChecksPerCycle = 10;
-constexpr auto kCyclePause = std::chrono::milliseconds(50);
 
 GDateTime DateOfSeconds(long long seconds)
 {
@@ -118,10 +116,15 @@ GCVCMD5HashTracker::~GCVCMD5HashTracker()
     WaitUntilLoaded();
     if (mReaderThread.joinable())
         mReaderThread.join();
-    if (!mWriter.mWriteAtShutDown)
     {
         std::lock_guard<std::recursive_mutex> lock(mMutex);
-        mWriter.mStopRequested = true;
+        // A pending save is made now, or dropped: the stop never waits out
+        // the delay.
+        if (mWriter.mWriteAtShutDown)
+            mWriter.mSaveNow = true;
+        else
+            mWriter.mStopRequested = true;
+        mWriter.mWake.notify_all();
     }
     {
         std::unique_lock<std::mutex> state(mStateMutex);
@@ -129,6 +132,9 @@ GCVCMD5HashTracker::~GCVCMD5HashTracker()
     }
     if (mWriter.mThread.joinable())
         mWriter.mThread.join();
+    // A change whose writer could not be started.
+    if (mWriter.mWriteAtShutDown && mWriter.mDelay >= 0 && !mCachePath.IsEmpty())
+        WriteCacheFile(SerializeEntries());
 }
 
 std::string GCVCMD5HashTracker::KeyOf(const GPathName& path)
@@ -158,7 +164,8 @@ bool GCVCMD5HashTracker::IsUnchanged(const CacheEntry& entry, const GCVCFileFact
     return DateOfSeconds(facts.mModifiedSeconds) == entry.modificationDate;
 }
 
-std::shared_ptr<GCVCMD5HashTracker::CacheEntry> GCVCMD5HashTracker::MakeEntry(const GPathName& file) const
+std::shared_ptr<GCVCMD5HashTracker::CacheEntry> GCVCMD5HashTracker::MakeEntry(const GPathName& file,
+                                                                              const ContentReader* read) const
 {
     auto entry = std::make_shared<CacheEntry>();
     entry->path = file;
@@ -174,6 +181,28 @@ std::shared_ptr<GCVCMD5HashTracker::CacheEntry> GCVCMD5HashTracker::MakeEntry(co
     // A FIFO or device could block the reader for ever, under the mutex.
     if (facts.mKind != GCVCFileFacts::kRegularFile)
         return entry;
+    if (read != nullptr)
+    {
+        MD5Context context;
+        MD5Init(context);
+        bool whole = false;
+        try
+        {
+            whole = (*read)([&](const char* data, size_t length) { MD5Update(context, data, length); });
+        }
+        catch (const GException&)
+        {
+            whole = false;
+        }
+        unsigned char digest[kDigestLength];
+        MD5Final(digest, context);
+        if (whole)
+        {
+            entry->digest = GBuffer(digest, kDigestLength);
+            entry->valid = true;
+        }
+        return entry;
+    }
     try
     {
         auto opened = std::make_shared<GFile>(file, false);
@@ -192,17 +221,23 @@ std::shared_ptr<GCVCMD5HashTracker::CacheEntry> GCVCMD5HashTracker::MakeEntry(co
 
 bool GCVCMD5HashTracker::GetHash(const GPathName& file, GBuffer& digest)
 {
-    return GetHash(file, KeyOf(file), nullptr, digest);
+    return GetHash(file, KeyOf(file), nullptr, nullptr, digest);
 }
 
 bool GCVCMD5HashTracker::GetHash(const GPathName& file, const std::string& nativePath,
                                  const GCVCFileFacts& facts, GBuffer& digest)
 {
-    return GetHash(file, nativePath, &facts, digest);
+    return GetHash(file, nativePath, &facts, nullptr, digest);
+}
+
+bool GCVCMD5HashTracker::GetHash(const GPathName& file, const std::string& nativePath,
+                                 const GCVCFileFacts& facts, const ContentReader& read, GBuffer& digest)
+{
+    return GetHash(file, nativePath, &facts, &read, digest);
 }
 
 bool GCVCMD5HashTracker::GetHash(const GPathName& file, const std::string& key, const GCVCFileFacts* facts,
-                                 GBuffer& digest)
+                                 const ContentReader* read, GBuffer& digest)
 {
     WaitUntilLoaded();
     // The key is the path's native form: empty or relative there too.
@@ -220,10 +255,13 @@ bool GCVCMD5HashTracker::GetHash(const GPathName& file, const std::string& key, 
     }
     else
     {
-        std::shared_ptr<CacheEntry> made = MakeEntry(file);
+        std::shared_ptr<CacheEntry> made = MakeEntry(file, read);
         entry = made.get();
+        // An undated entry in place of a saved one changes the file too:
+        // the vanished file's block must go.
+        const bool wasSaved = found != mTable.end() && found->second->dated;
         mTable[key] = std::move(made);
-        if (entry->dated && !mCachePath.IsEmpty())
+        if ((entry->dated || wasSaved) && !mCachePath.IsEmpty())
             ScheduleSave();
     }
     if (entry->valid)
@@ -247,6 +285,7 @@ void GCVCMD5HashTracker::ScheduleSave()
     mWriter.mChanged = std::chrono::steady_clock::now();
     // A writer that has decided to stop but not yet ended picks the change up.
     mWriter.mStopRequested = false;
+    mWriter.mWake.notify_all();
     {
         std::lock_guard<std::mutex> state(mStateMutex);
         if (mWriter.mRunning)
@@ -305,28 +344,42 @@ void GCVCMD5HashTracker::Load()
     }
 }
 
-void GCVCMD5HashTracker::Save()
+GBuffer GCVCMD5HashTracker::SerializeEntries() const
 {
-    if (mCachePath.IsEmpty())
-        return;
-    std::vector<const CacheEntry*> entries;
+    std::vector<std::pair<const std::string*, const CacheEntry*>> entries;
+    entries.reserve(mTable.size());
     for (const auto& [key, entry] : mTable)
         if (entry->dated)
-            entries.push_back(entry.get());
+            entries.emplace_back(&key, entry.get());
+    // The key is the path's native form: sorted by it, an unchanged table
+    // saves the same bytes.
     std::sort(entries.begin(), entries.end(),
-              [](const CacheEntry* a, const CacheEntry* b)
-              { return a->path.GetNativeBytes() < b->path.GetNativeBytes(); });
+              [](const auto& a, const auto& b) { return *a.first < *b.first; });
+    GBuffer data;
     try
     {
-        GBuffer data;
-        {
-            GMemoryOutStream memory(data);
-            GText2BinStream writer(memory, GUTF8Encoding::GetInstance(), false);
-            for (const CacheEntry* entry : entries)
-                WriteBlock(*entry, writer);
-        }
-        // A crash or a full disk leaves the old file or the new one.
-        GAtomicFileOutStream::WriteFile(mCachePath, data);
+        GMemoryOutStream memory(data);
+        GText2BinStream writer(memory, GUTF8Encoding::GetInstance(), false);
+        for (const auto& [key, entry] : entries)
+            WriteBlock(*entry, writer);
+    }
+    catch (const GException&)
+    {
+        // Tried again with the next scheduled save.
+        data = GBuffer();
+    }
+    return data;
+}
+
+void GCVCMD5HashTracker::WriteCacheFile(const GBuffer& data) const
+{
+    if (mCachePath.IsEmpty() || data.GetData() == nullptr)
+        return;
+    try
+    {
+        // A crash or a full disk leaves the old file or the new one. A link
+        // planted in its place is replaced, never written through.
+        GAtomicFileOutStream::WriteFile(mCachePath, data, GAtomicFileOutStream::kReplaceLink);
     }
     catch (const GException&)
     {
@@ -344,62 +397,68 @@ void GCVCMD5HashTracker::CacheReader::Run()
     mTracker.mStateChanged.notify_all();
 }
 
-void GCVCMD5HashTracker::CacheWriter::Cycle()
+void GCVCMD5HashTracker::CacheWriter::Prune()
 {
-    if (!mListBuilt)
+    std::vector<std::pair<std::string, std::shared_ptr<CacheEntry>>> entries;
     {
-        mListBuilt = true;
+        std::lock_guard<std::recursive_mutex> lock(mTracker.mMutex);
+        if (mPruned)
+            return;
+        mPruned = true;
+        entries.reserve(mTracker.mTable.size());
         for (const auto& [key, entry] : mTracker.mTable)
-            mPathsToCheck.push_back(key);
-        return;
+            entries.emplace_back(key, entry);
     }
-    if (!mPathsToCheck.empty())
+    // Looked at without the mutex, so that callers never wait for the pass.
+    std::vector<size_t> vanished;
+    for (size_t i = 0; i < entries.size(); ++i)
     {
-        for (int i = 0; i < kChecksPerCycle && !mPathsToCheck.empty(); ++i)
-        {
-            const std::string key = std::move(mPathsToCheck.back());
-            mPathsToCheck.pop_back();
-            auto found = mTracker.mTable.find(key);
-            if (found == mTracker.mTable.end())
-                continue;
-            // An empty or relative path can only come from an edited file:
-            // such an entry is dropped like a vanished file.
-            const GPathName& path = found->second->path;
-            GCVCFileFacts facts;
-            if (path.IsEmpty() || !path.IsAbsolute() || !GCVCFileFacts::Read(path, facts))
-                mTracker.mTable.erase(found);
-        }
-        return;
+        // An empty or relative path can only come from an edited file: such
+        // an entry is dropped like a vanished file.
+        const GPathName& path = entries[i].second->path;
+        GCVCFileFacts facts;
+        if (path.IsEmpty() || !path.IsAbsolute() || !GCVCFileFacts::Read(path, facts))
+            vanished.push_back(i);
     }
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - mChanged).count();
-    if (mDelay >= 0 && elapsed >= mDelay)
+    std::lock_guard<std::recursive_mutex> lock(mTracker.mMutex);
+    for (const size_t i : vanished)
     {
-        mDelay = -1;
-        mStopRequested = true;
-        mTracker.Save();
+        // An entry made anew meanwhile stands for a file that is back.
+        auto found = mTracker.mTable.find(entries[i].first);
+        if (found != mTracker.mTable.end() && found->second == entries[i].second)
+            mTracker.mTable.erase(found);
     }
 }
 
 void GCVCMD5HashTracker::CacheWriter::Run()
 {
+    Prune();
+    std::unique_lock<std::recursive_mutex> lock(mTracker.mMutex);
     for (;;)
     {
+        if (mStopRequested || mDelay < 0)
         {
-            std::unique_lock<std::recursive_mutex> lock(mTracker.mMutex, std::try_to_lock);
-            if (lock.owns_lock())
-            {
-                if (mStopRequested)
-                {
-                    // Cleared under the tracker's mutex, so that a change
-                    // either sees the writer running or starts a new one.
-                    std::lock_guard<std::mutex> state(mTracker.mStateMutex);
-                    mRunning = false;
-                    mTracker.mStateChanged.notify_all();
-                    return;
-                }
-                Cycle();
-            }
+            // Cleared under the tracker's mutex, so that a change either sees
+            // the writer running or starts a new one.
+            std::lock_guard<std::mutex> state(mTracker.mStateMutex);
+            mRunning = false;
+            mTracker.mStateChanged.notify_all();
+            return;
         }
-        std::this_thread::sleep_for(kCyclePause);
+        const auto due = mChanged + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                        std::chrono::duration<double>(mDelay));
+        if (!mSaveNow && std::chrono::steady_clock::now() < due)
+        {
+            mWake.wait_until(lock, due);
+            continue;
+        }
+        mDelay = -1;
+        mSaveNow = false;
+        const GBuffer data = mTracker.SerializeEntries();
+        // Written without the mutex: a change meanwhile schedules the next
+        // save, which this writer makes.
+        lock.unlock();
+        mTracker.WriteCacheFile(data);
+        lock.lock();
     }
 }

@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -52,8 +54,9 @@ public:
         GCVCMD5HashTracker& mTracker;
     };
 
-    // Prunes entries of vanished files once per tracker, then saves the cache
-    // file once the write delay has passed without a change.
+    // Prunes entries of vanished files once per tracker, in one pass, then
+    // saves the cache file once the write delay has passed without a change,
+    // or at once when the tracker goes with the write-at-shut-down flag.
     class CacheWriter
     {
     public:
@@ -62,19 +65,22 @@ public:
         {
         }
         void Run();
-        // One cycle under the tracker's mutex.
-        void Cycle();
 
     private:
         friend class GCVCMD5HashTracker;
+        void Prune();
+
         GCVCMD5HashTracker& mTracker;
         bool mWriteAtShutDown;
+        // The fields below change under the tracker's mutex only.
         double mDelay = -1;
         std::chrono::steady_clock::time_point mChanged;
-        std::vector<std::string> mPathsToCheck;
-        bool mListBuilt = false;
+        bool mPruned = false;
         bool mRunning = false;
         bool mStopRequested = false;
+        bool mSaveNow = false;
+        // Wakes the writer for a change, a stop or a save at once.
+        std::condition_variable_any mWake;
         std::thread mThread;
     };
 
@@ -94,6 +100,14 @@ public:
     // state, which saves reading it again when the digest is cached.
     bool GetHash(const GPathName& file, const std::string& nativePath, const GCVCFileFacts& facts,
                  GBuffer& digest);
+    // Hands a file's bytes to the sink piece by piece; false when the file
+    // cannot be read.
+    using ContentReader = std::function<bool(const std::function<void(const char*, size_t)>& sink)>;
+    // The same, the contents read through the reader: for a preset, from the
+    // file opened once beneath its folder, so that what is hashed is what is
+    // served, never the file a link swapped in leads to.
+    bool GetHash(const GPathName& file, const std::string& nativePath, const GCVCFileFacts& facts,
+                 const ContentReader& read, GBuffer& digest);
     // Forgets the file; an empty path forgets everything. Schedules no save.
     virtual void Remove(const GPathName& file);
 
@@ -109,10 +123,14 @@ public:
 private:
     void WaitUntilLoaded();
     void Load();
-    void Save();
+    // The cache file's text of the dated entries, made under the mutex.
+    GBuffer SerializeEntries() const;
+    // Writes the text; failures are left for the next save.
+    void WriteCacheFile(const GBuffer& data) const;
     void ScheduleSave();
-    std::shared_ptr<CacheEntry> MakeEntry(const GPathName& file) const;
-    bool GetHash(const GPathName& file, const std::string& key, const GCVCFileFacts* facts, GBuffer& digest);
+    std::shared_ptr<CacheEntry> MakeEntry(const GPathName& file, const ContentReader* read) const;
+    bool GetHash(const GPathName& file, const std::string& key, const GCVCFileFacts* facts,
+                 const ContentReader* read, GBuffer& digest);
     static bool IsUnchanged(const CacheEntry& entry, const GCVCFileFacts& facts);
 
     static std::string KeyOf(const GPathName& path);

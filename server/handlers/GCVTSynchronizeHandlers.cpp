@@ -3,7 +3,6 @@
 #include "foundation/errors/GCustomException.h"
 #include "foundation/errors/GMessageID.h"
 #include "foundation/files/GFileType.h"
-#include "foundation/io/GMemoryOutStream.h"
 #include "foundation/io/HexBuffers.h"
 #include "foundation/system/GDumpStream.h"
 #include "protocol/management/conversions/ManagementConversions.h"
@@ -208,15 +207,9 @@ int GCVTSynchronizeHandlers::SyncFile(const FileInfo& inFileInfo, StringRV& outC
                       LogCall("SyncFile");
                       GCVCPresetFile file;
                       ConvertFileInfoFromSoap(inFileInfo, file);
-                      GBuffer bytes;
-                      {
-                          GMemoryOutStream stream(bytes);
-                          ReadDistributedFile(file, stream);
-                      }
-                      GBuffer hex;
-                      HexEncodeBuffer(bytes, hex);
-                      hex += '>';
-                      ConvertBufferToSoap(hex, outContent.mString);
+                      // Hexadecimal digits are their own UTF-8: the file is read
+                      // straight into the answer's text, its only copy.
+                      ReadDistributedFileHex(file, outContent.mString);
                   });
 }
 

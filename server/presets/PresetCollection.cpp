@@ -18,7 +18,10 @@
 #include "server/sync/SyncFileTypes.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -104,13 +107,15 @@ public:
     {
         GFileSystem::CheckPath(mFolder);
         mFolderResolved = ResolvePresetPath(mFolder, mResolvedFolder);
-        const std::string native = mFolder.GetNativeBytes();
+        mNativeFolder = mFolder.GetNativeBytes();
+        const std::string& native = mNativeFolder;
         GCVCFileFacts facts;
         if (!GCVCFileFacts::ReadNative(native, facts))
             return;
         if (facts.mKind != GCVCFileFacts::kFolder)
         {
             // The folder names a file: its name is its relative path.
+            mFolderIsFile = true;
             const std::string name = native.substr(native.rfind('/') + 1);
             AddFile(native, name, name, std::string(), facts);
             return;
@@ -213,7 +218,13 @@ private:
             return;
         GCVCPresetFile entry;
         entry.mPath = GPathName::FromNativeBytes(native);
-        if (!Tracker().GetHash(entry.mPath, native, facts, entry.mDigest))
+        // Hashed from the file opened beneath the folder, as it is served:
+        // a link swapped in after the checks above cannot lend its digest.
+        // Called only when the cached digest does not fit the facts.
+        const GCVCMD5HashTracker::ContentReader read =
+            [this, &relative](const std::function<void(const char*, size_t)>& sink)
+        { return ReadInsidePresetFolder(mNativeFolder, mFolderIsFile ? std::string() : relative, sink); };
+        if (!Tracker().GetHash(entry.mPath, native, facts, read, entry.mDigest))
             return;
         entry.mFileType = kind;
         entry.mRelativePath = GPathName::FromNativeBytes(relative);
@@ -232,6 +243,9 @@ private:
     };
 
     GPathName mFolder;
+    std::string mNativeFolder;
+    // The folder names a file, read as the folder itself.
+    bool mFolderIsFile = false;
     GTable<GCVCPresetFile>& mResult;
     std::vector<Kind> mKinds;
     PLinuxFolderTrail mTrail;
@@ -242,59 +256,240 @@ private:
 };
 } // namespace
 
+namespace
+{
+// One user's membership in the groups, for one request. The evaluation
+// keeps its own stack, so a long chain of groups cannot exhaust the
+// thread's. Each group record is read once. An answer that never met a
+// group on the evaluation path holds wherever the group is reached, so it
+// is kept for the whole request; only answers that met a loop depend on the
+// path, and those are kept per top-level question and anchor, so even a
+// graph full of loops costs each group at most once per anchor.
+class MembershipEvaluator
+{
+public:
+    explicit MembershipEvaluator(const GString& user) : mUser(user) {}
+
+    int Evaluate(const GString& groupId, const GTable<GString>& outerPath, const GString& anchor)
+    {
+        std::vector<int> outer;
+        for (const GString& id : outerPath)
+        {
+            const int node = IndexOf(id);
+            if (!mNodes[node].mOnPath)
+            {
+                mNodes[node].mOnPath = true;
+                outer.push_back(node);
+            }
+        }
+        const int result = Run(IndexOf(groupId), anchor.IsEmpty() ? kNoAnchor : IndexOf(anchor));
+        for (int node : outer)
+            mNodes[node].mOnPath = false;
+        mLoopAnswers.clear();
+        return result;
+    }
+
+    bool IsMember(const GString& groupId)
+    {
+        return Evaluate(groupId, GTable<GString>(), GString()) == kMembershipMember;
+    }
+
+private:
+    static constexpr int kNoAnchor = -1;
+    static constexpr int kUnknown = -1;
+
+    struct Node
+    {
+        GString mId;
+        bool mLoaded = false;
+        bool mReadable = false;
+        bool mEverybody = false;
+        bool mUserExcluded = false;
+        bool mUserIncluded = false;
+        std::vector<int> mExcludes;
+        std::vector<int> mIncludes;
+        bool mOnPath = false;
+        int mAnswer = kUnknown; // an answer that holds on every path
+    };
+
+    struct Answer
+    {
+        int mResult;
+        bool mMetLoop;
+    };
+
+    struct Frame
+    {
+        int mNode;
+        int mAnchor;
+        bool mIncluding; // past the excluded groups
+        size_t mNext;
+        bool mMetLoop;
+    };
+
+    int IndexOf(const GString& id)
+    {
+        if (const int* found = mIndex.FindValue(id))
+            return *found;
+        const int node = static_cast<int>(mNodes.size());
+        mNodes.push_back(Node{});
+        mNodes.back().mId = id;
+        mIndex.Set(id, node);
+        return node;
+    }
+
+    void Load(int node)
+    {
+        if (mNodes[node].mLoaded)
+            return;
+        mNodes[node].mLoaded = true;
+        GCVTGroupInfo group{GString()};
+        try
+        {
+            Settings().GetGroupInfo(mNodes[node].mId, group);
+        }
+        catch (const GException& e)
+        {
+            LogException(e);
+            return;
+        }
+        std::vector<int> excludes;
+        for (const GString& id : group.GetExcludeGroups())
+            excludes.push_back(IndexOf(id));
+        std::vector<int> includes;
+        for (const GString& id : group.GetIncludeGroups())
+            includes.push_back(IndexOf(id));
+        Node& loaded = mNodes[node];
+        loaded.mReadable = true;
+        loaded.mEverybody = group.GetIncludeOption() == GCVTGroupInfo::kIncludeEverybody;
+        loaded.mUserExcluded = MatchesAny(group.GetExcludeUsers(), mUser);
+        loaded.mUserIncluded = MatchesAny(group.GetIncludeUsers(), mUser);
+        loaded.mExcludes = std::move(excludes);
+        loaded.mIncludes = std::move(includes);
+    }
+
+    static uint64_t LoopKey(int node, int anchor)
+    {
+        return (static_cast<uint64_t>(static_cast<uint32_t>(node)) << 32) | static_cast<uint32_t>(anchor);
+    }
+
+    // The answer when it is known without walking the group's lists;
+    // otherwise the group's frame is pushed and false returned.
+    bool Enter(int node, int anchor, Answer& outAnswer)
+    {
+        Node& entered = mNodes[node];
+        if (entered.mOnPath)
+        {
+            outAnswer = {node == anchor ? kMembershipAnchorReached : kMembershipNoAnswer, true};
+            return true;
+        }
+        if (entered.mAnswer != kUnknown)
+        {
+            outAnswer = {entered.mAnswer, false};
+            return true;
+        }
+        const auto loop = mLoopAnswers.find(LoopKey(node, anchor));
+        if (loop != mLoopAnswers.end())
+        {
+            outAnswer = {loop->second, true};
+            return true;
+        }
+        Load(node);
+        Node& group = mNodes[node];
+        if (!group.mReadable || group.mUserExcluded)
+        {
+            group.mAnswer = group.mReadable ? kMembershipNotMember : kMembershipNoAnswer;
+            outAnswer = {group.mAnswer, false};
+            return true;
+        }
+        group.mOnPath = true;
+        mStack.push_back(Frame{node, anchor, false, 0, false});
+        return false;
+    }
+
+    // Ends the top frame with the result.
+    Answer Leave(int result)
+    {
+        const Frame frame = mStack.back();
+        mStack.pop_back();
+        Node& group = mNodes[frame.mNode];
+        group.mOnPath = false;
+        if (frame.mMetLoop)
+            mLoopAnswers[LoopKey(frame.mNode, frame.mAnchor)] = result;
+        else
+            group.mAnswer = result;
+        return {result, frame.mMetLoop};
+    }
+
+    int Run(int root, int anchor)
+    {
+        Answer answer{kMembershipNoAnswer, false};
+        if (Enter(root, anchor, answer))
+            return answer.mResult;
+        const size_t base = mStack.size() - 1;
+        bool haveChild = false;
+        for (;;)
+        {
+            Frame& frame = mStack.back();
+            const Node& group = mNodes[frame.mNode];
+            int finished = kUnknown;
+            if (haveChild)
+            {
+                haveChild = false;
+                frame.mMetLoop = frame.mMetLoop || answer.mMetLoop;
+                const bool counts =
+                    answer.mResult == kMembershipMember || answer.mResult == kMembershipAnchorReached;
+                if (counts)
+                    finished = frame.mIncluding ? answer.mResult : kMembershipNotMember;
+            }
+            if (finished == kUnknown && !frame.mIncluding)
+            {
+                if (frame.mNext < group.mExcludes.size())
+                {
+                    const int child = group.mExcludes[frame.mNext++];
+                    haveChild = Enter(child, frame.mNode, answer);
+                    continue;
+                }
+                if (group.mEverybody || group.mUserIncluded)
+                    finished = kMembershipMember;
+                frame.mIncluding = true;
+                frame.mNext = 0;
+            }
+            if (finished == kUnknown)
+            {
+                if (frame.mNext < group.mIncludes.size())
+                {
+                    const int child = group.mIncludes[frame.mNext++];
+                    haveChild = Enter(child, frame.mAnchor, answer);
+                    continue;
+                }
+                finished = kMembershipNotMember;
+            }
+            const bool last = mStack.size() - 1 == base;
+            answer = Leave(finished);
+            if (last)
+                return answer.mResult;
+            haveChild = true;
+        }
+    }
+
+    GString mUser;
+    std::vector<Node> mNodes;
+    GHashTable<GString, int> mIndex;
+    std::vector<Frame> mStack;
+    std::unordered_map<uint64_t, int> mLoopAnswers;
+};
+} // namespace
+
 int EvaluateGroupMembership(const GString& user, const GString& groupId, GTable<GString>& path,
                             const GString& anchor)
 {
-    if (path.Find(groupId) >= 0)
-        return groupId == anchor ? kMembershipAnchorReached : kMembershipNoAnswer;
-    path.Append(groupId);
-    struct Leave
-    {
-        GTable<GString>& path;
-        const GString& id;
-        ~Leave()
-        {
-            const int at = path.Find(id);
-            if (at >= 0)
-                path.Remove(at);
-        }
-    } leave{path, groupId};
-
-    GCVTGroupInfo group{GString()};
-    try
-    {
-        Settings().GetGroupInfo(groupId, group);
-    }
-    catch (const GException& e)
-    {
-        LogException(e);
-        return kMembershipNoAnswer;
-    }
-    if (MatchesAny(group.GetExcludeUsers(), user))
-        return kMembershipNotMember;
-    for (const GString& excluded : group.GetExcludeGroups())
-    {
-        const int result = EvaluateGroupMembership(user, excluded, path, groupId);
-        if (result == kMembershipMember || result == kMembershipAnchorReached)
-            return kMembershipNotMember;
-    }
-    if (group.GetIncludeOption() == GCVTGroupInfo::kIncludeEverybody)
-        return kMembershipMember;
-    if (MatchesAny(group.GetIncludeUsers(), user))
-        return kMembershipMember;
-    for (const GString& included : group.GetIncludeGroups())
-    {
-        const int result = EvaluateGroupMembership(user, included, path, anchor);
-        if (result == kMembershipMember || result == kMembershipAnchorReached)
-            return result;
-    }
-    return kMembershipNotMember;
+    return MembershipEvaluator(user).Evaluate(groupId, path, anchor);
 }
 
 bool IsUserInGroup(const GString& user, const GString& groupId)
 {
-    GTable<GString> path;
-    return EvaluateGroupMembership(user, groupId, path, GString()) == kMembershipMember;
+    return MembershipEvaluator(user).IsMember(groupId);
 }
 
 void CollectUserPresetFiles(const GString& user, const GTable<GFileType*>& kinds,
@@ -303,9 +498,10 @@ void CollectUserPresetFiles(const GString& user, const GTable<GFileType*>& kinds
     GTable<GString> ids;
     Settings().GetGroupIds(ids);
     GTable<GString> folders;
+    MembershipEvaluator membership(user);
     for (const GString& id : ids)
     {
-        if (!IsUserInGroup(user, id))
+        if (!membership.IsMember(id))
             continue;
         const GCVTGroupInfo group = ReadGroup(id);
         for (const GString& folder : group.GetDatabasePaths())
@@ -324,9 +520,10 @@ void CollectUserDatabaseFolders(const GString& user, GTable<GPathName>& result)
     result.RemoveAll();
     GTable<GString> ids;
     Settings().GetGroupIds(ids);
+    MembershipEvaluator membership(user);
     for (const GString& id : ids)
     {
-        if (!IsUserInGroup(user, id))
+        if (!membership.IsMember(id))
             continue;
         const GCVTGroupInfo group = ReadGroup(id);
         for (const GString& folder : group.GetDatabasePaths())
@@ -346,9 +543,10 @@ void GetRestricted(const GString& user, const GBuffer& key, bool& restricted)
     GTable<GString> ids;
     Settings().GetGroupIds(ids);
     bool including = false;
+    MembershipEvaluator membership(user);
     for (const GString& id : ids)
     {
-        if (!IsUserInGroup(user, id))
+        if (!membership.IsMember(id))
             continue;
         if (!IsPresetTypeRestrictedInGroup(key, id))
         {

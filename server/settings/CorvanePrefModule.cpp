@@ -11,6 +11,7 @@
 #include "server/settings/CorvaneOutStream.h"
 
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -29,12 +30,53 @@ const char kEndConfig[] = "#ENDCONFIG";
 // load as an empty database and the next save would overwrite it.
 bool StartsWithSomethingElse(const GPathName& path)
 {
-    GFileInStream stream(path);
+    // Regular files only: a FIFO would wait for a writer for ever.
+    GFileInStream stream(path, GFileInStream::kWholeFile);
     GBufferedInStreamDecorator buffered(stream, 1024);
     GBin2TextStream reader(buffered, GUTF8Encoding::GetInstance());
     GString word;
     return reader.ReadWord(word) && !word.IsEmpty() && word != GString(kBeginConfig);
 }
+
+// The file is text: a NUL byte is damage the readers would pass over or
+// stop at, dropping what stands near it.
+bool HoldsNul(const GPathName& path)
+{
+    GFileInStream stream(path, GFileInStream::kWholeFile);
+    GBuffer chunk;
+    while (stream.Read(chunk, 1 << 16) > 0)
+    {
+        if (std::memchr(chunk.GetData(), '\0', static_cast<size_t>(chunk.GetLength())) != nullptr)
+            return true;
+    }
+    return false;
+}
+
+// Notes whether the read got from the begin marker to the end marker.
+class WholeConfigReader : public GDictBufferReader<GBuffer, GString>
+{
+public:
+    using GDictBufferReader::GDictBufferReader;
+
+    // A file with the begin marker but without the end marker broke off.
+    bool BrokeOff() const { return mBegun && !mEnded; }
+
+protected:
+    bool IsBeginMarker(const GString& word) override
+    {
+        mBegun = GDictBufferReader::IsBeginMarker(word);
+        return mBegun;
+    }
+    bool IsEndMarker(const GString& word) override
+    {
+        mEnded = GDictBufferReader::IsEndMarker(word);
+        return mEnded;
+    }
+
+private:
+    bool mBegun = false;
+    bool mEnded = false;
+};
 
 // A hash table's order depends on its history. Rebuilt in key order, the
 // same content always gives the same file, so saving an unchanged database
@@ -83,13 +125,19 @@ void CorvanePrefModule::Read()
     SetDirty(false);
     if (!GFileSystem::FileExists(mPath))
         return;
-    if (StartsWithSomethingElse(mPath))
+    if (StartsWithSomethingElse(mPath) || HoldsNul(mPath))
         ThrowCorrupted();
-    GDictBufferReader<GBuffer, GString> reader(GetSections());
+    WholeConfigReader reader(GetSections());
     reader.SetBeginMarker(GString(kBeginConfig));
     reader.SetEndMarker(GString(kEndConfig));
-    // A file that breaks off keeps what was read before the break.
+    // A file that breaks off (a stray byte, a broken block, no end marker)
+    // is refused: loading part of it would make the next save drop the rest.
     (void)reader.Read(mPath, GetEncoding());
+    if (reader.BrokeOff())
+    {
+        GetSections().RemoveAll();
+        ThrowCorrupted();
+    }
 }
 
 void CorvanePrefModule::Write()

@@ -10,10 +10,12 @@
 class CorvanePrefModule : public GPrefModule
 {
 public:
-    // Reads the file at once. A file that cannot be read, or one with words
-    // that does not start with "#BEGINCONFIG", raises 5206016 with
-    // "#BEGINCONFIG"; so does an error while reading. A missing file or one
-    // without words gives an empty module.
+    // Reads the file at once. A file that cannot be read whole (not a
+    // regular file, too large, holding a NUL byte, broken off before
+    // "#ENDCONFIG"), or one with words that does not start with
+    // "#BEGINCONFIG", raises 5206016 with "#BEGINCONFIG"; so does an error
+    // while reading. A missing file or one without words gives an empty
+    // module.
     explicit CorvanePrefModule(const GPathName& path);
     ~CorvanePrefModule() override;
 

@@ -1,5 +1,6 @@
 #include "server/settings/GCVTSettingsManager.h"
 
+#include "foundation/errors/GCustomException.h"
 #include "foundation/errors/GMessageID.h"
 #include "foundation/errors/GSimpleException.h"
 #include "foundation/files/GFileSystem.h"
@@ -9,6 +10,10 @@
 #include "server/clients/GCVTGroupChangePushes.h"
 #include "server/core/GLngException.h"
 #include "server/watcher/GCVTDatabaseWatcher.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -59,6 +64,98 @@ GTable<GString> RemoveFromGroups(GCVTSettingsManager::GroupTable& groups, const 
         changed.AppendUnique(entry.GetKey());
     }
     return changed;
+}
+
+// Index of every group and every group id named in a list, with the edges
+// from a group to the groups it includes or excludes, in both directions.
+struct GroupGraph
+{
+    std::vector<std::vector<int>> mDown;
+    std::vector<std::vector<int>> mUp;
+    GHashTable<GString, int> mIndex;
+
+    int IndexOf(const GString& id)
+    {
+        if (const int* found = mIndex.FindValue(id))
+            return *found;
+        const int node = static_cast<int>(mDown.size());
+        mDown.emplace_back();
+        mUp.emplace_back();
+        mIndex.Set(id, node);
+        return node;
+    }
+
+    void AddEdges(int from, const GCVTGroupInfo& group)
+    {
+        for (const GTable<GString>* list : {&group.GetIncludeGroups(), &group.GetExcludeGroups()})
+        {
+            for (const GString& id : *list)
+            {
+                const int to = IndexOf(id);
+                mDown[from].push_back(to);
+                mUp[to].push_back(from);
+            }
+        }
+    }
+};
+
+// The number of groups on the longest chain that starts at the node, a loop
+// ending the chain. Walked with a stack of its own: stored graphs may be
+// deep.
+int LongestChain(const std::vector<std::vector<int>>& edges, int start)
+{
+    struct Frame
+    {
+        int mNode;
+        size_t mNext;
+        int mBest;
+    };
+    std::vector<int> length(edges.size(), 0);
+    std::vector<bool> onPath(edges.size(), false);
+    std::vector<Frame> stack{{start, 0, 0}};
+    onPath[start] = true;
+    for (;;)
+    {
+        Frame& frame = stack.back();
+        if (frame.mNext < edges[frame.mNode].size())
+        {
+            const int next = edges[frame.mNode][frame.mNext++];
+            if (onPath[next])
+                continue;
+            if (length[next] != 0)
+            {
+                frame.mBest = std::max(frame.mBest, length[next]);
+                continue;
+            }
+            onPath[next] = true;
+            stack.push_back({next, 0, 0});
+            continue;
+        }
+        const int done = frame.mBest + 1;
+        length[frame.mNode] = done;
+        onPath[frame.mNode] = false;
+        stack.pop_back();
+        if (stack.empty())
+            return done;
+        stack.back().mBest = std::max(stack.back().mBest, done);
+    }
+}
+
+// The number of groups on the longest chain through the group, as it would
+// be stored among the others; a new group has no id yet, and no group names
+// it.
+int ChainThrough(const GCVTSettingsManager::GroupTable& groups, const GCVTGroupInfo& group)
+{
+    const GString& id = group.GetGroupId();
+    GroupGraph graph;
+    const int node = graph.IndexOf(id);
+    graph.AddEdges(node, group);
+    for (const auto& entry : groups)
+    {
+        if (id.IsEmpty() || entry.GetKey() != id)
+            graph.AddEdges(graph.IndexOf(entry.GetKey()), entry.GetValue());
+    }
+    return LongestChain(graph.mUp, node) + LongestChain(graph.mDown, node) - 1;
 }
 
 // Preset folders are compared and watched by their full path: an empty or
@@ -283,6 +380,30 @@ void GCVTSettingsManager::ValidateGroup(const GCVTGroupInfo& group)
     CheckDatabasePaths(group);
 }
 
+void GCVTSettingsManager::CheckGroupGraph(const GCVTGroupInfo& group)
+{
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    const GString& id = group.GetGroupId();
+    for (const GString& included : group.GetIncludeGroups())
+    {
+        if (included != id && !mData.mGroups.Contains(included))
+            throw GLngException(kMsgGroupNotFound, included);
+    }
+    const int depth = ChainThrough(mData.mGroups, group);
+    if (depth <= kMaxGroupDepth)
+        return;
+    // A stored graph may be deeper already: a change that makes the chain
+    // no longer is let through, so it can be cut down step by step.
+    const GCVTGroupInfo* stored = id.IsEmpty() ? nullptr : mData.mGroups.FindValue(id);
+    if (stored != nullptr && depth <= ChainThrough(mData.mGroups, *stored))
+        return;
+    throw GCustomException(kMsgServerSettingFailed,
+                           "The groups would be nested too deeply: a chain of included and excluded "
+                           "groups through this group would hold " +
+                               std::to_string(depth) + " groups; at most " + std::to_string(kMaxGroupDepth) +
+                               " are allowed.");
+}
+
 void GCVTSettingsManager::GetOtherGroupNames(const GString& id, GTable<GString>& outNames)
 {
     outNames.RemoveAll();
@@ -310,6 +431,7 @@ void GCVTSettingsManager::UpdateGroupInfo(const GCVTGroupInfo& group)
     if (!mData.mGroups.Contains(id))
         throw GSimpleException(kMsgUpdateMissingGroup);
     ValidateGroup(group);
+    CheckGroupGraph(group);
     GTable<GString> others;
     GetOtherGroupNames(id, others);
     if (others.Find(group.GetGroupName()) >= 0)
@@ -341,6 +463,10 @@ void GCVTSettingsManager::AddGroup(const GCVTGroupInfo& group, GString& outId)
 {
     ValidateGroup(group);
     std::lock_guard<std::recursive_mutex> lock(mLock);
+    // Checked under the lock: the groups it leads to may change meanwhile.
+    GCVTGroupInfo added(group);
+    added.SetGroupId(GString());
+    CheckGroupGraph(added);
     Database changed = mData;
     GString id;
     AddGroupTo(changed, group, id);

@@ -32,6 +32,10 @@ public:
     GCVTSettingsManager& operator=(const GCVTSettingsManager&) = delete;
     virtual ~GCVTSettingsManager();
 
+    // The longest chain of included and excluded groups that a change may
+    // make: evaluating membership walks such chains for every request.
+    static constexpr int kMaxGroupDepth = 64;
+
     // The file in the server's data folder: "Quarlex Corvane" in the maker's
     // machine-wide preferences folder.
     static GPathName GetDefaultConfigPath();
@@ -86,6 +90,10 @@ private:
     void AddUserTo(Database& database, const GString& name, GCVASUser& outUser);
     void AddGroupTo(Database& database, const GCVTGroupInfo& group, GString& outId);
     void ValidateGroup(const GCVTGroupInfo& group);
+    // Included groups must exist, and no chain through the group may be
+    // longer than kMaxGroupDepth groups, unless it was as long before the
+    // change. The group's id is empty for a new group.
+    void CheckGroupGraph(const GCVTGroupInfo& group);
     void GetOtherGroupNames(const GString& id, GTable<GString>& outNames);
     bool HasGroupNamed(const GString& name);
 

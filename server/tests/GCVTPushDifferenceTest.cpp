@@ -113,12 +113,14 @@ TEST_F(GCVTPushDifferenceTest, AttachmentsAreReadWholeOrNotAtAll)
     std::ofstream(scratch / "a.val", std::ios::binary) << std::string("one\0two", 7);
     GCVTPush push;
     push.mAttachmentPaths.Append(Path(scratch / "a.val"));
+    push.mAttachmentRelativePaths.Append(Path("a.val"));
     GTable<GBuffer> contents;
     push.ReadAttachments(contents);
     ASSERT_EQ(contents.GetCount(), 1);
     EXPECT_EQ(std::string(contents[0].GetData(), contents[0].GetLength()), std::string("one\0two", 7));
 
     push.mAttachmentPaths.Append(Path(scratch / "removed.val"));
+    push.mAttachmentRelativePaths.Append(Path("removed.val"));
     EXPECT_NE(ThrownMessageID([&] { push.ReadAttachments(contents); }), 0);
 }
 } // namespace

@@ -435,8 +435,8 @@ TEST_F(GCVTSettingsManagerTest, TheFileLoadsAsTheTableSays)
          "#BEGINCONFIG\n\n\"Preferences\"\n#BEGINDICT\n\"WatchDatabasesInterval\" \" -7x\"\n"
          "#ENDDICT\n\n#ENDCONFIG\n",
          "", 0, "", 0, -7, true},
-        {"cut off", "#BEGINCONFIG\n\n" + group + "#ENDDICT\n", "", 1, "0123456789abcdef0123456789abcdef", 0,
-         5, true},
+        {"cut off", "#BEGINCONFIG\n\n" + group + "#ENDDICT\n", "s 5206016 1 S 12 #BEGINCONFIG", 0, "", 0, 5,
+         true},
     };
     for (const Case& c : cases)
     {

@@ -5,6 +5,7 @@
 #include <deque>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/limits.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -311,9 +312,15 @@ int16_t PLinuxFileSystemImp::Resolve(const std::string& path, std::string& resol
         GetCurrentFolder(current);
         start = JoinNative(current.GetNativeBytes(), start);
     }
+    // The system takes no longer path; joining and examining one component
+    // after the other would cost time in the square of its length.
+    if (start.size() >= PATH_MAX)
+        return StatusForErrno(ENAMETOOLONG);
     std::deque<std::string> pending = Components(start);
     std::string current = "/";
     int hops = 0;
+    // Below a missing component nothing exists: the rest is only joined.
+    bool missing = false;
     while (!pending.empty())
     {
         const std::string part = std::move(pending.front());
@@ -326,8 +333,10 @@ int16_t PLinuxFileSystemImp::Resolve(const std::string& path, std::string& resol
             continue;
         }
         const std::string candidate = JoinNative(current, part);
-        struct stat status;
-        if (Lstat(candidate, status) && S_ISLNK(status.st_mode))
+        struct stat status = {};
+        if (!missing && !Lstat(candidate, status))
+            missing = true;
+        else if (!missing && S_ISLNK(status.st_mode))
         {
             aliasMet = true;
             struct stat targetStatus;

@@ -95,6 +95,8 @@ const TextEntry kOtherTexts[] = {
     {GNKitHTMLMailer::kErrorTimeout, "Operation interrupted or time out"},
     {GNKitHTMLMailer::kErrorAttachmentFile, "Can't open attached file"},
     {GNKitHTMLMailer::kErrorConnectionDropped, "Connection dropped by remote host"},
+    // MIME
+    {GNKitMIME::kErrorNoClosingDelimiter, "No closing boundary found: the body is cut short"},
     // DNS
     {GNKitDNS::kErrorInvalidRecordIndex, "Invalid record index"},
     {GNKitDNS::kErrorNoServer, "Could not determine DNS server address"},

@@ -260,12 +260,12 @@ int KitMIME::Decode()
     if (file.Error() != 0)
         return Fail(file.Error());
     const int result = DecodeBody(file.View());
-    if (result != kGNKitOK)
-    {
+    if (result == kGNKitOK)
+        return kGNKitOK;
+    // A cut body keeps the parts read before the cut; other failures keep none.
+    if (result != GNKitMIME::kErrorNoClosingDelimiter)
         RemovePartFiles();
-        return Fail(result);
-    }
-    return kGNKitOK;
+    return Fail(result);
 }
 
 int KitMIME::DecodeBody(std::string_view message)
@@ -286,9 +286,9 @@ int KitMIME::DecodeBody(std::string_view message)
     mHeaderList = headers;
     std::vector<KitMultipartPart> parts;
     const std::string_view body = message.substr(std::min(bodyStart, message.size()));
-    const int result = SplitMultipart(body, FindBoundary(headers), parts);
-    if (result != 0)
-        return result;
+    const int splitResult = SplitMultipart(body, FindBoundary(headers), parts);
+    if (splitResult != 0 && splitResult != GNKitMIME::kErrorNoClosingDelimiter)
+        return splitResult;
     mParts.reserve(parts.size());
     for (KitMultipartPart& split : parts)
     {
@@ -304,7 +304,7 @@ int KitMIME::DecodeBody(std::string_view message)
         if (written != kGNKitOK)
             return written;
     }
-    return kGNKitOK;
+    return splitResult;
 }
 
 int KitMIME::WritePart(std::string_view content, Part& part)

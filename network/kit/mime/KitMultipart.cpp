@@ -54,28 +54,54 @@ int Base64Value(char c)
     return -1;
 }
 
-// The next delimiter line "--boundary" at the data's start or after a line
-// end, from `from`; npos when none. `contentEnd` receives where the line
-// end before it begins (the content before it ends there).
-size_t FindDelimiter(std::string_view body, std::string_view delimiter, size_t from, size_t& contentEnd)
+// A delimiter line: "--" boundary right after a line end (or at the body's
+// start, for the first one), then "--" for the closing one, or blanks and a
+// line end. Anything else that holds the boundary text is content.
+struct Delimiter
 {
-    size_t at = from;
-    for (;;)
+    size_t mContentEnd = 0; // where the line end before it begins
+    size_t mNext = 0;       // just after its line
+    bool mClosing = false;
+};
+
+bool ReadDelimiterTail(std::string_view body, size_t after, std::string_view lineEnd, Delimiter& out)
+{
+    if (body.substr(after, 2) == "--")
     {
-        const size_t found = body.find(delimiter, at);
+        out.mClosing = true;
+        out.mNext = after + 2;
+        return true;
+    }
+    size_t at = after;
+    while (at < body.size() && IsBlank(body[at]))
+        ++at;
+    if (body.substr(at, lineEnd.size()) != lineEnd)
+        return false;
+    out.mClosing = false;
+    out.mNext = at + lineEnd.size();
+    return true;
+}
+
+bool FindDelimiter(std::string_view body, std::string_view dashBoundary, std::string_view lineEnd,
+                   size_t from, Delimiter& out)
+{
+    if (from == 0 && body.substr(0, dashBoundary.size()) == dashBoundary &&
+        ReadDelimiterTail(body, dashBoundary.size(), lineEnd, out))
+    {
+        out.mContentEnd = 0;
+        return true;
+    }
+    std::string pattern(lineEnd);
+    pattern += dashBoundary;
+    for (size_t at = from;;)
+    {
+        const size_t found = body.find(pattern, at);
         if (found == std::string_view::npos)
-            return found;
-        if (found == from)
+            return false;
+        if (ReadDelimiterTail(body, found + pattern.size(), lineEnd, out))
         {
-            contentEnd = found;
-            return found;
-        }
-        if (body[found - 1] == '\n')
-        {
-            contentEnd = found - 1;
-            if (contentEnd > from && body[contentEnd - 1] == '\r')
-                --contentEnd;
-            return found;
+            out.mContentEnd = found;
+            return true;
         }
         at = found + 1;
     }
@@ -180,42 +206,30 @@ int SplitMultipart(std::string_view body, const std::string& boundary, std::vect
     parts.clear();
     if (boundary.empty())
         return GNKitMIME::kErrorNoBoundary;
-    const std::string delimiter = "--" + boundary;
-    size_t contentEnd = 0;
-    size_t at = FindDelimiter(body, delimiter, 0, contentEnd);
-    if (at == std::string_view::npos)
+    const std::string dashBoundary = "--" + boundary;
+    // Bare LF line ends only from a body that has no CR LF at all: in any
+    // other body a bare LF before the boundary text is content.
+    const std::string_view lineEnd = body.find("\r\n") == std::string_view::npos ? "\n" : "\r\n";
+    Delimiter delimiter;
+    if (!FindDelimiter(body, dashBoundary, lineEnd, 0, delimiter))
         return GNKitMIME::kErrorNoBoundary;
-    for (;;)
+    while (!delimiter.mClosing)
     {
-        at += delimiter.size();
-        if (body.substr(at, 2) == "--")
-            return 0; // the closing delimiter
-        while (at < body.size() && IsBlank(body[at]))
-            ++at;
-        if (body.substr(at, 2) == "\r\n")
-            at += 2;
-        else if (body.substr(at, 1) == "\n")
-            ++at;
-        else if (at < body.size())
-        {
-            // "--boundary" followed by other text is content, not a delimiter;
-            // only a corrupt body gets here, and it ends the parts.
-            return 0;
-        }
-        if (at >= body.size())
-            return 0;
+        const size_t start = delimiter.mNext;
+        Delimiter next;
+        // A body cut short is no whole body; the parts before the cut stay.
+        if (!FindDelimiter(body, dashBoundary, lineEnd, start, next))
+            return GNKitMIME::kErrorNoClosingDelimiter;
         if (parts.size() >= static_cast<size_t>(GNKitMIME::kMaxParts))
             return GNKitMIME::kErrorTooManyParts;
+        const std::string_view region = body.substr(start, next.mContentEnd - start);
         KitMultipartPart part;
         size_t headerEnd = 0;
-        if (!ReadHeaderBlock(body.substr(at), GNKitMIME::kMaxPartHeaderBytes, part.mHeaders,
-                             part.mHeaderBlock, headerEnd))
+        if (!ReadHeaderBlock(region, GNKitMIME::kMaxPartHeaderBytes, part.mHeaders, part.mHeaderBlock,
+                             headerEnd))
             return GNKitMIME::kErrorHeadersTooLarge;
-        part.mContentOffset = at + headerEnd;
-        size_t next = FindDelimiter(body, delimiter, part.mContentOffset, contentEnd);
-        if (next == std::string_view::npos)
-            contentEnd = body.size(); // no closing delimiter: the part runs to the end
-        part.mContentLength = contentEnd > part.mContentOffset ? contentEnd - part.mContentOffset : 0;
+        part.mContentOffset = start + headerEnd;
+        part.mContentLength = region.size() - headerEnd;
         if (const std::string* disposition = FindHeader(part.mHeaders, "Content-Disposition"))
         {
             part.mDisposition = HeaderMainValue(*disposition);
@@ -230,10 +244,9 @@ int SplitMultipart(std::string_view body, const std::string& boundary, std::vect
         if (const std::string* encoding = FindHeader(part.mHeaders, "Content-Transfer-Encoding"))
             part.mTransferEncoding = HeaderMainValue(*encoding);
         parts.push_back(std::move(part));
-        if (next == std::string_view::npos)
-            return 0;
-        at = next;
+        delimiter = next;
     }
+    return 0;
 }
 
 std::string DecodeTransferEncoding(std::string_view content, std::string_view encoding)

@@ -38,8 +38,11 @@ std::string HeaderMainValue(std::string_view value);
 std::string HeaderParameter(std::string_view value, std::string_view name);
 // The boundary of a multipart content type among the headers; empty when none.
 std::string FindBoundary(const std::vector<KitHeaderLine>& headers);
-// Splits the body at the boundary; 0 or the code of the failure
-// (GNKitMIME::kErrorTooManyParts, kErrorHeadersTooLarge, kErrorNoBoundary).
+// Splits the body at its delimiter lines (CR LF line ends, or bare LF ones
+// when the body has no CR LF at all); 0 or the code of the failure
+// (GNKitMIME::kErrorTooManyParts, kErrorHeadersTooLarge, kErrorNoBoundary,
+// kErrorNoClosingDelimiter). A body without its closing delimiter fails and
+// leaves the parts that ended before the cut.
 int SplitMultipart(std::string_view body, const std::string& boundary, std::vector<KitMultipartPart>& parts);
 // The content with its transfer encoding (base64, quoted-printable) undone.
 std::string DecodeTransferEncoding(std::string_view content, std::string_view encoding);

@@ -33,7 +33,6 @@ using SecureConnection = WSConnectionOver<beast::ssl_stream<beast::tcp_stream>>;
 
 constexpr std::chrono::seconds kConnectBound(30);
 constexpr std::chrono::seconds kSendBound(30);
-constexpr std::chrono::seconds kCloseBound(5);
 constexpr int kMaxPort = 65535;
 
 std::string Base64(const std::string& text)
@@ -194,6 +193,8 @@ int KitWSClient::Do(int method, int paramCount, void* params[], int lengths[], i
         return Disconnect();
     case GNKitWSClient::kDoEvents:
         mLoop.Process(mSelectWaitMillis);
+        if (mConnection != nullptr)
+            mConnection->WatchClose();
         return kGNKitOK;
     case GNKitWSClient::kSend:
         if (!hasParam || lengths == nullptr || lengths[0] < 0)
@@ -294,7 +295,7 @@ int KitWSClient::Connect(const std::string& url)
     if (!mLoop.RunUntil([&] { return done; }, kConnectBound))
     {
         resolver.cancel();
-        mLoop.RunUntil([&] { return done; }, kCloseBound);
+        mLoop.RunUntil([&] { return done; }, kWSCloseBound);
         return Fail(ErrnoToCode(ETIMEDOUT));
     }
     if (error)
@@ -306,10 +307,10 @@ int KitWSClient::Connect(const std::string& url)
         transport.expires_after(kConnectBound);
         start();
         // The stream's own time-out ends every step; the bound is a safety net.
-        if (!mLoop.RunUntil([&] { return done; }, kConnectBound + kCloseBound))
+        if (!mLoop.RunUntil([&] { return done; }, kConnectBound + kWSCloseBound))
         {
             transport.close();
-            mLoop.RunUntil([&] { return done; }, kCloseBound);
+            mLoop.RunUntil([&] { return done; }, kWSCloseBound);
             error = beast::error::timeout;
         }
         return !error;
@@ -427,14 +428,12 @@ int KitWSClient::Connect(const std::string& url)
     transport.expires_never();
     if (secure)
     {
-        secure->Stream().set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
-        secure->SetOpen();
+        secure->SetOpen(beast::role_type::client);
         mConnection = secure;
     }
     else
     {
-        plain->Stream().set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
-        plain->SetOpen();
+        plain->SetOpen(beast::role_type::client);
         mConnection = plain;
     }
     StartReading();
@@ -495,7 +494,7 @@ int KitWSClient::Send(const char* data, int length)
     if (!mLoop.RunUntil([&] { return done; }, kSendBound))
     {
         connection->Abort();
-        mLoop.RunUntil([&] { return done; }, kCloseBound);
+        mLoop.RunUntil([&] { return done; }, kWSCloseBound);
         return Fail(ErrnoToCode(ETIMEDOUT));
     }
     return error ? Fail(WSErrorCode(error), WSErrorText(error)) : kGNKitOK;
@@ -510,10 +509,10 @@ int KitWSClient::Disconnect()
     {
         bool done = false;
         connection->StartClose(GNKitWS::kCloseNormal, &done);
-        if (!mLoop.RunUntil([&] { return done; }, kCloseBound))
+        if (!mLoop.RunUntil([&] { return done; }, kWSCloseBound))
         {
             connection->Abort();
-            mLoop.RunUntil([&] { return done; }, kCloseBound);
+            mLoop.RunUntil([&] { return done; }, kWSCloseBound);
         }
         connection->Abort();
         RaiseDisconnected(GNKitWS::kCloseNormal, "Closed by the local side");

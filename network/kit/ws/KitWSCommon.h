@@ -13,6 +13,9 @@
 
 namespace gnkit
 {
+// The bound of a closing handshake, from either side, with the TCP close.
+constexpr std::chrono::seconds kWSCloseBound(5);
+
 class WSEventLoop
 {
 public:

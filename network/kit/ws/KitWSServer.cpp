@@ -19,7 +19,6 @@ namespace
 using PlainConnection = WSConnectionOver<beast::tcp_stream>;
 
 constexpr std::chrono::seconds kSendBound(30);
-constexpr std::chrono::seconds kCloseBound(5);
 constexpr int kMaxPort = 65535;
 } // namespace
 
@@ -126,6 +125,8 @@ int KitWSServer::Do(int method, int paramCount, void* params[], int lengths[], i
         return Disconnect(integer(0));
     case GNKitWSServer::kDoEvents:
         mLoop.Process(mSelectWaitMillis);
+        for (auto& entry : mClients)
+            entry.second.mConnection->WatchClose();
         DropClosed();
         return kGNKitOK;
     case GNKitWSServer::kSend:
@@ -179,7 +180,7 @@ void KitWSServer::Accept()
                         --mHandshaking;
                         if (handshakeError)
                             return;
-                        connection->SetOpen();
+                        connection->SetOpen(beast::role_type::server);
                         Opened(mNextId++, connection);
                     });
             }
@@ -249,7 +250,7 @@ int KitWSServer::Send(int id, const char* data, int length)
     if (!mLoop.RunUntil([&] { return done; }, kSendBound))
     {
         connection->Abort();
-        mLoop.RunUntil([&] { return done; }, kCloseBound);
+        mLoop.RunUntil([&] { return done; }, kWSCloseBound);
         return Fail(ErrnoToCode(ETIMEDOUT));
     }
     return error ? Fail(WSErrorCode(error), WSErrorText(error)) : kGNKitOK;

@@ -5,7 +5,11 @@
 
 bool ResolvePresetPath(const GPathName& path, std::string& outResolved)
 {
-    const std::string native = path.GetNativeBytes();
+    return ResolvePresetNativePath(path.GetNativeBytes(), outResolved);
+}
+
+bool ResolvePresetNativePath(const std::string& native, std::string& outResolved)
+{
     if (native.empty() || native[0] != '/' || native.find('\0') != std::string::npos)
         return false;
     char* resolved = ::realpath(native.c_str(), nullptr);
