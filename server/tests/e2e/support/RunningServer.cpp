@@ -90,6 +90,22 @@ int EnterAsUser(int user, const std::string& folder)
 }
 } // namespace
 
+std::string WhyNoMachineFolder()
+{
+    if (::geteuid() != 0)
+        return "the machine preferences are mounted in place of /var/lib: root only";
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(::unshare(CLONE_NEWNS) == 0 ? 0 : errno);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return "no child to try a mount namespace in";
+    if (WEXITSTATUS(status) != 0)
+        return std::string("no mount namespace for the machine folder: ") +
+               std::strerror(WEXITSTATUS(status));
+    return {};
+}
+
 std::string WhyNotAsUser(int user, const std::string& folder)
 {
     if (::geteuid() != 0)

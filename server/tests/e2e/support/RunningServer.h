@@ -32,6 +32,11 @@ inline constexpr const char* kSyncPrefix = "GCVC";
 // folder and the temporary folder that the program is copied to.
 std::string WhyNotAsUser(int user, const std::string& folder);
 
+// Why the program cannot be given a machine folder here (Options::
+// mMachineFolder); empty when it can. The mount takes root with the right to
+// make namespaces, which a container may withhold.
+std::string WhyNoMachineFolder();
+
 class RunningServer
 {
 public:
