@@ -7,7 +7,7 @@
 #include "server/clients/GCVCCallRegistry.h"
 #include "server/clients/GCVTConnectionTracker.h"
 #include "server/core/GCVCActiveObject.h"
-#include "network/core/GNFront.h"
+#include "network/front/GNFront.h"
 #include "protocol/management/conversions/ManagementMessages.h"
 #include "server/detection/PLinuxCVTServerDetectorReply.h"
 #include "server/settings/GCVTSettingsManager.h"
