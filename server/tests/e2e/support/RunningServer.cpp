@@ -1,7 +1,6 @@
 #include "e2e/support/RunningServer.h"
 
 #include "protocol/testsupport/LoopbackHttp.h"
-#include "support/DetectionPorts.h"
 #include "support/PortHolder.h"
 
 #include <cerrno>
@@ -9,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <iostream>
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -18,8 +16,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 extern char** environ;
 
 namespace e2e
@@ -27,27 +23,6 @@ namespace e2e
 namespace
 {
 namespace fs = std::filesystem;
-
-// Every test here runs the server, which always binds the detection port: a
-// test without a network namespace of its own, beside another program on that
-// port, is skipped with the reason.
-class DetectionPortCheck : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        const std::string why = detection_ports::WhyTaken({detection_ports::kServer});
-        if (why.empty())
-            return;
-        // GoogleTest counts the tests that a skip here leaves out as passed;
-        // the mark tells CTest they were skipped.
-        std::cout << "[  SKIPPED ] every test of this program: " << why << std::endl;
-        GTEST_SKIP() << why;
-    }
-};
-
-[[maybe_unused]] ::testing::Environment* const gDetectionPortCheck =
-    ::testing::AddGlobalTestEnvironment(new DetectionPortCheck);
 
 // Where the program is copied for another user: as for ScratchFolder,
 // $TMPDIR or /tmp.
