@@ -14,6 +14,9 @@ packages=(
   python3 python3-aiosmtpd openssl ca-certificates
   # the date tests run in zones with daylight saving
   tzdata
+  # the tests on the fixed detection ports run in network namespaces of
+  # their own (unshare, and ip to bring up the loopback)
+  iproute2 util-linux
   # the directory tests start their own slapd; the DNS, HTTP, OAuth and
   # WebSocket tests' peers and the test certificates
   slapd ldap-utils python3 python3-websockets openssl

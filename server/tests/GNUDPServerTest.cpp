@@ -1,5 +1,5 @@
-// The UDP server on the detection port 45100 (these tests hold a CTest
-// resource lock on it), with plain loopback sockets and the layer's client
+// The UDP server on the detection port 45100 (these tests run in a network
+// namespace of their own), with plain loopback sockets and the layer's client
 // (port 45102) as its peers.
 
 #include "network/tests/support/LoopbackSocket.h"
@@ -9,6 +9,7 @@
 #include "network/udp/GNUDPClientCallbacks.h"
 #include "network/udp/GNUDPServerCallbacks.h"
 #include "server/detection/GNUDPServer.h"
+#include "support/DetectionPorts.h"
 
 #include <atomic>
 #include <memory>
@@ -23,8 +24,8 @@ using network_test::WaitFor;
 
 namespace
 {
-constexpr int kServerPort = 45100;
-constexpr int kClientPort = 45102;
+constexpr int kServerPort = detection_ports::kServer;
+constexpr int kClientPort = detection_ports::kClient;
 
 std::string PayloadText(const GNUDPMessage& message)
 {
@@ -65,6 +66,8 @@ public:
 class GNUDPServerTest : public ::testing::Test
 {
 protected:
+    void SetUp() override { QC_SKIP_WHEN_DETECTION_PORTS_TAKEN(kServerPort, kClientPort); }
+
     network_test::NetworkScope mNetwork;
     EchoCallbacks mCallbacks;
 };

@@ -1,8 +1,9 @@
 // The server program as a child process: its texts, its exit status, and
-// a run that a taken port or a stop request ends. Runs that reach the
-// detection port hold the fixed-port lock.
+// a run that a taken port or a stop request ends. The tests run in a network
+// namespace of their own, so the detection port is theirs.
 
 #include "foundation/tests/support/ScratchFolder.h"
+#include "support/DetectionPorts.h"
 #include "support/PortHolder.h"
 
 #include <arpa/inet.h>
@@ -133,6 +134,7 @@ TEST(ServerProgramTest, TakenManagementPortsEndTheRun)
 
 TEST(ServerProgramTest, TakenDetectionPortEndsTheRun)
 {
+    QC_SKIP_WHEN_DETECTION_PORTS_TAKEN(detection_ports::kServer);
     ScratchFolder folder;
     PortHolder detection(SOCK_DGRAM, 45100);
     ASSERT_EQ(45100, detection.Port());
@@ -147,6 +149,7 @@ TEST(ServerProgramTest, TakenDetectionPortEndsTheRun)
 
 TEST(ServerProgramTest, StopSignalEndsARunCleanly)
 {
+    QC_SKIP_WHEN_DETECTION_PORTS_TAKEN(detection_ports::kServer);
     ScratchFolder folder;
     const int manage = PortHolder::FreeTcpPort();
     const int sync = PortHolder::FreeTcpPort();

@@ -66,14 +66,13 @@ TEST(DataFolderTest, AFolderOthersMayWriteIsRefused)
 // root's; a server run by root must not rewrite that file.
 TEST(DataFolderTest, AnotherUsersFolderIsRefusedBeforeItsLinksAreWritten)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to run the server as another user";
     ScratchFolder folder;
     const std::string preferences = folder / "shared";
     // The other user passes through the scratch folder and owns "shared".
-    ASSERT_EQ(::chmod(folder.Path().c_str(), 0711) | ::mkdir(preferences.c_str(), 0700) |
-                  ::chown(preferences.c_str(), kNobody, kNobody),
-              0);
+    ASSERT_EQ(::chmod(folder.Path().c_str(), 0711), 0);
+    if (const std::string why = e2e::WhyNotAsUser(kNobody, folder.Path()); !why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_EQ(::mkdir(preferences.c_str(), 0700) | ::chown(preferences.c_str(), kNobody, kNobody), 0);
     // The other user's own server makes the folder.
     EXPECT_EQ(RunAndStop(preferences, kNobody), 0);
     const std::string data = preferences + kDataFolderName;

@@ -24,8 +24,8 @@ constexpr off_t kMiB = 1024 * 1024;
 
 TEST(ServedFileLimitTest, TheMachinePreferenceBoundsAServedFile)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "the machine preferences are mounted in place of /var/lib: root only";
+    if (const std::string why = e2e::WhyNoMachineFolder(); !why.empty())
+        GTEST_SKIP() << why;
     ScratchFolder folder;
     // Seen by the server as /var/lib.
     const std::string machine = folder / "machine";

@@ -128,11 +128,11 @@ TEST(SurvivalTest, ARelativePresetFolderInTheFileIsAnsweredAsAnInvalidPath)
 
 TEST(SurvivalTest, APreferencesSaveTheFileSystemRefusesIsAFault)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to run the server as another user";
     ScratchFolder folder;
     // The server's user must reach its folder.
     ASSERT_EQ(::chmod(folder.Path().c_str(), 0711), 0);
+    if (const std::string why = e2e::WhyNotAsUser(kNobody, folder.Path()); !why.empty())
+        GTEST_SKIP() << why;
     const std::string preferences = folder / "shared";
     ASSERT_EQ(::mkdir(preferences.c_str(), 0700), 0);
     ASSERT_EQ(::chown(preferences.c_str(), kNobody, kNobody), 0);

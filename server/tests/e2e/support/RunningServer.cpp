@@ -5,6 +5,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -17,6 +20,79 @@ extern char** environ;
 
 namespace e2e
 {
+namespace
+{
+namespace fs = std::filesystem;
+
+// Where the program is copied for another user: as for ScratchFolder,
+// $TMPDIR or /tmp.
+std::string TemporaryBase()
+{
+    const char* base = std::getenv("TMPDIR");
+    return base != nullptr && base[0] == '/' ? base : "/tmp";
+}
+
+// Lets every user read the copy, enter its folders and run its programs.
+void OpenToEveryone(const fs::path& path)
+{
+    const bool runnable =
+        fs::is_directory(path) || (fs::status(path).permissions() & fs::perms::owner_exec) != fs::perms::none;
+    fs::permissions(path, runnable ? fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                         fs::perms::others_read | fs::perms::others_exec
+                                   : fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                         fs::perms::others_read);
+}
+
+// The exit code of a child that runs as the user and tries to enter the
+// folder: 0, or the reason's errno.
+int EnterAsUser(int user, const std::string& folder)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(static_cast<gid_t>(user)) != 0 ||
+            ::setuid(static_cast<uid_t>(user)) != 0)
+            ::_exit(EPERM);
+        ::_exit(::access(folder.c_str(), X_OK) == 0 ? 0 : errno);
+    }
+    if (child < 0)
+        return errno;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : ECHILD;
+}
+} // namespace
+
+std::string WhyNoMachineFolder()
+{
+    if (::geteuid() != 0)
+        return "the machine preferences are mounted in place of /var/lib: root only";
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(::unshare(CLONE_NEWNS) == 0 ? 0 : errno);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return "no child to try a mount namespace in";
+    if (WEXITSTATUS(status) != 0)
+        return std::string("no mount namespace for the machine folder: ") +
+               std::strerror(WEXITSTATUS(status));
+    return {};
+}
+
+std::string WhyNotAsUser(int user, const std::string& folder)
+{
+    if (::geteuid() != 0)
+        return "needs root to run the server as another user";
+    for (const std::string& path : {TemporaryBase(), folder})
+    {
+        const int error = EnterAsUser(user, path);
+        if (error != 0)
+            return "user " + std::to_string(user) + " cannot reach " + path + ": " + std::strerror(error);
+    }
+    return {};
+}
 
 RunningServer::RunningServer(Options options) : mOptions(std::move(options))
 {
@@ -34,11 +110,54 @@ RunningServer::~RunningServer()
     }
     if (mReader.joinable())
         mReader.join();
+    if (!mCopyFolder.empty())
+    {
+        std::error_code ignored;
+        fs::remove_all(mCopyFolder, ignored);
+    }
+}
+
+std::string RunningServer::ProgramForUser()
+{
+    if (mOptions.mUser < 0)
+        return QC_SERVER_PROGRAM;
+    std::string folder = TemporaryBase() + "/qc-server-XXXXXX";
+    if (::mkdtemp(folder.data()) == nullptr)
+    {
+        mOutput = "no folder for the program's copy: " + std::string(std::strerror(errno));
+        return {};
+    }
+    mCopyFolder = folder;
+    // What the program loads from its own folder at run time comes along.
+    const fs::path program(QC_SERVER_PROGRAM);
+    const fs::path built = program.parent_path();
+    const fs::path copy(folder);
+    std::error_code error;
+    fs::copy_file(program, copy / program.filename(), error);
+    if (!error)
+        fs::copy_file(built / "libgnkit.so", copy / "libgnkit.so", error);
+    if (!error && fs::exists(built / "Resources"))
+        fs::copy(built / "Resources", copy / "Resources", fs::copy_options::recursive, error);
+    if (!error)
+    {
+        OpenToEveryone(copy);
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(copy, error))
+            OpenToEveryone(entry.path());
+    }
+    if (error)
+    {
+        mOutput = "could not copy the program to " + folder + ": " + error.message();
+        return {};
+    }
+    return (copy / program.filename()).string();
 }
 
 bool RunningServer::Start()
 {
-    std::vector<std::string> arguments = {QC_SERVER_PROGRAM,
+    const std::string program = ProgramForUser();
+    if (program.empty())
+        return false;
+    std::vector<std::string> arguments = {program,
                                           "-zvk_GlobalSharedVelmoraPreferences",
                                           mOptions.mPreferencesFolder,
                                           "-mp",

@@ -27,6 +27,16 @@ inline constexpr const char* kStopSignal = " Quarlex Corvane server received sto
 inline constexpr const char* kSyncURI = "http://www.velmora.com/QCSynchronize";
 inline constexpr const char* kSyncPrefix = "GCVC";
 
+// Why the program cannot run as the user here with its files in the folder;
+// empty when it can. Only root changes user, and the user must reach the
+// folder and the temporary folder that the program is copied to.
+std::string WhyNotAsUser(int user, const std::string& folder);
+
+// Why the program cannot be given a machine folder here (Options::
+// mMachineFolder); empty when it can. The mount takes root with the right to
+// make namespaces, which a container may withhold.
+std::string WhyNoMachineFolder();
+
 class RunningServer
 {
 public:
@@ -35,7 +45,9 @@ public:
         // The shared preferences folder ("-zvk_GlobalSharedVelmoraPreferences").
         std::string mPreferencesFolder;
         // Run the program as this user (and its group) instead of ours; only
-        // root can. -1 keeps ours.
+        // root can. -1 keeps ours. The build may lie in a folder that user
+        // cannot reach (a clone in a private folder), so the program, the kit
+        // and Resources/ are run from a copy in a temporary folder then.
         int mUser = -1;
         // Further arguments after the usual ones.
         std::vector<std::string> mExtraArguments;
@@ -95,8 +107,14 @@ public:
 
 private:
     void ReadOutput(int descriptor);
+    // The program's path for mOptions.mUser: the built one, or a copy that
+    // user reaches; empty, with the reason in the output, when none could be
+    // made.
+    std::string ProgramForUser();
 
     Options mOptions;
+    // The copy of the program for another user; removed with the object.
+    std::string mCopyFolder;
     int mManagementPort = 0;
     int mSyncPort = 0;
     pid_t mPid = -1;
