@@ -210,8 +210,8 @@ private:
     }
 
     // Counts a new worker in when more jobs wait than workers without a job
-    // (just started, idle, or done with one and about to look at the queue) and the
-    // bound allows one.
+    // (just started, idle, or done with one and about to look at the queue)
+    // and the bound allows one.
     bool ReserveWorkerLocked()
     {
         const int withoutJob = mThreads - (mGreatest - mFreePlaces);
