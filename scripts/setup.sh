@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libboost-dev libboost-regex-dev libicu-dev libutfcpp-dev zlib1g-dev
+  libboost-dev libboost-regex-dev libicu-dev libutfcpp-dev libsimdjson-dev zlib1g-dev
   pkg-config clang-format-14 binutils
   # the SOAP services and the network component kit
   gsoap libgsoap-dev libcurl4-openssl-dev libssl-dev libldap-dev nlohmann-json3-dev

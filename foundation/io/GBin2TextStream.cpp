@@ -97,6 +97,10 @@ void GBin2TextStream::UnitSet::Build(const GBuffer& encoded, int unitWidth)
     }
     if (!fewOnly)
         fewCount = 0;
+    // Unused places repeat the first unit, so that a block compares with
+    // all of them.
+    for (int k = 0; k < kFewUnits; ++k)
+        std::fill(std::begin(fewBlocks[k]), std::end(fewBlocks[k]), few[k < fewCount ? k : 0]);
 }
 
 int GBin2TextStream::FindInPiece(const UnitSet& set, const unsigned char* p, int units, unsigned& notPlain)
@@ -110,20 +114,41 @@ int GBin2TextStream::FindInPiece(const UnitSet& set, const unsigned char* p, int
         // not plain.
         __m128i members[UnitSet::kFewUnits];
         for (int k = 0; k < UnitSet::kFewUnits; ++k)
-            members[k] = _mm_set1_epi8(static_cast<char>(set.few[k < set.fewCount ? k : 0]));
+            members[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(set.fewBlocks[k]));
         const __m128i blank = _mm_set1_epi8(' ');
         const __m128i tab = _mm_set1_epi8('\t');
         const __m128i del = _mm_set1_epi8(0x7F);
+        auto hitsIn = [&](__m128i v)
+        {
+            return static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, members[0]), _mm_cmpeq_epi8(v, members[1])),
+                             _mm_or_si128(_mm_cmpeq_epi8(v, members[2]), _mm_cmpeq_epi8(v, members[3])))));
+        };
+        auto oddsIn = [&](__m128i v)
+        {
+            return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+                _mm_andnot_si128(_mm_cmpeq_epi8(v, tab), _mm_cmplt_epi8(v, blank)), _mm_cmpeq_epi8(v, del))));
+        };
+        // 32 units a round halves the branches on lines of typical length.
+        for (; units - i >= 32; i += 32)
+        {
+            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16));
+            const unsigned hits = hitsIn(low) | (hitsIn(high) << 16);
+            const unsigned odds = oddsIn(low) | (oddsIn(high) << 16);
+            if (hits != 0)
+            {
+                const int first = __builtin_ctz(hits);
+                notPlain |= (odds & ((1u << first) - 1)) != 0 ? 1 : 0;
+                return i + first;
+            }
+            notPlain |= odds != 0 ? 1 : 0;
+        }
         for (; units - i >= 16; i += 16)
         {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-            const __m128i hit =
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, members[0]), _mm_cmpeq_epi8(v, members[1])),
-                             _mm_or_si128(_mm_cmpeq_epi8(v, members[2]), _mm_cmpeq_epi8(v, members[3])));
-            const __m128i odd = _mm_or_si128(
-                _mm_andnot_si128(_mm_cmpeq_epi8(v, tab), _mm_cmplt_epi8(v, blank)), _mm_cmpeq_epi8(v, del));
-            const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(hit));
-            const unsigned odds = static_cast<unsigned>(_mm_movemask_epi8(odd));
+            const unsigned hits = hitsIn(v);
+            const unsigned odds = oddsIn(v);
             if (hits != 0)
             {
                 const int first = __builtin_ctz(hits);
@@ -284,6 +309,9 @@ void GBin2TextStream::SetUpEncoding(GEncoding* encoding)
     mLFUnit = mLF.GetLength() >= mUnitWidth ? UnitAt(mLF, 0) : 10;
     mQuoteUnit = mQuote.GetLength() >= mUnitWidth ? UnitAt(mQuote, 0) : kDoubleQuote;
 
+    mUseWindow = mEncoding != nullptr && mEncoding == GUTF8Encoding::GetInstance();
+    mValidWindow.SetLength(0);
+    mWindowAt = 0;
     mPlainASCIIIsValid = false;
     if (mUnitWidth == 1 && mEncoding != nullptr)
     {
@@ -345,6 +373,7 @@ bool GBin2TextStream::ReadUpToSet(const UnitSet& set, GString& out, bool* lineEn
     bool result = false;
     bool consumedLineEnd = false;
     bool fromPiece = false;
+    bool knownValid = false;
     unsigned notPlain = mUnitWidth == 1 ? 0 : 1;
     for (;;)
     {
@@ -396,6 +425,10 @@ bool GBin2TextStream::ReadUpToSet(const UnitSet& set, GString& out, bool* lineEn
         mSource->PutBack(got - used * mUnitWidth);
         if (accumulator.GetLength() == 0)
         {
+            // A plain line needs no check; it only moves the window along.
+            if (mUseWindow)
+                knownValid = notPlain == 0 ? MatchesWindow(Bytes(mPieceBuffer), found, used)
+                                           : IsKnownValid(Bytes(mPieceBuffer), got, found, used);
             // The whole text came in one piece: the piece becomes the text, and
             // the text's old storage holds the next piece.
             mPieceBuffer.SetLength(found * mUnitWidth);
@@ -410,13 +443,49 @@ bool GBin2TextStream::ReadUpToSet(const UnitSet& set, GString& out, bool* lineEn
     if (lineEnd != nullptr)
         *lineEnd = consumedLineEnd;
     GBuffer& text = fromPiece ? mPieceBuffer : accumulator;
-    const bool valid =
-        mEncoding != nullptr && ((mPlainASCIIIsValid && notPlain == 0) || mEncoding->IsValid(text));
+    const bool valid = mEncoding != nullptr &&
+                       ((mPlainASCIIIsValid && notPlain == 0) || knownValid || mEncoding->IsValid(text));
     if (valid)
         out.Assign(std::move(text), mEncoding);
     else
         out.Clear();
     return result;
+}
+
+bool GBin2TextStream::MatchesWindow(const unsigned char* piece, int found, int used)
+{
+    auto continuation = [](unsigned char byte) { return (byte & 0xC0) == 0x80; };
+    const int size = mValidWindow.GetLength();
+    const int at = mWindowAt;
+    const unsigned char* const window = Bytes(mValidWindow);
+    // Both ends of the span must be character boundaries of the window.
+    if (at < 0 || at > size - found || (at < size && continuation(window[at])) ||
+        (at + found < size && continuation(window[at + found])))
+        return false;
+    const int compared = std::min(used, size - at);
+    if (std::memcmp(window + at, piece, static_cast<size_t>(compared)) != 0)
+        return false;
+    // Where the source stands now, if the consumed line end matched too.
+    mWindowAt = compared == used ? at + used : size;
+    return true;
+}
+
+bool GBin2TextStream::IsKnownValid(const unsigned char* piece, int got, int found, int used)
+{
+    if (MatchesWindow(piece, found, used))
+        return true;
+    // The piece up to its last ASCII byte ends at a character boundary.
+    int end = got;
+    while (end > 0 && piece[end - 1] >= 0x80)
+        --end;
+    mValidWindow.Assign(piece, end);
+    mWindowAt = 0;
+    if (end < found || !mEncoding->IsValid(mValidWindow))
+    {
+        mValidWindow.SetLength(0);
+        return false;
+    }
+    return MatchesWindow(piece, found, used);
 }
 
 int GBin2TextStream::SkipSet(const UnitSet& set)

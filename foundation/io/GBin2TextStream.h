@@ -72,6 +72,8 @@ private:
         // time; count 0 when the set holds more or wider units.
         static constexpr int kFewUnits = 4;
         unsigned char few[kFewUnits] = {};
+        // Each of them repeated over a block of 16.
+        alignas(16) unsigned char fewBlocks[kFewUnits][16] = {};
         int fewCount = 0;
         bool Contains(unsigned unit) const;
         void Build(const GBuffer& encoded, int unitWidth);
@@ -90,6 +92,13 @@ private:
     // notPlain gets 1 when a unit before it is not printable ASCII or tab.
     static int FindInPiece(const UnitSet& set, const unsigned char* p, int units, unsigned& notPlain);
     int SkipSet(const UnitSet& set);
+    // UTF-8 only: whether the first found bytes of the piece are known to be
+    // valid because they equal a span of the window that lies between
+    // character boundaries. The piece's first used bytes were consumed. On
+    // a miss the window becomes the piece, validated as a whole, and is
+    // asked again: one validation serves the lines of a whole piece.
+    bool IsKnownValid(const unsigned char* piece, int got, int found, int used);
+    bool MatchesWindow(const unsigned char* piece, int found, int used);
     // Reads one unit; returns the bytes delivered (a whole unit or less).
     int ReadUnit(unsigned& unit);
 
@@ -101,6 +110,11 @@ private:
     GBuffer mLF;
     GBuffer mPieceBuffer;
     GBuffer mTokenBuffer;
+    // Bytes read before that were valid UTF-8 without a zero byte, ending at
+    // a character boundary, and where the source stands in them.
+    GBuffer mValidWindow;
+    int mWindowAt = 0;
+    bool mUseWindow = false;
     GBufferedInStream* mSource;
     bool mOwnsSource;
     GEncoding* mEncoding = nullptr;

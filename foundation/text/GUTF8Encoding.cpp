@@ -6,6 +6,7 @@
 #include <iterator>
 #include <vector>
 
+#include <simdjson.h>
 #include <utf8.h>
 
 #if defined(__SSE2__)
@@ -97,124 +98,6 @@ inline uint32_t DecodeSequence(const unsigned char*& it, const unsigned char* en
     }
     return DecodeOther(it, end);
 }
-
-#if !defined(__SSE2__)
-// The length of the run of ASCII bytes at the start of [it, end), and
-// whether it holds a zero byte; eight bytes at a time in a 64-bit word.
-inline std::ptrdiff_t ASCIIRun(const unsigned char* it, const unsigned char* end, bool& zero)
-{
-    const unsigned char* const start = it;
-    constexpr uint64_t kHigh = 0x8080808080808080ull;
-    constexpr uint64_t kLow = 0x0101010101010101ull;
-    while (end - it >= 8)
-    {
-        uint64_t w;
-        std::memcpy(&w, it, 8);
-        if ((w & kHigh) != 0)
-            break;
-        zero |= ((w - kLow) & ~w & kHigh) != 0;
-        it += 8;
-    }
-    while (it != end && *it < 0x80)
-    {
-        zero |= *it == 0;
-        ++it;
-    }
-    return it - start;
-}
-#endif
-
-#if defined(__SSE2__)
-// Well-formed UTF-8 without a zero byte, 16 bytes at a time and without a
-// branch per character: bit masks of the lead and continuation bytes of each
-// block must agree (every lead asks for its continuation bytes, and no other
-// byte may be one), leads that are never valid (C0, C1, F5 to FF) must not
-// occur, and the second byte after E0, ED, F0 and F4 must lie in the range
-// that excludes overlong forms, surrogates and values above U+10FFFF. Masks
-// that reach past a block carry into the next one.
-bool IsWellFormedWithoutZero(const unsigned char* p, size_t n)
-{
-    const __m128i zeros = _mm_setzero_si128();
-    // Byte ranges as signed bytes: 80..BF is -128..-65, C0..DF -64..-33,
-    // E0..EF -32..-17, F0..F4 -16..-12, F5..FF -11..-1.
-    auto below = [](__m128i v, int bound)
-    { return _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(bound))); };
-    auto above = [](__m128i v, int bound)
-    { return _mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(bound))); };
-    auto is = [](__m128i v, int byte) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(byte))); };
-
-    const size_t total = n;
-    uint32_t pending = 0; // continuation bytes still owed, from bit 0
-    uint32_t afterE0 = 0; // the next byte follows an E0 lead, and so on
-    uint32_t afterED = 0;
-    uint32_t afterF0 = 0;
-    uint32_t afterF4 = 0;
-    uint32_t error = 0;
-    while (n > 0)
-    {
-        __m128i v;
-        // The last bytes of a longer text are loaded with the 16 before them;
-        // the bits of the bytes already checked are shifted out.
-        unsigned shift = 0;
-        uint32_t inside = 0xFFFF;
-        if (n >= 16)
-        {
-            v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            p += 16;
-            n -= 16;
-        }
-        else if (total >= 16)
-        {
-            v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16));
-            shift = static_cast<unsigned>(16 - n);
-            n = 0;
-        }
-        else
-        {
-            alignas(16) unsigned char tail[16] = {};
-            std::memcpy(tail, p, n);
-            v = _mm_load_si128(reinterpret_cast<const __m128i*>(tail));
-            inside = (1u << n) - 1;
-            n = 0;
-        }
-        auto bits = [shift](__m128i m) { return static_cast<uint32_t>(_mm_movemask_epi8(m)) >> shift; };
-        error |= bits(_mm_cmpeq_epi8(v, zeros)) & inside;
-        const uint32_t high = bits(v);
-        if ((high | pending) == 0)
-            continue;
-        // Leads: C0..FF; from E0 they ask for two continuation bytes. C0
-        // and C1 are never valid.
-        const uint32_t continuation = bits(below(v, -64));
-        const uint32_t leads = high & ~continuation;
-        const uint32_t fromE0 = bits(above(v, -33)) & high;
-        uint32_t owed = pending | (leads << 1) | (fromE0 << 2);
-        error |= bits(is(_mm_and_si128(v, _mm_set1_epi8(-2)), 0xC0));
-        if ((fromE0 | afterE0 | afterED | afterF0 | afterF4) != 0)
-        {
-            // Leads from F0 ask for a third continuation byte; F5 and up
-            // never lead.
-            owed |= (bits(above(v, -17)) & high) << 3;
-            error |= bits(above(v, -12)) & high;
-            const uint32_t below90 = bits(below(v, -112)) & continuation; // 80..8F
-            const uint32_t belowA0 = bits(below(v, -96)) & continuation;  // 80..9F
-            const uint32_t e0 = afterE0 | (bits(is(v, 0xE0)) << 1);
-            const uint32_t ed = afterED | (bits(is(v, 0xED)) << 1);
-            const uint32_t f0 = afterF0 | (bits(is(v, 0xF0)) << 1);
-            const uint32_t f4 = afterF4 | (bits(is(v, 0xF4)) << 1);
-            error |= (e0 & belowA0) | (ed & continuation & ~belowA0) | (f0 & below90) |
-                     (f4 & continuation & ~below90);
-            afterE0 = e0 >> 16;
-            afterED = ed >> 16;
-            afterF0 = f0 >> 16;
-            afterF4 = f4 >> 16;
-        }
-        error |= (owed ^ continuation) & 0xFFFF;
-        pending = owed >> 16;
-    }
-    // A sequence cut off by the end of the text.
-    return (error | pending) == 0;
-}
-#endif
 
 // The length of the run of units below 0x80 at the start of [in, in +
 // 2 * units), and whether one of them is zero; narrows them into out as it
@@ -374,26 +257,16 @@ GUTF8Encoding::~GUTF8Encoding() = default;
 
 bool GUTF8Encoding::IsValid(const GBuffer& bytes)
 {
-    int n = bytes.GetLength();
+    const size_t n = static_cast<size_t>(bytes.GetLength());
     if (n == 0)
         return true;
-    const auto* it = reinterpret_cast<const unsigned char*>(bytes.GetData());
-#if defined(__SSE2__)
-    return IsWellFormedWithoutZero(it, static_cast<size_t>(n));
-#else
-    const unsigned char* const end = it + n;
-    bool zero = false;
-    for (;;)
-    {
-        it += ASCIIRun(it, end, zero);
-        if (zero)
-            return false;
-        if (it == end)
-            return true;
-        if (DecodeSequence(it, end) == kInvalid)
-            return false;
-    }
-#endif
+    const char* const p = bytes.GetData();
+    // Chosen once: the library's default choice costs an atomic load and an
+    // extra call each time, which shows on short lines.
+    static const simdjson::implementation* const validator =
+        simdjson::get_available_implementations().detect_best_supported();
+    // UTF-8 allows a zero byte; our texts do not.
+    return std::memchr(p, 0, n) == nullptr && validator->validate_utf8(p, n);
 }
 
 int GUTF8Encoding::ConvertFrom(const GBuffer& in, GEncoding* source, GBuffer& out)

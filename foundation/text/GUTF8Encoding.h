@@ -1,9 +1,10 @@
 #pragma once
 
 // UTF-8: the form in which text crosses to the operating system's file and
-// process interfaces and to the standard-string bridges. Decoding and
-// validation use utfcpp; everything else goes through UTF-16. A byte-order
-// mark is not treated specially here (it decodes to U+FEFF).
+// process interfaces and to the standard-string bridges. Validation uses
+// simdjson's vectorised validator, decoding utfcpp; everything else goes
+// through UTF-16. A byte-order mark is not treated specially here (it
+// decodes to U+FEFF).
 
 #include "foundation/text/GEncoding.h"
 

@@ -5,8 +5,11 @@
 // With a greatest worker count of 0 every job starts at once on a detached
 // thread of its own. Above 0 the jobs wait in a queue, in posting order, for
 // one of at most that many worker threads; a worker takes the next queued job
-// as soon as it is done and ends when the queue is empty, so an idle pool
-// holds no thread.
+// as soon as it is done. A worker that finds the queue empty waits up to the
+// linger time for the next job before it ends (with no linger it ends at
+// once, so an idle pool holds no thread): requests that come one after
+// another then reuse a thread instead of each starting one. Idle workers
+// end at once when the pool is dismissed, cancelled or destroyed.
 //
 // A job posted with delete-after-run belongs to the pool: it is deleted once
 // it has run, after the pool lock was released. A job posted without it stays
@@ -28,8 +31,8 @@
 template <class TJob> class GThreadPool
 {
 public:
-    explicit GThreadPool(int greatestWorkers)
-        : mGreatest(greatestWorkers > 0 ? greatestWorkers : 0), mFreePlaces(mGreatest)
+    explicit GThreadPool(int greatestWorkers, std::chrono::milliseconds linger = std::chrono::milliseconds(0))
+        : mGreatest(greatestWorkers > 0 ? greatestWorkers : 0), mFreePlaces(mGreatest), mLinger(linger)
     {
     }
 
@@ -37,6 +40,7 @@ public:
     ~GThreadPool()
     {
         WaitForJobs();
+        DismissIdleWorkers();
         std::unique_lock<std::mutex> lock(mMutex);
         mChanged.wait(lock, [this] { return mThreads == 0; });
     }
@@ -50,6 +54,7 @@ public:
     {
         bool startDetached = false;
         bool startWorker = false;
+        bool wakeIdle = false;
         bool refused = false;
         {
             std::lock_guard<std::mutex> lock(mMutex);
@@ -65,10 +70,16 @@ public:
                 else
                 {
                     mQueue.push_back(job);
+                    mDismissed = false;
                     startWorker = ReserveWorkerLocked();
+                    wakeIdle = mIdle > 0;
                 }
             }
         }
+        // Each post wakes one idle worker; a woken one that finds the queue
+        // empty again waits on.
+        if (wakeIdle)
+            mWork.notify_one();
         if (startDetached)
         {
             if (!GThreadPoolSupport::StartDetachedThread([this, job] { RunDetached(job); }))
@@ -132,8 +143,20 @@ public:
             mQueue.clear();
             mChanged.notify_all();
         }
+        mWork.notify_all();
         for (TJob job : drop)
             delete job;
+    }
+
+    // Idle workers end now instead of at the end of their linger; so do
+    // workers that fall idle before the next post.
+    void DismissIdleWorkers()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mDismissed = true;
+        }
+        mWork.notify_all();
     }
 
     // Takes the job's entry off the books without deleting the job.
@@ -158,7 +181,21 @@ public:
         return static_cast<int>(mQueue.size());
     }
 
+    // Worker and job threads alive, busy or idle.
+    int GetThreadCount()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mThreads;
+    }
+
     int GetGreatestWorkers() const { return mGreatest; }
+
+    // For tests: how long a worker waits for work before it ends.
+    void SetLinger(std::chrono::milliseconds linger)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mLinger = linger;
+    }
 
 private:
     // Moves the done queue off the books; the number of unfinished jobs.
@@ -173,8 +210,8 @@ private:
     }
 
     // Counts a new worker in when more jobs wait than workers without a job
-    // (just started, or done with one and about to look at the queue) and the
-    // bound allows one.
+    // (just started, idle, or done with one and about to look at the queue)
+    // and the bound allows one.
     bool ReserveWorkerLocked()
     {
         const int withoutJob = mThreads - (mGreatest - mFreePlaces);
@@ -239,10 +276,22 @@ private:
         mChanged.notify_all();
     }
 
+    // An idle worker's wait for the next job; false when it should end.
+    bool WaitForWorkLocked(std::unique_lock<std::mutex>& lock)
+    {
+        if (mLinger.count() <= 0 || mDismissed || mClosed)
+            return false;
+        const auto deadline = std::chrono::steady_clock::now() + mLinger;
+        ++mIdle;
+        (void)mWork.wait_until(lock, deadline, [this] { return !mQueue.empty() || mDismissed || mClosed; });
+        --mIdle;
+        return !mQueue.empty();
+    }
+
     void RunWorker()
     {
         std::unique_lock<std::mutex> lock(mMutex);
-        while (!mQueue.empty())
+        while (!mQueue.empty() || WaitForWorkLocked(lock))
         {
             TJob job = mQueue.front();
             mQueue.pop_front();
@@ -308,11 +357,17 @@ private:
     const int mGreatest;
     std::mutex mMutex;
     std::condition_variable mChanged;
+    // Idle workers wait on this one, so that a post wakes one of them only.
+    std::condition_variable mWork;
     GHashTable<TJob, bool> mJobs;
     std::deque<TJob> mQueue;
     std::deque<TJob> mDone;
     int mFreePlaces;
     int mThreads = 0;
     int mFinishing = 0;
+    // Workers waiting for a job.
+    int mIdle = 0;
+    std::chrono::milliseconds mLinger;
+    bool mDismissed = false;
     bool mClosed = false;
 };

@@ -36,6 +36,8 @@ constexpr size_t kReadChunk = 64 * 1024;
 
 const char kTooLargeAnswer[] =
     "HTTP/1.1 413 Request Entity Too Large\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+const char kBusyAnswer[] =
+    "HTTP/1.1 503 Service Unavailable\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
 const char kBadRequestAnswer[] = "HTTP/1.1 400 Bad Request\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
 
 GString Text(const std::string& text)
@@ -82,12 +84,20 @@ GssgsoapWorker::GssgsoapWorker(GssSoapServerBase* server, int socket, GssRequest
 
 GssgsoapWorker::~GssgsoapWorker()
 {
+    StopWaiting();
     if (mSocket >= 0)
         close(mSocket);
 }
 
+void GssgsoapWorker::StopWaiting()
+{
+    if (mWaitingBytes != 0)
+        mServer->LeaveWaiting(*this);
+}
+
 void GssgsoapWorker::Run()
 {
+    StopWaiting();
     if (mSocket < 0)
     {
         mServer->LogError(
@@ -119,7 +129,7 @@ void GssgsoapWorker::Run()
 
 GssSoapServerBase::GssSoapServerBase(const char* name, const char* id, const GString& host,
                                      const GRangeList& ports, int greatestWorkers)
-    : mName(name), mId(id), mHost(host), mPorts(ports), mPool(greatestWorkers)
+    : mName(name), mId(id), mHost(host), mPorts(ports), mPool(greatestWorkers, kWorkerLinger)
 {
     mStopped.Set();
 }
@@ -214,6 +224,7 @@ int GssSoapServerBase::Stop()
     mStopRequest.store(true);
     (void)mStopped.Wait(static_cast<double>(kStopWait.count()));
     const int left = mPool.WaitForJobs(mStopBound);
+    mPool.DismissIdleWorkers();
     StopListening(kFastTickSignal);
     mPort.store(-1);
     return left;
@@ -270,9 +281,14 @@ void GssSoapServerBase::AcceptThread()
         case GssRequestReader::State::kComplete:
             break;
         }
-        GssgsoapWorker* job = new GssgsoapWorker(this, at->mSocket, std::move(at->mRequest), at->mOwner);
+        auto job = std::make_unique<GssgsoapWorker>(this, at->mSocket, std::move(at->mRequest), at->mOwner);
         at = readers.erase(at);
-        mPool.Post(job, true);
+        if (!EnterWaiting(*job))
+        {
+            RefuseWith(job->GetSocket(), kBusyAnswer);
+            return at;
+        }
+        mPool.Post(job.release(), true);
         return at;
     };
 
@@ -371,6 +387,28 @@ void GssSoapServerBase::AcceptThread()
     mRunning.store(false);
     // The last touch of this object: Stop may go on and delete it.
     mStopped.Set();
+}
+
+bool GssSoapServerBase::EnterWaiting(GssgsoapWorker& job)
+{
+    // What the request holds, not only what it uses.
+    const size_t bytes = std::max<size_t>(job.GetRequest().capacity(), 1);
+    // Only the accept thread adds, so the sums cannot pass the bounds
+    // between this check and the additions.
+    const size_t waiting = mWaiting.load();
+    if (waiting >= mMaxWaiting || (waiting > 0 && mWaitingBytes.load() + bytes > mMaxWaitingBytes))
+        return false;
+    mWaiting.fetch_add(1);
+    mWaitingBytes.fetch_add(bytes);
+    job.SetWaitingBytes(bytes);
+    return true;
+}
+
+void GssSoapServerBase::LeaveWaiting(GssgsoapWorker& job)
+{
+    mWaitingBytes.fetch_sub(job.GetWaitingBytes());
+    mWaiting.fetch_sub(1);
+    job.SetWaitingBytes(0);
 }
 
 void GssSoapServerBase::PrepareAnswerSocket(int socket) const

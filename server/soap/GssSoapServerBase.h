@@ -11,7 +11,9 @@
 // memory. Slow or idle peers therefore hold neither workers nor the stop;
 // one that sends nothing for the idle time-out, or takes longer than the
 // request time-out in all, is closed, and so is the one idle longest when
-// too many are being read at once.
+// too many are being read at once. Complete requests waiting for a worker
+// are bounded by count and bytes; past either bound a request is answered
+// 503 at once.
 
 #include "foundation/core/GEmptyMessage.h"
 #include "foundation/core/GRangeList.h"
@@ -53,6 +55,9 @@ public:
     GssgsoapWorker& operator=(const GssgsoapWorker&) = delete;
 
     void Run();
+    // The request leaves the server's count of requests waiting for a
+    // worker; the first call only.
+    void StopWaiting();
 
     int GetSocket() const { return mSocket; }
     const std::string& GetRequest() { return mRequest.GetRequest(); }
@@ -61,12 +66,16 @@ public:
     const GssPeerOwner& GetPeerOwner() const { return mOwner; }
     // The serving took the socket over (it closes it).
     void ReleaseSocket() { mSocket = -1; }
+    size_t GetWaitingBytes() const { return mWaitingBytes; }
+    void SetWaitingBytes(size_t bytes) { mWaitingBytes = bytes; }
 
 private:
     GssSoapServerBase* mServer;
     int mSocket;
     GssRequestReader mRequest;
     GssPeerOwner mOwner;
+    // The bytes this request adds to the waiting ones; 0 once it left them.
+    size_t mWaitingBytes = 0;
 };
 
 class GssSoapServerBase : public GReceiver<GEmptyMessage>
@@ -74,6 +83,8 @@ class GssSoapServerBase : public GReceiver<GEmptyMessage>
 public:
     static constexpr int kGreatestWorkers = 10;
     static constexpr int kBacklog = 100;
+    // An idle worker waits this long for the next request before it ends.
+    static constexpr std::chrono::milliseconds kWorkerLinger{2000};
     // The signal of the main thread's fast tick.
     static constexpr int32_t kFastTickSignal = 101;
 
@@ -113,6 +124,10 @@ public:
     void SetSendTimeout(std::chrono::milliseconds value) { mSendTimeout = value; }
     void SetMaxRequestBytes(size_t value) { mMaxRequestBytes = value; }
     void SetMaxPendingConnections(size_t value) { mMaxPending = value; }
+    // Complete requests waiting for a worker: 256 and 256 MiB.
+    void SetMaxWaitingRequests(size_t value) { mMaxWaiting = value; }
+    void SetMaxWaitingBytes(size_t value) { mMaxWaitingBytes = value; }
+    void SetWorkerLinger(std::chrono::milliseconds value) { mPool.SetLinger(value); }
     // How long Stop waits for the requests being served; 30 s.
     void SetStopBound(std::chrono::milliseconds value) { mStopBound = value; }
     std::chrono::milliseconds GetSendTimeout() const { return mSendTimeout; }
@@ -130,6 +145,8 @@ public:
     // Makes the socket of a read request blocking with the send and idle
     // bounds, for the answer; run by a worker before ServeRequest.
     void PrepareAnswerSocket(int socket) const;
+    // Counts a request out of those waiting for a worker.
+    void LeaveWaiting(GssgsoapWorker& job);
     // Serves one read request on its socket; run by a worker.
     virtual void ServeRequest(GssgsoapWorker& job) = 0;
 
@@ -152,6 +169,9 @@ private:
     struct Reader;
 
     bool BindPort(int port);
+    // Counts a complete request in as waiting for a worker; false, and
+    // nothing counted, when that would pass a bound.
+    bool EnterWaiting(GssgsoapWorker& job);
     void AcceptThread();
     void StoreFailure(const GssgsoapException& failure);
 
@@ -172,6 +192,10 @@ private:
     std::chrono::milliseconds mSendTimeout{10000};
     size_t mMaxRequestBytes = 16u * 1024u * 1024u;
     size_t mMaxPending = 512;
+    size_t mMaxWaiting = 256;
+    size_t mMaxWaitingBytes = 256u * 1024u * 1024u;
+    std::atomic<size_t> mWaiting{0};
+    std::atomic<size_t> mWaitingBytes{0};
     std::chrono::milliseconds mStopBound{30000};
     // Last: destroyed first, after its jobs were served.
     GThreadPool<GssgsoapWorker*> mPool;

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -66,8 +67,14 @@ public:
     GssTestSoap::EchoService* copy() override { return new EchoService(); }
     int Echo(const std::string& inText, std::string& outText) override
     {
-        // "peer" asks who is calling, as the context knows it.
-        outText = inText == "peer" ? std::string(host) + " " + std::to_string(ip) : inText;
+        // "peer" asks who is calling, as the context knows it; "thread" which
+        // thread serves the request.
+        if (inText == "peer")
+            outText = std::string(host) + " " + std::to_string(ip);
+        else if (inText == "thread")
+            outText = std::to_string(gettid());
+        else
+            outText = inText;
         return SOAP_OK;
     }
     int Slow(int inTag, int& outTag) override
@@ -216,6 +223,24 @@ bool Answered(const std::string& answer, const std::string& text)
 {
     return answer.rfind("HTTP/1.1 200", 0) == 0 &&
            answer.find("<outText>" + text + "</outText>") != std::string::npos;
+}
+
+// The thread that served an echo of "thread"; empty when unanswered. Starts
+// once the previous request has left the pool: the answer reaches the peer
+// before its worker is free again.
+std::string ServingThread(TestServer& server)
+{
+    for (int i = 0; i < 3000 && server.GetBusyWorkerCount() > 0; ++i)
+        std::this_thread::sleep_for(10ms);
+    Peer peer(server.GetPort());
+    if (!peer.Send(EchoRequest("thread")))
+        return {};
+    const std::string answer = peer.ReadAll();
+    const size_t start = answer.find("<outText>");
+    const size_t end = answer.find("</outText>");
+    if (answer.rfind("HTTP/1.1 200", 0) != 0 || start == std::string::npos || end == std::string::npos)
+        return {};
+    return answer.substr(start + 9, end - start - 9);
 }
 
 class GssSoapServerTest : public ::testing::Test
@@ -475,4 +500,108 @@ TEST_F(GssSoapServerTest, LoopbackHostRefusesOtherLoopbackAddresses)
     EXPECT_TRUE(Answered(toAll.ReadAll(), "any"));
     Peer toLocal(local->GetPort(), "127.0.0.2");
     EXPECT_FALSE(toLocal.IsConnected());
+}
+
+TEST_F(GssSoapServerTest, RequestsWaitingPastTheirBoundAreAnswered503AtOnce)
+{
+    // Ten slow requests hold every worker; the bound is on the ones that
+    // wait behind them, by count or by bytes.
+    struct Case
+    {
+        const char* name;
+        size_t maxWaiting;
+        size_t maxWaitingBytes;
+        size_t textBytes;
+    };
+    const Case cases[] = {
+        {"count", 2, 256u << 20, 10},
+        {"bytes", 256, 150000, 100000},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard<std::mutex> lock(gGate.mLock);
+            gGate.mEntered = gGate.mLeft = gGate.mReleases = 0;
+        }
+        auto server = StartedServer();
+        server->SetMaxWaitingRequests(c.maxWaiting);
+        server->SetMaxWaitingBytes(c.maxWaitingBytes);
+        // One at a time, so that at most one waits while its worker starts.
+        std::vector<std::unique_ptr<Peer>> busy;
+        for (int i = 0; i < GssSoapServerBase::kGreatestWorkers; ++i)
+        {
+            busy.push_back(std::make_unique<Peer>(server->GetPort()));
+            ASSERT_TRUE(busy.back()->Send(SlowRequest(i)));
+            ASSERT_TRUE(gGate.WaitEntered(i + 1));
+        }
+
+        const std::string text(c.textBytes, 'w');
+        const int admitted = c.maxWaiting == 2 ? 2 : 1;
+        std::vector<std::unique_ptr<Peer>> waiting;
+        for (int i = 0; i < admitted; ++i)
+        {
+            waiting.push_back(std::make_unique<Peer>(server->GetPort()));
+            ASSERT_TRUE(waiting.back()->Send(EchoRequest(text)));
+        }
+        const int held = GssSoapServerBase::kGreatestWorkers + admitted;
+        for (int i = 0; i < 3000 && server->GetBusyWorkerCount() < held; ++i)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_EQ(held, server->GetBusyWorkerCount());
+
+        // The next one is refused while every worker is still held.
+        Peer refused(server->GetPort());
+        ASSERT_TRUE(refused.Send(EchoRequest(text)));
+        EXPECT_EQ(0u, refused.ReadAll().rfind("HTTP/1.1 503", 0));
+        EXPECT_EQ(held, server->GetBusyWorkerCount());
+
+        // Once the workers are free the waiting ones are served, and so are
+        // later requests.
+        gGate.Release(GssSoapServerBase::kGreatestWorkers);
+        for (auto& peer : waiting)
+            EXPECT_TRUE(Answered(peer->ReadAll(), text));
+        Peer later(server->GetPort());
+        ASSERT_TRUE(later.Send(EchoRequest(text)));
+        EXPECT_TRUE(Answered(later.ReadAll(), text));
+    }
+}
+
+TEST_F(GssSoapServerTest, RequestsOneAfterAnotherAreServedByTheSameWorker)
+{
+    auto server = StartedServer();
+    const std::string first = ServingThread(*server);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first, ServingThread(*server));
+    EXPECT_EQ(first, ServingThread(*server));
+}
+
+TEST_F(GssSoapServerTest, StopAndDeletionDoNotWaitForIdleWorkers)
+{
+    auto server = StartedServer();
+    // A linger far longer than the test's bound: only waking the idle
+    // workers lets the stop and the deletion return within it.
+    server->SetWorkerLinger(std::chrono::hours(1));
+    std::vector<std::unique_ptr<Peer>> peers;
+    for (int i = 0; i < 3; ++i)
+    {
+        peers.push_back(std::make_unique<Peer>(server->GetPort()));
+        ASSERT_TRUE(peers.back()->Send(SlowRequest(i)));
+    }
+    ASSERT_TRUE(gGate.WaitEntered(3));
+    gGate.Release(3);
+    for (auto& peer : peers)
+        EXPECT_NE(std::string::npos, peer->ReadAll().find("<outTag>"));
+
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> stopped = done->get_future();
+    // Detached, so that a stop that hangs fails the test instead of holding it.
+    std::thread(
+        [done, stopping = server.release()]
+        {
+            stopping->Stop();
+            delete stopping;
+            done->set_value();
+        })
+        .detach();
+    EXPECT_EQ(std::future_status::ready, stopped.wait_for(30s));
 }
