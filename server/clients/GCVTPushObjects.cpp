@@ -3,6 +3,7 @@
 
 #include "server/clients/GCVTConnectionTracker.h"
 #include "server/clients/GCVTPushDifference.h"
+#include "server/clients/GCVTPushSender.h"
 #include "server/clients/GCVTSynchronizeObject.h"
 #include "server/clients/GCVTUpdateObject.h"
 
@@ -15,23 +16,34 @@
 
 namespace
 {
-void LogPush(const GCVTConnectionInfo& client, const GCVTPush& push, int attachments)
+void LogPush(const GCVTConnectionInfo& client, const GCVCUpdateData& update, int attachments)
 {
     std::lock_guard<std::recursive_mutex> lock(GDump::gDump.GetMutex());
     GDump::gDump << GDump::TimeStamp << " Sending update" << std::endl;
     GDump::gDump << "\t Target: " << client.GetCallbackEndpoint() << std::endl;
-    GDump::gDump << "\t Files affected: " << push.mUpdate.mFiles.GetCount() << std::endl;
+    GDump::gDump << "\t Files affected: " << update.mFiles.GetCount() << std::endl;
     GDump::gDump << "\t Attachments: " << attachments << std::endl;
-    GDump::gDump << "\t Restricted: " << (push.mUpdate.mRestricted ? "yes" : "no") << std::endl;
+    GDump::gDump << "\t Restricted: " << (update.mRestricted ? "yes" : "no") << std::endl;
 }
 
-void Send(const GCVTConnectionInfo& client, const GCVTPush& push, const GTable<GBuffer>& contents)
+// The contents of the push; null (logged, the clients marked for
+// reconnection) when a file cannot be read any more: the clients would
+// otherwise never learn of the change.
+GCVTPushSender::Contents ReadOrMark(const GCVTPush& push, const GTable<GCVTConnectionInfo>& clients)
 {
-    GCVTConnectionTracker* tracker = GCVToolsLayer::GetConnectionTracker();
-    if (tracker == nullptr)
-        return;
-    LogPush(client, push, contents.GetCount());
-    tracker->SendUpdate(client, push.mUpdate, contents, push.mUpdate.mFileType);
+    auto contents = std::make_shared<GTable<GBuffer>>();
+    try
+    {
+        push.ReadAttachments(*contents);
+        return contents;
+    }
+    catch (...)
+    {
+    }
+    GDump::gDump << GDump::TimeStamp << " Sending update of file type " << push.mUpdate.mFileType
+                 << " failed: an attachment cannot be read" << std::endl;
+    MarkForReconnection(clients);
+    return nullptr;
 }
 } // namespace
 
@@ -46,10 +58,12 @@ void GCVTSynchronizeObject::Run()
 {
     GCVTPush push;
     ComputePush(mSubscription.mFiles, mPresetFiles, mSubscription.mFileType, mRestricted, push);
-    GTable<GBuffer> contents;
-    push.ReadAttachments(contents);
+    GTable<GCVTConnectionInfo> clients;
+    clients.Append(mClient);
+    GCVTPushSender::Contents contents = ReadOrMark(push, clients);
     // Sent even when empty: the client learns that it is up to date.
-    Send(mClient, push, contents);
+    if (contents)
+        GCVTPushSender::Shared().Send(mClient, push.mUpdate, std::move(contents), &LogPush);
 }
 
 GCVTUpdateObject::GCVTUpdateObject(const GString& userName, int32_t fileTypeCode)
@@ -86,16 +100,14 @@ void GCVTUpdateObject::Run()
     GCVTConnectionTracker* tracker = GCVToolsLayer::GetConnectionTracker();
     if (tracker == nullptr)
         return;
+    // Every current connection of the user, whichever kinds it asked for.
     GTable<GCVTConnectionInfo> connections;
     tracker->GetUserConnections(mUserName, connections);
-    // Only the connections that asked for this kind of file.
-    for (int i = connections.GetCount() - 1; i >= 0; --i)
-        if (connections[i].mSubscriptions.Find(mFileTypeCode) < 0)
-            connections.Remove(i);
     if (connections.IsEmpty())
         return;
-    GTable<GBuffer> contents;
-    push.ReadAttachments(contents);
+    GCVTPushSender::Contents contents = ReadOrMark(push, connections);
+    if (!contents)
+        return;
     for (const GCVTConnectionInfo& connection : connections)
-        Send(connection, push, contents);
+        GCVTPushSender::Shared().Send(connection, push.mUpdate, contents, &LogPush);
 }

@@ -1,4 +1,5 @@
 #include "server/clients/GCVTConnectionTracker.h"
+#include "server/clients/GCVTPushSender.h"
 #include "server/clients/GCVTSubscriptions.h"
 #include "server/clients/GCVTUpdateObject.h"
 
@@ -182,8 +183,13 @@ TEST_F(GCVTSubscriptionFlowTest, ASubscriptionPushesTheDifferenceEachTime)
     SubscribeClientToFileType(subscription, GBuffer("127.0.0.1"), result);
     EXPECT_TRUE(result.mValue);
 
-    const std::vector<FakeDesktopClient::Request> requests = client.WaitForRequests(2);
-    ASSERT_EQ(requests.size(), 2u);
+    // The second push folds into the first when that one still waits.
+    ASSERT_EQ(
+        GCVToolsLayer::GetExecutor()->WaitForJobs(std::chrono::milliseconds(soaptest::kWaitMilliseconds)), 0);
+    ASSERT_TRUE(GCVTPushSender::Shared().WaitForIdle(std::chrono::milliseconds(soaptest::kWaitMilliseconds)));
+    const std::vector<FakeDesktopClient::Request> requests = client.GetRequests();
+    ASSERT_GE(requests.size(), 1u);
+    ASSERT_LE(requests.size(), 2u);
     for (const FakeDesktopClient::Request& request : requests)
     {
         const std::string body = soaptest::GetHttpBody(request.mMessage);
@@ -390,9 +396,10 @@ TEST_F(GCVTUpdateObjectTest, AGroupChangePushesEachSubscribedConnectionOnce)
     Subscribe("anna", second, 5);
     Subscribe("anna", second, 29);
     AddGroup("Everybody", mFolder);
-    // Every posted push has run once the executor is idle.
+    // Every posted push has run once the executor and the sender are idle.
     ASSERT_EQ(
         GCVToolsLayer::GetExecutor()->WaitForJobs(std::chrono::milliseconds(soaptest::kWaitMilliseconds)), 0);
+    ASSERT_TRUE(GCVTPushSender::Shared().WaitForIdle(std::chrono::milliseconds(soaptest::kWaitMilliseconds)));
     for (FakeDesktopClient* client : {&first, &second})
     {
         const std::vector<FakeDesktopClient::Request> requests = client->GetRequests();
@@ -436,6 +443,7 @@ TEST_F(GCVTUpdateObjectTest, AWatcherPassPushesTheChangedFileToTheSubscribedClie
     ASSERT_EQ(requests.size(), 1u);
     ASSERT_EQ(
         GCVToolsLayer::GetExecutor()->WaitForJobs(std::chrono::milliseconds(soaptest::kWaitMilliseconds)), 0);
+    ASSERT_TRUE(GCVTPushSender::Shared().WaitForIdle(std::chrono::milliseconds(soaptest::kWaitMilliseconds)));
     const std::string body = soaptest::GetHttpBody(requests[0].mMessage);
     EXPECT_NE(body.find("a.val"), std::string::npos);
     EXPECT_EQ(body.find("b.val"), std::string::npos);
