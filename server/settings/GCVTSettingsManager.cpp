@@ -227,6 +227,14 @@ void GCVTSettingsManager::Commit(Database&& changed)
         UpdateWatchedDatabases();
 }
 
+void GCVTSettingsManager::CommitGroupChange(Database&& changed)
+{
+    Commit(std::move(changed));
+    // Even with the same paths: a path that was no folder when it was
+    // handed over may be one now, and only a new hand-over watches it.
+    UpdateWatchedDatabases();
+}
+
 GTable<GPathName> GCVTSettingsManager::CollectDatabasePaths(const Database& database)
 {
     GTable<GPathName> paths;
@@ -440,7 +448,7 @@ void GCVTSettingsManager::UpdateGroupInfo(const GCVTGroupInfo& group)
     GCVTGroupChangePushes pushes;
     Database changed = mData;
     changed.mGroups.Set(id, group);
-    Commit(std::move(changed));
+    CommitGroupChange(std::move(changed));
     pushes.CollectAfterAndPost();
 }
 
@@ -471,7 +479,7 @@ void GCVTSettingsManager::AddGroup(const GCVTGroupInfo& group, GString& outId)
     GString id;
     AddGroupTo(changed, group, id);
     GCVTGroupChangePushes pushes;
-    Commit(std::move(changed));
+    CommitGroupChange(std::move(changed));
     outId = id;
     pushes.CollectAfterAndPost();
 }
@@ -512,7 +520,7 @@ void GCVTSettingsManager::RemoveGroup(const GString& id, GTable<GString>& outCha
     const GTable<GString> groups = RemoveFromGroups(
         changed.mGroups, id, &GCVTGroupInfo::GetIncludeGroups, &GCVTGroupInfo::SetIncludeGroups,
         &GCVTGroupInfo::GetExcludeGroups, &GCVTGroupInfo::SetExcludeGroups);
-    Commit(std::move(changed));
+    CommitGroupChange(std::move(changed));
     outChangedGroups = groups;
     pushes.CollectAfterAndPost();
 }

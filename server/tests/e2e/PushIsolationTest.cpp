@@ -13,6 +13,7 @@
 #include <csignal>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -117,6 +118,10 @@ TEST_F(PushIsolationTest, AGroupChangeReachesEveryConnectionOfTheUser)
         ASSERT_EQ(updates[1].mAttachments.size(), 1u);
         EXPECT_EQ(updates[1].mAttachments[0].mContent, "abc");
     }
+    // The call line as for every SOAP call: the time stamp, then the
+    // description.
+    const std::regex callLine("GssSoapCalls - D:[0-9]{14}[^ \n]*Sending files\n");
+    EXPECT_TRUE(std::regex_search(mServer.GetOutput(), callLine)) << mServer.GetOutput();
 }
 
 } // namespace
