@@ -25,6 +25,7 @@
 #include "server/sync/GCVCFileTypeSubscription.h"
 #include "server/sync/SyncFileTypes.h"
 #include "server/watcher/GCVTDatabaseWatcher.h"
+#include "server/watcher/GCVTFileChangedObject.h"
 
 #include <gtest/gtest.h>
 
@@ -301,9 +302,15 @@ protected:
         Tracker().AddSubscription(GCVTClientKey{info.mUserName, info.mURL, info.mPort, GBuffer("127.0.0.1")},
                                   code);
     }
+
+    static GCVTClientKey Key(const char* user, const FakeDesktopClient& client)
+    {
+        const GCVCClientInfo info = ClientInfo(user, client.GetPort());
+        return GCVTClientKey{info.mUserName, info.mURL, info.mPort, GBuffer("127.0.0.1")};
+    }
 };
 
-TEST_F(GCVTUpdateObjectTest, ThePushGoesToEveryConnectionSubscribedToTheKind)
+TEST_F(GCVTUpdateObjectTest, ThePushGoesToEveryConnectionOfTheUser)
 {
     AddGroup("Everybody", mFolder);
     GCVTUpdateObject update(GString("anna"), 5);
@@ -318,14 +325,13 @@ TEST_F(GCVTUpdateObjectTest, ThePushGoesToEveryConnectionSubscribedToTheKind)
     Subscribe("anna", second, 5);
     Subscribe("anna", other, 29);
     update.Run();
-    for (FakeDesktopClient* client : {&first, &second})
+    // Whichever kinds a connection asked for.
+    for (FakeDesktopClient* client : {&first, &second, &other})
     {
         const std::vector<FakeDesktopClient::Request> requests = client->WaitForRequests(1);
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_NE(soaptest::GetHttpBody(requests[0].mMessage).find("\r\n\r\nchanged\r\n"), std::string::npos);
     }
-    // Run sends one push after the other, so the other client was passed by.
-    EXPECT_TRUE(other.GetRequests().empty());
 }
 
 TEST_F(GCVTUpdateObjectTest, AChangeThatAltersNothingSendsNothing)
@@ -380,9 +386,38 @@ TEST_F(GCVTUpdateObjectTest, AnAttachmentGoneBeforeTheRunSendsNothing)
     update.CollectAfter();
     ::unlink((mFolder + "/new.val").c_str());
     FakeDesktopClient client;
+    FakeDesktopClient other;
     Subscribe("anna", client, 5);
-    EXPECT_NE(ThrownMessageID([&] { update.Run(); }), 0);
+    Subscribe("anna", other, 29);
+    EXPECT_NO_THROW(update.Run());
+    ASSERT_TRUE(GCVTPushSender::Shared().WaitForIdle(std::chrono::milliseconds(soaptest::kWaitMilliseconds)));
     EXPECT_TRUE(client.GetRequests().empty());
+    // Both missed it; their next status check makes them sync afresh.
+    for (FakeDesktopClient* desk : {&client, &other})
+        EXPECT_TRUE(Tracker().NeedsReconnect(Key("anna", *desk)));
+    EXPECT_NE(Log().find("http://127.0.0.1:" + std::to_string(client.GetPort()) +
+                         " missed an update, marked for reconnection"),
+              std::string::npos)
+        << Log();
+}
+
+TEST_F(GCVTUpdateObjectTest, AWatcherPushWithAnAttachmentGoneMarksItsClients)
+{
+    AddGroup("Everybody", mFolder);
+    FakeDesktopClient subscribed;
+    FakeDesktopClient other;
+    Subscribe("anna", subscribed, 5);
+    Subscribe("anna", other, 29);
+    GCVTFileChangedObject object(GString("anna"), &GCVTFileChangedObject::SendToSubscribedClients);
+    GCVCFileTypeUpdate& update = object.GetFileTypeUpdate(5);
+    const int32_t index = update.AddAttachment(Path(mFolder + "/gone.val"));
+    update.mFiles.push_back({Path("gone.val"), false, index});
+    object.Run();
+    ASSERT_TRUE(GCVTPushSender::Shared().WaitForIdle(std::chrono::milliseconds(soaptest::kWaitMilliseconds)));
+    EXPECT_TRUE(subscribed.GetRequests().empty());
+    EXPECT_TRUE(Tracker().NeedsReconnect(Key("anna", subscribed)));
+    // It would not have got this kind anyway.
+    EXPECT_FALSE(Tracker().NeedsReconnect(Key("anna", other)));
 }
 } // namespace
 
