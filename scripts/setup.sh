@@ -22,6 +22,8 @@ packages=(
   # the GUI tests: a virtual display, input and accessibility drivers
   xvfb xauth xdotool x11-apps at-spi2-core dbus gir1.2-atspi-2.0 python3-gi
   python3-xlib fonts-dejavu-core qt6-qpa-plugins
+  # the generator of the application's pictures and documents
+  qt6-base-dev-tools python3-pil
 )
 
 missing=()

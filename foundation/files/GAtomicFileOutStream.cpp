@@ -5,7 +5,7 @@
 #include "foundation/platform/unix/PUNIXAtomicFile.h"
 #include "foundation/platform/unix/PUNIXSystemException.h"
 
-GAtomicFileOutStream::GAtomicFileOutStream(const GPathName& target) : mTarget(target)
+GAtomicFileOutStream::GAtomicFileOutStream(const GPathName& target, LinkHandling links) : mTarget(target)
 {
     GFileSystem::CheckPath(mTarget);
     GExceptionContextScope scope(mTarget);
@@ -15,7 +15,9 @@ GAtomicFileOutStream::GAtomicFileOutStream(const GPathName& target) : mTarget(ta
     // The temporary file is made in the folder, so a folder that cannot be
     // written is named as the cause (the old file stays as it was).
     GExceptionContextScope folderScope(folder);
-    mFile = std::make_unique<PUNIXAtomicFile>(mTarget.GetNativeBytes());
+    mFile = std::make_unique<PUNIXAtomicFile>(mTarget.GetNativeBytes(),
+                                              links == kReplaceLink ? PUNIXAtomicFile::Links::kReplace
+                                                                    : PUNIXAtomicFile::Links::kFollow);
 }
 
 GAtomicFileOutStream::~GAtomicFileOutStream() = default;
@@ -33,9 +35,9 @@ void GAtomicFileOutStream::Commit()
     mFile->Commit();
 }
 
-void GAtomicFileOutStream::WriteFile(const GPathName& target, const GBuffer& data)
+void GAtomicFileOutStream::WriteFile(const GPathName& target, const GBuffer& data, LinkHandling links)
 {
-    GAtomicFileOutStream stream(target);
+    GAtomicFileOutStream stream(target, links);
     stream.Write(data);
     stream.Commit();
 }

@@ -14,12 +14,19 @@ class PUNIXAtomicFile;
 //
 // A new target gets mode 0600; an existing one keeps its owner and group
 // (where the process may) and its mode, never widened. A target that is a
-// symbolic link stays one: the file it finally leads to is rewritten.
+// symbolic link stays one: the file it finally leads to is rewritten; with
+// kReplaceLink the link itself is replaced instead (a new file, 0600).
 class GAtomicFileOutStream : public GOutStream
 {
 public:
+    enum LinkHandling
+    {
+        kFollowLink,
+        kReplaceLink,
+    };
+
     // Creates the target's folder when it is missing.
-    explicit GAtomicFileOutStream(const GPathName& target);
+    explicit GAtomicFileOutStream(const GPathName& target, LinkHandling links = kFollowLink);
     ~GAtomicFileOutStream() override;
 
     int Write(const GBuffer& data) override;
@@ -31,7 +38,7 @@ public:
     const GPathName& GetTarget() const { return mTarget; }
 
     // Replaces the file's content with data in one step.
-    static void WriteFile(const GPathName& target, const GBuffer& data);
+    static void WriteFile(const GPathName& target, const GBuffer& data, LinkHandling links = kFollowLink);
 
 private:
     GPathName mTarget;

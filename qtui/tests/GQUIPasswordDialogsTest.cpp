@@ -138,7 +138,9 @@ TEST_F(GQUIPasswordDialogsTest, PasswordFieldHasFocusAndLabel)
     WhenModalAppears(
         [&](QWidget* modal)
         {
-            focused = QApplication::focusWidget() == modal->findChild<QLineEdit*>();
+            // The window's own focus child: the application's focus follows
+            // only once the offscreen platform has activated the window.
+            focused = modal->focusWidget() == modal->findChild<QLineEdit*>();
             for (QLabel* label : modal->findChildren<QLabel*>())
                 labels.append(label->text());
             modal->close();

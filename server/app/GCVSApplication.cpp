@@ -14,9 +14,11 @@
 #include "server/app/GCVSDataFolder.h"
 #include "server/app/GCVSSupportInfo.h"
 #include "server/app/GCVSStartUp.h"
+#include "server/clients/GCVTServedFile.h"
 #include "server/core/GCVToolsLayer.h"
 #include "server/core/platform/PLinuxService.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -31,6 +33,8 @@ const char kSection[] = "ServiceConfig";
 const char kManagePortKey[] = "ManagePort";
 const char kSyncPortKey[] = "SyncPort";
 const char kAdminGroupKey[] = "AdminGroup";
+const char kMaxServedFileKey[] = "MaxServedFileMiB";
+constexpr long long kMiB = 1024 * 1024;
 
 const GStringTableEntry kServerMessages[] = {
     {42100001, "%1 Version %2.%3"},
@@ -199,6 +203,10 @@ int GCVSApplication::RunServer()
     const GPathName md5File(dataFolder, GPathName("QuarlexCorvane_1.md5cache"));
     // Before anything in the folder is read or written.
     CheckDataFolder(dataFolder, {configFile, md5File, GPathName(dataFolder, GPathName(kMachineFileName))});
+    // Set before any service answers. Absent, 0 or no number: the default.
+    const long long maxServedMiB =
+        GPreferences::GetString(GBuffer(kSection), GBuffer(kMaxServedFileKey)).ToInt64();
+    SetServedFileLimit(maxServedMiB > 0 ? std::min(maxServedMiB, kHighestServedFileLimit / kMiB) * kMiB : 0);
     // Empty: the network library lies beside the executable.
     const GPathName libraryFolder;
 

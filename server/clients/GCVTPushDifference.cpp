@@ -1,10 +1,6 @@
 #include "server/clients/GCVTPushDifference.h"
 
-#include "foundation/errors/GMessageID.h"
-#include "foundation/errors/GSimpleException.h"
 #include "server/clients/GCVTServedFile.h"
-
-#include <string_view>
 
 namespace
 {
@@ -26,19 +22,6 @@ void AddFile(GCVTPush& push, const GPathName& path, const GCVCPresetFile& conten
     push.mUpdate.mFiles.Append(entry);
     push.mAttachmentPaths.Append(contents.mPath);
     push.mAttachmentRelativePaths.Append(contents.mRelativePath);
-}
-
-// The preset folder of a collected file: its full path without the relative
-// one.
-bool FolderOf(const std::string& path, const std::string& relative, std::string& outFolder)
-{
-    if (relative.empty() || path.size() <= relative.size() + 1 ||
-        path.compare(path.size() - relative.size(), relative.size(), relative) != 0 ||
-        path[path.size() - relative.size() - 1] != '/')
-        return false;
-    const size_t length = path.size() - relative.size() - 1;
-    outFolder.assign(length == 0 ? std::string_view("/") : std::string_view(path).substr(0, length));
-    return true;
 }
 
 template <class TOld>
@@ -84,12 +67,8 @@ void GCVTPush::ReadAttachments(GTable<GBuffer>& outContents) const
     {
         const GPathName& relative =
             i < mAttachmentRelativePaths.GetCount() ? mAttachmentRelativePaths[i] : GPathName();
-        std::string folder;
-        if (!FolderOf(mAttachmentPaths[i].GetNativeBytes(), relative.GetNativeBytes(), folder))
-            throw GSimpleException(GMessageID::kNotFound);
         GBuffer contents;
-        ReadPresetFolderFile(mAttachmentPaths[i], folder, relative.GetNativeBytes(), relative.GetString(),
-                             contents);
+        ReadCollectedPresetFile(mAttachmentPaths[i], relative, contents);
         read.Append(std::move(contents));
     }
     outContents = std::move(read);

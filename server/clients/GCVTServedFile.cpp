@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <string_view>
 
 namespace
 {
@@ -141,6 +142,19 @@ template <class Sink> void ReadBounded(PresetFolderFile& file, Sink sink)
     }
 }
 
+// The preset folder of a collected file: its full path without the relative
+// one.
+bool FolderOf(const std::string& path, const std::string& relative, std::string& outFolder)
+{
+    if (relative.empty() || path.size() <= relative.size() + 1 ||
+        path.compare(path.size() - relative.size(), relative.size(), relative) != 0 ||
+        path[path.size() - relative.size() - 1] != '/')
+        return false;
+    const size_t length = path.size() - relative.size() - 1;
+    outFolder.assign(length == 0 ? std::string_view("/") : std::string_view(path).substr(0, length));
+    return true;
+}
+
 void AppendHex(const char* data, size_t length, std::string& out)
 {
     static const char kDigits[] = "0123456789abcdef";
@@ -202,4 +216,17 @@ void ReadPresetFolderFile(const GPathName& path, const std::string& nativeFolder
     ReadBounded(opened,
                 [&](const char* data, size_t length) { contents.Append(data, static_cast<int>(length)); });
     outContents = std::move(contents);
+}
+
+void ReadCollectedPresetFile(const GPathName& path, const GPathName& relative, GBuffer& outContents)
+{
+    const std::string native = path.GetNativeBytes();
+    const std::string relativeNative = relative.GetNativeBytes();
+    std::string folder;
+    if (!FolderOf(native, relativeNative, folder))
+    {
+        GExceptionContextScope scope(path);
+        throw GSimpleException(GMessageID::kNotFound);
+    }
+    ReadPresetFolderFile(path, folder, relativeNative, relative.GetString(), outContents);
 }

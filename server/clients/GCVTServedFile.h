@@ -41,3 +41,7 @@ void ReadDistributedFileHex(const GCVCPresetFile& file, std::string& outHex);
 // beyond the bound.
 void ReadPresetFolderFile(const GPathName& path, const std::string& nativeFolder, const std::string& relative,
                           const GString& relativeText, GBuffer& outContents);
+// The same for a collected file named by its full path and its path below
+// its preset folder, the full path being the folder's followed by it.
+// Raises 40010 as well when the two do not fit together.
+void ReadCollectedPresetFile(const GPathName& path, const GPathName& relative, GBuffer& outContents);

@@ -377,8 +377,9 @@ void GCVCMD5HashTracker::WriteCacheFile(const GBuffer& data) const
         return;
     try
     {
-        // A crash or a full disk leaves the old file or the new one.
-        GAtomicFileOutStream::WriteFile(mCachePath, data);
+        // A crash or a full disk leaves the old file or the new one. A link
+        // planted in its place is replaced, never written through.
+        GAtomicFileOutStream::WriteFile(mCachePath, data, GAtomicFileOutStream::kReplaceLink);
     }
     catch (const GException&)
     {

@@ -20,6 +20,7 @@
 #include "server/sync/SyncFileTypes.h"
 
 #include <cstring>
+#include <mutex>
 #include <ostream>
 
 using namespace GCVCServiceSoap;
@@ -32,9 +33,13 @@ namespace
 constexpr int32_t kDetailedDumpLevel = 6;
 const char kService[] = "QCSynchronizeService::";
 
-// Every piece is its own write, as the log stream locks per insertion.
+// The log stream locks per insertion; a line written in pieces holds the
+// stream's lock for the whole line, so another thread's line cannot land in it.
+using LogLineLock = std::lock_guard<std::recursive_mutex>;
+
 void LogCall(const char* operation)
 {
+    LogLineLock line(gDump.GetMutex());
     gDump << GDump::TimeStamp << " " << kService << operation << std::endl;
 }
 
@@ -50,6 +55,7 @@ void LogClient(const ClientInfo& client)
 
 void LogClientCall(const char* prefix, const char* operation, const ClientInfo& client)
 {
+    LogLineLock line(gDump.GetMutex());
     gDump << GDump::TimeStamp << prefix << kService << operation << " ";
     LogClient(client);
     gDump << std::endl;
@@ -303,11 +309,16 @@ int GCVTSynchronizeHandlers::SubscribeToFileType(const FileTypeSubscription& inI
                       {
                           // Logged before the digests are decoded, so a refused request is seen too.
                           const int code = ConvertFileTypeFromSoap(static_cast<int>(inInfo.mFileType));
-                          gDump << GDump::TimeStamp << " " << kService << "SubscribeToFileType " << std::endl;
-                          gDump << "\t Target: ";
-                          LogClient(inInfo.mClientInfo);
-                          gDump << std::endl;
-                          gDump << "\t File type:" << BufferToSoap(GetFileTypeFolderName(code)) << std::endl;
+                          {
+                              LogLineLock lines(gDump.GetMutex());
+                              gDump << GDump::TimeStamp << " " << kService << "SubscribeToFileType "
+                                    << std::endl;
+                              gDump << "\t Target: ";
+                              LogClient(inInfo.mClientInfo);
+                              gDump << std::endl;
+                              gDump << "\t File type:" << BufferToSoap(GetFileTypeFolderName(code))
+                                    << std::endl;
+                          }
                           GCVCFileTypeSubscription subscription;
                           ConvertFileTypeSubscriptionFromSoap(inInfo, subscription);
                           GCVCBoolResult result;

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -106,13 +107,15 @@ public:
     {
         GFileSystem::CheckPath(mFolder);
         mFolderResolved = ResolvePresetPath(mFolder, mResolvedFolder);
-        const std::string native = mFolder.GetNativeBytes();
+        mNativeFolder = mFolder.GetNativeBytes();
+        const std::string& native = mNativeFolder;
         GCVCFileFacts facts;
         if (!GCVCFileFacts::ReadNative(native, facts))
             return;
         if (facts.mKind != GCVCFileFacts::kFolder)
         {
             // The folder names a file: its name is its relative path.
+            mFolderIsFile = true;
             const std::string name = native.substr(native.rfind('/') + 1);
             AddFile(native, name, name, std::string(), facts);
             return;
@@ -215,7 +218,13 @@ private:
             return;
         GCVCPresetFile entry;
         entry.mPath = GPathName::FromNativeBytes(native);
-        if (!Tracker().GetHash(entry.mPath, native, facts, entry.mDigest))
+        // Hashed from the file opened beneath the folder, as it is served:
+        // a link swapped in after the checks above cannot lend its digest.
+        // Called only when the cached digest does not fit the facts.
+        const GCVCMD5HashTracker::ContentReader read =
+            [this, &relative](const std::function<void(const char*, size_t)>& sink)
+        { return ReadInsidePresetFolder(mNativeFolder, mFolderIsFile ? std::string() : relative, sink); };
+        if (!Tracker().GetHash(entry.mPath, native, facts, read, entry.mDigest))
             return;
         entry.mFileType = kind;
         entry.mRelativePath = GPathName::FromNativeBytes(relative);
@@ -234,6 +243,9 @@ private:
     };
 
     GPathName mFolder;
+    std::string mNativeFolder;
+    // The folder names a file, read as the folder itself.
+    bool mFolderIsFile = false;
     GTable<GCVCPresetFile>& mResult;
     std::vector<Kind> mKinds;
     PLinuxFolderTrail mTrail;

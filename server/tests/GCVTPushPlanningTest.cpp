@@ -42,8 +42,9 @@ std::string Describe(const GCVCFileTypeUpdate& update)
     for (const auto& file : update.mFiles)
         out += Utf8(file.mPath.GetString()) + ":" + (file.mDelete ? "d" : "c") + ":" +
                std::to_string(file.mAttachmentIndex) + " ";
-    for (const GPathName& path : update.mAttachments)
-        out += "@" + Utf8(path.GetString()) + " ";
+    for (const GCVCFileTypeUpdate::Attachment& attachment : update.mAttachments)
+        out +=
+            "@" + Utf8(attachment.mPath.GetString()) + ":" + Utf8(attachment.mRelativePath.GetString()) + " ";
     return out;
 }
 
@@ -65,7 +66,7 @@ TEST_F(GCVTPushPlanningTest, ModifiedFileGoesWithItsContent)
     input.mPresetFiles = {Preset("/srv/a", "x.brush", kBrushes), Preset("/srv/a", "y.brush", kBrushes)};
     const auto updates = PlanUserPush({Change("/srv/a", "x.brush", kBrushes, false)}, input);
     ASSERT_TRUE(HasFiles(updates));
-    EXPECT_EQ(Describe(updates.at(kBrushes)), "x.brush:c:0 @/srv/a/x.brush ");
+    EXPECT_EQ(Describe(updates.at(kBrushes)), "x.brush:c:0 @/srv/a/x.brush:x.brush ");
     EXPECT_FALSE(updates.at(kBrushes).mRestricted);
 }
 
@@ -86,7 +87,7 @@ TEST_F(GCVTPushPlanningTest, DeletionsAndReplacements)
         {"deleted, another folder still has it",
          {Preset("/srv/b", "x.brush", kBrushes)},
          {Change("/srv/a", "x.brush", kBrushes, true)},
-         "x.brush:c:0 @/srv/b/x.brush "},
+         "x.brush:c:0 @/srv/b/x.brush:x.brush "},
         {"deleted in two folders",
          {},
          {Change("/srv/a", "x.brush", kBrushes, true), Change("/srv/b", "x.brush", kBrushes, true)},
@@ -126,8 +127,8 @@ TEST_F(GCVTPushPlanningTest, OnlySubscribedKindsAndTheirRestriction)
     const auto updates = PlanUserPush(
         {Change("/srv/a", "x.brush", kBrushes, false), Change("/srv/b", "s.swatch", kSwatches, false)},
         input);
-    EXPECT_EQ(Describe(updates.at(kBrushes)), "x.brush:c:0 @/srv/a/x.brush ");
-    EXPECT_EQ(Describe(updates.at(kSwatches)), "s.swatch:c:0 @/srv/b/s.swatch ");
+    EXPECT_EQ(Describe(updates.at(kBrushes)), "x.brush:c:0 @/srv/a/x.brush:x.brush ");
+    EXPECT_EQ(Describe(updates.at(kSwatches)), "s.swatch:c:0 @/srv/b/s.swatch:s.swatch ");
     EXPECT_FALSE(updates.at(kBrushes).mRestricted);
     EXPECT_TRUE(updates.at(kSwatches).mRestricted);
 }
@@ -150,9 +151,10 @@ TEST_F(GCVTPushPlanningTest, UnreadableAttachmentHoldsBackOnlyItsKind)
         });
     EXPECT_FALSE(object.HasUpdates());
     GCVCFileTypeUpdate& brushes = object.GetFileTypeUpdate(kBrushes);
-    brushes.mFiles.push_back({P("x.brush"), false, brushes.AddAttachment(P(brush))});
+    brushes.mFiles.push_back({P("x.brush"), false, brushes.AddAttachment(P(brush), P("x.brush"))});
     GCVCFileTypeUpdate& swatches = object.GetFileTypeUpdate(kSwatches);
-    swatches.mFiles.push_back({P("gone.swatch"), false, swatches.AddAttachment(P(scratch / "gone.swatch"))});
+    swatches.mFiles.push_back(
+        {P("gone.swatch"), false, swatches.AddAttachment(P(scratch / "gone.swatch"), P("gone.swatch"))});
     object.GetFileTypeUpdate(kSwatches + 1); // no files: nothing to send
     EXPECT_TRUE(object.HasUpdates());
 

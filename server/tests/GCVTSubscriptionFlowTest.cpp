@@ -410,7 +410,7 @@ TEST_F(GCVTUpdateObjectTest, AWatcherPushWithAnAttachmentGoneMarksItsClients)
     Subscribe("anna", other, 29);
     GCVTFileChangedObject object(GString("anna"), &GCVTFileChangedObject::SendToSubscribedClients);
     GCVCFileTypeUpdate& update = object.GetFileTypeUpdate(5);
-    const int32_t index = update.AddAttachment(Path(mFolder + "/gone.val"));
+    const int32_t index = update.AddAttachment(Path(mFolder + "/gone.val"), Path("gone.val"));
     update.mFiles.push_back({Path("gone.val"), false, index});
     object.Run();
     ASSERT_TRUE(GCVTPushSender::Shared().WaitForIdle(std::chrono::milliseconds(soaptest::kWaitMilliseconds)));

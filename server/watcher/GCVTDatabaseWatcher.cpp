@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <sstream>
 
 namespace
@@ -24,13 +25,16 @@ std::string KeyOf(const GPathName& path)
     return text.str();
 }
 
+// One lock for the whole line: the stream locks per insertion only.
 void Log(const char* text)
 {
+    std::lock_guard<std::recursive_mutex> line(GDump::gDump.GetMutex());
     GDump::gDump << GDump::TimeStamp << text << std::endl;
 }
 
 void Log(const char* text, const GPathName& path)
 {
+    std::lock_guard<std::recursive_mutex> line(GDump::gDump.GetMutex());
     GDump::gDump << GDump::TimeStamp << text << path.GetString() << std::endl;
 }
 

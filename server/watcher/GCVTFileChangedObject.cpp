@@ -1,10 +1,10 @@
 #include "server/watcher/GCVTFileChangedObject.h"
 
-#include "foundation/files/GFileInStream.h"
 #include "foundation/system/GDumpInserters.h"
 #include "foundation/system/GDumpStream.h"
 #include "server/clients/GCVTConnectionTracker.h"
 #include "server/clients/GCVTPushSender.h"
+#include "server/clients/GCVTServedFile.h"
 #include "server/clients/PeerLogText.h"
 #include "server/core/GCVToolsLayer.h"
 #include "server/sync/GCVCUpdateData.h"
@@ -12,12 +12,6 @@
 #include "server/watcher/GCVTPushPlanning.h"
 
 #include <mutex>
-
-namespace
-{
-// Read in blocks of this size.
-constexpr int kReadBlock = 64 * 1024;
-} // namespace
 
 GCVTFileChangedObject::GCVTFileChangedObject(const GString& user, Deliver deliver)
     : mUser(user), mDeliver(std::move(deliver))
@@ -42,22 +36,21 @@ bool GCVTFileChangedObject::ReadAttachments(const GCVCFileTypeUpdate& update,
                                             std::vector<GBuffer>& outContents)
 {
     outContents.clear();
-    for (const GPathName& path : update.mAttachments)
+    for (const GCVCFileTypeUpdate::Attachment& attachment : update.mAttachments)
     {
         try
         {
-            // Bounded like every whole-file read: a push is held in memory.
-            GFileInStream in(path, GFileInStream::kWholeFile);
+            // Opened beneath its preset folder and bounded like every served
+            // file: a push is held in memory.
             GBuffer content;
-            GBuffer block;
-            while (in.Read(block, kReadBlock) > 0)
-                content.Append(block.GetData(), block.GetLength());
+            ReadCollectedPresetFile(attachment.mPath, attachment.mRelativePath, content);
             outContents.push_back(std::move(content));
         }
         catch (...)
         {
-            GDump::gDump << GDump::TimeStamp << " GCVTFileChangedObject - cannot read " << path.GetString()
-                         << ", update of file type " << update.mFileType << " not sent" << std::endl;
+            GDump::gDump << GDump::TimeStamp << " GCVTFileChangedObject - cannot read "
+                         << attachment.mPath.GetString() << ", update of file type " << update.mFileType
+                         << " not sent" << std::endl;
             outContents.clear();
             return false;
         }

@@ -19,9 +19,9 @@ GCVCFileTypeUpdate& EntryOf(std::map<int32_t, GCVCFileTypeUpdate>& updates, int3
 }
 } // namespace
 
-int32_t GCVCFileTypeUpdate::AddAttachment(const GPathName& path)
+int32_t GCVCFileTypeUpdate::AddAttachment(const GPathName& path, const GPathName& relative)
 {
-    mAttachments.push_back(path);
+    mAttachments.push_back({path, relative});
     return static_cast<int32_t>(mAttachments.size() - 1);
 }
 
@@ -54,13 +54,14 @@ std::map<int32_t, GCVCFileTypeUpdate> PlanUserPush(const GCVTChangeTable& change
         if (change != changes.end())
         {
             GCVCFileTypeUpdate& entry = EntryOf(updates, change->second.mFileType);
-            const int32_t index = change->second.mDeleted ? -1 : entry.AddAttachment(file.mPath);
+            const int32_t index =
+                change->second.mDeleted ? -1 : entry.AddAttachment(file.mPath, file.mRelativePath);
             entry.mFiles.push_back({file.mRelativePath, change->second.mDeleted, index});
         }
         else if (deletedHere.contains(relative))
         {
             GCVCFileTypeUpdate& entry = EntryOf(updates, file.mFileType);
-            const int32_t index = entry.AddAttachment(file.mPath);
+            const int32_t index = entry.AddAttachment(file.mPath, file.mRelativePath);
             entry.mFiles.push_back({file.mRelativePath, false, index});
         }
     }

@@ -116,8 +116,9 @@ void PUNIXAtomicFile::SetUnnamedFilesAllowed(bool allowed)
     gUnnamedFilesAllowed.store(allowed);
 }
 
-PUNIXAtomicFile::PUNIXAtomicFile(const std::string& target)
-    : mTarget(ResolveLinks(target)), mFolder(ParentOf(mTarget)), mPrefix(TemporaryPrefix(NameOf(mTarget)))
+PUNIXAtomicFile::PUNIXAtomicFile(const std::string& target, Links links)
+    : mLinks(links), mTarget(links == Links::kFollow ? ResolveLinks(target) : target),
+      mFolder(ParentOf(mTarget)), mPrefix(TemporaryPrefix(NameOf(mTarget)))
 {
     RemoveStaleTemporaries();
     OpenTemporary();
@@ -214,7 +215,10 @@ void PUNIXAtomicFile::NameTemporary()
 void PUNIXAtomicFile::TakeOverOwnerAndMode()
 {
     struct stat existing;
-    if (::stat(mTarget.c_str(), &existing) != 0 || !S_ISREG(existing.st_mode))
+    // A link that is replaced lends nothing of the file it leads to.
+    const int found =
+        mLinks == Links::kFollow ? ::stat(mTarget.c_str(), &existing) : ::lstat(mTarget.c_str(), &existing);
+    if (found != 0 || !S_ISREG(existing.st_mode))
         return;
     // Owner and group as far as the process may give them.
     if (::fchown(mDescriptor.Get(), existing.st_uid, existing.st_gid) != 0)

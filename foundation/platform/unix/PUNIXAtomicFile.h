@@ -9,7 +9,9 @@
 // target, flushed, synced and renamed over it on Commit. Paths are native
 // bytes; failures throw PUNIXSystemException.
 //
-// A target that is a symbolic link stays one: its final target is rewritten.
+// A target that is a symbolic link stays one: its final target is rewritten;
+// or, for a file of the program's own that no link may redirect, the link
+// itself is replaced by the new file.
 // The temporary file is unnamed (O_TMPFILE) until Commit where the file
 // system allows, so a killed writer leaves nothing behind; where it is named,
 // the writer holds a lock on it, and the next writer of the same target
@@ -17,10 +19,18 @@
 class PUNIXAtomicFile
 {
 public:
+    enum class Links
+    {
+        // A link at the target: the file it finally leads to is rewritten.
+        kFollow,
+        // A link at the target is replaced; nothing it leads to is touched.
+        kReplace,
+    };
+
     // The target's folder must exist. The new file takes over an existing
     // target's owner and group where the process may, and its mode, never
-    // widened; a new file is 0600.
-    explicit PUNIXAtomicFile(const std::string& target);
+    // widened; a new file, and one that replaces a link, is 0600.
+    explicit PUNIXAtomicFile(const std::string& target, Links links = Links::kFollow);
     PUNIXAtomicFile(const PUNIXAtomicFile&) = delete;
     PUNIXAtomicFile& operator=(const PUNIXAtomicFile&) = delete;
     ~PUNIXAtomicFile();
@@ -32,7 +42,8 @@ public:
     // Drops the temporary file; the target stays as it was.
     void Discard();
 
-    // The file that is rewritten: the target with its links resolved.
+    // The file that is rewritten: the target, with its links resolved when
+    // they are followed.
     const std::string& GetFinalTarget() const { return mTarget; }
     // The folder the temporary files go to.
     const std::string& GetFolder() const { return mFolder; }
@@ -50,6 +61,7 @@ private:
     void NameTemporary();
     void TakeOverOwnerAndMode();
 
+    Links mLinks;
     std::string mTarget;
     std::string mFolder;
     std::string mPrefix;

@@ -1,5 +1,7 @@
 #include "support/QtTestMain.h"
 
+#include "foundation/startup/GBasicFramework.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -15,6 +18,12 @@
 namespace
 {
 std::string gHome;
+
+std::map<std::string, QtTestChildMain>& Children()
+{
+    static std::map<std::string, QtTestChildMain> sChildren;
+    return sChildren;
+}
 
 bool MakeFolder(const std::string& path)
 {
@@ -26,7 +35,7 @@ bool MakeFolder(const std::string& path)
 bool MakePrivateHome()
 {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qtui-test-XXXXXX";
+    std::string pattern = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/qtui-test-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr)
         return false;
     gHome = pattern;
@@ -62,11 +71,26 @@ const std::string& QtTestHomeFolder()
     return gHome;
 }
 
+bool RegisterQtTestChild(const char* name, QtTestChildMain main)
+{
+    Children()[name] = main;
+    return true;
+}
+
 int main(int argc, char** argv)
 {
+    if (const char* child = std::getenv("QC_TEST_CHILD"))
+    {
+        const auto found = Children().find(child);
+        if (found == Children().end())
+            return 120;
+        const char* home = std::getenv("HOME");
+        gHome = home != nullptr ? home : "";
+        return found->second(argc, argv);
+    }
     if (!MakePrivateHome())
     {
-        std::perror("qtui tests: cannot make the private home folder");
+        std::perror("Qt tests: cannot make the private home folder");
         return 2;
     }
     std::string platform = "offscreen";
@@ -82,6 +106,9 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     int result = 0;
     {
+#ifdef QC_TEST_STARTS_FOUNDATION
+        GBasicFramework foundation;
+#endif
         std::unique_ptr<QApplication> application;
         if (QtTestMakesApplication())
             application = std::make_unique<QApplication>(argc, argv);

@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,11 +60,16 @@ bool RunningServer::Start()
     // Everything between fork and exec is async-signal-safe: the test
     // process has threads.
     const int user = mOptions.mUser;
+    const char* machine = mOptions.mMachineFolder.empty() ? nullptr : mOptions.mMachineFolder.c_str();
     const pid_t pid = ::fork();
     if (pid == 0)
     {
         ::dup2(ends[1], 1);
         ::dup2(ends[1], 2);
+        if (machine != nullptr && (::unshare(CLONE_NEWNS) != 0 ||
+                                   ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                                   ::mount(machine, "/var/lib", nullptr, MS_BIND | MS_REC, nullptr) != 0))
+            ::_exit(125);
         if (user >= 0 && (::setgroups(0, nullptr) != 0 || ::setgid(static_cast<gid_t>(user)) != 0 ||
                           ::setuid(static_cast<uid_t>(user)) != 0))
             ::_exit(126);

@@ -39,6 +39,10 @@ public:
         int mUser = -1;
         // Further arguments after the usual ones.
         std::vector<std::string> mExtraArguments;
+        // A folder the program sees in place of /var/lib, where it reads its
+        // machine preferences; mounted in a namespace of its own, so only
+        // root can. Empty keeps the machine's.
+        std::string mMachineFolder = {};
     };
 
     // Picks free ports for both services and starts the program with
