@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -268,7 +269,11 @@ namespace
 class MembershipEvaluator
 {
 public:
-    explicit MembershipEvaluator(const GString& user) : mUser(user) {}
+    // Without a snapshot, the settings manager's groups are read.
+    explicit MembershipEvaluator(const GString& user, const GCVTGroupSnapshot* snapshot = nullptr)
+        : mUser(user), mSnapshot(snapshot)
+    {
+    }
 
     int Evaluate(const GString& groupId, const GTable<GString>& outerPath, const GString& anchor)
     {
@@ -344,14 +349,21 @@ private:
             return;
         mNodes[node].mLoaded = true;
         GCVTGroupInfo group{GString()};
-        try
+        if (mSnapshot != nullptr)
         {
-            Settings().GetGroupInfo(mNodes[node].mId, group);
-        }
-        catch (const GException& e)
-        {
-            LogException(e);
+            LoadFromSnapshot(node);
             return;
+        }
+        {
+            try
+            {
+                Settings().GetGroupInfo(mNodes[node].mId, group);
+            }
+            catch (const GException& e)
+            {
+                LogException(e);
+                return;
+            }
         }
         std::vector<int> excludes;
         for (const GString& id : group.GetExcludeGroups())
@@ -364,6 +376,27 @@ private:
         loaded.mEverybody = group.GetIncludeOption() == GCVTGroupInfo::kIncludeEverybody;
         loaded.mUserExcluded = MatchesAny(group.GetExcludeUsers(), mUser);
         loaded.mUserIncluded = MatchesAny(group.GetIncludeUsers(), mUser);
+        loaded.mExcludes = std::move(excludes);
+        loaded.mIncludes = std::move(includes);
+    }
+
+    void LoadFromSnapshot(int node)
+    {
+        const GString id = mNodes[node].mId;
+        const GCVTGroupInfo* group = mSnapshot->GetGroups().FindValue(id);
+        if (group == nullptr)
+            return;
+        std::vector<int> excludes;
+        for (const GString& excluded : group->GetExcludeGroups())
+            excludes.push_back(IndexOf(excluded));
+        std::vector<int> includes;
+        for (const GString& included : group->GetIncludeGroups())
+            includes.push_back(IndexOf(included));
+        Node& loaded = mNodes[node];
+        loaded.mReadable = true;
+        loaded.mEverybody = group->GetIncludeOption() == GCVTGroupInfo::kIncludeEverybody;
+        loaded.mUserExcluded = mSnapshot->Excludes(id, mUser);
+        loaded.mUserIncluded = mSnapshot->Includes(id, mUser);
         loaded.mExcludes = std::move(excludes);
         loaded.mIncludes = std::move(includes);
     }
@@ -474,6 +507,7 @@ private:
     }
 
     GString mUser;
+    const GCVTGroupSnapshot* mSnapshot;
     std::vector<Node> mNodes;
     GHashTable<GString, int> mIndex;
     std::vector<Frame> mStack;
@@ -513,6 +547,179 @@ void CollectUserPresetFiles(const GString& user, const GTable<GFileType*>& kinds
               [](const GString& a, const GString& b) { return a.Compare(b) < 0; });
     for (const GString& folder : folders)
         CollectPresetFilesInFolder(GPathName(folder), kinds, result);
+}
+
+namespace
+{
+// The text's UTF-8 bytes; false when it has no UTF-8 form.
+bool Utf8Key(const GString& text, std::string& out)
+{
+    if (text.GetEncoding() == GUTF8Encoding::GetInstance())
+    {
+        // What GetBytes would copy out.
+        const GBuffer& own = text.GetBuffer();
+        out.assign(own.GetData() == nullptr ? "" : own.GetData(), static_cast<size_t>(own.GetLength()));
+        return true;
+    }
+    GBuffer bytes;
+    const bool complete = text.GetBytes(bytes, GUTF8Encoding::GetInstance()) == GEncoding::kStatusComplete;
+    out.assign(bytes.GetData() == nullptr ? "" : bytes.GetData(), static_cast<size_t>(bytes.GetLength()));
+    return complete;
+}
+} // namespace
+
+GCVTMembershipIndex::GCVTMembershipIndex(const GCVTGroupTable& before, const GCVTGroupTable& after)
+{
+    size_t names = 0;
+    for (const GCVTGroupTable* groups : {&before, &after})
+    {
+        for (const auto& entry : *groups)
+            names += static_cast<size_t>(entry.GetValue().GetIncludeUsers().GetCount() +
+                                         entry.GetValue().GetExcludeUsers().GetCount());
+    }
+    mByLogonName.reserve(names);
+    mByDisplayName.reserve(names);
+    Add(before, 0);
+    Add(after, 1);
+}
+
+void GCVTMembershipIndex::Add(const GCVTGroupTable& groups, uint32_t side)
+{
+    uint32_t position = 0;
+    std::string key;
+    const auto name = [&](const GTable<GCVASUser>& users, uint32_t list)
+    {
+        const uint32_t code = (side << 31) | list;
+        const std::string bytes(reinterpret_cast<const char*>(&code), sizeof(code));
+        for (const GCVASUser& user : users)
+        {
+            if (user.IsEmpty())
+                mNamingEmpty += bytes;
+            if (Utf8Key(user.GetLogonName(), key))
+                mByLogonName[key] += bytes;
+            else
+                mHasOddNames = true;
+            if (Utf8Key(user.GetDisplayName(), key))
+                mByDisplayName[key] += bytes;
+            else
+                mHasOddNames = true;
+        }
+    };
+    for (const auto& entry : groups)
+    {
+        name(entry.GetValue().GetIncludeUsers(), 2 * position);
+        name(entry.GetValue().GetExcludeUsers(), 2 * position + 1);
+        ++position;
+    }
+}
+
+bool GCVTMembershipIndex::GetSignature(const GString& user, std::string& outSignature) const
+{
+    outSignature.clear();
+    if (mHasOddNames)
+        return false;
+    if (user.IsEmpty())
+    {
+        outSignature = mNamingEmpty;
+        return true;
+    }
+    std::string userKey;
+    if (!Utf8Key(user, userKey))
+        return false;
+    std::string upperKey;
+    if (std::all_of(userKey.begin(), userKey.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    {
+        // ASCII maps to ASCII alone: the text's own upper case, without
+        // the round trip through UTF-16.
+        upperKey = userKey;
+        for (char& c : upperKey)
+        {
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    else
+    {
+        GString upper(user);
+        upper.ToUpper();
+        if (!Utf8Key(upper, upperKey))
+            return false;
+    }
+    const auto logon = mByLogonName.find(upperKey);
+    const auto display = mByDisplayName.find(userKey);
+    const bool byLogon = logon != mByLogonName.end();
+    const bool byDisplay = display != mByDisplayName.end();
+    if (byLogon != byDisplay)
+    {
+        // Built in order, so already in its one form.
+        outSignature = byLogon ? logon->second : display->second;
+        return true;
+    }
+    if (!byLogon)
+        return true;
+    std::vector<uint32_t> codes((logon->second.size() + display->second.size()) / sizeof(uint32_t));
+    std::memcpy(codes.data(), logon->second.data(), logon->second.size());
+    std::memcpy(reinterpret_cast<char*>(codes.data()) + logon->second.size(), display->second.data(),
+                display->second.size());
+    std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    outSignature.assign(reinterpret_cast<const char*>(codes.data()), codes.size() * sizeof(uint32_t));
+    return true;
+}
+
+bool GCVTGroupSnapshot::Includes(const GString& groupId, const GString& user) const
+{
+    const GCVTGroupInfo* group = mGroups.FindValue(groupId);
+    return group != nullptr && MatchesAny(group->GetIncludeUsers(), user);
+}
+
+bool GCVTGroupSnapshot::Excludes(const GString& groupId, const GString& user) const
+{
+    const GCVTGroupInfo* group = mGroups.FindValue(groupId);
+    return group != nullptr && MatchesAny(group->GetExcludeUsers(), user);
+}
+
+void GetUserGroupIds(const GCVTGroupSnapshot& groups, const GString& user, GTable<GString>& result)
+{
+    result.RemoveAll();
+    MembershipEvaluator membership(user, &groups);
+    for (const auto& entry : groups.GetGroups())
+    {
+        if (membership.IsMember(entry.GetKey()))
+            result.Append(entry.GetKey());
+    }
+}
+
+void CollectGroupPresetFiles(const GCVTGroupTable& groups, const GTable<GString>& memberIds,
+                             const GTable<GFileType*>& kinds, GTable<GCVCPresetFile>& result)
+{
+    GTable<GString> folders;
+    for (const GString& id : memberIds)
+    {
+        if (const GCVTGroupInfo* group = groups.FindValue(id))
+        {
+            for (const GString& folder : group->GetDatabasePaths())
+                folders.AppendUnique(folder);
+        }
+    }
+    std::sort(folders.begin(), folders.end(),
+              [](const GString& a, const GString& b) { return a.Compare(b) < 0; });
+    for (const GString& folder : folders)
+        CollectPresetFilesInFolder(GPathName(folder), kinds, result);
+}
+
+bool IsRestrictedForGroups(const GCVTGroupTable& groups, const GTable<GString>& memberIds, const GBuffer& key)
+{
+    if (memberIds.IsEmpty())
+        return false;
+    for (const GString& id : memberIds)
+    {
+        const GCVTGroupInfo* group = groups.FindValue(id);
+        if (group == nullptr || group->GetRestrictedPresetTypes().Find(key) < 0)
+            return false;
+    }
+    return true;
 }
 
 void CollectUserDatabaseFolders(const GString& user, GTable<GPathName>& result)

@@ -445,11 +445,11 @@ void GCVTSettingsManager::UpdateGroupInfo(const GCVTGroupInfo& group)
     if (others.Find(group.GetGroupName()) >= 0)
         throw GLngException(kMsgGroupAlreadyExists, group.GetGroupName());
     // Without subscribed clients a change pushes nothing.
-    GCVTGroupChangePushes pushes;
+    GCVTGroupChangePushes pushes(mData.mGroups);
     Database changed = mData;
     changed.mGroups.Set(id, group);
     CommitGroupChange(std::move(changed));
-    pushes.CollectAfterAndPost();
+    pushes.Post(mData.mGroups);
 }
 
 void GCVTSettingsManager::AddGroupTo(Database& database, const GCVTGroupInfo& group, GString& outId)
@@ -478,10 +478,10 @@ void GCVTSettingsManager::AddGroup(const GCVTGroupInfo& group, GString& outId)
     Database changed = mData;
     GString id;
     AddGroupTo(changed, group, id);
-    GCVTGroupChangePushes pushes;
+    GCVTGroupChangePushes pushes(mData.mGroups);
     CommitGroupChange(std::move(changed));
     outId = id;
-    pushes.CollectAfterAndPost();
+    pushes.Post(mData.mGroups);
 }
 
 void GCVTSettingsManager::DuplicateGroup(const GString& id, GString& outId)
@@ -514,7 +514,7 @@ void GCVTSettingsManager::RemoveGroup(const GString& id, GTable<GString>& outCha
     std::lock_guard<std::recursive_mutex> lock(mLock);
     if (!mData.mGroups.Contains(id))
         throw GSimpleException(kMsgRemoveMissingGroup);
-    GCVTGroupChangePushes pushes;
+    GCVTGroupChangePushes pushes(mData.mGroups);
     Database changed = mData;
     changed.mGroups.Remove(id);
     const GTable<GString> groups = RemoveFromGroups(
@@ -522,7 +522,7 @@ void GCVTSettingsManager::RemoveGroup(const GString& id, GTable<GString>& outCha
         &GCVTGroupInfo::GetExcludeGroups, &GCVTGroupInfo::SetExcludeGroups);
     CommitGroupChange(std::move(changed));
     outChangedGroups = groups;
-    pushes.CollectAfterAndPost();
+    pushes.Post(mData.mGroups);
 }
 
 void GCVTSettingsManager::CheckPath(const GPathName& path, GLngString& outMessage)

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <string>
@@ -254,3 +255,51 @@ TEST_F(GCVTPushSenderTest, ThreadsStayWhileWorkComesAndAreBounded)
 }
 
 } // namespace
+
+namespace
+{
+long ResidentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+    {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+// Pushes to 100 connections, each call answered at once; back when all went.
+void PushRound(GCVTPushSender& sender, int pushes)
+{
+    for (int i = 0; i < pushes; ++i)
+    {
+        GTable<GBuffer> contents;
+        const GCVCUpdateData update = Update(5, {{"a.val", false, "content of a push"}}, contents);
+        sender.Send(Client(5000 + i % 100), update, std::make_shared<const GTable<GBuffer>>(contents),
+                    nullptr);
+        if (i % 1000 == 999)
+        {
+            ASSERT_TRUE(sender.WaitForIdle(kBound));
+        }
+    }
+    ASSERT_TRUE(sender.WaitForIdle(kBound));
+}
+} // namespace
+
+TEST_F(GCVTPushSenderTest, MemoryStaysFlatOverManyPushes)
+{
+    Sender().SetCall([](const GCVTConnectionInfo&, const GCVCUpdateData&, const GTable<GBuffer>&, int32_t)
+                     { return true; });
+    PushRound(Sender(), 10000);
+    const long after10k = ResidentKiB();
+    PushRound(Sender(), 90000);
+    const long after100k = ResidentKiB();
+    RecordProperty("ResidentKiBAfter10000", static_cast<int>(after10k));
+    RecordProperty("ResidentKiBAfter100000", static_cast<int>(after100k));
+    ASSERT_GT(after10k, 0);
+    EXPECT_LE(after100k, after10k + after10k / 10)
+        << after10k << " KiB after 10,000, " << after100k << " KiB after 100,000";
+    EXPECT_LE(Sender().GetThreadCount(), GCVTPushSender::kGreatestThreads);
+}
