@@ -48,7 +48,7 @@ constexpr const char* kGNKitSSHFileName = "libgnkitssh.so";
 // names an existing file is taken as the library file itself.
 GPathName GNKitLibraryPath(const GPathName& folder, bool ssh);
 // Opens the library and binds every component's entry points; names the
-// library lacks stay unbound. Throws GNException 10111146 when the path is
+// library lacks stay unbound. Throws GNException kGNMsgKitLoadFailed when the path is
 // not absolute or the library cannot be opened.
 void GNLoadKitLibrary(const GPathName& folder);
 // Closes the library when it is open and unbinds every entry point; a

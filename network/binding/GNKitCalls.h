@@ -2,7 +2,7 @@
 
 // The forwarding calls into the kit: each passes its arguments to the bound
 // entry point unchanged and returns its result. An unbound entry point (the
-// kit lacks the name, or was never loaded) raises GNException 10111146
+// kit lacks the name, or was never loaded) raises GNException kGNMsgKitLoadFailed
 // instead of calling through a null pointer; an unbound Destroy does nothing.
 
 #include "network/kit/GNKit.h"
@@ -26,7 +26,7 @@ int GNKitHTMLMailerGetLastErrorCode(void* handle);
 const char* GNKitHTMLMailerGetLastError(void* handle);
 
 // Any component's bound entry point, for the wrappers over DNS, Ping and
-// LDAP; throws GNException 10111146 when it is unbound.
+// LDAP; throws GNException kGNMsgKitLoadFailed when it is unbound.
 enum class GNKitComponent;
 enum class GNKitFunction;
 void* GNKitBoundEntryPoint(GNKitComponent component, GNKitFunction function);

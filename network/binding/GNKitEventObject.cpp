@@ -1,5 +1,6 @@
 #include "network/binding/GNKitEventObject.h"
 
+#include "network/binding/GNKitEventGuard.h"
 #include "foundation/text/GString.h"
 #include "network/errors/GNException.h"
 #include "network/errors/GNMessageIDs.h"
@@ -38,15 +39,9 @@ std::string GNKitEventObject::TextParam(void* param, int length)
 int GNKitEventObject::Dispatch(void* object, int eventID, int paramCount, void* params[], int lengths[])
 {
     auto& target = *static_cast<GNKitEventObject*>(object);
-    try
-    {
-        return target.HandleEvent(eventID, paramCount, params, lengths);
-    }
-    catch (...)
-    {
-        target.mEventFailure = std::current_exception();
-        return kGNKitErrorEventFailed;
-    }
+    return GNKitGuardedEvent(target, target.mEventFailure,
+                             [&](GNKitEventObject& object)
+                             { return object.HandleEvent(eventID, paramCount, params, lengths); });
 }
 
 int GNKitEventObject::CallMethod(int method, int paramCount, void* params[], int lengths[],

@@ -22,7 +22,7 @@ public:
     std::string GetLastError() const;
 
 protected:
-    // Throws GNException 10111146 when the kit is not bound and 10111001
+    // Throws GNException kGNMsgKitLoadFailed when the kit is not bound and kGNMsgInternalNetworkError
     // when it cannot make the object.
     explicit GNKitEventObject(GNKitComponent component);
     virtual ~GNKitEventObject();

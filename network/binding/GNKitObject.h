@@ -3,14 +3,14 @@
 // One kit object of any component, reached through the bound entry points of
 // that component: creation, destruction and the generic calls. Wrappers of
 // the components build on it. An unbound entry point raises GNException
-// 10111146 instead of calling through a null pointer.
+// kGNMsgKitLoadFailed instead of calling through a null pointer.
 
 #include "network/binding/GNKitBinding.h"
 
 class GNKitObject
 {
 public:
-    // Throws GNException 10111146 when the kit is not bound, or the
+    // Throws GNException kGNMsgKitLoadFailed when the kit is not bound, or the
     // internal network error when the kit cannot make the object.
     GNKitObject(GNKitComponent component, GNKitEventSink sink, void* object);
     ~GNKitObject();

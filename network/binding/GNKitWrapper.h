@@ -23,7 +23,7 @@ public:
     const char* GetLastError() const;
 
 protected:
-    // Throws GNException 10111146 when the kit is not bound, 10111001 when
+    // Throws GNException kGNMsgKitLoadFailed when the kit is not bound, kGNMsgInternalNetworkError when
     // it cannot make the component. sink may be null (no events).
     GNKitWrapper(GNKitComponent component, GNKitEventSink sink, void* object);
     virtual ~GNKitWrapper();

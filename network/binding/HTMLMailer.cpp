@@ -1,5 +1,6 @@
 #include "network/binding/HTMLMailer.h"
 
+#include "network/binding/GNKitEventGuard.h"
 #include "network/binding/GNKitCalls.h"
 #include "network/errors/GNException.h"
 #include "network/errors/GNMessageIDs.h"
@@ -73,15 +74,9 @@ int HTMLMailer::Dispatch(void* object, int eventID, int paramCount, void* params
     HTMLMailer& target = *static_cast<HTMLMailer*>(object);
     if (eventID < 1 || eventID > static_cast<int>(sizeof kHandlers / sizeof kHandlers[0]))
         return 0;
-    try
-    {
-        return kHandlers[eventID - 1](target, paramCount, params);
-    }
-    catch (...)
-    {
-        target.mEventFailure = std::current_exception();
-        return kGNKitErrorEventFailed;
-    }
+    return GNKitGuardedEvent(target, target.mEventFailure,
+                             [&](HTMLMailer& mailer)
+                             { return kHandlers[eventID - 1](mailer, paramCount, params); });
 }
 
 int HTMLMailer::CallMethod(int method, int paramCount, void* params[], int lengths[])

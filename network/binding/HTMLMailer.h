@@ -14,7 +14,7 @@
 class HTMLMailer
 {
 public:
-    // Throws GNException 10111146 when the kit is not bound.
+    // Throws GNException kGNMsgKitLoadFailed when the kit is not bound.
     HTMLMailer();
     virtual ~HTMLMailer();
     HTMLMailer(const HTMLMailer&) = delete;

@@ -1,5 +1,6 @@
 #include "network/binding/UDP.h"
 
+#include "network/binding/GNKitEventGuard.h"
 #include "network/binding/GNKitCalls.h"
 #include "network/errors/GNException.h"
 #include "network/errors/GNMessageIDs.h"
@@ -60,15 +61,9 @@ int UDP::Dispatch(void* object, int eventID, int paramCount, void* params[], int
     UDP& target = *static_cast<UDP*>(object);
     if (eventID < 1 || eventID > static_cast<int>(sizeof kHandlers / sizeof kHandlers[0]))
         return 0;
-    try
-    {
-        return kHandlers[eventID - 1](target, paramCount, params, lengths);
-    }
-    catch (...)
-    {
-        target.mEventFailure = std::current_exception();
-        return kGNKitErrorEventFailed;
-    }
+    return GNKitGuardedEvent(target, target.mEventFailure,
+                             [&](UDP& udp)
+                             { return kHandlers[eventID - 1](udp, paramCount, params, lengths); });
 }
 
 int UDP::CallMethod(int method, int paramCount, void* params[], int lengths[])

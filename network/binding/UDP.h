@@ -13,7 +13,7 @@
 class UDP
 {
 public:
-    // Throws GNException 10111146 when the kit is not bound.
+    // Throws GNException kGNMsgKitLoadFailed when the kit is not bound.
     UDP();
     virtual ~UDP();
     UDP(const UDP&) = delete;

@@ -2,12 +2,12 @@
 
 #include "network/errors/GNException.h"
 #include "network/errors/GNKitErrorToMessageID.h"
+#include "network/errors/GNMessageIDs.h"
 
 namespace
 {
 constexpr int kQueryFamilies =
     kGNKitFamilyDNS | kGNKitFamilyUDP | kGNKitFamilySecureConnection | kGNKitFamilySocket;
-constexpr int kNoRecordsMessage = 10111222;
 } // namespace
 
 void GNIPWorksDNSImp::ThrowLastError()
@@ -21,7 +21,7 @@ GBuffer GNIPWorksDNSImp::Query(const GBuffer& name)
     if (DNS::Query(name.GetCString()) != 0)
         ThrowLastError();
     if (GetRecordCount() <= 0)
-        throw GNException(kNoRecordsMessage);
+        throw GNException(kGNMsgNoRecordsFound);
     SetRecordIndex(0);
     int length = 0;
     const char* value = GetRecordValue(length);

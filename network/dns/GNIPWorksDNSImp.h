@@ -4,7 +4,7 @@
 // whole life. One thread at a time.
 
 #include "network/binding/DNS.h"
-#include "network/core/GNIPWorksComponent.h"
+#include "network/component/GNIPWorksComponent.h"
 #include "network/dns/GNDNSImp.h"
 
 class GNIPWorksDNSImp : public GNDNSImp, public GNIPWorksComponent<DNS>

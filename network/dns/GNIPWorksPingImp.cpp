@@ -1,7 +1,7 @@
 #include "network/dns/GNIPWorksPingImp.h"
 
 #include "network/binding/Ping.h"
-#include "network/core/GNIPWorksComponent.h"
+#include "network/component/GNIPWorksComponent.h"
 
 bool GNIPWorksPingImp::Ping(const GBuffer& host, int timeoutSeconds, int packetSize)
 {

@@ -5,8 +5,10 @@
 // kit's error descriptions kept as messages.
 
 #include "foundation/core/GBuffer.h"
+#include "foundation/text/GUTF8Encoding.h"
+#include "foundation/text/GStdStringBridge.h"
 #include "network/http/GNHTTPTransferRules.h"
-#include "network/http/GNKitText.h"
+#include "network/component/GNKitText.h"
 
 #include <string>
 
@@ -30,7 +32,7 @@ public:
 
     int FireError(int, const std::string& description) override
     {
-        this->AddMessage(GNUTF8ToString(description));
+        this->AddMessage(ToGString(description, GUTF8Encoding::GetInstance()));
         return 0;
     }
 

@@ -1,9 +1,11 @@
 #include "network/http/GNHTTPStatus.h"
+#include "foundation/text/GUTF8Encoding.h"
+#include "foundation/text/GStdStringBridge.h"
 
 #include "foundation/text/GString.h"
 #include "network/errors/GNException.h"
 #include "network/errors/GNMessageIDs.h"
-#include "network/http/GNKitText.h"
+#include "network/component/GNKitText.h"
 
 #include <charconv>
 #include <climits>
@@ -13,8 +15,6 @@ namespace
 {
 constexpr int kCodeWouldBlock = 135;
 constexpr int kCodeTimeout = 301;
-constexpr int kMsgCanceled = 10111016;
-constexpr int kMsgTimedOut = 10111010;
 
 struct CodeRange
 {
@@ -130,7 +130,7 @@ int GNHTTPErrorCode(int result, std::string_view lastError)
 int GNHTTPMessageID(int code, bool aborted)
 {
     if (code == kCodeTimeout)
-        return aborted ? kMsgCanceled : kMsgTimedOut;
+        return aborted ? kGNMsgCanceled : kGNMsgTimedOut;
     for (const CodeRange& range : kCodes)
     {
         if (code >= range.mFirst && code <= range.mLast)
@@ -145,6 +145,7 @@ void GNThrowHTTPError(int code, bool aborted)
         return;
     const int messageID = GNHTTPMessageID(code, aborted);
     if (messageID == kGNMsgInternalNetworkError)
-        throw GNException(messageID, GNUTF8ToString(std::to_string(code)), GString());
+        throw GNException(messageID, ToGString(std::to_string(code), GUTF8Encoding::GetInstance()),
+                          GString());
     throw GNException(messageID);
 }

@@ -28,6 +28,6 @@ int GNHTTPErrorCode(int result, std::string_view lastError);
 // cancellation when the request was aborted, else a time-out.
 void GNThrowHTTPError(int code, bool aborted);
 
-// The message ID of a code; 10111001 (with the code as argument) for codes
+// The message ID of a code; kGNMsgInternalNetworkError (with the code as argument) for codes
 // without one.
 int GNHTTPMessageID(int code, bool aborted);

@@ -1,13 +1,15 @@
 #include "network/http/GNHTTPTransferRules.h"
+#include "foundation/text/GUTF8Encoding.h"
+#include "foundation/text/GStdStringBridge.h"
 
 #include "network/errors/GNException.h"
-#include "network/http/GNKitText.h"
+#include "network/component/GNKitText.h"
+#include "network/errors/GNMessageIDs.h"
 
 #include <algorithm>
 
 namespace
 {
-constexpr int kCertificateErrorID = 10111198;
 }
 
 int64_t GNHTTPProgressValue(int64_t base, int64_t maximum, int percent)
@@ -32,7 +34,7 @@ void GNHTTPAcceptCertificate(const std::string& status, bool& accept)
 {
     accept = status == "OK";
     if (!accept)
-        throw GNException(kCertificateErrorID, GNUTF8ToString(status), GString());
+        throw GNException(kGNMsgCertificateError, ToGString(status, GUTF8Encoding::GetInstance()), GString());
 }
 
 void GNHTTPCountRedirect(int& countdown, bool& accept)

@@ -6,7 +6,7 @@
 
 #include "foundation/core/GBuffer.h"
 #include "foundation/text/GString.h"
-#include "network/core/GNIPWorksComponent.h"
+#include "network/component/GNIPWorksComponent.h"
 
 template <class HTTP> class GNIPWorksBaseHTTPImp : public GNIPWorksComponent<HTTP>
 {

@@ -3,7 +3,7 @@
 // The upload holder's interface over the kit's WebUpload component.
 
 #include "foundation/core/GBuffer.h"
-#include "network/core/GNIPWorksComponent.h"
+#include "network/component/GNIPWorksComponent.h"
 
 template <class WebUpload> class GNIPWorksBaseWebUploadImp : public GNIPWorksComponent<WebUpload>
 {

@@ -8,6 +8,8 @@
 // redirects and refuses any certificate the kit did not verify.
 
 #include "foundation/core/GHashTable.h"
+#include "foundation/text/GUTF8Encoding.h"
+#include "foundation/text/GStdStringBridge.h"
 #include "foundation/core/GProgressor.h"
 #include "network/binding/HTTP.h"
 #include "network/http/GNIPWorksBaseHTTPImp.h"
@@ -15,7 +17,7 @@
 #include "network/http/GNHTTPStatus.h"
 #include "network/http/GNHTTPHolderRules.h"
 #include "network/http/GNHTTPTransferRules.h"
-#include "network/http/GNKitText.h"
+#include "network/component/GNKitText.h"
 
 #include <climits>
 #include <mutex>
@@ -33,53 +35,38 @@ public:
 
     bool IsValid() override { return true; }
     void SetProxyTunnel() override { HTTP::SetProxySSL(3); }
-    GString GetURLServer() override { return GNUTF8ToString(HTTP::GetURLServer()); }
-    void SetURLServer(const GString& server) override { HTTP::SetURLServer(GNStringToUTF8(server)); }
-    GString GetURLScheme() override { return GNUTF8ToString(HTTP::GetURLScheme()); }
-    void SetURLScheme(const GString& scheme) override { HTTP::SetURLScheme(GNStringToUTF8(scheme)); }
-    void SetProxyServer(const GBuffer& server) override { HTTP::SetProxyServer(GNBufferToStdString(server)); }
-    void SetProxyUser(const GBuffer& user) override { HTTP::SetProxyUser(GNBufferToStdString(user)); }
-    void SetProxyPassword(const GBuffer& password) override
+    GString GetURLServer() override { return ToGString(HTTP::GetURLServer(), GUTF8Encoding::GetInstance()); }
+    void SetURLServer(const GString& server) override
     {
-        HTTP::SetProxyPassword(GNBufferToStdString(password));
+        HTTP::SetURLServer(ToStdString(server, GUTF8Encoding::GetInstance()));
     }
-    void SetURL(const GBuffer& url) override { HTTP::SetURL(GNBufferToStdString(url)); }
-    void SetOtherHeaders(const GBuffer& headers) override
+    GString GetURLScheme() override { return ToGString(HTTP::GetURLScheme(), GUTF8Encoding::GetInstance()); }
+    void SetURLScheme(const GString& scheme) override
     {
-        HTTP::SetOtherHeaders(GNBufferToStdString(headers));
+        HTTP::SetURLScheme(ToStdString(scheme, GUTF8Encoding::GetInstance()));
     }
-    void SetRange(const GBuffer& range) override { HTTP::SetRange(GNBufferToStdString(range)); }
-    void SetContentType(const GBuffer& type) override { HTTP::SetContentType(GNBufferToStdString(type)); }
-    int SetPostData(const GBuffer& data) override { return HTTP::SetPostData(GNBufferToStdString(data)); }
-    int SetLocalFile(const GBuffer& file) override { return HTTP::SetLocalFile(GNBufferToStdString(file)); }
-    int SetUser(const GBuffer& user) override { return HTTP::SetUser(GNBufferToStdString(user)); }
-    int SetPassword(const GBuffer& password) override
-    {
-        return HTTP::SetPassword(GNBufferToStdString(password));
-    }
-    int SetAuthorization(const GBuffer& value) override
-    {
-        return HTTP::SetAuthorization(GNBufferToStdString(value));
-    }
-    int SetAttachedFile(const GBuffer& file) override
-    {
-        return HTTP::SetAttachedFile(GNBufferToStdString(file));
-    }
-    int Head(const GBuffer& url) override { return HTTP::Head(GNBufferToStdString(url)); }
-    int Get(const GBuffer& url) override { return HTTP::Get(GNBufferToStdString(url)); }
-    int Delete(const GBuffer& url) override { return HTTP::Delete(GNBufferToStdString(url)); }
-    int Put(const GBuffer& url) override { return HTTP::Put(GNBufferToStdString(url)); }
-    int Post(const GBuffer& url) override { return HTTP::Post(GNBufferToStdString(url)); }
+    void SetProxyServer(const GBuffer& server) override { HTTP::SetProxyServer(ToStdString(server)); }
+    void SetProxyUser(const GBuffer& user) override { HTTP::SetProxyUser(ToStdString(user)); }
+    void SetProxyPassword(const GBuffer& password) override { HTTP::SetProxyPassword(ToStdString(password)); }
+    void SetURL(const GBuffer& url) override { HTTP::SetURL(ToStdString(url)); }
+    void SetOtherHeaders(const GBuffer& headers) override { HTTP::SetOtherHeaders(ToStdString(headers)); }
+    void SetRange(const GBuffer& range) override { HTTP::SetRange(ToStdString(range)); }
+    void SetContentType(const GBuffer& type) override { HTTP::SetContentType(ToStdString(type)); }
+    int SetPostData(const GBuffer& data) override { return HTTP::SetPostData(ToStdString(data)); }
+    int SetLocalFile(const GBuffer& file) override { return HTTP::SetLocalFile(ToStdString(file)); }
+    int SetUser(const GBuffer& user) override { return HTTP::SetUser(ToStdString(user)); }
+    int SetPassword(const GBuffer& password) override { return HTTP::SetPassword(ToStdString(password)); }
+    int SetAuthorization(const GBuffer& value) override { return HTTP::SetAuthorization(ToStdString(value)); }
+    int SetAttachedFile(const GBuffer& file) override { return HTTP::SetAttachedFile(ToStdString(file)); }
+    int Head(const GBuffer& url) override { return HTTP::Head(ToStdString(url)); }
+    int Get(const GBuffer& url) override { return HTTP::Get(ToStdString(url)); }
+    int Delete(const GBuffer& url) override { return HTTP::Delete(ToStdString(url)); }
+    int Put(const GBuffer& url) override { return HTTP::Put(ToStdString(url)); }
+    int Post(const GBuffer& url) override { return HTTP::Post(ToStdString(url)); }
     void Config(const char* setting) override { HTTP::Config(setting); }
-    GBuffer GetStatusLine() override { return GNStdStringToBuffer(HTTP::GetStatusLine()); }
-    GBuffer GetParsedHeaderField(int index) override
-    {
-        return GNStdStringToBuffer(HTTP::GetParsedHeaderField(index));
-    }
-    GBuffer GetParsedHeaderValue(int index) override
-    {
-        return GNStdStringToBuffer(HTTP::GetParsedHeaderValue(index));
-    }
+    GBuffer GetStatusLine() override { return ToGBuffer(HTTP::GetStatusLine()); }
+    GBuffer GetParsedHeaderField(int index) override { return ToGBuffer(HTTP::GetParsedHeaderField(index)); }
+    GBuffer GetParsedHeaderValue(int index) override { return ToGBuffer(HTTP::GetParsedHeaderValue(index)); }
 
     // The client's request-time state.
     void SetResponse(GBuffer* response, int cap)

@@ -5,6 +5,8 @@
 // caller's thread; Abort may come from another one.
 
 #include "foundation/core/GHashTable.h"
+#include "foundation/text/GUTF8Encoding.h"
+#include "foundation/text/GStdStringBridge.h"
 #include "foundation/errors/GException.h"
 #include "foundation/files/GFileOutStream.h"
 #include "foundation/files/GFileSystem.h"
@@ -191,7 +193,10 @@ public:
     {
         return ParseStatus(mHolder->GetStatusLine(), version, code, reason);
     }
-    void GetLastError(GString& text) override { text = GNUTF8ToString(mHolder->GetLastError()); }
+    void GetLastError(GString& text) override
+    {
+        text = ToGString(mHolder->GetLastError(), GUTF8Encoding::GetInstance());
+    }
     void GetMessages(GTable<GString>& messages) override { KeptMessages(*mHolder, messages); }
     void SetQueryParameters(const GTable<GBufferPair>& parameters) override
     {
@@ -345,7 +350,7 @@ protected:
         Check(mHolder->Reset());
     }
 
-    GBuffer Utf8URL() const { return Utf8(mURL); }
+    GBuffer Utf8URL() const { return mURL.GetBytes(GUTF8Encoding::GetInstance()); }
 
     static GBuffer JoinPairs(const GTable<GBufferPair>& pairs)
     {
@@ -409,10 +414,11 @@ protected:
     void ProxyStep()
     {
         mHolder->SetProxyPort(mProxyOn ? mProxyPort : 8080);
-        mHolder->SetProxyServer(mProxyOn ? Utf8(mProxyHost) : GBuffer());
+        mHolder->SetProxyServer(mProxyOn ? mProxyHost.GetBytes(GUTF8Encoding::GetInstance()) : GBuffer());
         mHolder->SetAuthScheme(mProxyOn ? mProxyKind : 0);
-        mHolder->SetProxyUser(mProxyOn ? Utf8(mProxyUser) : GBuffer());
-        mHolder->SetProxyPassword(mProxyOn ? Utf8(mProxyPassword) : GBuffer());
+        mHolder->SetProxyUser(mProxyOn ? mProxyUser.GetBytes(GUTF8Encoding::GetInstance()) : GBuffer());
+        mHolder->SetProxyPassword(mProxyOn ? mProxyPassword.GetBytes(GUTF8Encoding::GetInstance())
+                                           : GBuffer());
         if (mProxyOn)
             mHolder->SetProxyTunnel();
         else
@@ -426,9 +432,9 @@ protected:
         {
             if (mAuthScheme == 0 || mAuthScheme == 1 || mAuthScheme == 4 || mAuthScheme == 5)
             {
-                result = mHolder->SetUser(Utf8(mUser));
+                result = mHolder->SetUser(mUser.GetBytes(GUTF8Encoding::GetInstance()));
                 if (result == 0)
-                    result = mHolder->SetPassword(Utf8(mPassword));
+                    result = mHolder->SetPassword(mPassword.GetBytes(GUTF8Encoding::GetInstance()));
             }
             else if (mAuthScheme == 2 || mAuthScheme == 6)
                 result = mHolder->SetAuthorization(mAuthorization);
@@ -529,10 +535,10 @@ protected:
         GNHTTPStatusLine status;
         if (!GNParseHTTPStatusLine(std::string_view(line.GetData(), line.GetLength()), status))
             return false;
-        version = GNUTF8ToString(status.mVersion);
+        version = ToGString(status.mVersion, GUTF8Encoding::GetInstance());
         code = status.mCode;
         if (status.mHasReason)
-            reason = GNUTF8ToString(status.mReason);
+            reason = ToGString(status.mReason, GUTF8Encoding::GetInstance());
         return true;
     }
 
@@ -541,22 +547,22 @@ protected:
         GString joined;
         component.GetMessages(joined);
         messages.RemoveAll();
-        const std::string text = GNStringToUTF8(joined);
+        const std::string text = ToStdString(joined, GUTF8Encoding::GetInstance());
         if (text.empty())
             return;
         size_t start = 0;
         for (;;)
         {
             const size_t end = text.find('\n', start);
-            messages.Append(GNUTF8ToString(text.substr(start, end == std::string::npos ? end : end - start)));
+            messages.Append(ToGString(text.substr(start, end == std::string::npos ? end : end - start),
+                                      GUTF8Encoding::GetInstance()));
             if (end == std::string::npos)
                 break;
             start = end + 1;
         }
     }
 
-    static GBuffer Utf8(const GString& text) { return GNStdStringToBuffer(GNStringToUTF8(text)); }
-    static GBuffer NativeBytes(const GPathName& path) { return GNStdStringToBuffer(path.GetNativeBytes()); }
+    static GBuffer NativeBytes(const GPathName& path) { return ToGBuffer(path.GetNativeBytes()); }
 
     std::unique_ptr<GNIPWorksDepHTTPImp<HTTP>> mHolder;
     GString mURL;

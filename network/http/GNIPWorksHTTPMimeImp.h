@@ -6,6 +6,8 @@
 // component that served the last request.
 
 #include "network/http/GNIPWorksHTTPImp.h"
+#include "foundation/text/GUTF8Encoding.h"
+#include "foundation/text/GStdStringBridge.h"
 #include "network/http/GNIPWorksWebUploadImp.h"
 
 template <class HTTP, class WebUpload> class GNIPWorksHTTPMimeImp : public GNIPWorksHTTPImp<HTTP>
@@ -47,17 +49,20 @@ public:
         mUpload->SetURL(this->Utf8URL());
         mUpload->SetOtherHeaders(this->mRequestHeaders);
         mUpload->SetProxyPort(this->mProxyOn ? this->mProxyPort : 8080);
-        mUpload->SetProxyServer(this->mProxyOn ? GNStringToUTF8(this->mProxyHost) : std::string());
-        mUpload->SetProxyUser(this->mProxyOn ? GNStringToUTF8(this->mProxyUser) : std::string());
-        mUpload->SetProxyPassword(this->mProxyOn ? GNStringToUTF8(this->mProxyPassword) : std::string());
+        mUpload->SetProxyServer(this->mProxyOn ? ToStdString(this->mProxyHost, GUTF8Encoding::GetInstance())
+                                               : std::string());
+        mUpload->SetProxyUser(this->mProxyOn ? ToStdString(this->mProxyUser, GUTF8Encoding::GetInstance())
+                                             : std::string());
+        mUpload->SetProxyPassword(
+            this->mProxyOn ? ToStdString(this->mProxyPassword, GUTF8Encoding::GetInstance()) : std::string());
         mUpload->SetProxySSL(this->mProxyOn ? 3 : 0);
         const int scheme = this->mAuthScheme;
         int result = mUpload->SetAuthScheme(scheme);
         if (result == 0 && (scheme == 0 || scheme == 1 || scheme == 4 || scheme == 5))
         {
-            result = mUpload->SetUser(Base::Utf8(this->mUser));
+            result = mUpload->SetUser(this->mUser.GetBytes(GUTF8Encoding::GetInstance()));
             if (result == 0)
-                result = mUpload->SetPassword(Base::Utf8(this->mPassword));
+                result = mUpload->SetPassword(this->mPassword.GetBytes(GUTF8Encoding::GetInstance()));
         }
         else if (result == 0 && (scheme == 2 || scheme == 6))
             result = mUpload->SetAuthorization(this->mAuthorization);
@@ -82,7 +87,7 @@ public:
     void GetLastError(GString& text) override
     {
         if (Answering() == kUploadComponent)
-            text = GNUTF8ToString(mUpload->GNKitEventObject::GetLastError());
+            text = ToGString(mUpload->GNKitEventObject::GetLastError(), GUTF8Encoding::GetInstance());
         else if (Answering() == kHTTPComponent)
             Base::GetLastError(text);
     }

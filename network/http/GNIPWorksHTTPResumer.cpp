@@ -94,6 +94,7 @@ GNIPWorksHTTPResumer::~GNIPWorksHTTPResumer()
     }
     catch (...)
     {
+        // A destructor throws nothing: a leftover data file is only litter.
     }
 }
 

@@ -4,11 +4,13 @@
 // WebUpload component and handles its events during a Post.
 
 #include "foundation/core/GProgressor.h"
+#include "foundation/text/GUTF8Encoding.h"
+#include "foundation/text/GStdStringBridge.h"
 #include "network/binding/WebUpload.h"
 #include "network/http/GNHTTPHolderRules.h"
 #include "network/http/GNHTTPTransferRules.h"
 #include "network/http/GNIPWorksBaseWebUploadImp.h"
-#include "network/http/GNKitText.h"
+#include "network/component/GNKitText.h"
 
 #include <climits>
 
@@ -23,41 +25,38 @@ public:
     }
     ~GNIPWorksWebUploadImp() override = default;
 
-    void SetURL(const GBuffer& url) override { WebUpload::SetURL(GNBufferToStdString(url)); }
+    void SetURL(const GBuffer& url) override { WebUpload::SetURL(ToStdString(url)); }
     void SetOtherHeaders(const GBuffer& headers) override
     {
-        WebUpload::SetOtherHeaders(GNBufferToStdString(headers));
+        WebUpload::SetOtherHeaders(ToStdString(headers));
     }
-    int SetUser(const GBuffer& user) override { return WebUpload::SetUser(GNBufferToStdString(user)); }
+    int SetUser(const GBuffer& user) override { return WebUpload::SetUser(ToStdString(user)); }
     int SetPassword(const GBuffer& password) override
     {
-        return WebUpload::SetPassword(GNBufferToStdString(password));
+        return WebUpload::SetPassword(ToStdString(password));
     }
     int SetAuthorization(const GBuffer& value) override
     {
-        return WebUpload::SetAuthorization(GNBufferToStdString(value));
+        return WebUpload::SetAuthorization(ToStdString(value));
     }
-    int SetLocalFile(const GBuffer& file) override
-    {
-        return WebUpload::SetLocalFile(GNBufferToStdString(file));
-    }
-    GBuffer GetStatusLine() override { return GNStdStringToBuffer(WebUpload::GetStatusLine()); }
+    int SetLocalFile(const GBuffer& file) override { return WebUpload::SetLocalFile(ToStdString(file)); }
+    GBuffer GetStatusLine() override { return ToGBuffer(WebUpload::GetStatusLine()); }
     GBuffer GetParsedHeaderField(int index) override
     {
-        return GNStdStringToBuffer(WebUpload::GetParsedHeaderField(index));
+        return ToGBuffer(WebUpload::GetParsedHeaderField(index));
     }
     GBuffer GetParsedHeaderValue(int index) override
     {
-        return GNStdStringToBuffer(WebUpload::GetParsedHeaderValue(index));
+        return ToGBuffer(WebUpload::GetParsedHeaderValue(index));
     }
     void Config(const char* setting) override { WebUpload::Config(setting); }
     int AddFileVar(const GBuffer& name, const GBuffer& file) override
     {
-        return WebUpload::AddFileVar(GNBufferToStdString(name), GNBufferToStdString(file));
+        return WebUpload::AddFileVar(ToStdString(name), ToStdString(file));
     }
     int AddFormVar(const GBuffer& name, const GBuffer& value) override
     {
-        return WebUpload::AddFormVar(GNBufferToStdString(name), GNBufferToStdString(value));
+        return WebUpload::AddFormVar(ToStdString(name), ToStdString(value));
     }
 
     void Attach(GBuffer* response, int cap, GProgressor* progress)

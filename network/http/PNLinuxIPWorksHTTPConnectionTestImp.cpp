@@ -1,6 +1,8 @@
 #include "network/http/PNLinuxIPWorksHTTPConnectionTestImp.h"
+#include "foundation/text/GUTF8Encoding.h"
+#include "foundation/text/GStdStringBridge.h"
 
-#include "network/http/GNKitText.h"
+#include "network/component/GNKitText.h"
 
 PNLinuxHTTPConnectionTestImp::~PNLinuxHTTPConnectionTestImp() = default;
 
@@ -12,7 +14,7 @@ int PNLinuxIPWorksHTTPConnectionTestImp::TestConnection(const GString& url)
 {
     try
     {
-        return HTTP::Get(GNStringToUTF8(url));
+        return HTTP::Get(ToStdString(url, GUTF8Encoding::GetInstance()));
     }
     catch (...)
     {

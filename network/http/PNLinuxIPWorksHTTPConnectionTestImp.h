@@ -4,7 +4,7 @@
 // sets the flag, true only for status 0.
 
 #include "network/binding/HTTP.h"
-#include "network/core/GNIPWorksComponent.h"
+#include "network/component/GNIPWorksComponent.h"
 #include "network/http/PNLinuxHTTPConnectionTestImp.h"
 
 class PNLinuxIPWorksHTTPConnectionTestImp : public GNIPWorksComponent<HTTP>,

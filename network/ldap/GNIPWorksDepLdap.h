@@ -5,7 +5,7 @@
 
 #include "foundation/core/GTable.h"
 #include "network/binding/LDAP.h"
-#include "network/core/GNIPWorksComponent.h"
+#include "network/component/GNIPWorksComponent.h"
 #include "network/ldap/GNLdapAccount.h"
 
 #include <string>

@@ -3,22 +3,13 @@
 #include "foundation/text/GStdStringBridge.h"
 #include "foundation/text/GUTF8Encoding.h"
 #include "network/errors/GNException.h"
+#include "network/errors/GNMessageIDs.h"
 
 #include <cstring>
 #include <string>
 
 namespace
 {
-enum Message
-{
-    kMsgSearch = 10111180,
-    kMsgServerName = 10111182,
-    kMsgServerPort = 10111183,
-    kMsgBindName = 10111184,
-    kMsgPassword = 10111185,
-    kMsgBind = 10111186,
-};
-
 constexpr int kInvalidCredentials = 49;
 constexpr int kSecurePort = 636;
 constexpr int kSearchTimeLimitSeconds = 60;
@@ -54,21 +45,11 @@ const SubCode* FindSubCode(const std::string& text)
     return nullptr;
 }
 
-GString FromUtf8(const std::string& text)
-{
-    return GString::FromUTF8(text.data(), static_cast<int>(text.size()));
-}
-
-std::string Utf8(const GString& text)
-{
-    return ToStdString(text, GUTF8Encoding::GetInstance());
-}
-
 GBuffer Filled(const GString& format, int code, const std::string& text)
 {
     GString filled = format;
-    filled.Format(GString(code), FromUtf8(text));
-    return ToGBuffer(Utf8(filled));
+    filled.Format(GString(code), ToGString(text, GUTF8Encoding::GetInstance()));
+    return ToGBuffer(ToStdString(filled, GUTF8Encoding::GetInstance()));
 }
 
 void Wipe(GBuffer& secret)
@@ -113,14 +94,14 @@ void GNIPWorksLdapConnectionImp::CheckResult(int kitResult, int messageID)
                 detail = subCode->mText;
         }
         Reset();
-        throw GNException(messageID, GString(result.mCode), FromUtf8(detail));
+        throw GNException(messageID, GString(result.mCode), ToGString(detail, GUTF8Encoding::GetInstance()));
     }
     if (kitResult != 0)
     {
         const int code = mHolder->GetLastErrorCode();
         const std::string text = mHolder->GetLastError();
         Reset();
-        throw GNException(messageID, GString(code), FromUtf8(text));
+        throw GNException(messageID, GString(code), ToGString(text, GUTF8Encoding::GetInstance()));
     }
 }
 
@@ -130,12 +111,12 @@ void GNIPWorksLdapConnectionImp::Bind(const GBuffer& user, const GBuffer& passwo
     // credentials as valid after one good bind.
     Reset();
     mHolder->ClearResult();
-    CheckResult(mHolder->SetServerName(mHost.GetCString()), kMsgServerName);
-    CheckResult(mHolder->SetServerPort(mPort), kMsgServerPort);
-    CheckResult(mHolder->SetDN((user.GetLength() != 0 ? user : mUser).GetCString()), kMsgBindName);
+    CheckResult(mHolder->SetServerName(mHost.GetCString()), kGNMsgLdapServerNameError);
+    CheckResult(mHolder->SetServerPort(mPort), kGNMsgLdapServerPortError);
+    CheckResult(mHolder->SetDN((user.GetLength() != 0 ? user : mUser).GetCString()), kGNMsgLdapBindNameError);
     CheckResult(mHolder->SetPassword((password.GetLength() != 0 ? password : mPassword).GetCString()),
-                kMsgPassword);
-    CheckResult(mHolder->LDAP::Bind(), kMsgBind);
+                kGNMsgLdapPasswordError);
+    CheckResult(mHolder->LDAP::Bind(), kGNMsgLdapBindError);
 }
 
 GTable<GNLdapAccount> GNIPWorksLdapConnectionImp::Search(const GBuffer& filter)
@@ -147,7 +128,7 @@ GTable<GNLdapAccount> GNIPWorksLdapConnectionImp::Search(const GBuffer& filter)
     mHolder->SetMode(GNIPWorksDepLdap::kModeCollectAccounts);
     const int result = mHolder->LDAP::Search(filter.GetCString());
     Unbind();
-    CheckResult(result, kMsgSearch);
+    CheckResult(result, kGNMsgLdapSearchError);
     return mHolder->GetAccounts();
 }
 
@@ -161,7 +142,7 @@ void GNIPWorksLdapConnectionImp::DiscoverBaseDN()
     mHolder->LDAP::Search("(&)");
     Unbind();
     // Only failures that events reported count here.
-    CheckResult(0, kMsgSearch);
+    CheckResult(0, kGNMsgLdapSearchError);
     mBaseDN = mHolder->GetDefaultNamingContext();
 }
 
@@ -173,6 +154,7 @@ bool GNIPWorksLdapConnectionImp::Unbind()
     }
     catch (...)
     {
+        // No kit or no component: nothing was bound, so nothing is undone.
         return false;
     }
 }
@@ -185,6 +167,7 @@ bool GNIPWorksLdapConnectionImp::IsBound()
     }
     catch (...)
     {
+        // No kit or no component: nothing can be bound.
         return false;
     }
 }
@@ -197,6 +180,7 @@ bool GNIPWorksLdapConnectionImp::RunOperation13()
     }
     catch (...)
     {
+        // No kit or no component: no operation runs to be interrupted.
         return false;
     }
 }

@@ -7,16 +7,6 @@
 
 namespace
 {
-std::string Utf8(const GString& text)
-{
-    return ToStdString(text, GUTF8Encoding::GetInstance());
-}
-
-GString FromUtf8(const std::string& text)
-{
-    return GString::FromUTF8(text.data(), static_cast<int>(text.size()));
-}
-
 char LowerAscii(char c)
 {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -120,7 +110,7 @@ GString Fill(const char* pattern, const std::string& escapedValue)
     std::string text(pattern);
     const size_t at = text.find("%1");
     text.replace(at, 2, escapedValue);
-    return FromUtf8(text);
+    return ToGString(text, GUTF8Encoding::GetInstance());
 }
 } // namespace
 
@@ -170,22 +160,27 @@ GBuffer GNLdapLogonName(const GBuffer& dn, const GBuffer& userPrincipalName, con
 
 GString GNLdapOr(const GString& a, const GString& b)
 {
-    return FromUtf8(Combine("|", Utf8(a), Utf8(b)));
+    return ToGString(Combine("|", ToStdString(a, GUTF8Encoding::GetInstance()),
+                             ToStdString(b, GUTF8Encoding::GetInstance())),
+                     GUTF8Encoding::GetInstance());
 }
 
 GString GNLdapAnd(const GString& a, const GString& b)
 {
-    return FromUtf8(Combine("&", Utf8(a), Utf8(b)));
+    return ToGString(Combine("&", ToStdString(a, GUTF8Encoding::GetInstance()),
+                             ToStdString(b, GUTF8Encoding::GetInstance())),
+                     GUTF8Encoding::GetInstance());
 }
 
 GString GNLdapEscapeFilterValue(const GString& value)
 {
-    return FromUtf8(EscapeValue(Utf8(value)));
+    return ToGString(EscapeValue(ToStdString(value, GUTF8Encoding::GetInstance())),
+                     GUTF8Encoding::GetInstance());
 }
 
 GString GNLdapSearchFilter(int flags, const GString& text)
 {
-    std::string value = EscapeValue(Utf8(text));
+    std::string value = EscapeValue(ToStdString(text, GUTF8Encoding::GetInstance()));
     if ((flags & kGNLdapMatchExact) == 0)
         value = "*" + value + "*";
     std::string objectPart;
@@ -200,17 +195,18 @@ GString GNLdapSearchFilter(int flags, const GString& text)
         attributePart = Combine("|", attributePart, "(samaccountname=" + value + ")");
     if ((flags & kGNLdapMatchMail) != 0)
         attributePart = Combine("|", attributePart, "(mail=" + value + ")");
-    return FromUtf8(Combine("&", objectPart, attributePart));
+    return ToGString(Combine("&", objectPart, attributePart), GUTF8Encoding::GetInstance());
 }
 
 GString GNLdapGroupsWithMemberFilter(const GString& dn)
 {
-    return Fill("(&(member=%1)(objectClass=group))", EscapeValue(Utf8(dn)));
+    return Fill("(&(member=%1)(objectClass=group))",
+                EscapeValue(ToStdString(dn, GUTF8Encoding::GetInstance())));
 }
 
 GString GNLdapMembersOfGroupFilter(const GString& dn, bool nested)
 {
     return Fill(nested ? "(&(memberOf:1.2.840.113556.1.4.1941:=%1)(objectClass=person))"
                        : "(&(memberOf=%1)(objectClass=person))",
-                EscapeValue(Utf8(dn)));
+                EscapeValue(ToStdString(dn, GUTF8Encoding::GetInstance())));
 }

@@ -8,6 +8,8 @@
 #include "foundation/text/GEncoding.h"
 #include "foundation/text/GUTF8Encoding.h"
 #include "network/errors/GNException.h"
+#include "network/kit/common/KitBase64.h"
+#include "network/errors/GNMessageIDs.h"
 
 #include <strings.h>
 
@@ -15,22 +17,14 @@ const char* const kGNEmailBoundary = "----=NEXT_PART_QDSFqpterERGdf:sfdzeftrh";
 
 namespace
 {
-constexpr const char* kBase64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr const char* kLineEnd = "\r\n";
 constexpr int kGroupsPerLine = 19; // 76 characters
 constexpr int kReadChunk = 1024;
-constexpr int kInvalidArgumentMessage = 10111030;
 constexpr unsigned short kHighestLatin1 = 0xFF;
 
 void AppendGroup(GBuffer& out, const unsigned char* bytes, int count)
 {
-    const unsigned int b0 = bytes[0];
-    const unsigned int b1 = count > 1 ? bytes[1] : 0;
-    const unsigned int b2 = count > 2 ? bytes[2] : 0;
-    out += kBase64Alphabet[b0 >> 2];
-    out += kBase64Alphabet[((b0 & 0x03) << 4) | (b1 >> 4)];
-    out += count > 1 ? kBase64Alphabet[((b1 & 0x0F) << 2) | (b2 >> 6)] : '=';
-    out += count > 2 ? kBase64Alphabet[b2 & 0x3F] : '=';
+    gnkit::AppendBase64Group(out, bytes, static_cast<size_t>(count));
 }
 
 GBuffer Base64(const GBuffer& bytes)
@@ -143,7 +137,7 @@ void WriteFileBase64(GOutStream& out, const GPathName& path)
 void CheckAddresses(const GString& recipientAddress, const GString& senderAddress)
 {
     if (!IsValidEmailAddress(recipientAddress) || !IsValidEmailAddress(senderAddress))
-        throw GNException(kInvalidArgumentMessage);
+        throw GNException(kGNMsgInvalidArgument);
 }
 } // namespace
 
@@ -202,7 +196,7 @@ bool ComposeEmailMessage(const GString& recipientAddress, const GString& recipie
     // partial message behind.
     if (!IsValidEmailAddress(recipientAddress) || !IsValidEmailAddress(senderAddress))
     {
-        errorText = GNException(kInvalidArgumentMessage).GetMessageText();
+        errorText = GNException(kGNMsgInvalidArgument).GetMessageText();
         return false;
     }
     WriteEmailHeaders(out, recipientAddress, recipientName, senderAddress, senderName, subject);

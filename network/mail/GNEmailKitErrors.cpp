@@ -1,6 +1,7 @@
 #include "network/mail/GNEmailKitErrors.h"
 
 #include "foundation/prefs/GStringManager.h"
+#include "network/errors/GNMessageIDs.h"
 
 namespace
 {
@@ -27,12 +28,8 @@ const CodeRange kRanges[] = {
 // 280-284 also carry their secure-connection meaning.
 constexpr int kFirstDoubleCode = 280;
 constexpr int kLastDoubleCode = 284;
-constexpr int kSecondMeaningFirstMessage = 10111198;
-constexpr int kInternalErrorMessage = 10111001;
-constexpr int kOrMessage = 99606;
-constexpr int kErrorCodeMessage = 99605;
-constexpr int kDetailedDescriptionMessage = 99509;
-constexpr int kInitializingStepMessage = 99604;
+// Their second meanings follow the certificate error, in order.
+constexpr int kSecondMeaningFirstMessage = kGNMsgCertificateError;
 constexpr int kProtocolErrorCode = 161;
 constexpr int kFirewallErrorCode = 118;
 
@@ -51,12 +48,12 @@ GString GNDescribeEmailKitError(int kitCode)
         GString text = Message(range.mFirstMessage + (kitCode - range.mFirst));
         if (kitCode >= kFirstDoubleCode && kitCode <= kLastDoubleCode)
         {
-            text += Message(kOrMessage);
+            text += Message(kGNMsgOr);
             text += Message(kSecondMeaningFirstMessage + (kitCode - kFirstDoubleCode));
         }
         return text;
     }
-    GString text = Message(kInternalErrorMessage);
+    GString text = Message(kGNMsgInternalNetworkError);
     text.Format(GString(kitCode));
     return text;
 }
@@ -65,13 +62,13 @@ GString GNEmailErrorText(int stepMessage, int kitCode, const GString& lastReply)
 {
     GString text = Message(stepMessage);
     text += GNDescribeEmailKitError(kitCode);
-    GString code = Message(kErrorCodeMessage);
+    GString code = Message(kGNMsgErrorCode);
     code.Format(GString(kitCode));
     text += code;
-    if (stepMessage != kInitializingStepMessage &&
+    if (stepMessage != kGNMsgInitializingStep &&
         (kitCode == kProtocolErrorCode || kitCode == kFirewallErrorCode) && !lastReply.IsEmpty())
     {
-        GString detail = Message(kDetailedDescriptionMessage);
+        GString detail = Message(kGNMsgDetailedDescription);
         detail.Format(lastReply);
         text += GString("\n");
         text += detail;

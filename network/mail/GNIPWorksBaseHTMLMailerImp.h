@@ -8,7 +8,7 @@
 #include "foundation/core/GProgressor.h"
 #include "foundation/core/GTable.h"
 #include "foundation/text/GString.h"
-#include "network/core/GNIPWorksComponent.h"
+#include "network/component/GNIPWorksComponent.h"
 
 #include <cstdint>
 #include <limits>

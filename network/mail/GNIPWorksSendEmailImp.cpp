@@ -1,10 +1,12 @@
 #include "network/mail/GNIPWorksSendEmailImp.h"
+#include "foundation/text/GStdStringBridge.h"
 
 #include "foundation/prefs/GStringManager.h"
 #include "foundation/text/GUTF8Encoding.h"
 #include "network/binding/HTMLMailer.h"
 #include "network/mail/GNEmailComposer.h"
 #include "network/mail/GNEmailKitErrors.h"
+#include "network/errors/GNMessageIDs.h"
 
 #include <cstdint>
 #include <limits>
@@ -12,23 +14,11 @@
 
 namespace
 {
-constexpr int kSendingMessage = 99502;
-constexpr int kSettingServerStep = 99600;
-constexpr int kSettingPortStep = 99601;
-constexpr int kConnectingStep = 99602;
-constexpr int kSendingStep = 99603;
-constexpr int kInitializingStep = 99604;
 constexpr int kImplicitTLSPort = 465;
 constexpr int kImplicitTLS = 1;
 constexpr int kStartTLS = 2;
 constexpr int kPortMask = 0xFFFF;
 constexpr const char* kOverrideFilename = "OverrideFilename=true";
-
-std::string Utf8(const GString& text)
-{
-    const GBuffer bytes = text.GetBytes(GUTF8Encoding::GetInstance());
-    return std::string(bytes.GetData() != nullptr ? bytes.GetData() : "", bytes.GetLength());
-}
 
 std::string EncodedWord(const GString& text)
 {
@@ -97,16 +87,16 @@ int GNIPWorksSendEmailImp<T>::Prepare(const GBuffer& server, int port, const GSt
                                       const GTable<GPathName>& attachments, int& outStepMessage)
 {
     T& mailer = *mHolder;
-    outStepMessage = kInitializingStep;
+    outStepMessage = kGNMsgInitializingStep;
     if (int result = mailer.ResetHeaders())
         return result;
-    outStepMessage = kSettingServerStep;
+    outStepMessage = kGNMsgSettingServerStep;
     if (int result = mailer.SetMailServer(server.GetData(), server.GetLength()))
         return result;
-    outStepMessage = kSettingPortStep;
+    outStepMessage = kGNMsgSettingPortStep;
     if (int result = mailer.SetMailPort(port & kPortMask))
         return result;
-    outStepMessage = kInitializingStep;
+    outStepMessage = kGNMsgInitializingStep;
     if (mailer.GetUseTLS() != 0)
     {
         if (int result = mailer.SetTLSStartMode(port == kImplicitTLSPort ? kImplicitTLS : kStartTLS))
@@ -116,35 +106,38 @@ int GNIPWorksSendEmailImp<T>::Prepare(const GBuffer& server, int port, const GSt
     // may not hold.
     if (!mUser.IsEmpty())
     {
-        if (int result = mailer.SetUser(Utf8(mUser).c_str()))
+        if (int result = mailer.SetUser(ToStdString(mUser, GUTF8Encoding::GetInstance()).c_str()))
             return result;
     }
     if (!mPassword.IsEmpty())
     {
-        if (int result = mailer.SetPassword(Utf8(mPassword).c_str()))
+        if (int result = mailer.SetPassword(ToStdString(mPassword, GUTF8Encoding::GetInstance()).c_str()))
             return result;
     }
     const std::string recipient = recipientName.IsEmpty()
-                                      ? Utf8(recipientAddress)
-                                      : EncodedWord(recipientName) + "<" + Utf8(recipientAddress) + ">";
+                                      ? ToStdString(recipientAddress, GUTF8Encoding::GetInstance())
+                                      : EncodedWord(recipientName) + "<" +
+                                            ToStdString(recipientAddress, GUTF8Encoding::GetInstance()) + ">";
     if (int result = mailer.SetSendTo(recipient.c_str()))
         return result;
     const std::string sender = senderName.IsEmpty()
-                                   ? "<" + Utf8(senderAddress) + ">"
-                                   : "\"" + EncodedWord(senderName) + "\" <" + Utf8(senderAddress) + ">";
+                                   ? "<" + ToStdString(senderAddress, GUTF8Encoding::GetInstance()) + ">"
+                                   : "\"" + EncodedWord(senderName) + "\" <" +
+                                         ToStdString(senderAddress, GUTF8Encoding::GetInstance()) + ">";
     if (int result = mailer.SetFrom(sender.c_str()))
         return result;
     if (int result = mailer.SetSubject(EncodedWord(subject).c_str()))
         return result;
     if (int result = mailer.SetHTMLBody(mMailerFlag))
         return result;
-    if (int result = mailer.SetMessageText(Utf8(body).c_str()))
+    if (int result = mailer.SetMessageText(ToStdString(body, GUTF8Encoding::GetInstance()).c_str()))
         return result;
     mailer.Config(kOverrideFilename);
     mailer.SetAttachmentCount(attachments.GetCount());
     for (int i = 0; i < attachments.GetCount(); ++i)
     {
-        int result = mailer.SetAttachmentName(i, Utf8(attachments[i].GetName()).c_str());
+        int result = mailer.SetAttachmentName(
+            i, ToStdString(attachments[i].GetName(), GUTF8Encoding::GetInstance()).c_str());
         if (result == 0)
             result = mailer.SetAttachmentFile(i, attachments[i].GetNativeBytes().c_str());
         if (result != 0)
@@ -167,7 +160,7 @@ bool GNIPWorksSendEmailImp<T>::Send(const GBuffer& server, int port, const GStri
     mErrorDetails = GString();
     mHolder->ClearForSend();
 
-    int stepMessage = kInitializingStep;
+    int stepMessage = kGNMsgInitializingStep;
     const int prepared = Prepare(server, port, recipientAddress, recipientName, senderAddress, senderName,
                                  subject, body, attachments, stepMessage);
     if (prepared != 0)
@@ -182,14 +175,14 @@ bool GNIPWorksSendEmailImp<T>::Send(const GBuffer& server, int port, const GStri
             progress->ForceValue(0);
         if (progress->GetMaximum() == -1)
             progress->SetMaximum(std::numeric_limits<int64_t>::max());
-        progress->SetText(GStringManager::GetString(kSendingMessage));
+        progress->SetText(GStringManager::GetString(kGNMsgSendingMessage));
     }
     ProgressScope<GNIPWorksBaseHTMLMailerImp<T>> scope(*mHolder, progress);
 
     T& mailer = *mHolder;
     if (int result = mailer.Connect())
     {
-        Fail(kConnectingStep, result);
+        Fail(kGNMsgConnectingStep, result);
         return false;
     }
     int sent = 0;
@@ -207,7 +200,7 @@ bool GNIPWorksSendEmailImp<T>::Send(const GBuffer& server, int port, const GStri
     mailer.Disconnect();
     if (sent != 0)
     {
-        Fail(kSendingStep, sent);
+        Fail(kGNMsgSendingStep, sent);
         return false;
     }
     return true;

@@ -1,7 +1,6 @@
 #include "network/mail/GNSendEmail.h"
 
-#include "network/core/GNFactory.h"
-#include "network/core/GNFront.h"
+#include "network/component/GNFactory.h"
 #include "network/mail/GNSendEmailImp.h"
 
 GNSendEmailImp::~GNSendEmailImp() = default;

@@ -17,8 +17,12 @@ class GProgressor;
 class GNSendEmail
 {
 public:
-    // Mode 1: TLS or no mail (implicit TLS on port 465, else required
-    // STARTTLS). Throws GNException when the kit cannot be loaded.
+    // The modes: any transport the server offers, or TLS or no mail
+    // (implicit TLS on port 465, else required STARTTLS).
+    static constexpr int kModeAnyTransport = 0;
+    static constexpr int kModeTLSOnly = 1;
+
+    // Throws GNException when the kit cannot be loaded.
     explicit GNSendEmail(int mode);
     virtual ~GNSendEmail();
     GNSendEmail(const GNSendEmail&) = delete;

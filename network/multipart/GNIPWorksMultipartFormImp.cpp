@@ -1,7 +1,9 @@
 #include "network/multipart/GNIPWorksMultipartFormImp.h"
+#include "foundation/text/GUTF8Encoding.h"
+#include "foundation/text/GStdStringBridge.h"
 
 #include "foundation/text/GRegExp.h"
-#include "network/http/GNKitText.h"
+#include "network/component/GNKitText.h"
 
 #include <string>
 
@@ -9,12 +11,12 @@ GNMultipartFormImp::~GNMultipartFormImp() = default;
 
 void GNIPWorksMultipartFormImp::MIMEProxy::HandleError(int code, const GString& description)
 {
-    AddMessage(GNUTF8ToString("[" + std::to_string(code) + "] ") + description);
+    AddMessage(ToGString("[" + std::to_string(code) + "] ", GUTF8Encoding::GetInstance()) + description);
 }
 
 int GNIPWorksMultipartFormImp::MIMEProxy::FireError(int code, const std::string& description)
 {
-    HandleError(code, GNUTF8ToString(description));
+    HandleError(code, ToGString(description, GUTF8Encoding::GetInstance()));
     return 0;
 }
 
@@ -48,8 +50,8 @@ void GNIPWorksMultipartFormImp::SetTempFolder(const GPathName& folder)
 
 void GNIPWorksMultipartFormImp::KeepKitMessage(int code)
 {
-    mProxy.AddMessage(GNUTF8ToString("[" + std::to_string(code) + "] ") +
-                      GNUTF8ToString(mProxy.GNKitEventObject::GetLastError()));
+    mProxy.AddMessage(ToGString("[" + std::to_string(code) + "] ", GUTF8Encoding::GetInstance()) +
+                      ToGString(mProxy.GNKitEventObject::GetLastError(), GUTF8Encoding::GetInstance()));
 }
 
 bool GNIPWorksMultipartFormImp::ParseWithHeaderList(const GTable<GNMultipartHeader>& headers,
@@ -60,9 +62,9 @@ bool GNIPWorksMultipartFormImp::ParseWithHeaderList(const GTable<GNMultipartHead
     int result = mProxy.SetHeaderCount(headers.GetCount());
     for (int i = 0; result == 0 && i < headers.GetCount(); ++i)
     {
-        result = mProxy.SetHeaderName(i, GNStringToUTF8(headers[i].name));
+        result = mProxy.SetHeaderName(i, ToStdString(headers[i].name, GUTF8Encoding::GetInstance()));
         if (result == 0)
-            result = mProxy.SetHeaderValue(i, GNStringToUTF8(headers[i].value));
+            result = mProxy.SetHeaderValue(i, ToStdString(headers[i].value, GUTF8Encoding::GetInstance()));
     }
     if (result != 0)
     {
@@ -76,7 +78,7 @@ bool GNIPWorksMultipartFormImp::ParseWithHeaderText(const GString& headers, cons
 {
     mProxy.ClearMessages();
     mProxy.SetHeaderCount(0);
-    const int result = mProxy.SetHeaders(GNStringToUTF8(headers));
+    const int result = mProxy.SetHeaders(ToStdString(headers, GUTF8Encoding::GetInstance()));
     if (result != 0)
     {
         KeepKitMessage(result);
@@ -118,11 +120,11 @@ const GNMultipartTableEntry* GNIPWorksMultipartFormImp::FindField(const GString&
         }
         return nullptr;
     }
-    const std::string name = GNStringToUTF8(partName);
+    const std::string name = ToStdString(partName, GUTF8Encoding::GetInstance());
     const GBuffer text(name.data(), static_cast<int>(name.size()));
     for (const GNMultipartTableEntry& entry : mFields)
     {
-        const std::string pattern = GNStringToUTF8(entry.name);
+        const std::string pattern = ToStdString(entry.name, GUTF8Encoding::GetInstance());
         if (GRegExp::Match(text, GBuffer(pattern.data(), static_cast<int>(pattern.size()))))
             return &entry;
     }
@@ -163,7 +165,7 @@ int GNIPWorksMultipartFormImp::GetPartCount()
 
 void GNIPWorksMultipartFormImp::PartText(int property, int index, GString& out)
 {
-    out = GNUTF8ToString(mProxy.GetPartText(property, index));
+    out = ToGString(mProxy.GetPartText(property, index), GUTF8Encoding::GetInstance());
 }
 
 void GNIPWorksMultipartFormImp::GetPartName(int index, GString& out)
@@ -236,10 +238,10 @@ int GNIPWorksMultipartFormImp::GetHeaderCount()
 
 void GNIPWorksMultipartFormImp::GetHeaderName(int index, GString& out)
 {
-    out = GNUTF8ToString(mProxy.GetHeaderName(index));
+    out = ToGString(mProxy.GetHeaderName(index), GUTF8Encoding::GetInstance());
 }
 
 void GNIPWorksMultipartFormImp::GetHeaderValue(int index, GString& out)
 {
-    out = GNUTF8ToString(mProxy.GetHeaderValue(index));
+    out = ToGString(mProxy.GetHeaderValue(index), GUTF8Encoding::GetInstance());
 }

@@ -3,7 +3,7 @@
 // The multipart form over the kit's MIME component.
 
 #include "network/binding/MIME.h"
-#include "network/core/GNIPWorksComponent.h"
+#include "network/component/GNIPWorksComponent.h"
 #include "network/multipart/GNMultipartFormImp.h"
 
 struct GNMultipartTableEntry

@@ -1,4 +1,5 @@
 #include "network/oauth/GNIPWorksOAuth2Imp.h"
+#include "foundation/text/GStdStringBridge.h"
 
 #include "foundation/text/GASCIIEncoding.h"
 #include "foundation/text/GUTF8Encoding.h"
@@ -20,23 +21,11 @@ constexpr int kProxyBasic = 0;
 constexpr int kProxyTLSAutomatic = 3;
 constexpr const char* kHTMLHeader = "Content-Type: text/html; charset=utf-8\r\n";
 
-std::string UTF8(const GString& text)
-{
-    const GBuffer bytes = text.GetBytes(GUTF8Encoding::GetInstance());
-    return std::string(bytes.GetData() != nullptr ? bytes.GetData() : "",
-                       static_cast<size_t>(bytes.GetLength()));
-}
-
 std::string ASCII(const GString& text)
 {
     const GBuffer bytes = text.GetBytes(GASCIIEncoding::GetInstance());
     return std::string(bytes.GetData() != nullptr ? bytes.GetData() : "",
                        static_cast<size_t>(bytes.GetLength()));
-}
-
-GString FromUTF8(const std::string& text)
-{
-    return GString::FromUTF8(text.data(), static_cast<int>(text.size()));
 }
 
 // The format with %1 and %2 filled in one pass, so that an argument holding
@@ -78,8 +67,9 @@ GNIPWorksOAuth2Imp::GNIPWorksOAuth2Imp(const GString& authorizationEndpoint, con
     Config("InterruptImmediately=False");
     Config("WebServerHost=127.0.0.1");
     SetOAuthText(kOtherHeaders, "Accept: application/json");
-    SetOAuthText(kAuthorizationEndpoint, UTF8(authorizationEndpoint).c_str());
-    SetOAuthText(kTokenEndpoint, UTF8(tokenEndpoint).c_str());
+    SetOAuthText(kAuthorizationEndpoint,
+                 ToStdString(authorizationEndpoint, GUTF8Encoding::GetInstance()).c_str());
+    SetOAuthText(kTokenEndpoint, ToStdString(tokenEndpoint, GUTF8Encoding::GetInstance()).c_str());
     SetOAuthText(kClientId, ASCII(clientId).c_str());
     if (hasClientSecret)
         SetOAuthText(kClientSecret, ASCII(clientSecret).c_str());
@@ -94,7 +84,7 @@ int GNIPWorksOAuth2Imp::SetWebServerPort(int port)
 
 void GNIPWorksOAuth2Imp::SetSuccessPageHTML(const GString& html)
 {
-    mSuccessPage = UTF8(html);
+    mSuccessPage = ToStdString(html, GUTF8Encoding::GetInstance());
 }
 
 void GNIPWorksOAuth2Imp::SetFailurePageHTML(const GString& html)
@@ -127,11 +117,11 @@ void GNIPWorksOAuth2Imp::SetProxy(const GString& server, const GString& user, co
                                   int port)
 {
     SetOAuthInteger(kProxyAuthScheme, kProxyBasic);
-    SetOAuthText(kProxyPassword, UTF8(password).c_str());
+    SetOAuthText(kProxyPassword, ToStdString(password, GUTF8Encoding::GetInstance()).c_str());
     SetOAuthInteger(kProxyPort, port);
     SetOAuthInteger(kProxySSL, kProxyTLSAutomatic);
-    SetOAuthText(kProxyServer, UTF8(server).c_str());
-    SetOAuthText(kProxyUser, UTF8(user).c_str());
+    SetOAuthText(kProxyServer, ToStdString(server, GUTF8Encoding::GetInstance()).c_str());
+    SetOAuthText(kProxyUser, ToStdString(user, GUTF8Encoding::GetInstance()).c_str());
 }
 
 void GNIPWorksOAuth2Imp::SetWebServerCertificate(bool enable, const GBuffer& certificate,
@@ -139,8 +129,8 @@ void GNIPWorksOAuth2Imp::SetWebServerCertificate(bool enable, const GBuffer& cer
 {
     mWebServerSSL = enable;
     mCertificateData = certificate;
-    mCertificatePassword = UTF8(password);
-    mCertificatePath = UTF8(path);
+    mCertificatePassword = ToStdString(password, GUTF8Encoding::GetInstance());
+    mCertificatePath = ToStdString(path, GUTF8Encoding::GetInstance());
 }
 
 void GNIPWorksOAuth2Imp::Log(const GString& line) const
@@ -215,12 +205,13 @@ int GNIPWorksOAuth2Imp::FireReturnURL(const char* query, const char*& outHeader,
     const std::string code = gnkit::QueryValue(pairs, "code");
     if (code.empty())
     {
-        const GString error = FromUTF8(gnkit::QueryValue(pairs, "error"));
-        const GString description = FromUTF8(gnkit::QueryValue(pairs, "error_description"));
+        const GString error = ToGString(gnkit::QueryValue(pairs, "error"), GUTF8Encoding::GetInstance());
+        const GString description =
+            ToGString(gnkit::QueryValue(pairs, "error_description"), GUTF8Encoding::GetInstance());
         Log(Replaced("(Info) Authorization failed. Reason: %1 - \"%2\"", error, description));
         if (mFailurePage)
         {
-            mFailurePageBody = UTF8(mFailurePage(error, description));
+            mFailurePageBody = ToStdString(mFailurePage(error, description), GUTF8Encoding::GetInstance());
             outHeader = kHTMLHeader;
             outBody = mFailurePageBody.c_str();
             outBodyLength = static_cast<int>(mFailurePageBody.size());

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "network/binding/OAuth.h"
-#include "network/core/GNIPWorksComponent.h"
+#include "network/component/GNIPWorksComponent.h"
 #include "network/oauth/GNOAuth2Imp.h"
 
 #include <string>

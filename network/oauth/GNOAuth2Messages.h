@@ -4,7 +4,7 @@
 // maps the kit's codes through.
 
 #include "network/errors/GNKitErrorToMessageID.h"
+#include "network/errors/GNMessageIDs.h"
 
-constexpr int kGNMsgInvalidOAuthData = 10111221;
 constexpr int kGNOAuth2ErrorFamilies = kGNKitFamilyOAuth | kGNKitFamilyHTTP | kGNKitFamilyComponentState |
                                        kGNKitFamilySecureConnection | kGNKitFamilySocket;

@@ -1,4 +1,6 @@
 #include "network/oauth/GNOAuth2Token.h"
+#include "foundation/text/GUTF8Encoding.h"
+#include "foundation/text/GStdStringBridge.h"
 
 #include "network/errors/GNException.h"
 #include "network/oauth/GNOAuth2Messages.h"
@@ -18,11 +20,6 @@ constexpr int64_t kMicrosecondsPerSecond = 1000000;
 constexpr int64_t kLifetimeWithRefresh = 3600;
 constexpr int64_t kLifetimeWithoutRefresh = 315360000; // 3650 days
 constexpr size_t kBearerPrefixLength = 6;
-
-GString FromUTF8(const std::string& text)
-{
-    return GString::FromUTF8(text.data(), static_cast<int>(text.size()));
-}
 
 // A JSON integer that is not negative; numbers in quotes or with a fraction do not count.
 bool NonNegativeInteger(const Json& object, const char* name, uint64_t& out)
@@ -91,7 +88,7 @@ GNOAuth2Token GNOAuth2TokenFromAnswer(const char* data, int length, const GStrin
         throw GNException(kGNMsgInvalidOAuthData);
 
     GNOAuth2Token token;
-    token.mAccessToken = FromUTF8(accessToken.get<std::string>());
+    token.mAccessToken = ToGString(accessToken.get<std::string>(), GUTF8Encoding::GetInstance());
     const auto type = object.find("token_type");
     if (type != object.end() && type->is_string() && !IsBearer(type->get<std::string>()))
         throw GNException(kGNMsgInvalidOAuthData);
@@ -105,15 +102,16 @@ GNOAuth2Token GNOAuth2TokenFromAnswer(const char* data, int length, const GStrin
         !NonNegativeInteger(object, "expires", lifetime))
         lifetime = refresh != object.end() ? kLifetimeWithRefresh : kLifetimeWithoutRefresh;
     token.mExpiry = ExpiryAfter(lifetime, now);
-    token.mRefreshToken =
-        refresh != object.end() ? FromUTF8(refresh->get<std::string>()) : defaultRefreshToken;
+    token.mRefreshToken = refresh != object.end()
+                              ? ToGString(refresh->get<std::string>(), GUTF8Encoding::GetInstance())
+                              : defaultRefreshToken;
 
     const auto scope = object.find("scope");
     const auto scopes = object.find("scopes");
     if (scope != object.end() && scope->is_string())
-        token.mScope = FromUTF8(scope->get<std::string>());
+        token.mScope = ToGString(scope->get<std::string>(), GUTF8Encoding::GetInstance());
     else if (scopes != object.end() && scopes->is_string())
-        token.mScope = FromUTF8(scopes->get<std::string>());
+        token.mScope = ToGString(scopes->get<std::string>(), GUTF8Encoding::GetInstance());
     else
         token.mScope = requestedScope;
     return token;

@@ -1,7 +1,7 @@
 // The DNS query against a small responder of the test's own on 127.0.0.1.
 
-#include "network/core/GNFactory.h"
-#include "network/core/GNFront.h"
+#include "network/component/GNFactory.h"
+#include "network/front/GNFront.h"
 #include "network/dns/GNIPWorksDNSImp.h"
 #include "network/errors/GNException.h"
 #include "support/ChildProcess.h"

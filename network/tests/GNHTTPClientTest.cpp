@@ -1,11 +1,13 @@
 // The HTTP client against the Python peer on 127.0.0.1.
 
 #include "foundation/core/GProgressor.h"
-#include "network/core/GNFactory.h"
-#include "network/core/GNFront.h"
+#include "foundation/text/GUTF8Encoding.h"
+#include "foundation/text/GStdStringBridge.h"
+#include "network/component/GNFactory.h"
+#include "network/front/GNFront.h"
 #include "network/errors/GNException.h"
 #include "network/http/GNHTTPImp.h"
-#include "network/http/GNKitText.h"
+#include "network/component/GNKitText.h"
 #include "support/HTTPPeer.h"
 #include "support/LoopbackSocket.h"
 #include "support/NetworkTestSupport.h"
@@ -32,7 +34,7 @@ constexpr int kCertificate = 10111198;
 
 GString Text(const std::string& utf8)
 {
-    return GNUTF8ToString(utf8);
+    return ToGString(utf8, GUTF8Encoding::GetInstance());
 }
 
 GTable<GBufferPair> Pairs(std::initializer_list<std::pair<const char*, const char*>> pairs)

@@ -1,8 +1,10 @@
 // The HTTP connection test against the peer on 127.0.0.1.
 
-#include "network/core/GNFactory.h"
-#include "network/core/GNFront.h"
-#include "network/http/GNKitText.h"
+#include "network/component/GNFactory.h"
+#include "foundation/text/GUTF8Encoding.h"
+#include "foundation/text/GStdStringBridge.h"
+#include "network/front/GNFront.h"
+#include "network/component/GNKitText.h"
 #include "network/http/PNLinuxIPWorksHTTPConnectionTestImp.h"
 #include "support/HTTPPeer.h"
 #include "support/NetworkTestSupport.h"
@@ -23,7 +25,7 @@ TEST(GNHTTPConnectionTestTest, ReachableAndRefused)
     ASSERT_NE(0, peer.Port());
     std::unique_ptr<PNLinuxHTTPConnectionTestImp> test(GNGetFactory()->NewHTTPConnectionTest());
     EXPECT_FALSE(test->IsConnected());
-    EXPECT_EQ(0, test->TestConnection(GNUTF8ToString(peer.URL("/echo"))));
+    EXPECT_EQ(0, test->TestConnection(ToGString(peer.URL("/echo"), GUTF8Encoding::GetInstance())));
     EXPECT_TRUE(test->IsConnected());
 
     // A bound port that never listens refuses the connection.
@@ -35,8 +37,9 @@ TEST(GNHTTPConnectionTestTest, ReachableAndRefused)
     ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address));
     ASSERT_EQ(0, getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size));
     std::unique_ptr<PNLinuxHTTPConnectionTestImp> refused(GNGetFactory()->NewHTTPConnectionTest());
-    EXPECT_EQ(10061, refused->TestConnection(GNUTF8ToString(
-                         "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/")));
+    EXPECT_EQ(10061, refused->TestConnection(
+                         ToGString("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/",
+                                   GUTF8Encoding::GetInstance())));
     EXPECT_FALSE(refused->IsConnected());
     close(fd);
 }

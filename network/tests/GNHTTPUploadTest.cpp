@@ -1,11 +1,13 @@
 // Posting forms: the plain variant over the HTTP component and the upload
 // variant over the WebUpload component, against the peer on 127.0.0.1.
 
-#include "network/core/GNFactory.h"
-#include "network/core/GNFront.h"
+#include "network/component/GNFactory.h"
+#include "foundation/text/GUTF8Encoding.h"
+#include "foundation/text/GStdStringBridge.h"
+#include "network/front/GNFront.h"
 #include "network/errors/GNException.h"
 #include "network/http/GNHTTPImp.h"
-#include "network/http/GNKitText.h"
+#include "network/component/GNKitText.h"
 #include "support/HTTPPeer.h"
 #include "support/NetworkTestSupport.h"
 
@@ -20,7 +22,7 @@ namespace
 {
 GString Text(const std::string& utf8)
 {
-    return GNUTF8ToString(utf8);
+    return ToGString(utf8, GUTF8Encoding::GetInstance());
 }
 
 GTable<GBufferPair> Pairs(std::initializer_list<std::pair<std::string, std::string>> pairs)

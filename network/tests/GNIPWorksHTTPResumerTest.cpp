@@ -1,12 +1,14 @@
 // Continued downloads: the resumer's files and rules, and the HTTP client's
 // Get with resuming on, against the Python peer on 127.0.0.1.
 
-#include "network/core/GNFactory.h"
-#include "network/core/GNFront.h"
+#include "network/component/GNFactory.h"
+#include "foundation/text/GUTF8Encoding.h"
+#include "foundation/text/GStdStringBridge.h"
+#include "network/front/GNFront.h"
 #include "network/errors/GNException.h"
 #include "network/http/GNHTTPImp.h"
 #include "network/http/GNIPWorksHTTPResumer.h"
-#include "network/http/GNKitText.h"
+#include "network/component/GNKitText.h"
 #include "support/HTTPPeer.h"
 #include "support/NetworkTestSupport.h"
 
@@ -23,7 +25,7 @@ constexpr int kHTTPError = 10111145;
 
 GString Text(const std::string& utf8)
 {
-    return GNUTF8ToString(utf8);
+    return ToGString(utf8, GUTF8Encoding::GetInstance());
 }
 
 std::vector<std::string> FolderNames(const std::string& folder)

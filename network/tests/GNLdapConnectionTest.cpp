@@ -3,8 +3,8 @@
 // certificates made at test time.
 
 #include "foundation/text/GStdStringBridge.h"
-#include "network/core/GNFactory.h"
-#include "network/core/GNFront.h"
+#include "network/component/GNFactory.h"
+#include "network/front/GNFront.h"
 #include "network/errors/GNException.h"
 #include "network/ldap/GNIPWorksLdapConnectionImp.h"
 #include "network/ldap/GNLdapNames.h"

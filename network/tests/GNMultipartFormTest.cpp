@@ -1,10 +1,12 @@
 // The multipart form reader over the kit's decoder: bodies our own upload
 // sent to the peer on 127.0.0.1, and small bodies written by the test.
 
-#include "network/core/GNFactory.h"
-#include "network/core/GNFront.h"
+#include "network/component/GNFactory.h"
+#include "foundation/text/GUTF8Encoding.h"
+#include "foundation/text/GStdStringBridge.h"
+#include "network/front/GNFront.h"
 #include "network/http/GNHTTPImp.h"
-#include "network/http/GNKitText.h"
+#include "network/component/GNKitText.h"
 #include "network/multipart/GNMultipartFormImp.h"
 #include "support/HTTPPeer.h"
 #include "support/NetworkTestSupport.h"
@@ -20,7 +22,7 @@ namespace
 {
 GString Text(const std::string& utf8)
 {
-    return GNUTF8ToString(utf8);
+    return ToGString(utf8, GUTF8Encoding::GetInstance());
 }
 
 std::string Part(const std::string& disposition, const std::string& content)

@@ -2,8 +2,8 @@
 // (net.ipv4.ping_group_range) or a raw one (root or CAP_NET_RAW); without
 // either the ping reports false and the reply cases are skipped.
 
-#include "network/core/GNFactory.h"
-#include "network/core/GNFront.h"
+#include "network/component/GNFactory.h"
+#include "network/front/GNFront.h"
 #include "network/dns/GNPingImp.h"
 #include "network/kit/common/KitSystem.h"
 #include "network/kit/ping/KitPing.h"

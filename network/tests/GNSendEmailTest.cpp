@@ -44,7 +44,7 @@ protected:
     void SetUp() override
     {
         // Loads the kit, so that holders and mailers can be made directly.
-        mLoader = std::make_unique<GNSendEmail>(0);
+        mLoader = std::make_unique<GNSendEmail>(GNSendEmail::kModeAnyTransport);
     }
 
     std::string WriteFile(const std::string& name, const std::string& content)
@@ -132,7 +132,7 @@ TEST_F(SendEmailTest, DeliversWithNamesAttachmentsAndProgress)
     mail.files.Append(GPathName(WriteFile("data.bin", std::string(58, '\0')).c_str()));
     mail.files.Append(GPathName(GString::FromUTF8(WriteFile("r\xC3\xA9sum\xC3\xA9.bin", content).c_str())));
 
-    GNSendEmail sender(0);
+    GNSendEmail sender(GNSendEmail::kModeAnyTransport);
     GProgressor progress;
     progress.ForceValue(-1);
     progress.SetMaximum(-1);
@@ -177,7 +177,7 @@ TEST_F(SendEmailTest, StartTLSWithAuthentication)
     ASSERT_GT(peer.Port(), 0);
     EnvironmentScope trust("SSL_CERT_FILE", peer.CertificateFile().c_str());
 
-    GNSendEmail sender(1);
+    GNSendEmail sender(GNSendEmail::kModeTLSOnly);
     sender.SetAuthentication(GString("user"), GString::FromUTF8(kPassword));
     // A port above 65535 reaches its low 16 bits, over STARTTLS.
     ASSERT_TRUE(Send(sender, peer.Port() + 65536, Mail())) << Utf8(sender.GetErrorText());
@@ -204,7 +204,7 @@ TEST_F(SendEmailTest, TLSModeRefusesServersWithoutIt)
 {
     SmtpTestPeer peer("plain", PeerFolder("peer"));
     ASSERT_GT(peer.Port(), 0);
-    GNSendEmail sender(1);
+    GNSendEmail sender(GNSendEmail::kModeTLSOnly);
     EXPECT_FALSE(Send(sender, peer.Port(), Mail()));
     EXPECT_EQ(Utf8(sender.GetErrorText()),
               "Error while connecting with the SMTP server: Error during handshake (error code: 276)");
@@ -217,7 +217,7 @@ TEST_F(SendEmailTest, UntrustedCertificateIsRefused)
     ASSERT_GT(peer.Port(), 0);
     // The system's store, which does not know the peer's own certificate.
     EnvironmentScope trust("SSL_CERT_FILE", nullptr);
-    GNSendEmail sender(1);
+    GNSendEmail sender(GNSendEmail::kModeTLSOnly);
     EXPECT_FALSE(Send(sender, peer.Port(), Mail()));
     EXPECT_EQ(Utf8(sender.GetErrorText()),
               "Error while connecting with the SMTP server: Invalid Part Index or Error "
@@ -229,7 +229,7 @@ TEST_F(SendEmailTest, RefusalsAndTheirTexts)
 {
     SmtpTestPeer peer("plain", PeerFolder("peer"));
     ASSERT_GT(peer.Port(), 0);
-    GNSendEmail sender(0);
+    GNSendEmail sender(GNSendEmail::kModeAnyTransport);
 
     Mail refused;
     refused.to = GString("reject@example.com");
@@ -279,7 +279,7 @@ TEST_F(SendEmailTest, RefusalsAndTheirTexts)
 TEST_F(SendEmailTest, TimeOutWhenTheServerIsSilent)
 {
     SilentPort silent;
-    GNSendEmail sender(0);
+    GNSendEmail sender(GNSendEmail::kModeAnyTransport);
     sender.SetTimeout(1);
     EXPECT_EQ(sender.GetTimeout(), 1);
     EXPECT_FALSE(Send(sender, silent.Port(), Mail()));

@@ -3,8 +3,8 @@
 
 #include "foundation/tests/support/EnvironmentScope.h"
 #include "foundation/tests/support/ScratchFolder.h"
-#include "network/core/GNFront.h"
-#include "network/core/GNIPWorksFactory.h"
+#include "network/front/GNFront.h"
+#include "network/front/GNIPWorksFactory.h"
 #include "network/errors/GNException.h"
 #include "network/oauth/GNOAuth2Imp.h"
 #include "network/tests/support/ChildPeer.h"

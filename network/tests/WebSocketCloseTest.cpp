@@ -3,8 +3,8 @@
 // the order of close frame, TCP close and reset. The peer (Python, raw
 // sockets on 127.0.0.1) ends every connection in the way the case names.
 
-#include "network/core/GNFront.h"
-#include "network/core/GNIPWorksFactory.h"
+#include "network/front/GNFront.h"
+#include "network/front/GNIPWorksFactory.h"
 #include "network/tests/support/ChildPeer.h"
 #include "network/tests/support/NetworkTestSupport.h"
 #include "network/websocket/GNWSClientImp.h"

@@ -3,8 +3,8 @@
 
 #include "foundation/tests/support/EnvironmentScope.h"
 #include "foundation/tests/support/ScratchFolder.h"
-#include "network/core/GNFront.h"
-#include "network/core/GNIPWorksFactory.h"
+#include "network/front/GNFront.h"
+#include "network/front/GNIPWorksFactory.h"
 #include "network/tests/support/ChildPeer.h"
 #include "network/tests/support/NetworkTestSupport.h"
 #include "network/websocket/GNWSClientImp.h"

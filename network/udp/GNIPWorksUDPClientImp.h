@@ -2,7 +2,7 @@
 
 #include "foundation/core/GBuffer.h"
 #include "network/binding/UDP.h"
-#include "network/core/GNIPWorksComponent.h"
+#include "network/component/GNIPWorksComponent.h"
 #include "network/udp/GNUDPClientImp.h"
 
 class GNUDPClient;

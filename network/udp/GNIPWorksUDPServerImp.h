@@ -1,7 +1,7 @@
 #pragma once
 
 #include "network/binding/UDP.h"
-#include "network/core/GNIPWorksComponent.h"
+#include "network/component/GNIPWorksComponent.h"
 #include "network/udp/GNUDPServerImp.h"
 
 class GNUDPServerCallbacks;

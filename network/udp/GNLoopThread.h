@@ -20,6 +20,7 @@ template <class Imp> bool GNStartLoopThread(GThreadBase<Imp>& thread, std::atomi
     }
     catch (...)
     {
+        // The caller reports a thread that did not start by the result.
         running.store(false, std::memory_order_release);
         return false;
     }

@@ -1,8 +1,7 @@
 #include "network/udp/GNUDPClient.h"
 
 #include "foundation/system/GDumpStream.h"
-#include "network/core/GNFactory.h"
-#include "network/core/GNFront.h"
+#include "network/component/GNFactory.h"
 #include "network/udp/GNRingDatagram.h"
 #include "network/udp/GNUDPClientImp.h"
 #include "network/udp/GNLoopThread.h"

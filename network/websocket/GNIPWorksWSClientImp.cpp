@@ -1,4 +1,5 @@
 #include "network/websocket/GNIPWorksWSClientImp.h"
+#include "foundation/text/GStdStringBridge.h"
 
 #include "foundation/text/GUTF8Encoding.h"
 #include "network/websocket/GNWSEventLoop.h"
@@ -9,13 +10,6 @@
 namespace
 {
 constexpr int kProxyTLSAutomatic = 3;
-
-std::string UTF8(const GString& text)
-{
-    const GBuffer bytes = text.GetBytes(GUTF8Encoding::GetInstance());
-    return std::string(bytes.GetData() != nullptr ? bytes.GetData() : "",
-                       static_cast<size_t>(bytes.GetLength()));
-}
 
 GString KitText(const char* text)
 {
@@ -73,7 +67,7 @@ bool GNIPWorksWSClientImp::Connect(const GString& url)
 {
     ClearMessages();
     mPendingMessage = GBuffer();
-    return ConnectTo(UTF8(url).c_str()) == 0 || Failed();
+    return ConnectTo(ToStdString(url, GUTF8Encoding::GetInstance()).c_str()) == 0 || Failed();
 }
 
 bool GNIPWorksWSClientImp::Disconnect()
@@ -110,10 +104,10 @@ void GNIPWorksWSClientImp::SetProxy(const GString& server, const GString& user, 
                                     int port)
 {
     SetProxyPort(port);
-    SetProxyServer(UTF8(server).c_str());
+    SetProxyServer(ToStdString(server, GUTF8Encoding::GetInstance()).c_str());
     SetProxyFromEnvironment(false);
-    SetProxyUser(UTF8(user).c_str());
-    SetProxyPassword(UTF8(password).c_str());
+    SetProxyUser(ToStdString(user, GUTF8Encoding::GetInstance()).c_str());
+    SetProxyPassword(ToStdString(password, GUTF8Encoding::GetInstance()).c_str());
     SetProxySSL(kProxyTLSAutomatic);
 }
 

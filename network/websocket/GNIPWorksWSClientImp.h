@@ -1,7 +1,7 @@
 #pragma once
 
 #include "network/binding/WSClient.h"
-#include "network/core/GNIPWorksComponent.h"
+#include "network/component/GNIPWorksComponent.h"
 #include "network/websocket/GNWSClientImp.h"
 
 #include <atomic>

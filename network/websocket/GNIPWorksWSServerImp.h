@@ -1,7 +1,7 @@
 #pragma once
 
 #include "network/binding/WSServer.h"
-#include "network/core/GNIPWorksComponent.h"
+#include "network/component/GNIPWorksComponent.h"
 #include "network/websocket/GNWSServerImp.h"
 
 #include <atomic>

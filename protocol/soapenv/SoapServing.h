@@ -123,6 +123,7 @@ template <class Service> int ServeSoapConnection(Service& service)
     }
     catch (...)
     {
+        // Nothing an operation throws ends the server: the peer gets a fault.
         soap_receiver_fault(context, kUnsupportedExceptionFault, nullptr);
         return soap_send_fault(context);
     }

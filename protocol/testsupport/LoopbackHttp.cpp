@@ -1,14 +1,14 @@
 #include "protocol/testsupport/LoopbackHttp.h"
 
+#include "foundation/platform/unix/PUNIXRetry.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -31,11 +31,7 @@ sockaddr_in LoopbackAddress(int port)
 bool WaitReadable(int socket, int timeoutMilliseconds)
 {
     pollfd entry{socket, POLLIN, 0};
-    int result;
-    do
-        result = poll(&entry, 1, timeoutMilliseconds);
-    while (result < 0 && errno == EINTR);
-    return result > 0;
+    return PUNIXRetry(poll, &entry, 1, timeoutMilliseconds) > 0;
 }
 
 std::string Lower(std::string text)
@@ -70,38 +66,33 @@ int GetSocketPort(int socket)
 
 LoopbackListener::LoopbackListener()
 {
-    mSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    mSocket.Reset(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_in address = LoopbackAddress(0);
-    if (mSocket < 0 || bind(mSocket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        listen(mSocket, 16) != 0)
+    if (!mSocket.IsValid() ||
+        bind(mSocket.Get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        listen(mSocket.Get(), 16) != 0)
         return;
-    mPort = GetSocketPort(mSocket);
+    mPort = GetSocketPort(mSocket.Get());
 }
 
-LoopbackListener::~LoopbackListener()
-{
-    CloseSocket(mSocket);
-}
+LoopbackListener::~LoopbackListener() = default;
 
 int LoopbackListener::Accept(int timeoutMilliseconds)
 {
-    if (mSocket < 0 || !WaitReadable(mSocket, timeoutMilliseconds))
+    if (!mSocket.IsValid() || !WaitReadable(mSocket.Get(), timeoutMilliseconds))
         return -1;
-    return accept4(mSocket, nullptr, nullptr, SOCK_CLOEXEC);
+    return PUNIXRetry(accept4, mSocket.Get(), nullptr, nullptr, SOCK_CLOEXEC);
 }
 
 int ConnectLoopback(int port)
 {
-    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (s < 0)
+    PUNIXFileDescriptor s(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!s.IsValid())
         return -1;
     sockaddr_in address = LoopbackAddress(port);
-    if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
-    {
-        close(s);
+    if (connect(s.Get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
         return -1;
-    }
-    return s;
+    return s.Release();
 }
 
 bool SendAll(int socket, const std::string& bytes)
@@ -109,9 +100,7 @@ bool SendAll(int socket, const std::string& bytes)
     size_t sent = 0;
     while (sent < bytes.size())
     {
-        ssize_t n = send(socket, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = PUNIXRetry(send, socket, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
         if (n <= 0)
             return false;
         sent += static_cast<size_t>(n);
@@ -130,9 +119,7 @@ std::string ReceiveUntilClosed(int socket, int timeoutMilliseconds)
                                                                           std::chrono::steady_clock::now());
         if (left.count() <= 0 || !WaitReadable(socket, static_cast<int>(left.count())))
             break;
-        ssize_t n = recv(socket, chunk, sizeof(chunk), 0);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = PUNIXRetry(recv, socket, chunk, sizeof(chunk), 0);
         if (n <= 0)
             break;
         received.append(chunk, static_cast<size_t>(n));
@@ -160,9 +147,7 @@ std::string ReceiveHttpMessage(int socket, int timeoutMilliseconds)
                                                                           std::chrono::steady_clock::now());
         if (left.count() <= 0 || !WaitReadable(socket, static_cast<int>(left.count())))
             return received;
-        ssize_t n = recv(socket, chunk, sizeof(chunk), 0);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = PUNIXRetry(recv, socket, chunk, sizeof(chunk), 0);
         if (n <= 0)
             return received;
         received.append(chunk, static_cast<size_t>(n));
@@ -171,21 +156,18 @@ std::string ReceiveHttpMessage(int socket, int timeoutMilliseconds)
 
 void CloseSocket(int socket)
 {
-    if (socket >= 0)
-        close(socket);
+    PUNIXFileDescriptor closing(socket);
 }
 
 std::string Exchange(int port, const std::string& request)
 {
-    int s = ConnectLoopback(port);
-    if (s < 0)
+    const PUNIXFileDescriptor s(ConnectLoopback(port));
+    if (!s.IsValid())
         return std::string();
     // The sending side stays open, as a real client's does: the runtime takes
     // a half-closed peer for gone and answers nothing.
-    SendAll(s, request);
-    std::string answer = ReceiveUntilClosed(s);
-    CloseSocket(s);
-    return answer;
+    SendAll(s.Get(), request);
+    return ReceiveUntilClosed(s.Get());
 }
 
 CannedHttpServer::CannedHttpServer(std::string answer) : mAnswer(std::move(answer))
@@ -193,13 +175,12 @@ CannedHttpServer::CannedHttpServer(std::string answer) : mAnswer(std::move(answe
     mThread = std::thread(
         [this]
         {
-            int connection = mListener.Accept();
-            if (connection < 0)
+            const PUNIXFileDescriptor connection(mListener.Accept());
+            if (!connection.IsValid())
                 return;
-            mRequest = ReceiveHttpMessage(connection);
-            SendAll(connection, mAnswer);
-            shutdown(connection, SHUT_WR);
-            CloseSocket(connection);
+            mRequest = ReceiveHttpMessage(connection.Get());
+            SendAll(connection.Get(), mAnswer);
+            shutdown(connection.Get(), SHUT_WR);
         });
 }
 
@@ -208,8 +189,7 @@ CannedHttpServer::~CannedHttpServer()
     if (mThread.joinable())
     {
         // Nobody connected: connect once ourselves so the thread ends.
-        int wake = ConnectLoopback(GetPort());
-        CloseSocket(wake);
+        CloseSocket(ConnectLoopback(GetPort()));
         mThread.join();
     }
 }

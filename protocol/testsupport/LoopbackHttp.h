@@ -4,6 +4,8 @@
 // on the wire is checked byte for byte, not only through our own generated
 // code. Every wait is bounded.
 
+#include "foundation/platform/unix/PUNIXFileDescriptor.h"
+
 #include <string>
 #include <thread>
 
@@ -30,7 +32,7 @@ public:
     int Accept(int timeoutMilliseconds = kWaitMilliseconds);
 
 private:
-    int mSocket = -1;
+    PUNIXFileDescriptor mSocket;
     int mPort = 0;
 };
 

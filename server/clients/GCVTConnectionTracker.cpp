@@ -96,27 +96,25 @@ void GCVTConnectionTracker::CleanConnections(const GCVTPreferences& preferences)
     const double limit = static_cast<double>(preferences.mCleanConnectionsInterval) * kSecondsPerHour;
     const GDateTime now = Now();
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    for (int i = mEntries.GetCount() - 1; i >= 0; --i)
-    {
-        const Entry& entry = mEntries[i];
-        const GCVTConnectionInfo& info = entry.mInfo;
-        GDump::gDump << info << " - " << (entry.mUpdateFailed ? "1" : "0");
-        bool old = false;
-        if (info.IsActivityRecord())
-            old = now.SecondsSince(info.mConnected) > limit;
-        else if (info.mDisconnected)
-            old = now.SecondsSince(info.mDisconnectionTime) > limit;
-        else
-            // A client that vanished without unregistering is not pushed to
-            // for ever.
-            old = now.SecondsSince(info.mLastSeen) > limit;
-        if (old)
+    mTable.RemoveFromLast(
+        [&](const Entry& entry)
         {
-            mEntries.Remove(i);
-            GDump::gDump << " - cleaned";
-        }
-        GDump::gDump << std::endl;
-    }
+            const GCVTConnectionInfo& info = entry.mInfo;
+            GDump::gDump << info << " - " << (entry.mUpdateFailed ? "1" : "0");
+            bool old = false;
+            if (info.IsActivityRecord())
+                old = now.SecondsSince(info.mConnected) > limit;
+            else if (info.mDisconnected)
+                old = now.SecondsSince(info.mDisconnectionTime) > limit;
+            else
+                // A client that vanished without unregistering is not pushed
+                // to for ever.
+                old = now.SecondsSince(info.mLastSeen) > limit;
+            if (old)
+                GDump::gDump << " - cleaned";
+            GDump::gDump << std::endl;
+            return old;
+        });
 }
 
 void GCVTConnectionTracker::RecordRegistration(GCVTConnectionInfo record)
@@ -126,23 +124,20 @@ void GCVTConnectionTracker::RecordRegistration(GCVTConnectionInfo record)
     record.mConnected = record.mLastSeen;
     record.mDisconnectionTime = record.mLastSeen;
     record.mSubscriptions.RemoveAll();
-    const GCVTClientKey key{record.mUserName, record.mURL, record.mPort, record.mPeerAddress};
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    const int index = FindLocked(key);
-    if (index >= 0)
-        mEntries.Remove(index);
-    AppendLocked(Entry{std::move(record), false});
+    mTable.PutRegistration(record);
 }
 
 void GCVTConnectionTracker::UnregisterClient(const GCVTClientKey& client)
 {
     const GDateTime now = Now();
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    if (Entry* entry = FindEntryLocked(client))
+    if (Entry* entry = mTable.Find(client))
     {
         entry->mInfo.mDisconnected = true;
         entry->mInfo.mDisconnectionTime = now;
         entry->mInfo.mSubscriptions.RemoveAll();
+        mTable.Refresh(*entry, false);
     }
 }
 
@@ -150,27 +145,29 @@ void GCVTConnectionTracker::AddSubscription(const GCVTClientKey& client, int32_t
 {
     const GDateTime now = Now();
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    if (Entry* entry = FindEntryLocked(client))
+    if (Entry* entry = mTable.Find(client))
     {
         entry->mInfo.mSubscriptions.AppendUnique(code);
         entry->mInfo.mLastSeen = now;
+        mTable.Refresh(*entry, true);
     }
 }
 
 bool GCVTConnectionTracker::IsRegistered(const GCVTClientKey& client)
 {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    return FindLocked(client) >= 0;
+    return mTable.Find(client) != nullptr;
 }
 
 bool GCVTConnectionTracker::NeedsReconnect(const GCVTClientKey& client)
 {
     const GDateTime now = Now();
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    Entry* entry = FindEntryLocked(client);
+    Entry* entry = mTable.Find(client);
     if (entry == nullptr)
         return true;
     entry->mInfo.mLastSeen = now;
+    mTable.Refresh(*entry, true);
     return entry->mUpdateFailed;
 }
 
@@ -178,37 +175,31 @@ void GCVTConnectionTracker::MarkUpdateFailed(const GCVTConnectionInfo& connectio
 {
     const GCVTClientKey key{connection.mUserName, connection.mURL, connection.mPort, connection.mPeerAddress};
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    const int index = FindLocked(key);
-    if (index >= 0)
-        mEntries[index].mUpdateFailed = true;
+    if (Entry* entry = mTable.Find(key))
+    {
+        entry->mUpdateFailed = true;
+        mTable.Refresh(*entry, false);
+    }
 }
 
 void GCVTConnectionTracker::RecordUserActivity(const GString& userName, const GBuffer& peerAddress)
 {
     CheckStoredTexts(userName, GBuffer(), GString());
-    Entry entry;
-    entry.mInfo.mUserName = userName;
-    entry.mInfo.mPeerAddress = peerAddress;
-    entry.mInfo.mConnected = Now();
-    entry.mInfo.mDisconnectionTime = entry.mInfo.mConnected;
-    entry.mInfo.mLastSeen = entry.mInfo.mConnected;
+    GCVTConnectionInfo record;
+    record.mUserName = userName;
+    record.mPeerAddress = peerAddress;
+    record.mConnected = Now();
+    record.mDisconnectionTime = record.mConnected;
+    record.mLastSeen = record.mConnected;
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    for (int i = mEntries.GetCount() - 1; i >= 0; --i)
-    {
-        const Entry& old = mEntries[i];
-        if (!old.mUpdateFailed && old.mInfo.IsActivityRecord() &&
-            old.mInfo.mPort == GCVTConnectionInfo::kNoPort && old.mInfo.mURL.GetLength() == 0 &&
-            old.mInfo.mSubscriptions.IsEmpty() && !old.mInfo.mDisconnected && old.mInfo.mUserName == userName)
-            mEntries.Remove(i);
-    }
-    AppendLocked(std::move(entry));
+    mTable.PutActivity(record);
 }
 
 void GCVTConnectionTracker::GetConnections(GTable<GCVTConnectionInfo>& outConnections)
 {
     outConnections.RemoveAll();
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    for (const Entry& entry : mEntries)
+    for (const Entry& entry : mTable.GetEntries())
         outConnections.Append(entry.mInfo);
 }
 
@@ -216,19 +207,7 @@ void GCVTConnectionTracker::GetSubscribedUsers(GTable<GCVTSubscribedUser>& outUs
 {
     outUsers.RemoveAll();
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    for (const Entry& entry : mEntries)
-    {
-        if (!entry.mInfo.IsActive())
-            continue;
-        GCVTSubscribedUser* user = nullptr;
-        for (GCVTSubscribedUser& known : outUsers)
-            if (known.mUserName == entry.mInfo.mUserName)
-                user = &known;
-        if (user == nullptr)
-            user = outUsers.Append(GCVTSubscribedUser{entry.mInfo.mUserName, {}});
-        for (const int32_t code : entry.mInfo.mSubscriptions)
-            user->mCodes.AppendUnique(code);
-    }
+    mTable.GetSubscribedUsers(outUsers);
 }
 
 void GCVTConnectionTracker::GetUserConnections(const GString& userName,
@@ -236,18 +215,13 @@ void GCVTConnectionTracker::GetUserConnections(const GString& userName,
 {
     outConnections.RemoveAll();
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    for (const Entry& entry : mEntries)
-        if (entry.mInfo.IsActive() && entry.mInfo.mUserName == userName)
-            outConnections.Append(entry.mInfo);
+    mTable.GetUserConnections(userName, outConnections);
 }
 
 bool GCVTConnectionTracker::HasConnectedClients()
 {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    for (const Entry& entry : mEntries)
-        if (entry.mInfo.IsActive())
-            return true;
-    return false;
+    return mTable.HasActive();
 }
 
 void GCVTConnectionTracker::SetClock(Clock clock)
@@ -264,51 +238,4 @@ GDateTime GCVTConnectionTracker::Now()
         clock = mClock;
     }
     return clock ? clock() : GDateTime(true);
-}
-
-int GCVTConnectionTracker::FindLocked(const GCVTClientKey& client) const
-{
-    for (int i = 0; i < mEntries.GetCount(); ++i)
-        if (mEntries[i].mInfo.IsClient(client))
-            return i;
-    return -1;
-}
-
-GCVTConnectionTracker::Entry* GCVTConnectionTracker::FindEntryLocked(const GCVTClientKey& client)
-{
-    const int index = FindLocked(client);
-    return index >= 0 ? &mEntries[index] : nullptr;
-}
-
-void GCVTConnectionTracker::AppendLocked(Entry entry)
-{
-    int held = 0;
-    int oldest = -1;
-    for (int i = 0; i < mEntries.GetCount(); ++i)
-    {
-        if (mEntries[i].mInfo.mPeerAddress == entry.mInfo.mPeerAddress)
-        {
-            if (oldest < 0)
-                oldest = i;
-            ++held;
-        }
-    }
-    if (held >= kGreatestEntriesPerPeer)
-        mEntries.Remove(oldest);
-    if (mEntries.GetCount() >= kGreatestEntries)
-    {
-        const int index = OldestToDropLocked();
-        GDump::gDump << GDump::TimeStamp << " GCVTConnectionTracker: " << kGreatestEntries
-                     << " entries held, dropping " << mEntries[index].mInfo << std::endl;
-        mEntries.Remove(index);
-    }
-    mEntries.Append(std::move(entry));
-}
-
-int GCVTConnectionTracker::OldestToDropLocked() const
-{
-    for (int i = 0; i < mEntries.GetCount(); ++i)
-        if (!mEntries[i].mInfo.IsActive())
-            return i;
-    return 0;
 }

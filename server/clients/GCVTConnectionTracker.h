@@ -12,9 +12,12 @@
 #include "foundation/core/GReceiver.h"
 #include "foundation/core/GStopwatch.h"
 #include "server/clients/GCVTConnectionInfo.h"
+#include "server/clients/GCVTConnectionTrackerTable.h"
 
 #include <functional>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 
 struct GCVCBoolResult;
 struct GCVCClientInfo;
@@ -50,11 +53,16 @@ void TranslateError(GCVCBoolResult& result, const GString& language);
 class GCVTConnectionTracker : private GReceiver<GEmptyMessage>
 {
 public:
-    // Entries one peer address may hold; the oldest goes first.
-    static constexpr int kGreatestEntriesPerPeer = 256;
-    // Entries held in all; past it the oldest entry that takes no pushes
-    // goes first, or the oldest of all when every entry takes pushes.
-    static constexpr int kGreatestEntries = 4096;
+    // Registrations one peer address may hold, and in all; past either a
+    // disconnected or failed entry goes first, else the one heard of least
+    // recently. Activity records (one per user) have a bound of their own,
+    // so many users behind one address cannot push its clients out.
+    static constexpr int kGreatestEntriesPerPeer = GCVTConnectionTrackerTable::kGreatestEntriesPerPeer;
+    static constexpr int kGreatestRegistrations = GCVTConnectionTrackerTable::kGreatestRegistrations;
+    static constexpr int kGreatestActivityRecords = GCVTConnectionTrackerTable::kGreatestActivityRecords;
+    // Registration pings under way to one peer address; a registration past
+    // it is answered false at once rather than hold a worker.
+    static constexpr int kGreatestPingsPerPeer = 2;
     // UTF-8 bytes of a stored text (user name, URL, client information); a
     // request with a longer one is refused and nothing of it is kept.
     static constexpr int kGreatestFieldBytes = 1024;
@@ -77,9 +85,10 @@ public:
     void CleanConnections(const GCVTPreferences& preferences);
 
     // Checks the version, pings the client back at the address the request
-    // came from and records it, as disconnected when it was refused or
-    // did not answer Pong. A client with an over-long text is refused
-    // without a ping and not recorded.
+    // came from and records it, as disconnected when it was refused, did
+    // not answer Pong or its address had its pings under way already. A
+    // client with an over-long text is refused without a ping and not
+    // recorded.
     GCVCBoolResult RegisterClient(const GCVCClientInfo& client, const GBuffer& peerAddress);
     // Stores the outcome of a registration in place of the caller's own
     // entry for that client (update-failed flag cleared), stamped now.
@@ -103,8 +112,8 @@ public:
     bool PingClient(const GCVTConnectionInfo& client);
     // Pushes one update, the attachments as MIME parts of the content type
     // of the file-type code, to the client at its registered address; a
-    // failure marks the client for reconnection. True when the push went
-    // through.
+    // failure marks the client for reconnection. A client recorded as
+    // disconnected gets nothing. True when the push went through.
     bool SendUpdate(const GCVTConnectionInfo& client, const GCVCServiceSoap::UpdateData& update,
                     const GTable<GBuffer>& attachments, int32_t code);
 
@@ -126,22 +135,19 @@ public:
     GDateTime Now();
 
 private:
-    struct Entry
-    {
-        GCVTConnectionInfo mInfo;
-        bool mUpdateFailed = false;
-    };
+    using Entry = GCVTConnectionTrackerTable::Entry;
 
-    int FindLocked(const GCVTClientKey& client) const;
-    Entry* FindEntryLocked(const GCVTClientKey& client);
-    // Appends, first making room among the entries of the same peer and in
-    // the whole table.
-    void AppendLocked(Entry entry);
-    // The entry to drop when the table is full.
-    int OldestToDropLocked() const;
+    // A place among the pings under way to the peer address; false when
+    // it has its share already.
+    bool TakePingSlot(const GBuffer& peerAddress);
+    void ReleasePingSlot(const GBuffer& peerAddress);
+    // True when the tracker holds the client as disconnected.
+    bool IsKnownDisconnected(const GCVTConnectionInfo& client);
 
     std::recursive_mutex mMutex;
     GStopwatch mSinceCleanUp;
-    GTable<Entry> mEntries;
+    GCVTConnectionTrackerTable mTable;
     Clock mClock;
+    std::mutex mPingMutex;
+    std::unordered_map<std::string, int> mPingsUnderWay;
 };

@@ -2,6 +2,8 @@
 // an update.
 
 #include "foundation/errors/GException.h"
+#include "foundation/system/GDumpInserters.h"
+#include "foundation/system/GDumpStream.h"
 #include "server/clients/GCVCProxyWrapper.h"
 #include "server/clients/GCVTConnectionTracker.h"
 #include "server/protocol/synchronize/QCClientSynchronizeProxy.h"
@@ -19,7 +21,9 @@ using ClientCall = GCVCProxyWrapper<ClientProxy>;
 constexpr int32_t kLowestPort = 1;
 constexpr int32_t kHighestPort = 65535;
 
-constexpr ClientCall::TimeOuts kPingTimeOuts{30, 5, 30};
+// A registration waits for its ping on a synchronisation worker: a client
+// that accepts and never answers must give the worker back soon.
+constexpr ClientCall::TimeOuts kPingTimeOuts{5, 5, 5};
 // Large pushes need long waits; a client that never answers is cut by the
 // stop, and one that cannot be reached by the connect time-out.
 constexpr ClientCall::TimeOuts kPushTimeOuts{3600, 3600, 30};
@@ -43,6 +47,12 @@ const char* ContentTypeFor(int32_t code)
     }
 }
 
+std::string PeerKey(const GBuffer& peerAddress)
+{
+    return std::string(peerAddress.GetData() != nullptr ? peerAddress.GetData() : "",
+                       static_cast<size_t>(peerAddress.GetLength()));
+}
+
 bool IsCallable(const GCVTConnectionInfo& client)
 {
     return client.mPort >= kLowestPort && client.mPort <= kHighestPort && client.mPeerAddress.GetLength() > 0;
@@ -63,6 +73,13 @@ bool GCVTConnectionTracker::SendUpdate(const GCVTConnectionInfo& client,
                                        const GCVCServiceSoap::UpdateData& update,
                                        const GTable<GBuffer>& attachments, int32_t code)
 {
+    if (IsKnownDisconnected(client))
+    {
+        std::lock_guard<std::recursive_mutex> line(GDump::gDump.GetMutex());
+        GDump::gDump << GDump::TimeStamp << " GCVTConnectionTracker: " << client
+                     << " is not connected, no update sent" << std::endl;
+        return false;
+    }
     bool sent = false;
     if (IsCallable(client))
     {
@@ -117,8 +134,28 @@ GCVCBoolResult GCVTConnectionTracker::RegisterClient(const GCVCClientInfo& clien
     result.mValue = IsSupportedClientVersion(client.mMajorVersion, client.mMinorVersion);
     if (result.mValue)
     {
-        // Outside the mutex: the ping may take its whole time-out.
-        result.mValue = PingClient(record);
+        if (TakePingSlot(peerAddress))
+        {
+            // Outside the mutex: the ping may take its whole time-out.
+            try
+            {
+                result.mValue = PingClient(record);
+            }
+            catch (...)
+            {
+                ReleasePingSlot(peerAddress);
+                throw;
+            }
+            ReleasePingSlot(peerAddress);
+        }
+        else
+        {
+            std::lock_guard<std::recursive_mutex> line(GDump::gDump.GetMutex());
+            GDump::gDump << GDump::TimeStamp << " GCVTConnectionTracker: " << kGreatestPingsPerPeer
+                         << " pings to " << PeerLogText(peerAddress) << " under way, not pinging " << record
+                         << std::endl;
+            result.mValue = false;
+        }
         if (!result.mValue)
             result.mError = GLngString(kMsgClientNotReachable);
     }
@@ -149,18 +186,40 @@ bool GCVTConnectionTracker::SendUpdate(const GString& userName, const GBuffer& u
                                        int32_t code)
 {
     GCVTConnectionInfo client;
-    bool found = false;
     {
         std::lock_guard<std::recursive_mutex> lock(mMutex);
-        for (const Entry& entry : mEntries)
-        {
-            if (entry.mInfo.mPort == port && entry.mInfo.mURL == url && entry.mInfo.mUserName == userName)
-            {
-                client = entry.mInfo;
-                found = true;
-                break;
-            }
-        }
+        const Entry* entry = mTable.FindCallback(userName, url, port);
+        if (entry == nullptr)
+            return false;
+        client = entry->mInfo;
     }
-    return found && SendUpdate(client, update, attachments, code);
+    return SendUpdate(client, update, attachments, code);
+}
+
+bool GCVTConnectionTracker::TakePingSlot(const GBuffer& peerAddress)
+{
+    const std::string peer = PeerKey(peerAddress);
+    std::lock_guard<std::mutex> lock(mPingMutex);
+    int& underWay = mPingsUnderWay[peer];
+    if (underWay >= kGreatestPingsPerPeer)
+        return false;
+    ++underWay;
+    return true;
+}
+
+void GCVTConnectionTracker::ReleasePingSlot(const GBuffer& peerAddress)
+{
+    const std::string peer = PeerKey(peerAddress);
+    std::lock_guard<std::mutex> lock(mPingMutex);
+    const auto found = mPingsUnderWay.find(peer);
+    if (found != mPingsUnderWay.end() && --found->second <= 0)
+        mPingsUnderWay.erase(found);
+}
+
+bool GCVTConnectionTracker::IsKnownDisconnected(const GCVTConnectionInfo& client)
+{
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    const Entry* entry =
+        mTable.Find(GCVTClientKey{client.mUserName, client.mURL, client.mPort, client.mPeerAddress});
+    return entry != nullptr && entry->mInfo.mDisconnected;
 }

@@ -8,7 +8,7 @@
 #include "server/clients/GCVTConnectionTracker.h"
 #include "server/clients/GCVTPushSender.h"
 #include "server/core/GCVCActiveObject.h"
-#include "network/core/GNFront.h"
+#include "network/front/GNFront.h"
 #include "protocol/management/conversions/ManagementMessages.h"
 #include "server/detection/PLinuxCVTServerDetectorReply.h"
 #include "server/settings/GCVTSettingsManager.h"

@@ -1,9 +1,9 @@
 #include "server/detection/GNUDPServer.h"
 
 #include "foundation/system/GDumpStream.h"
-#include "network/core/GNFactory.h"
+#include "network/component/GNFactory.h"
 #include "network/binding/UDP.h"
-#include "network/core/GNFront.h"
+#include "network/front/GNFront.h"
 #include "network/udp/GNUDPServerImp.h"
 #include "network/udp/GNLoopThread.h"
 

@@ -5,6 +5,7 @@
 #include "foundation/tests/support/FoundationTest.h"
 #include "foundation/tests/support/ScratchFolder.h"
 #include "server/settings/GCVTPreferences.h"
+#include "support/TrackerRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -15,18 +16,12 @@ namespace
 {
 GCVTClientKey Key(const char* user, const char* url, int32_t port, const char* peer = "127.0.0.1")
 {
-    return GCVTClientKey{GString(user), GBuffer(url), port, GBuffer(peer)};
+    return TrackerKey(user, url, port, peer);
 }
 
 GCVTConnectionInfo Client(const GCVTClientKey& key, bool disconnected = false)
 {
-    GCVTConnectionInfo info;
-    info.mUserName = key.mUserName;
-    info.mURL = key.mURL;
-    info.mPort = key.mPort;
-    info.mPeerAddress = key.mPeerAddress;
-    info.mMajorVersion = 1;
-    info.mMinorVersion = 2;
+    GCVTConnectionInfo info = TrackerRecord(key);
     info.mAdditionalClientInfo = GString("Monitor 3");
     info.mDisconnected = disconnected;
     return info;
@@ -165,16 +160,16 @@ TEST_F(GCVTConnectionTrackerTest, ActivityIsOneRecordPerUser)
     EXPECT_EQ(all[0].mPort, -1);
 }
 
-TEST_F(GCVTConnectionTrackerTest, OnePeerHoldsABoundedNumberOfEntries)
+TEST_F(GCVTConnectionTrackerTest, OnePeerHoldsABoundedNumberOfRegistrations)
 {
     for (int i = 0; i < GCVTConnectionTracker::kGreatestEntriesPerPeer + 3; ++i)
-        mTracker.RecordUserActivity(GString(("user" + std::to_string(i)).c_str()), GBuffer("127.0.0.9"));
+        mTracker.RecordRegistration(Client(Key("user", "http://a", 1000 + i, "127.0.0.9")));
     mTracker.RecordRegistration(Client(Key("anna", "http://a", 4000, "127.0.0.1")));
     GTable<GCVTConnectionInfo> all;
     mTracker.GetConnections(all);
     ASSERT_EQ(all.GetCount(), GCVTConnectionTracker::kGreatestEntriesPerPeer + 1);
     // The oldest went first.
-    EXPECT_TRUE(all[0].mUserName == GString("user3"));
+    EXPECT_EQ(all[0].mPort, 1003);
     EXPECT_TRUE(all[all.GetCount() - 1].mUserName == GString("anna"));
 }
 

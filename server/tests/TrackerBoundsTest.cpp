@@ -1,6 +1,6 @@
 // The connection tracker keeps bounded texts and a bounded number of
-// entries: an over-long request field is refused and not stored, and a full
-// table drops its oldest entry that takes no pushes, saying so in the log.
+// entries: an over-long request field is refused and not stored, and full
+// activity records drop their oldest, saying so in the log.
 
 #include "foundation/core/GBuffer.h"
 #include "foundation/errors/GException.h"
@@ -143,7 +143,7 @@ TEST_F(TrackerBoundsTest, StoringCallsRefuseOverlongTextsAndKeepNothing)
     EXPECT_EQ(1, Count());
 }
 
-TEST_F(TrackerBoundsTest, AFullTableDropsItsOldestEntryThatTakesNoPushesAndLogsIt)
+TEST_F(TrackerBoundsTest, FullActivityRecordsDropTheirOldestAndLogIt)
 {
     ScratchFolder folder;
     dumptest::DumpScope scope;
@@ -163,12 +163,13 @@ TEST_F(TrackerBoundsTest, AFullTableDropsItsOldestEntryThatTakesNoPushesAndLogsI
     mTracker.AddSubscription(GCVTClientKey{active.mUserName, active.mURL, active.mPort, active.mPeerAddress},
                              5);
 
-    // Users from many addresses, so that no address reaches its own bound.
-    auto peer = [](int i) { return GBuffer(("10.0." + std::to_string(i / 200) + ".1").c_str()); };
-    const int fill = GCVTConnectionTracker::kGreatestEntries - 1;
+    // Users from many addresses and from one: neither counts.
+    auto peer = [](int i)
+    { return GBuffer(i % 2 == 0 ? "10.9.9.9" : ("10.0." + std::to_string(i / 200) + ".1").c_str()); };
+    const int fill = GCVTConnectionTracker::kGreatestActivityRecords;
     for (int i = 0; i < fill; ++i)
         mTracker.RecordUserActivity(U("user" + std::to_string(i)), peer(i));
-    EXPECT_EQ(GCVTConnectionTracker::kGreatestEntries, Count());
+    EXPECT_EQ(fill + 1, Count());
     EXPECT_EQ(std::string::npos, dumptest::ReadFile(log).find("entries held")) << "nothing dropped yet";
 
     mTracker.RecordUserActivity(GString("late"), peer(fill));
@@ -177,13 +178,13 @@ TEST_F(TrackerBoundsTest, AFullTableDropsItsOldestEntryThatTakesNoPushesAndLogsI
 
     GTable<GCVTConnectionInfo> all;
     mTracker.GetConnections(all);
-    ASSERT_EQ(GCVTConnectionTracker::kGreatestEntries, all.GetCount());
-    EXPECT_TRUE(all[0].mUserName == GString("pushed")) << "the active client stays";
+    ASSERT_EQ(fill + 1, all.GetCount());
+    EXPECT_TRUE(all[0].mUserName == GString("pushed")) << "the registered client stays";
     EXPECT_TRUE(all[1].mUserName == GString("user2")) << "user0 and user1 went first";
     EXPECT_TRUE(all[all.GetCount() - 1].mUserName == GString("later"));
     const std::string text = dumptest::ReadFile(log);
     EXPECT_NE(std::string::npos,
-              text.find(" GCVTConnectionTracker: 4096 entries held, dropping user0: connected "))
+              text.find(" GCVTConnectionTracker: 10000 activity records held, dropping user0: connected "))
         << text;
     EXPECT_NE(std::string::npos, text.find("dropping user1: connected ")) << text;
 }

@@ -16,6 +16,7 @@ template <class Operation> int RunOperation(void* handle, Operation&& operation)
     }
     catch (...)
     {
+        // The table's look-up fails only for want of memory.
         return kGNKitErrorNoBuffers;
     }
     if (component == nullptr)
@@ -31,6 +32,7 @@ template <class Operation> int RunOperation(void* handle, Operation&& operation)
     }
     catch (...)
     {
+        // No exception crosses the C boundary: it becomes the last error.
         return component->Fail(kGNKitErrorEventFailed);
     }
 }
@@ -44,6 +46,8 @@ int DestroyComponent(void* handle) noexcept
     }
     catch (...)
     {
+        // No exception crosses the C boundary; the table's look-up fails
+        // only for want of memory, and the handle stays unusable.
         return kGNKitErrorBadHandle;
     }
 }
@@ -59,6 +63,7 @@ void* GetProperty(void* handle, int property, int index, int* outLength, int64_t
     }
     catch (...)
     {
+        // No exception crosses the C boundary: no value, as for a bad handle.
         return nullptr;
     }
 }
@@ -85,6 +90,7 @@ int GetLastErrorCode(void* handle) noexcept
     }
     catch (...)
     {
+        // The table's look-up fails only for want of memory.
         return kGNKitErrorNoBuffers;
     }
 }
@@ -99,6 +105,7 @@ const char* GetLastError(void* handle) noexcept
     }
     catch (...)
     {
+        // The table's look-up fails only for want of memory.
         return CodeText(kGNKitErrorNoBuffers);
     }
 }

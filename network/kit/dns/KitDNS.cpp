@@ -261,15 +261,16 @@ int KitDNS::Exchange(const sockaddr_storage& server, unsigned serverLength, cons
         const int waitMillis = static_cast<int>(
             std::max<long long>(0, std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
         pollfd entry = {socketFD.Get(), POLLIN, 0};
-        const int ready = poll(&entry, 1, waitMillis);
-        if (ready < 0 && errno != EINTR)
+        const int ready = RetryOnInterrupt([&] { return poll(&entry, 1, waitMillis); });
+        if (ready < 0)
             return Fail(ErrnoToCode(errno));
-        if (ready <= 0)
+        if (ready == 0)
             continue;
-        const ssize_t received = recv(socketFD.Get(), answer.data(), answer.size(), 0);
+        const ssize_t received =
+            RetryOnInterrupt([&] { return recv(socketFD.Get(), answer.data(), answer.size(), 0); });
         if (received < 0)
         {
-            if (errno == EINTR || errno == EAGAIN)
+            if (errno == EAGAIN)
                 continue;
             return Fail(ErrnoToCode(errno));
         }

@@ -2,6 +2,8 @@
 
 #include "network/kit/common/KitErrors.h"
 #include "network/kit/tls/KitTLS.h"
+#include "network/kit/common/KitSetting.h"
+#include "network/kit/common/KitSystem.h"
 
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -273,18 +275,16 @@ void KitHTTPBase::ResetRequest()
     mHeaders.clear();
 }
 
-int KitHTTPBase::Configure(const char* setting)
+int KitHTTPBase::Configure(const char* text)
 {
-    if (setting == nullptr)
+    if (text == nullptr)
         return Fail(kGNKitErrorInvalidArgument);
-    const std::string text(setting);
-    const size_t equals = text.find('=');
-    if (equals == std::string::npos)
+    const KitSetting setting(text);
+    if (!setting.HasValue())
         return kGNKitOK; // a query of a setting: nothing to report
-    const std::string name = text.substr(0, equals);
-    const std::string value = text.substr(equals + 1);
+    const std::string& value = setting.Value();
     long number = 0;
-    const auto is = [&](const char* known) { return strcasecmp(name.c_str(), known) == 0; };
+    const auto is = [&](const char* known) { return setting.Is(known); };
     if (is(GNKitHTTP::kConfigUseIPv6))
     {
         if (!ParseLong(value, number) || number < 0 || number > 2)
@@ -345,7 +345,7 @@ int KitHTTPBase::Configure(const char* setting)
     {
         int result = kGNKitOK;
         KitTLS tls;
-        if (tls.Configure(name, value, result) && result != kGNKitOK)
+        if (tls.Configure(setting.Name(), value, result) && result != kGNKitOK)
             return Fail(result);
     }
     return kGNKitOK;
@@ -945,21 +945,22 @@ void KitHTTPBase::OpenLocalFile()
     // The answer goes to a temporary file beside the target, renamed over it
     // only once the whole body has arrived.
     std::string pattern = mLocalFile + ".partXXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0)
+    UniqueDescriptor fd(mkstemp(pattern.data()));
+    if (fd.Get() < 0)
     {
         mLocalError = ErrnoToCode(errno);
         return;
     }
-    fchmod(fd, 0644);
-    mLocalStream = fdopen(fd, "wb");
+    fchmod(fd.Get(), 0644);
+    mLocalStream = fdopen(fd.Get(), "wb");
     if (mLocalStream == nullptr)
     {
         mLocalError = ErrnoToCode(errno);
-        close(fd);
         unlink(pattern.c_str());
         return;
     }
+    // The stream owns the descriptor now.
+    fd.Release();
     mLocalTemp = pattern;
 }
 

@@ -4,6 +4,7 @@
 #include "network/kit/common/KitSystem.h"
 #include "network/kit/common/KitValues.h"
 #include "network/kit/ldap/KitLDAPTLSReason.h"
+#include "network/kit/common/KitSetting.h"
 
 #include <openssl/x509.h>
 
@@ -248,18 +249,15 @@ int KitLDAP::Do(int method, int paramCount, void* params[], int lengths[], int64
     }
 }
 
-int KitLDAP::Configure(const char* setting)
+int KitLDAP::Configure(const char* text)
 {
-    const std::string text = setting;
-    const size_t equals = text.find('=');
-    if (equals == std::string::npos)
+    const KitSetting setting(text);
+    if (!setting.HasValue())
         return Fail(kGNKitErrorInvalidArgument);
-    const std::string name = text.substr(0, equals);
-    const std::string value = text.substr(equals + 1);
     int result = kGNKitOK;
-    if (mTLS.Configure(name, value, result))
+    if (mTLS.Configure(setting.Name(), setting.Value(), result))
         return result == kGNKitOK ? kGNKitOK : Fail(result);
-    if (strcasecmp(name.c_str(), "InterruptImmediately") == 0)
+    if (setting.Is("InterruptImmediately"))
         return kGNKitOK; // operations are synchronous: nothing waits to be interrupted
     return Fail(kGNKitErrorInvalidArgument);
 }

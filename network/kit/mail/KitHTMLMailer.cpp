@@ -1,6 +1,8 @@
 #include "network/kit/mail/KitHTMLMailer.h"
 
 #include "network/kit/common/KitErrors.h"
+#include "network/kit/common/KitSetting.h"
+#include "network/kit/common/KitBase64.h"
 
 #include <openssl/rand.h>
 #include <openssl/x509.h>
@@ -22,7 +24,6 @@ namespace
 {
 namespace M = GNKitHTMLMailer;
 
-constexpr const char* kBase64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr size_t kLineBytes = 57; // one Base64 line of 76 characters
 constexpr size_t kLineChars = 76;
 constexpr size_t kFileChunk = kLineBytes * 18;
@@ -78,24 +79,6 @@ bool IsHostText(const std::string& host)
             return false;
     }
     return host.size() <= 255;
-}
-
-std::string Base64(const unsigned char* data, size_t length)
-{
-    std::string out;
-    out.reserve((length + 2) / 3 * 4);
-    for (size_t i = 0; i < length; i += 3)
-    {
-        const size_t count = length - i < 3 ? length - i : 3;
-        const unsigned int b0 = data[i];
-        const unsigned int b1 = count > 1 ? data[i + 1] : 0;
-        const unsigned int b2 = count > 2 ? data[i + 2] : 0;
-        out += kBase64Alphabet[b0 >> 2];
-        out += kBase64Alphabet[((b0 & 0x03) << 4) | (b1 >> 4)];
-        out += count > 1 ? kBase64Alphabet[((b1 & 0x0F) << 2) | (b2 >> 6)] : '=';
-        out += count > 2 ? kBase64Alphabet[b2 & 0x3F] : '=';
-    }
-    return out;
 }
 
 // Base64 in lines of 76 characters, each ended by CRLF.
@@ -419,17 +402,16 @@ int KitHTMLMailer::Do(int method, int paramCount, void* params[], int lengths[],
     }
 }
 
-int KitHTMLMailer::Configure(const std::string& setting)
+int KitHTMLMailer::Configure(const std::string& text)
 {
-    const size_t equals = setting.find('=');
-    if (equals == std::string::npos)
+    const KitSetting setting(text);
+    if (!setting.HasValue())
         return Fail(kGNKitErrorInvalidArgument);
-    const std::string name = setting.substr(0, equals);
-    const std::string value = setting.substr(equals + 1);
+    const std::string& value = setting.Value();
     int result = kGNKitOK;
-    if (mTLS.Configure(name, value, result))
+    if (mTLS.Configure(setting.Name(), value, result))
         return result == kGNKitOK ? kGNKitOK : Fail(result);
-    if (strcasecmp(name.c_str(), M::kConfigOverrideFilename) == 0)
+    if (setting.Is(M::kConfigOverrideFilename))
     {
         if (strcasecmp(value.c_str(), "true") == 0)
             mOverrideFilename = true;
@@ -819,6 +801,7 @@ size_t KitHTMLMailer::ReadCallback(char* buffer, size_t size, size_t count, void
     }
     catch (...)
     {
+        // No exception may cross curl; the send ends and reports the failure.
         static_cast<KitHTMLMailer*>(self)->mCallbackFailure = kGNKitErrorNoBuffers;
         return CURL_READFUNC_ABORT;
     }
@@ -837,6 +820,7 @@ int KitHTMLMailer::DebugCallback(CURL* /*handle*/, curl_infotype type, char* dat
     }
     catch (...)
     {
+        // No exception may cross curl; the send reports the failure after.
         static_cast<KitHTMLMailer*>(self)->mCallbackFailure = kGNKitErrorNoBuffers;
     }
     return 0;
@@ -871,6 +855,8 @@ int KitHTMLMailer::VerifyCallback(int verdict, X509_STORE_CTX* store)
     }
     catch (...)
     {
+        // No exception may cross OpenSSL; a lost report leaves the verdict,
+        // which is what decides, as it was.
     }
     return verdict;
 }

@@ -5,16 +5,7 @@
 
 #include <curl/curl.h>
 
-GNKIT_API void* GNKit_HTMLMailer_Create(GNKitEventSink sink, void* object, const char* /*reserved*/,
-                                        int /*flags*/)
-{
-    return gnkit::CreateComponent<gnkit::KitHTMLMailer>(sink, object);
-}
-
-GNKIT_API int GNKit_HTMLMailer_Destroy(void* handle)
-{
-    return gnkit::DestroyComponent(handle);
-}
+GNKIT_DEFINE_ENTRY_POINTS(HTMLMailer, gnkit::KitHTMLMailer)
 
 GNKIT_API int GNKit_HTMLMailer_CheckIndex(void* handle, int property, int index)
 {
@@ -26,35 +17,9 @@ GNKIT_API int GNKit_HTMLMailer_CheckIndex(void* handle, int property, int index)
     }
     catch (...)
     {
+        // Only the table's look-up can throw (no memory): no component to ask.
         return kGNKitErrorBadHandle;
     }
-}
-
-GNKIT_API void* GNKit_HTMLMailer_Get(void* handle, int property, int index, int* outLength,
-                                     int64_t* outValue64)
-{
-    return gnkit::GetProperty(handle, property, index, outLength, outValue64);
-}
-
-GNKIT_API int GNKit_HTMLMailer_Set(void* handle, int property, int index, const void* value, int length)
-{
-    return gnkit::SetProperty(handle, property, index, value, length);
-}
-
-GNKIT_API int GNKit_HTMLMailer_Do(void* handle, int method, int paramCount, void* params[], int lengths[],
-                                  int64_t* outValue64)
-{
-    return gnkit::DoMethod(handle, method, paramCount, params, lengths, outValue64);
-}
-
-GNKIT_API int GNKit_HTMLMailer_GetLastErrorCode(void* handle)
-{
-    return gnkit::GetLastErrorCode(handle);
-}
-
-GNKIT_API const char* GNKit_HTMLMailer_GetLastError(void* handle)
-{
-    return gnkit::GetLastError(handle);
 }
 
 GNKIT_API void* GNKit_HTMLMailer_StaticInit(void* /*reserved*/)

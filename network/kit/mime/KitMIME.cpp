@@ -2,6 +2,7 @@
 
 #include "network/kit/common/KitErrors.h"
 #include "network/kit/common/KitSystem.h"
+#include "network/kit/common/KitSetting.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -228,11 +229,9 @@ int KitMIME::Do(int method, int paramCount, void* params[], int /*lengths*/[], i
     {
         if (paramCount < 1 || params[0] == nullptr)
             return Fail(kGNKitErrorInvalidArgument);
-        const std::string setting(static_cast<const char*>(params[0]));
-        const size_t equals = setting.find('=');
-        if (equals != std::string::npos &&
-            strcasecmp(setting.substr(0, equals).c_str(), kConfigTempFilePath) == 0)
-            mTempFolder = setting.substr(equals + 1);
+        const KitSetting setting(static_cast<const char*>(params[0]));
+        if (setting.HasValue() && setting.Is(kConfigTempFilePath))
+            mTempFolder = setting.Value();
         return kGNKitOK;
     }
     case kDecode:

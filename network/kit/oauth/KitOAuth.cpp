@@ -6,8 +6,9 @@
 #include "network/kit/oauth/KitOAuthServer.h"
 #include "network/kit/oauth/KitQuery.h"
 #include "network/kit/oauth/KitTokenRequest.h"
+#include "network/kit/common/KitSetting.h"
+#include "network/kit/common/KitBase64.h"
 
-#include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
@@ -44,24 +45,6 @@ constexpr const char* kDefaultSuccessPage =
 constexpr const char* kDefaultFailurePage =
     "<html><body><p>Authorization failed. You may close this window.</p></body></html>";
 
-std::string Base64URL(const unsigned char* data, size_t size)
-{
-    std::string encoded(4 * ((size + 2) / 3) + 1, '\0');
-    const int length =
-        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()), data, static_cast<int>(size));
-    encoded.resize(static_cast<size_t>(length));
-    while (!encoded.empty() && encoded.back() == '=')
-        encoded.pop_back();
-    for (char& c : encoded)
-    {
-        if (c == '+')
-            c = '-';
-        else if (c == '/')
-            c = '_';
-    }
-    return encoded;
-}
-
 bool RandomText(int bytes, std::string& out)
 {
     unsigned char random[64];
@@ -76,23 +59,6 @@ std::string S256(const std::string& verifier)
     unsigned char digest[SHA256_DIGEST_LENGTH];
     SHA256(reinterpret_cast<const unsigned char*>(verifier.data()), verifier.size(), digest);
     return Base64URL(digest, sizeof digest);
-}
-
-bool ParseNumber(const std::string& text, long long limit, long long& out)
-{
-    if (text.empty() || text.size() > 18)
-        return false;
-    long long value = 0;
-    for (char c : text)
-    {
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + (c - '0');
-    }
-    if (value > limit)
-        return false;
-    out = value;
-    return true;
 }
 
 std::string HostForURL(const std::string& host)
@@ -209,25 +175,23 @@ int KitOAuth::Do(int method, int paramCount, void* params[], int /*lengths*/[], 
 
 int KitOAuth::Configure(const char* text)
 {
-    const std::string item(text);
-    const size_t equals = item.find('=');
-    if (equals == std::string::npos)
+    const KitSetting setting(text);
+    if (!setting.HasValue())
         return Fail(kGNKitErrorInvalidArgument);
-    const std::string name = item.substr(0, equals);
-    const std::string value = item.substr(equals + 1);
+    const std::string& value = setting.Value();
     bool valid = false;
-    if (strcasecmp(name.c_str(), kConfigBrowserResponseTimeout) == 0)
-        valid = ParseNumber(value, kMaxTimeoutSeconds, mBrowserTimeoutSeconds);
-    else if (strcasecmp(name.c_str(), kConfigLogLevel) == 0)
+    if (setting.Is(kConfigBrowserResponseTimeout))
+        valid = ParseSettingNumber(value, kMaxTimeoutSeconds, mBrowserTimeoutSeconds);
+    else if (setting.Is(kConfigLogLevel))
     {
         long long level = 0;
-        valid = ParseNumber(value, kLogVerbose, level);
+        valid = ParseSettingNumber(value, kLogVerbose, level);
         if (valid)
             mLogLevel = static_cast<int>(level);
     }
-    else if (strcasecmp(name.c_str(), kConfigInterruptImmediately) == 0)
+    else if (setting.Is(kConfigInterruptImmediately))
         valid = ParseBool(value, mInterruptImmediately);
-    else if (strcasecmp(name.c_str(), kConfigWebServerHost) == 0)
+    else if (setting.Is(kConfigWebServerHost))
     {
         // The redirect carries the code: it is received on loopback only.
         valid = value == "127.0.0.1" || value == "::1" || strcasecmp(value.c_str(), "localhost") == 0;

@@ -134,18 +134,22 @@ int KitPing::WaitForReply(int socketFD, bool raw, const EchoRequest& request, Cl
         // Rounded up, so that the wait never ends before the deadline.
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
         pollfd entry = {socketFD, POLLIN, 0};
-        const int ready = poll(&entry, 1, static_cast<int>(left));
-        if (ready < 0 && errno != EINTR)
+        const int ready = RetryOnInterrupt([&] { return poll(&entry, 1, static_cast<int>(left)); });
+        if (ready < 0)
             return ErrnoToCode(errno);
-        if (ready <= 0)
+        if (ready == 0)
             continue;
         sockaddr_in source = {};
         socklen_t sourceLength = sizeof source;
-        const ssize_t received = recvfrom(socketFD, packet.data(), packet.size(), MSG_DONTWAIT,
-                                          reinterpret_cast<sockaddr*>(&source), &sourceLength);
+        const ssize_t received = RetryOnInterrupt(
+            [&]
+            {
+                return recvfrom(socketFD, packet.data(), packet.size(), MSG_DONTWAIT,
+                                reinterpret_cast<sockaddr*>(&source), &sourceLength);
+            });
         if (received < 0)
         {
-            if (errno == EINTR || errno == EAGAIN)
+            if (errno == EAGAIN)
                 continue;
             return ErrnoToCode(errno);
         }

@@ -1,6 +1,7 @@
 #include "network/kit/tls/KitTLS.h"
 
 #include "network/kit/GNKit.h"
+#include "network/kit/common/KitSetting.h"
 
 #include <cstdlib>
 #include <openssl/x509.h>
@@ -20,7 +21,7 @@ std::string FromEnvironment(const char* variable, const char* fallback)
 
 bool KitTLS::Configure(const std::string& name, const std::string& value, int& outResult)
 {
-    if (strcasecmp(name.c_str(), kGNKitConfigUsePlatformCertVerification) != 0)
+    if (!KitSetting::IsName(name, kGNKitConfigUsePlatformCertVerification))
         return false;
     outResult = kGNKitOK;
     if (strcasecmp(value.c_str(), "true") == 0)

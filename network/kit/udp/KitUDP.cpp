@@ -3,6 +3,7 @@
 #include "network/kit/common/KitErrors.h"
 #include "network/kit/common/KitSystem.h"
 #include "network/kit/common/KitValues.h"
+#include "network/kit/common/KitSetting.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -37,22 +38,6 @@ bool ReadPort(const void* value, int& out)
     return true;
 }
 
-bool ParseMillis(const std::string& text, int& out)
-{
-    if (text.empty() || text.size() > 9)
-        return false;
-    int value = 0;
-    for (char c : text)
-    {
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + (c - '0');
-    }
-    if (value > GNKitUDP::kMaxSelectWaitMillis)
-        return false;
-    out = value;
-    return true;
-}
 } // namespace
 
 KitUDP::KitUDP(GNKitEventSink sink, void* object) : KitComponent(sink, object) {}
@@ -176,24 +161,27 @@ void KitUDP::Deactivate()
 
 int KitUDP::Configure(const char* text)
 {
-    const std::string item(text);
-    const size_t equals = item.find('=');
-    if (equals == std::string::npos)
+    const KitSetting setting(text);
+    if (!setting.HasValue())
         return Fail(kGNKitErrorInvalidArgument);
-    const std::string name = item.substr(0, equals);
-    const std::string value = item.substr(equals + 1);
-    if (strcasecmp(name.c_str(), GNKitUDP::kConfigShareLocalPort) == 0)
+    if (setting.Is(GNKitUDP::kConfigShareLocalPort))
     {
         bool share = false;
-        if (!ParseBool(value, share))
+        if (!ParseBool(setting.Value(), share))
             return Fail(kGNKitErrorInvalidArgument);
         if (mActive.load(std::memory_order_relaxed) && share != mShareLocalPort)
             return Fail(GNKitUDP::kErrorShareLocalPortWhileActive);
         mShareLocalPort = share;
         return kGNKitOK;
     }
-    if (strcasecmp(name.c_str(), GNKitUDP::kConfigSelectWaitMillis) == 0)
-        return ParseMillis(value, mSelectWaitMillis) ? kGNKitOK : Fail(kGNKitErrorInvalidArgument);
+    if (setting.Is(GNKitUDP::kConfigSelectWaitMillis))
+    {
+        long long millis = 0;
+        if (!ParseSettingNumber(setting.Value(), GNKitUDP::kMaxSelectWaitMillis, millis))
+            return Fail(kGNKitErrorInvalidArgument);
+        mSelectWaitMillis = static_cast<int>(millis);
+        return kGNKitOK;
+    }
     return Fail(kGNKitErrorInvalidArgument);
 }
 

@@ -1,6 +1,7 @@
 #include "network/kit/ws/KitWSClient.h"
 
 #include "network/kit/common/KitAsio.h"
+#include "network/kit/common/KitBase64.h"
 #include "network/kit/common/KitErrors.h"
 #include "network/kit/tls/KitTLS.h"
 #include "network/kit/ws/KitProxyReply.h"
@@ -12,7 +13,6 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/ssl.hpp>
 #include <curl/curl.h>
-#include <openssl/evp.h>
 #include <openssl/x509.h>
 
 #include <cstdlib>
@@ -34,16 +34,6 @@ using SecureConnection = WSConnectionOver<beast::ssl_stream<beast::tcp_stream>>;
 constexpr std::chrono::seconds kConnectBound(30);
 constexpr std::chrono::seconds kSendBound(30);
 constexpr int kMaxPort = 65535;
-
-std::string Base64(const std::string& text)
-{
-    std::string encoded(4 * ((text.size() + 2) / 3) + 1, '\0');
-    const int length =
-        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
-                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-    encoded.resize(static_cast<size_t>(length));
-    return encoded;
-}
 
 std::string TextValue(const void* value, int length)
 {

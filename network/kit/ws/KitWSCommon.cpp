@@ -3,6 +3,7 @@
 #include "network/kit/GNKit.h"
 #include "network/kit/common/KitErrors.h"
 #include "network/kit/tls/KitTLS.h"
+#include "network/kit/common/KitSetting.h"
 
 #include <boost/asio/error.hpp>
 #include <boost/asio/ssl/error.hpp>
@@ -44,29 +45,18 @@ bool WSEventLoop::RunUntil(const std::function<bool()>& done, std::chrono::milli
 
 int ConfigureWS(const char* text, int& selectWaitMillis)
 {
-    const std::string item(text != nullptr ? text : "");
-    const size_t equals = item.find('=');
-    if (equals == std::string::npos)
+    const KitSetting setting(text);
+    if (!setting.HasValue())
         return kGNKitErrorInvalidArgument;
-    const std::string name = item.substr(0, equals);
-    const std::string value = item.substr(equals + 1);
     int result = kGNKitOK;
     KitTLS tls;
-    if (tls.Configure(name, value, result))
+    if (tls.Configure(setting.Name(), setting.Value(), result))
         return result;
-    if (strcasecmp(name.c_str(), GNKitWS::kConfigSelectWaitMillis) != 0)
+    long long parsed = 0;
+    if (!setting.Is(GNKitWS::kConfigSelectWaitMillis) ||
+        !ParseSettingNumber(setting.Value(), GNKitWS::kMaxSelectWaitMillis, parsed))
         return kGNKitErrorInvalidArgument;
-    int parsed = 0;
-    bool valid = !value.empty() && value.size() <= 5;
-    for (char c : value)
-    {
-        valid = valid && c >= '0' && c <= '9';
-        if (valid)
-            parsed = parsed * 10 + (c - '0');
-    }
-    if (!valid || parsed > GNKitWS::kMaxSelectWaitMillis)
-        return kGNKitErrorInvalidArgument;
-    selectWaitMillis = parsed;
+    selectWaitMillis = static_cast<int>(parsed);
     return kGNKitOK;
 }
 

@@ -4,8 +4,9 @@
 // back to the text it was made from.
 
 #include "foundation/io/GMemoryOutStream.h"
+#include "foundation/text/GStdStringBridge.h"
 #include "foundation/text/GUTF8Encoding.h"
-#include "network/core/GNFront.h"
+#include "network/front/GNFront.h"
 #include "network/mail/GNEmailComposer.h"
 #include "network/tests/support/MailTestSupport.h"
 
@@ -24,11 +25,6 @@ std::string Bytes(const GBuffer& buffer)
 }
 
 // The UTF-8 form the writer encodes: the text as the foundation reads it.
-std::string Utf8(const GString& text)
-{
-    return Bytes(text.GetBytes(GUTF8Encoding::GetInstance()));
-}
-
 void CheckEncodedWord(const std::string& line, const std::string& prefix, const GString& text)
 {
     if (line.compare(0, prefix.size(), prefix) != 0)
@@ -39,7 +35,8 @@ void CheckEncodedWord(const std::string& line, const std::string& prefix, const 
     const size_t end = line.find("?=", start + 10);
     if (start == std::string::npos || end == std::string::npos)
         std::abort();
-    if (DecodeBase64(line.substr(start + 10, end - start - 10)) != Utf8(text))
+    if (DecodeBase64(line.substr(start + 10, end - start - 10)) !=
+        ToStdString(text, GUTF8Encoding::GetInstance()))
         std::abort();
 }
 } // namespace

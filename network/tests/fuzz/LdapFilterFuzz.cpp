@@ -13,11 +13,6 @@
 
 namespace
 {
-std::string Utf8(const GString& text)
-{
-    return ToStdString(text, GUTF8Encoding::GetInstance());
-}
-
 int Hex(char c)
 {
     if (c >= '0' && c <= '9')
@@ -79,12 +74,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int flags = data[0];
     const GString text =
         GString::FromUTF8(reinterpret_cast<const char*>(data + 1), static_cast<int>(size - 1));
-    const std::string plain = Utf8(text);
+    const std::string plain = ToStdString(text, GUTF8Encoding::GetInstance());
 
-    if (Unescape(Utf8(GNLdapEscapeFilterValue(text))) != plain)
+    if (Unescape(ToStdString(GNLdapEscapeFilterValue(text), GUTF8Encoding::GetInstance())) != plain)
         std::abort();
-    CheckBalanced(Utf8(GNLdapSearchFilter(flags, text)));
-    CheckBalanced(Utf8(GNLdapGroupsWithMemberFilter(text)));
-    CheckBalanced(Utf8(GNLdapMembersOfGroupFilter(text, (flags & 1) != 0)));
+    CheckBalanced(ToStdString(GNLdapSearchFilter(flags, text), GUTF8Encoding::GetInstance()));
+    CheckBalanced(ToStdString(GNLdapGroupsWithMemberFilter(text), GUTF8Encoding::GetInstance()));
+    CheckBalanced(
+        ToStdString(GNLdapMembersOfGroupFilter(text, (flags & 1) != 0), GUTF8Encoding::GetInstance()));
     return 0;
 }

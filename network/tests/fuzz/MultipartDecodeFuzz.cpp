@@ -9,7 +9,7 @@
 
 #include "foundation/io/GMemoryOutStream.h"
 #include "foundation/text/GUTF8Encoding.h"
-#include "network/core/GNFront.h"
+#include "network/front/GNFront.h"
 #include "network/kit/GNKit.h"
 #include "network/kit/mime/KitMultipart.h"
 #include "network/mail/GNEmailComposer.h"

@@ -6,7 +6,7 @@
 #include "foundation/text/GStdStringBridge.h"
 #include "foundation/text/GString.h"
 #include "foundation/text/GUTF8Encoding.h"
-#include "network/core/GNFront.h"
+#include "network/front/GNFront.h"
 
 #include <string>
 

@@ -1,4 +1,5 @@
 #include "protocol/management/conversions/GCVASUser.h"
+#include "foundation/text/GStdStringBridge.h"
 
 #include "foundation/tests/support/FoundationTest.h"
 #include "foundation/text/GUTF8Encoding.h"
@@ -13,12 +14,6 @@ class GCVASUserTest : public FoundationTest
 {
 };
 
-std::string UTF8(const GString& text)
-{
-    GBuffer bytes = text.GetBytes(GUTF8Encoding::GetInstance());
-    return std::string(bytes.GetData(), bytes.GetLength());
-}
-
 // Debian's base system has the account "list" with the full name "Mailing
 // List Manager".
 TEST_F(GCVASUserTest, AccountFoundByLoginNameInAnyCase)
@@ -26,10 +21,13 @@ TEST_F(GCVASUserTest, AccountFoundByLoginNameInAnyCase)
     for (const char* name : {"list", "LIST", "List"})
     {
         GCVASUser user{GString(name)};
-        EXPECT_EQ("LIST", UTF8(user.GetLogonName())) << name;
-        EXPECT_EQ("Mailing List Manager", UTF8(user.GetDisplayName())) << name;
-        EXPECT_EQ("Mailing List Manager (LIST)", UTF8(user.GetDisplayText())) << name;
-        EXPECT_EQ("LIST", UTF8(user.GetName())) << name;
+        EXPECT_EQ("LIST", ToStdString(user.GetLogonName(), GUTF8Encoding::GetInstance())) << name;
+        EXPECT_EQ("Mailing List Manager", ToStdString(user.GetDisplayName(), GUTF8Encoding::GetInstance()))
+            << name;
+        EXPECT_EQ("Mailing List Manager (LIST)",
+                  ToStdString(user.GetDisplayText(), GUTF8Encoding::GetInstance()))
+            << name;
+        EXPECT_EQ("LIST", ToStdString(user.GetName(), GUTF8Encoding::GetInstance())) << name;
     }
     GCVASUser user{GString("list")};
     EXPECT_TRUE(user.Matches(GString("list")));
@@ -71,7 +69,8 @@ TEST_F(GCVASUserTest, EqualityAndLogText)
     GCVASUser a(GString("JDOE"), GString("John Doe"));
     EXPECT_EQ(a, GCVASUser(GString("JDOE"), GString("John Doe")));
     EXPECT_NE(a, GCVASUser(GString("JDOE"), GString("John")));
-    EXPECT_EQ("JDOE", UTF8(GCVASUser(GString("JDOE"), GString()).GetDisplayText()));
+    EXPECT_EQ("JDOE", ToStdString(GCVASUser(GString("JDOE"), GString()).GetDisplayText(),
+                                  GUTF8Encoding::GetInstance()));
 
     std::ostringstream log;
     log << a;
@@ -92,7 +91,9 @@ TEST_F(GCVASUserTest, FullNameIsTheGecosTextBeforeTheFirstComma)
         {"J\xC3\xBCrgen M\xC3\xBCller,,,", "J\xC3\xBCrgen M\xC3\xBCller"},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(row.fullName, UTF8(GCVASUser::FullNameFromGecos(row.gecos))) << row.gecos;
+        EXPECT_EQ(row.fullName,
+                  ToStdString(GCVASUser::FullNameFromGecos(row.gecos), GUTF8Encoding::GetInstance()))
+            << row.gecos;
     EXPECT_TRUE(GCVASUser::FullNameFromGecos(nullptr).IsEmpty());
 }
 

@@ -1,4 +1,5 @@
 #include "protocol/management/conversions/ManagementConversions.h"
+#include "foundation/text/GStdStringBridge.h"
 #include "protocol/management/conversions/ManagementMessages.h"
 
 #include "foundation/core/GRangeList.h"
@@ -22,12 +23,6 @@ protected:
     }
 };
 
-std::string UTF8(const GString& text)
-{
-    GBuffer bytes = text.GetBytes(GUTF8Encoding::GetInstance());
-    return std::string(bytes.GetData(), bytes.GetLength());
-}
-
 GLngString MessageFrom(const std::string& wire)
 {
     GLngString message;
@@ -42,7 +37,8 @@ TEST_F(ManagementConversionsTest, ErrorTextShowsTheRegisteredMessage)
     GLngString error;
     ConvertErrorFromSoap(answer, error);
     EXPECT_EQ(kMsgUserAlreadyExists, error.GetStringID());
-    EXPECT_EQ("Could not add user bob. User already exists.", UTF8(error.GetText()));
+    EXPECT_EQ("Could not add user bob. User already exists.",
+              ToStdString(error.GetText(), GUTF8Encoding::GetInstance()));
 
     GCVAServiceSoap::ReturnValue back;
     ConvertErrorToSoap(error, back);
@@ -73,7 +69,8 @@ TEST_F(ManagementConversionsTest, TextThatIsNoMessageFormIsNeverSuccess)
         GLngString message = MessageFrom(text);
         EXPECT_FALSE(message.IsEmpty()) << text;
         EXPECT_FALSE(message.HasStringID()) << text;
-        EXPECT_EQ(std::string(text), UTF8(message.GetLiteralText())) << text;
+        EXPECT_EQ(std::string(text), ToStdString(message.GetLiteralText(), GUTF8Encoding::GetInstance()))
+            << text;
     }
 }
 
@@ -90,7 +87,8 @@ TEST_F(ManagementConversionsTest, LngStringResultBothWays)
     GCVASResult<GLngString> back;
     ConvertLngStringRVFromSoap(wire, back);
     EXPECT_TRUE(back.mError.IsEmpty());
-    EXPECT_EQ("No read access for /srv/presets.", UTF8(back.mValue.GetText()));
+    EXPECT_EQ("No read access for /srv/presets.",
+              ToStdString(back.mValue.GetText(), GUTF8Encoding::GetInstance()));
 }
 
 TEST_F(ManagementConversionsTest, RegisteringTwiceChangesNothing)
@@ -110,7 +108,7 @@ TEST_F(ManagementConversionsTest, RegisteringTwiceChangesNothing)
               {
                   GLngString message(kMsgNoGroupExportsFile);
                   message.AddArgument(GString("a.pdf"));
-                  return UTF8(message.GetText());
+                  return ToStdString(message.GetText(), GUTF8Encoding::GetInstance());
               }());
 }
 
@@ -147,7 +145,7 @@ TEST_F(ManagementConversionsTest, RangeLists)
 
     GString shifted;
     FormatRangeList(parsed, shifted, 10);
-    EXPECT_EQ("11-12,17", UTF8(shifted));
+    EXPECT_EQ("11-12,17", ToStdString(shifted, GUTF8Encoding::GetInstance()));
 }
 
 TEST_F(ManagementConversionsTest, DateTimes)

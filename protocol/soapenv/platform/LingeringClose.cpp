@@ -1,5 +1,6 @@
 #include "protocol/soapenv/platform/LingeringClose.h"
 
+#include "foundation/platform/unix/PUNIXRetry.h"
 #include "protocol/soapenv/SoapLimits.h"
 
 #include "envH.h"
@@ -27,13 +28,13 @@ void DrainInput(SOAP_SOCKET socket)
         if (left.count() <= 0)
             return;
         pollfd entry{socket, POLLIN, 0};
-        int ready = poll(&entry, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR)
-            continue;
+        // A wait a signal cut short is waited again with the same bound; the
+        // deadline above still ends the drain.
+        const int ready = PUNIXRetry(poll, &entry, 1, static_cast<int>(left.count()));
         if (ready <= 0)
             return;
-        ssize_t n = recv(socket, chunk, sizeof(chunk), MSG_DONTWAIT);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+        const ssize_t n = PUNIXRetry(recv, socket, chunk, sizeof(chunk), MSG_DONTWAIT);
+        if (n < 0 && errno == EAGAIN)
             continue;
         if (n <= 0)
             return;

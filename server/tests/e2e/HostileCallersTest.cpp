@@ -35,19 +35,6 @@ class HostileCallersTest : public ::testing::Test
 protected:
     void SetUp() override { ASSERT_TRUE(mServer.Start()) << mServer.GetOutput(); }
 
-    // Waits for count more lines holding the text, from offset on; offset
-    // ends after the last.
-    bool WaitForLines(const std::string& text, int count, size_t& offset)
-    {
-        for (int i = 0; i < count; ++i)
-        {
-            if (!mServer.WaitForOutput(text, e2e::kBound, offset))
-                return false;
-            offset = mServer.GetOutput().find(text, offset) + text.size();
-        }
-        return true;
-    }
-
     ScratchFolder mFolder;
     e2e::RunningServer mServer{{mFolder.Path(), -1, {}}};
 };
@@ -81,7 +68,7 @@ TEST_F(HostileCallersTest, AnotherUsersCorkedAndClosedRequestIsDenied)
     }
     // Each request ends in one line: its denial or the operation's own.
     size_t offset = 0;
-    ASSERT_TRUE(WaitForLines("QCManagerService", kTries, offset)) << mServer.GetOutput();
+    ASSERT_TRUE(mServer.WaitForOutputCount("QCManagerService", kTries, offset)) << mServer.GetOutput();
     const std::string output = mServer.GetOutput();
     EXPECT_EQ(std::string::npos, output.find("QCManagerService::AddUser")) << output;
 

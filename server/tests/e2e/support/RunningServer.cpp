@@ -166,6 +166,18 @@ bool RunningServer::WaitForExit(int& status, std::chrono::milliseconds bound)
     }
 }
 
+bool RunningServer::WaitForOutputCount(const std::string& text, int count, size_t& offset,
+                                       std::chrono::milliseconds bound) const
+{
+    for (int i = 0; i < count; ++i)
+    {
+        if (!WaitForOutput(text, bound, offset))
+            return false;
+        offset = GetOutput().find(text, offset) + text.size();
+    }
+    return true;
+}
+
 std::string RunningServer::PostSync(const std::string& bodyContent) const
 {
     return SendSync(soaptest::MakeSoapRequest(bodyContent, kSyncURI, kSyncPrefix));

@@ -74,6 +74,10 @@ public:
     // Waits until the output holds the text, from offset on.
     bool WaitForOutput(const std::string& text, std::chrono::milliseconds bound = kBound,
                        size_t offset = 0) const;
+    // Waits for count more occurrences of the text from offset on; offset
+    // ends after the last one found.
+    bool WaitForOutputCount(const std::string& text, int count, size_t& offset,
+                            std::chrono::milliseconds bound = kBound) const;
     // How much output there is now; an offset for WaitForOutput.
     size_t GetOutputSize() const;
 

@@ -6,7 +6,7 @@
 // may outlive it.
 
 #include "foundation/files/GPathName.h"
-#include "network/core/GNFactory.h"
+#include "network/component/GNFactory.h"
 
 // OAuth 2 and WebSocket
 #include "foundation/text/GString.h"
@@ -51,7 +51,7 @@ public:
     bool IsKitLoaded() const { return mKitLoaded; }
 
 private:
-    // Throws GNException 10111146 when the kit cannot be loaded.
+    // Throws GNException kGNMsgKitLoadFailed when the kit cannot be loaded.
     void LoadKit();
 
     GPathName mLibraryFolder;

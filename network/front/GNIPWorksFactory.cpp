@@ -1,4 +1,4 @@
-#include "network/core/GNIPWorksFactory.h"
+#include "network/front/GNIPWorksFactory.h"
 
 #include "network/binding/GNKitBinding.h"
 #include "network/errors/GNException.h"
@@ -6,6 +6,7 @@
 // HTMLMailer
 #include "network/mail/GNIPWorksHTMLMailerImp.h"
 #include "network/mail/GNIPWorksSendEmailImp.h"
+#include "network/mail/GNSendEmail.h"
 // LDAP, DNS and ping
 #include "network/dns/GNIPWorksDNSImp.h"
 #include "network/dns/GNIPWorksPingImp.h"
@@ -13,30 +14,12 @@
 #include "network/udp/GNIPWorksUDPClientImp.h"
 #include "network/udp/GNIPWorksUDPServerImp.h"
 // HTTP, upload, multipart form and connection test
-#include "network/http/GNHTTPFactory.h"
+#include "network/front/GNHTTPFactory.h"
 
 // OAuth 2 and WebSocket
 #include "network/oauth/GNIPWorksOAuth2Imp.h"
 #include "network/websocket/GNIPWorksWSClientImp.h"
 #include "network/websocket/GNIPWorksWSServerImp.h"
-
-GNFactory::~GNFactory() = default;
-
-// LDAP, DNS and ping
-GNLdapConnectionImp* GNFactory::NewLdapConnection()
-{
-    throw GNException(kGNMsgInternalNetworkError, GString("LDAP"));
-}
-
-GNDNSImp* GNFactory::NewDNS()
-{
-    throw GNException(kGNMsgInternalNetworkError, GString("DNS"));
-}
-
-GNPingImp* GNFactory::NewPing()
-{
-    throw GNException(kGNMsgInternalNetworkError, GString("Ping"));
-}
 
 GNIPWorksFactory::GNIPWorksFactory(const GPathName& libraryFolder) : mLibraryFolder(libraryFolder) {}
 
@@ -67,17 +50,11 @@ GNUDPServerImp* GNIPWorksFactory::NewUDPServer(GNUDPServerCallbacks* callbacks)
     return new GNIPWorksUDPServerImp(callbacks);
 }
 
-// HTMLMailer
-GNSendEmailImp* GNFactory::NewSendEmail(int /*mode*/)
-{
-    constexpr int kKitOperationMissing = 10111147;
-    throw GNException(kKitOperationMissing);
-}
-
 GNSendEmailImp* GNIPWorksFactory::NewSendEmail(int mode)
 {
     LoadKit();
-    return new GNIPWorksSendEmailImp<HTMLMailer>(new GNIPWorksHTMLMailerImp(mode == 1));
+    return new GNIPWorksSendEmailImp<HTMLMailer>(
+        new GNIPWorksHTMLMailerImp(mode == GNSendEmail::kModeTLSOnly));
 }
 
 // LDAP, DNS and ping

@@ -1,7 +1,7 @@
-#include "network/core/GNFront.h"
+#include "network/front/GNFront.h"
 
 #include "foundation/core/GBasicFramework.h"
-#include "network/core/GNIPWorksFactory.h"
+#include "network/front/GNIPWorksFactory.h"
 #include "network/errors/GNMessageTables.h"
 
 #include <string>
@@ -9,7 +9,6 @@
 namespace
 {
 int gStartCount = 0;
-GNFactory* gFactory = nullptr;
 
 // Native bytes, so that the folder may be named before the foundation
 // starts, when no path name can be made.
@@ -63,16 +62,4 @@ void GNTerminate()
         GNSetFactory(nullptr);
         GBasicFramework::Terminate();
     }
-}
-
-GNFactory* GNGetFactory()
-{
-    return gFactory;
-}
-
-void GNSetFactory(GNFactory* factory)
-{
-    GNFactory* previous = gFactory;
-    gFactory = factory;
-    delete previous;
 }

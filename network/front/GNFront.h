@@ -5,8 +5,7 @@
 // end; between them any thread may fetch the factory.
 
 #include "foundation/files/GPathName.h"
-
-class GNFactory;
+#include "network/component/GNFactory.h"
 
 // The folder of libgnkit.so for factories made later; empty (the default)
 // means the folder of the running executable. A path name made before the
@@ -21,6 +20,3 @@ bool GNInitialize();
 // Counted stop: the last deletes the factory and stops the foundation.
 // Surplus stops do nothing.
 void GNTerminate();
-GNFactory* GNGetFactory();
-// Deletes the installed factory and installs this one (owned; null: none).
-void GNSetFactory(GNFactory* factory);

@@ -1,7 +1,9 @@
 #pragma once
 
 // The factory of the network layer's components. Every creation operation
-// returns an object the caller owns and deletes through its interface.
+// returns an object the caller owns and deletes through its interface. The
+// components reach the factory that the layer's start installs (GNFront)
+// through GNGetFactory, so they never include the factory above them.
 
 #include "foundation/core/GBuffer.h"
 
@@ -32,11 +34,12 @@ public:
                                          int remotePort, GNUDPClientCallbacks* callbacks) = 0;
     virtual GNUDPServerImp* NewUDPServer(GNUDPServerCallbacks* callbacks) = 0;
 
-    // HTMLMailer: the e-mail sender; mode 1 sends over TLS only. Factories
-    // without one throw GNException 10111147.
+    // HTMLMailer: the e-mail sender in one of GNSendEmail's modes. Factories
+    // without one throw GNException kGNMsgKitOperationMissing.
     virtual GNSendEmailImp* NewSendEmail(int mode);
 
-    // LDAP, DNS and ping. A factory without them throws GNException 10111001.
+    // LDAP, DNS and ping. A factory without them throws GNException
+    // kGNMsgInternalNetworkError.
     virtual GNLdapConnectionImp* NewLdapConnection();
     virtual GNDNSImp* NewDNS();
     virtual GNPingImp* NewPing();
@@ -46,3 +49,8 @@ public:
     virtual GNMultipartFormImp* NewMultipartForm() = 0;
     virtual PNLinuxHTTPConnectionTestImp* NewHTTPConnectionTest() = 0;
 };
+
+// The installed factory; null before the layer starts and after it stops.
+GNFactory* GNGetFactory();
+// Deletes the installed factory and installs this one (owned; null: none).
+void GNSetFactory(GNFactory* factory);

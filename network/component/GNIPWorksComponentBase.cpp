@@ -1,4 +1,4 @@
-#include "network/core/GNIPWorksComponentBase.h"
+#include "network/component/GNIPWorksComponentBase.h"
 
 GNIPWorksComponentBase::GNIPWorksComponentBase()
 {

@@ -1,4 +1,4 @@
-#include "network/http/GNHTTPFactory.h"
+#include "network/front/GNHTTPFactory.h"
 
 #include "network/binding/HTTP.h"
 #include "network/binding/WebUpload.h"

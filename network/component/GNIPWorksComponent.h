@@ -4,7 +4,7 @@
 // object and its destructor destroys it; the kept messages come from the
 // common base. Implementation classes override T's event handlers.
 
-#include "network/core/GNIPWorksComponentBase.h"
+#include "network/component/GNIPWorksComponentBase.h"
 
 template <class T> class GNIPWorksComponent : public GNIPWorksComponentBase, public T
 {

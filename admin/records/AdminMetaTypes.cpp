@@ -1,0 +1,9 @@
+#include "admin/records/AdminMetaTypes.h"
+
+void RegisterAdminMetaTypes()
+{
+    qRegisterMetaType<GCVASUser>("GCVASUser");
+    qRegisterMetaType<GTable<GCVASUser>>("GTable<GCVASUser>");
+    qRegisterMetaType<GPathName>("GPathName");
+    qRegisterMetaType<GString>("GString");
+}
