@@ -2,10 +2,10 @@
 // list leaves it out, since a client could not name it back, and the log
 // names it with the stray bytes written as \xNN.
 
+#include "e2e/support/GroupSetup.h"
 #include "e2e/support/RunningServer.h"
 #include "e2e/support/SyncRequests.h"
 #include "foundation/tests/support/ScratchFolder.h"
-#include "protocol/management/proxy/QCManagerProxy.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +17,6 @@
 
 namespace
 {
-using GCVAServiceSoap::GroupInfo;
-using GCVAServiceSoap::QCManagerProxy;
-using GCVAServiceSoap::StringRV;
 using Strings = std::vector<std::string>;
 
 TEST(InvalidNameTest, AFileNamedInAnotherEncodingIsLeftOutOfTheListAndLogged)
@@ -33,16 +30,9 @@ TEST(InvalidNameTest, AFileNamedInAnotherEncodingIsLeftOutOfTheListAndLogged)
     e2e::RunningServer server{{folder.Path(), -1, {}}};
     ASSERT_TRUE(server.Start()) << server.GetOutput();
 
-    GroupInfo group;
-    group.mGroupName = "Everybody";
-    group.mIncludeOption = 0;
-    group.mDatabasePaths = {presets};
-    StringRV added;
-    QCManagerProxy proxy;
-    const std::string endpoint = server.GetManagementEndpoint();
-    proxy.soap_endpoint = endpoint.c_str();
-    ASSERT_EQ(SOAP_OK, proxy.AddGroup(group, added));
-    ASSERT_EQ(added.mError, "");
+    std::string error;
+    e2e::AddGroup(server, {"Everybody", {presets}, {}, {}}, error);
+    ASSERT_EQ(error, "");
 
     const std::string list = server.PostSync(e2e::ListFilesBody("anna", {"val"}));
     EXPECT_EQ(e2e::ElementText(list, "mException"), "") << list;

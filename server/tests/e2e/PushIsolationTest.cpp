@@ -2,10 +2,10 @@
 // cost only themselves, and a group change reaches every connection of the
 // user.
 
+#include "e2e/support/GroupSetup.h"
 #include "e2e/support/RunningServer.h"
 #include "e2e/support/SyncRequests.h"
 #include "foundation/tests/support/ScratchFolder.h"
-#include "protocol/management/proxy/QCManagerProxy.h"
 #include "support/FakeDesktopClient.h"
 
 #include <gtest/gtest.h>
@@ -20,9 +20,6 @@
 
 namespace
 {
-using GCVAServiceSoap::GroupInfo;
-using GCVAServiceSoap::QCManagerProxy;
-using GCVAServiceSoap::StringRV;
 using Strings = std::vector<std::string>;
 
 // Within this a push to a client that answers arrives, however many others
@@ -41,16 +38,9 @@ protected:
 
     void AddEverybodyGroup(const std::string& name, const std::string& folder)
     {
-        GroupInfo group;
-        group.mGroupName = name;
-        group.mIncludeOption = 0;
-        group.mDatabasePaths = {folder};
-        StringRV added;
-        QCManagerProxy proxy;
-        const std::string endpoint = mServer.GetManagementEndpoint();
-        proxy.soap_endpoint = endpoint.c_str();
-        ASSERT_EQ(SOAP_OK, proxy.AddGroup(group, added));
-        EXPECT_EQ(added.mError, "");
+        std::string error;
+        e2e::AddGroup(mServer, {name, {folder}, {}, {}}, error);
+        ASSERT_EQ(error, "");
     }
 
     void RegisterAndSubscribe(const e2e::ClientIdentity& client, const std::string& fileType)
