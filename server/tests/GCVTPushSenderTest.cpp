@@ -290,6 +290,11 @@ void PushRound(GCVTPushSender& sender, int pushes)
 
 TEST_F(GCVTPushSenderTest, MemoryStaysFlatOverManyPushes)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
+#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the sanitizer keeps freed memory in quarantine";
+#endif
+#endif
     Sender().SetCall([](const GCVTConnectionInfo&, const GCVCUpdateData&, const GTable<GBuffer>&, int32_t)
                      { return true; });
     PushRound(Sender(), 10000);
