@@ -568,28 +568,65 @@ bool Utf8Key(const GString& text, std::string& out)
 }
 } // namespace
 
+namespace
+{
+bool SameUsers(const GTable<GCVASUser>& a, const GTable<GCVASUser>& b)
+{
+    if (a.GetCount() != b.GetCount())
+        return false;
+    for (int i = 0; i < a.GetCount(); ++i)
+    {
+        if (!(a[i] == b[i]))
+            return false;
+    }
+    return true;
+}
+
+bool SameUserLists(const GCVTGroupInfo* a, const GCVTGroupInfo& b)
+{
+    return a != nullptr && SameUsers(a->GetIncludeUsers(), b.GetIncludeUsers()) &&
+           SameUsers(a->GetExcludeUsers(), b.GetExcludeUsers());
+}
+} // namespace
+
 GCVTMembershipIndex::GCVTMembershipIndex(const GCVTGroupTable& before, const GCVTGroupTable& after)
 {
     size_t names = 0;
-    for (const GCVTGroupTable* groups : {&before, &after})
-    {
-        for (const auto& entry : *groups)
-            names += static_cast<size_t>(entry.GetValue().GetIncludeUsers().GetCount() +
-                                         entry.GetValue().GetExcludeUsers().GetCount());
-    }
+    for (const auto& entry : before)
+        names += static_cast<size_t>(entry.GetValue().GetIncludeUsers().GetCount() +
+                                     entry.GetValue().GetExcludeUsers().GetCount());
     mByLogonName.reserve(names);
     mByDisplayName.reserve(names);
-    Add(before, 0);
-    Add(after, 1);
+    // A group whose user lists the change left alone names the same users
+    // on both sides: indexed once.
+    GHashTable<GString, uint32_t> numbers;
+    for (const auto& entry : before)
+    {
+        const uint32_t number = static_cast<uint32_t>(numbers.GetCount());
+        numbers.Set(entry.GetKey(), number);
+        Add(entry.GetValue(), number,
+            SameUserLists(after.FindValue(entry.GetKey()), entry.GetValue()) ? kBothSides : kBeforeOnly);
+    }
+    for (const auto& entry : after)
+    {
+        if (SameUserLists(before.FindValue(entry.GetKey()), entry.GetValue()))
+            continue;
+        const uint32_t* known = numbers.FindValue(entry.GetKey());
+        uint32_t number = static_cast<uint32_t>(numbers.GetCount());
+        if (known != nullptr)
+            number = *known;
+        else
+            numbers.Set(entry.GetKey(), number);
+        Add(entry.GetValue(), number, kAfterOnly);
+    }
 }
 
-void GCVTMembershipIndex::Add(const GCVTGroupTable& groups, uint32_t side)
+void GCVTMembershipIndex::Add(const GCVTGroupInfo& group, uint32_t number, uint32_t sides)
 {
-    uint32_t position = 0;
     std::string key;
     const auto name = [&](const GTable<GCVASUser>& users, uint32_t list)
     {
-        const uint32_t code = (side << 31) | list;
+        const uint32_t code = sides | list;
         const std::string bytes(reinterpret_cast<const char*>(&code), sizeof(code));
         for (const GCVASUser& user : users)
         {
@@ -605,12 +642,8 @@ void GCVTMembershipIndex::Add(const GCVTGroupTable& groups, uint32_t side)
                 mHasOddNames = true;
         }
     };
-    for (const auto& entry : groups)
-    {
-        name(entry.GetValue().GetIncludeUsers(), 2 * position);
-        name(entry.GetValue().GetExcludeUsers(), 2 * position + 1);
-        ++position;
-    }
+    name(group.GetIncludeUsers(), 2 * number);
+    name(group.GetExcludeUsers(), 2 * number + 1);
 }
 
 bool GCVTMembershipIndex::GetSignature(const GString& user, std::string& outSignature) const
@@ -652,7 +685,7 @@ bool GCVTMembershipIndex::GetSignature(const GString& user, std::string& outSign
     const bool byDisplay = display != mByDisplayName.end();
     if (byLogon != byDisplay)
     {
-        // Built in order, so already in its one form.
+        // Built in one order, so already in its one form.
         outSignature = byLogon ? logon->second : display->second;
         return true;
     }

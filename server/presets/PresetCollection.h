@@ -78,10 +78,14 @@ public:
     bool GetSignature(const GString& user, std::string& outSignature) const;
 
 private:
-    void Add(const GCVTGroupTable& groups, uint32_t side);
+    static constexpr uint32_t kBothSides = 0;
+    static constexpr uint32_t kBeforeOnly = 1u << 30;
+    static constexpr uint32_t kAfterOnly = 2u << 30;
+
+    void Add(const GCVTGroupInfo& group, uint32_t number, uint32_t sides);
 
     // From a logon name (display name) to the lists that name it, each as
-    // four bytes: the side in the top bit, then twice the group's position,
+    // four bytes: the sides in the top bits, then twice the group's number,
     // plus one for its excluded users.
     std::unordered_map<std::string, std::string> mByLogonName;
     std::unordered_map<std::string, std::string> mByDisplayName;
