@@ -78,10 +78,9 @@ public:
         GTable<GCVASUser> members;
         for (int i = 0; i < users; ++i)
         {
+            // As the configuration file gives them.
             const GString name = Text("user" + std::to_string(i));
-            GString logon(name);
-            logon.ToUpper();
-            members.Append(GCVASUser(logon, name));
+            members.Append(GCVASUser(Text("USER" + std::to_string(i)), name));
             GCVTSubscribedUser subscribed;
             subscribed.mUserName = name;
             subscribed.mCodes.Append(kActionLists);

@@ -595,8 +595,8 @@ GCVTMembershipIndex::GCVTMembershipIndex(const GCVTGroupTable& before, const GCV
     for (const auto& entry : before)
         names += static_cast<size_t>(entry.GetValue().GetIncludeUsers().GetCount() +
                                      entry.GetValue().GetExcludeUsers().GetCount());
-    mByLogonName.reserve(names);
-    mByDisplayName.reserve(names);
+    mByLogonName.Reserve(names);
+    mByDisplayName.Reserve(names);
     // A group whose user lists the change left alone names the same users
     // on both sides: indexed once.
     GHashTable<GString, uint32_t> numbers;
@@ -621,29 +621,112 @@ GCVTMembershipIndex::GCVTMembershipIndex(const GCVTGroupTable& before, const GCV
     }
 }
 
+bool GCVTMembershipIndex::KeepName(const GString& name, std::string_view& outBytes)
+{
+    if (name.GetEncoding() == GUTF8Encoding::GetInstance())
+    {
+        // The groups outlive the index, and with them these bytes.
+        const GBuffer& own = name.GetBuffer();
+        outBytes = std::string_view(own.GetData() == nullptr ? "" : own.GetData(),
+                                    static_cast<size_t>(own.GetLength()));
+        return true;
+    }
+    std::string converted;
+    if (!Utf8Key(name, converted))
+        return false;
+    mConverted.push_back(std::move(converted));
+    outBytes = mConverted.back();
+    return true;
+}
+
 void GCVTMembershipIndex::Add(const GCVTGroupInfo& group, uint32_t number, uint32_t sides)
 {
-    std::string key;
     const auto name = [&](const GTable<GCVASUser>& users, uint32_t list)
     {
         const uint32_t code = sides | list;
-        const std::string bytes(reinterpret_cast<const char*>(&code), sizeof(code));
         for (const GCVASUser& user : users)
         {
             if (user.IsEmpty())
-                mNamingEmpty += bytes;
-            if (Utf8Key(user.GetLogonName(), key))
-                mByLogonName[key] += bytes;
+                mNamingEmpty.append(reinterpret_cast<const char*>(&code), sizeof(code));
+            std::string_view bytes;
+            if (KeepName(user.GetLogonName(), bytes))
+                mByLogonName.Add(bytes, code);
             else
                 mHasOddNames = true;
-            if (Utf8Key(user.GetDisplayName(), key))
-                mByDisplayName[key] += bytes;
+            if (KeepName(user.GetDisplayName(), bytes))
+                mByDisplayName.Add(bytes, code);
             else
                 mHasOddNames = true;
         }
     };
     name(group.GetIncludeUsers(), 2 * number);
     name(group.GetExcludeUsers(), 2 * number + 1);
+}
+
+void GCVTMembershipIndex::NameTable::Reserve(size_t names)
+{
+    size_t capacity = 16;
+    while (capacity < 2 * names + 1)
+        capacity *= 2;
+    mSlots.assign(capacity, Slot{});
+    mCodes.reserve(names);
+}
+
+uint32_t GCVTMembershipIndex::NameTable::HashOf(std::string_view name)
+{
+    return static_cast<uint32_t>(std::hash<std::string_view>{}(name));
+}
+
+size_t GCVTMembershipIndex::NameTable::SlotOf(std::string_view name, uint32_t hash) const
+{
+    const size_t mask = mSlots.size() - 1;
+    size_t at = hash & mask;
+    while (mSlots[at].mFirst != kNone &&
+           (mSlots[at].mHash != hash || mCodes[mSlots[at].mFirst].mName != name))
+        at = (at + 1) & mask;
+    return at;
+}
+
+void GCVTMembershipIndex::NameTable::Add(std::string_view name, uint32_t code)
+{
+    if (mSlots.empty() || 2 * (mCodes.size() + 1) >= mSlots.size())
+    {
+        // Grown by rehashing every name.
+        std::vector<Slot> old = std::move(mSlots);
+        mSlots.assign(old.empty() ? 16 : 2 * old.size(), Slot{});
+        for (const Slot& slot : old)
+        {
+            if (slot.mFirst != kNone)
+                mSlots[SlotOf(mCodes[slot.mFirst].mName, slot.mHash)] = slot;
+        }
+    }
+    const uint32_t hash = HashOf(name);
+    Slot& slot = mSlots[SlotOf(name, hash)];
+    slot.mHash = hash;
+    mCodes.push_back(Code{name, code, slot.mFirst});
+    slot.mFirst = static_cast<uint32_t>(mCodes.size() - 1);
+}
+
+void GCVTMembershipIndex::NameTable::Find(std::string_view name, std::string& outCodes) const
+{
+    outCodes.clear();
+    if (mSlots.empty())
+        return;
+    const Slot& slot = mSlots[SlotOf(name, HashOf(name))];
+    if (slot.mFirst == kNone)
+        return;
+    const Code& first = mCodes[slot.mFirst];
+    if (first.mNext == kNone)
+    {
+        outCodes.assign(reinterpret_cast<const char*>(&first.mCode), sizeof(first.mCode));
+        return;
+    }
+    std::vector<uint32_t> codes;
+    for (uint32_t at = slot.mFirst; at != kNone; at = mCodes[at].mNext)
+        codes.push_back(mCodes[at].mCode);
+    std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    outCodes.assign(reinterpret_cast<const char*>(codes.data()), codes.size() * sizeof(uint32_t));
 }
 
 bool GCVTMembershipIndex::GetSignature(const GString& user, std::string& outSignature) const
@@ -679,22 +762,24 @@ bool GCVTMembershipIndex::GetSignature(const GString& user, std::string& outSign
         if (!Utf8Key(upper, upperKey))
             return false;
     }
-    const auto logon = mByLogonName.find(upperKey);
-    const auto display = mByDisplayName.find(userKey);
-    const bool byLogon = logon != mByLogonName.end();
-    const bool byDisplay = display != mByDisplayName.end();
-    if (byLogon != byDisplay)
+    std::string byLogon;
+    std::string byDisplay;
+    mByLogonName.Find(upperKey, byLogon);
+    mByDisplayName.Find(userKey, byDisplay);
+    // A user usually stands in the same lists by both names.
+    if (byDisplay.empty() || byLogon == byDisplay)
     {
-        // Built in one order, so already in its one form.
-        outSignature = byLogon ? logon->second : display->second;
+        outSignature = std::move(byLogon);
         return true;
     }
-    if (!byLogon)
+    if (byLogon.empty())
+    {
+        outSignature = std::move(byDisplay);
         return true;
-    std::vector<uint32_t> codes((logon->second.size() + display->second.size()) / sizeof(uint32_t));
-    std::memcpy(codes.data(), logon->second.data(), logon->second.size());
-    std::memcpy(reinterpret_cast<char*>(codes.data()) + logon->second.size(), display->second.data(),
-                display->second.size());
+    }
+    std::vector<uint32_t> codes((byLogon.size() + byDisplay.size()) / sizeof(uint32_t));
+    std::memcpy(codes.data(), byLogon.data(), byLogon.size());
+    std::memcpy(reinterpret_cast<char*>(codes.data()) + byLogon.size(), byDisplay.data(), byDisplay.size());
     std::sort(codes.begin(), codes.end());
     codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
     outSignature.assign(reinterpret_cast<const char*>(codes.data()), codes.size() * sizeof(uint32_t));

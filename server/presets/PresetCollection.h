@@ -16,7 +16,9 @@
 #include "server/settings/GCVTGroupInfo.h"
 
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -84,11 +86,44 @@ private:
 
     void Add(const GCVTGroupInfo& group, uint32_t number, uint32_t sides);
 
-    // From a logon name (display name) to the lists that name it, each as
-    // four bytes: the sides in the top bits, then twice the group's number,
-    // plus one for its excluded users.
-    std::unordered_map<std::string, std::string> mByLogonName;
-    std::unordered_map<std::string, std::string> mByDisplayName;
+    // Names to the lists that name them, open-addressed over views of the
+    // names' bytes; each list code: the sides in the top bits, then twice
+    // the group's number, plus one for its excluded users.
+    class NameTable
+    {
+    public:
+        void Reserve(size_t names);
+        void Add(std::string_view name, uint32_t code);
+        // The codes of the name, sorted, as bytes; empty when none.
+        void Find(std::string_view name, std::string& outCodes) const;
+
+    private:
+        static constexpr uint32_t kNone = 0xFFFFFFFFu;
+        struct Slot
+        {
+            uint32_t mHash = 0;
+            uint32_t mFirst = kNone; // into mCodes
+        };
+        struct Code
+        {
+            std::string_view mName;
+            uint32_t mCode;
+            uint32_t mNext;
+        };
+        size_t SlotOf(std::string_view name, uint32_t hash) const;
+        static uint32_t HashOf(std::string_view name);
+
+        std::vector<Slot> mSlots;
+        std::vector<Code> mCodes;
+    };
+
+    // The name's UTF-8 bytes, kept for the index's lifetime; false when it
+    // has none.
+    bool KeepName(const GString& name, std::string_view& outBytes);
+
+    NameTable mByLogonName;
+    NameTable mByDisplayName;
+    std::deque<std::string> mConverted;
     std::string mNamingEmpty;
     bool mHasOddNames = false;
 };
