@@ -132,4 +132,29 @@ TEST_F(GCVTGroupChangeCollectTest, LeavingAGroupDeletesItsFilesAndAnUnreadableGr
     EXPECT_TRUE(changes[2].mChange->mFailed);
     EXPECT_FALSE(changes[1].mChange->mFailed);
 }
+TEST_F(GCVTGroupChangeCollectTest, NamesInOtherListsGiveOtherCollections)
+{
+    const std::string a = mScratch / "A";
+    const std::string b = mScratch / "B";
+    // Everybody gets A; Extra, new with the change, adds B for fay alone;
+    // gus is excluded from Everybody.
+    GCVTGroupInfo everybody = Group("all", 0, {}, {a});
+    GTable<GCVASUser> excluded;
+    excluded.Append(GCVASUser(FromUtf8("GUS"), FromUtf8("gus")));
+    everybody.SetExcludeUsers(excluded);
+    GCVTGroupTable before;
+    before.Set(FromUtf8("all"), everybody);
+    GCVTGroupTable after = before;
+    after.Set(FromUtf8("extra"), Group("extra", 1, {"fay"}, {b}));
+    GCVTGroupChangeObject object(Users({"eli", "fay", "gus", "hal"}), before, after);
+    std::vector<GCVTGroupChangeObject::UserChange> changes;
+    object.Collect(changes);
+
+    ASSERT_EQ(changes.size(), 4u);
+    EXPECT_TRUE(changes[0].mChange->IsEmpty());
+    EXPECT_EQ(changes[3].mChange, changes[0].mChange) << "eli and hal are named nowhere";
+    EXPECT_EQ(Paths(*changes[1].mChange), (std::vector<std::string>{"B.val"}));
+    EXPECT_NE(changes[2].mChange, changes[0].mChange);
+    EXPECT_TRUE(changes[2].mChange->IsEmpty()) << "gus has nothing before or after";
+}
 } // namespace
