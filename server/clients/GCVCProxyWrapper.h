@@ -68,7 +68,7 @@ public:
             std::lock_guard<std::recursive_mutex> lock(GDump::gDump.GetMutex());
             GDump::gDump << "GssSoapCalls - ";
             GDump::gDump << GDump::TimeStamp;
-            GDump::gDump << " " << description << std::endl;
+            GDump::gDump << description << std::endl;
         }
         const bool succeeded = CheckResult(description, operation(static_cast<TProxy&>(*this)));
         GDump::gDump << std::endl;

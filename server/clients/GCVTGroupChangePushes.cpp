@@ -1,30 +1,21 @@
 #include "server/clients/GCVTGroupChangePushes.h"
 
-#include "server/clients/GCVTConnectionTracker.h"
 #include "server/core/GCVToolsLayer.h"
 
-GCVTGroupChangePushes::GCVTGroupChangePushes()
+GCVTGroupChangePushes::GCVTGroupChangePushes(const GCVTGroupTable& before)
 {
     GCVTConnectionTracker* tracker = GCVToolsLayer::GetConnectionTracker();
     if (tracker == nullptr)
         return;
-    GTable<GCVTSubscribedUser> users;
-    tracker->GetSubscribedUsers(users);
-    for (const GCVTSubscribedUser& user : users)
-    {
-        for (const int32_t code : user.mCodes)
-        {
-            mObjects.push_back(std::make_unique<GCVTUpdateObject>(user.mUserName, code));
-            mObjects.back()->CollectBefore();
-        }
-    }
+    tracker->GetSubscribedUsers(mUsers);
+    if (!mUsers.IsEmpty())
+        mBefore = before;
 }
 
-void GCVTGroupChangePushes::CollectAfterAndPost()
+void GCVTGroupChangePushes::Post(const GCVTGroupTable& after)
 {
-    for (const std::unique_ptr<GCVTUpdateObject>& object : mObjects)
-        object->CollectAfter();
-    for (std::unique_ptr<GCVTUpdateObject>& object : mObjects)
-        GCVToolsLayer::PostActiveObject(object.release());
-    mObjects.clear();
+    if (mUsers.IsEmpty())
+        return;
+    GCVToolsLayer::PostActiveObject(new GCVTGroupChangeObject(std::move(mUsers), std::move(mBefore), after));
+    mUsers.RemoveAll();
 }

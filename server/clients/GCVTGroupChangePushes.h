@@ -1,25 +1,70 @@
 #pragma once
 
-// The pushes of a group change: one update object per subscribed user and
-// file-type code, collected before the change and after it, then posted.
-// Objects not posted are dropped with the collection.
+// The pushes of a group change. Under the settings lock only copies are
+// made: the subscribed users and the groups before and after the change.
+// The collection and the sending run on an executor thread, once per
+// distinct membership (the groups that include a user, before and after)
+// and file-type code, so users in the same groups share one collection.
 
-#include "server/clients/GCVTUpdateObject.h"
+#include "foundation/core/GTable.h"
+#include "server/clients/GCVTConnectionTracker.h"
+#include "server/clients/GCVTPushDifference.h"
+#include "server/core/GCVCActiveObject.h"
+#include "server/presets/PresetCollection.h"
 
 #include <memory>
 #include <vector>
 
+class GCVTGroupChangeObject : public GCVCActiveObject
+{
+public:
+    // What one membership and code come to; shared by the users who have it.
+    struct Change
+    {
+        GCVTPush mPush;
+        bool mRestrictedBefore = false;
+        bool mRestrictedAfter = false;
+        // The collection failed (logged): its users miss the change.
+        bool mFailed = false;
+
+        bool IsEmpty() const
+        {
+            return mPush.mUpdate.mFiles.IsEmpty() && mRestrictedBefore == mRestrictedAfter;
+        }
+    };
+    struct UserChange
+    {
+        int mUser; // position among the subscribed users
+        std::shared_ptr<const Change> mChange;
+    };
+
+    GCVTGroupChangeObject(GTable<GCVTSubscribedUser> users, GCVTGroupTable before, GCVTGroupTable after);
+
+    // Each user's change for each of his codes, in the order of the users.
+    void Collect(std::vector<UserChange>& outChanges) const;
+    // Collects, then sends each change that is not empty to every current
+    // connection of its user.
+    void Run() override;
+
+private:
+    GTable<GCVTSubscribedUser> mUsers;
+    GCVTGroupTable mBefore;
+    GCVTGroupTable mAfter;
+};
+
 class GCVTGroupChangePushes
 {
 public:
-    // Collects what each subscribed user holds now.
-    GCVTGroupChangePushes();
+    // Before the change, under the settings lock.
+    explicit GCVTGroupChangePushes(const GCVTGroupTable& before);
     GCVTGroupChangePushes(const GCVTGroupChangePushes&) = delete;
     GCVTGroupChangePushes& operator=(const GCVTGroupChangePushes&) = delete;
 
-    // Once the change is saved: collects again and posts every object.
-    void CollectAfterAndPost();
+    // Once the change is saved: posts the work with the groups as they are
+    // now. Nothing is posted without subscribed users.
+    void Post(const GCVTGroupTable& after);
 
 private:
-    std::vector<std::unique_ptr<GCVTUpdateObject>> mObjects;
+    GTable<GCVTSubscribedUser> mUsers;
+    GCVTGroupTable mBefore;
 };

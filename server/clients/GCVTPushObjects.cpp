@@ -2,36 +2,55 @@
 // and the log lines of a push.
 
 #include "server/clients/GCVTConnectionTracker.h"
+#include "server/clients/GCVTGroupChangePushes.h"
 #include "server/clients/GCVTPushDifference.h"
+#include "server/clients/GCVTPushSender.h"
 #include "server/clients/GCVTSynchronizeObject.h"
 #include "server/clients/GCVTUpdateObject.h"
 
 #include "foundation/files/GFileType.h"
 #include "foundation/system/GDumpInserters.h"
 #include "foundation/system/GDumpStream.h"
+#include "foundation/text/GUTF8Encoding.h"
 #include "server/core/GCVToolsLayer.h"
 #include "server/presets/PresetCollection.h"
 #include "server/sync/SyncFileTypes.h"
 
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
 namespace
 {
-void LogPush(const GCVTConnectionInfo& client, const GCVTPush& push, int attachments)
+void LogPush(const GCVTConnectionInfo& client, const GCVCUpdateData& update, int attachments)
 {
     std::lock_guard<std::recursive_mutex> lock(GDump::gDump.GetMutex());
     GDump::gDump << GDump::TimeStamp << " Sending update" << std::endl;
     GDump::gDump << "\t Target: " << client.GetCallbackEndpoint() << std::endl;
-    GDump::gDump << "\t Files affected: " << push.mUpdate.mFiles.GetCount() << std::endl;
+    GDump::gDump << "\t Files affected: " << update.mFiles.GetCount() << std::endl;
     GDump::gDump << "\t Attachments: " << attachments << std::endl;
-    GDump::gDump << "\t Restricted: " << (push.mUpdate.mRestricted ? "yes" : "no") << std::endl;
+    GDump::gDump << "\t Restricted: " << (update.mRestricted ? "yes" : "no") << std::endl;
 }
 
-void Send(const GCVTConnectionInfo& client, const GCVTPush& push, const GTable<GBuffer>& contents)
+// The contents of the push; null (logged, the clients marked for
+// reconnection) when a file cannot be read any more: the clients would
+// otherwise never learn of the change.
+GCVTPushSender::Contents ReadOrMark(const GCVTPush& push, const GTable<GCVTConnectionInfo>& clients)
 {
-    GCVTConnectionTracker* tracker = GCVToolsLayer::GetConnectionTracker();
-    if (tracker == nullptr)
-        return;
-    LogPush(client, push, contents.GetCount());
-    tracker->SendUpdate(client, push.mUpdate, contents, push.mUpdate.mFileType);
+    auto contents = std::make_shared<GTable<GBuffer>>();
+    try
+    {
+        push.ReadAttachments(*contents);
+        return contents;
+    }
+    catch (...)
+    {
+    }
+    GDump::gDump << GDump::TimeStamp << " Sending update of file type " << push.mUpdate.mFileType
+                 << " failed: an attachment cannot be read" << std::endl;
+    MarkForReconnection(clients);
+    return nullptr;
 }
 } // namespace
 
@@ -46,10 +65,12 @@ void GCVTSynchronizeObject::Run()
 {
     GCVTPush push;
     ComputePush(mSubscription.mFiles, mPresetFiles, mSubscription.mFileType, mRestricted, push);
-    GTable<GBuffer> contents;
-    push.ReadAttachments(contents);
+    GTable<GCVTConnectionInfo> clients;
+    clients.Append(mClient);
+    GCVTPushSender::Contents contents = ReadOrMark(push, clients);
     // Sent even when empty: the client learns that it is up to date.
-    Send(mClient, push, contents);
+    if (contents)
+        GCVTPushSender::Shared().Send(mClient, push.mUpdate, std::move(contents), &LogPush);
 }
 
 GCVTUpdateObject::GCVTUpdateObject(const GString& userName, int32_t fileTypeCode)
@@ -86,16 +107,154 @@ void GCVTUpdateObject::Run()
     GCVTConnectionTracker* tracker = GCVToolsLayer::GetConnectionTracker();
     if (tracker == nullptr)
         return;
+    // Every current connection of the user, whichever kinds it asked for.
     GTable<GCVTConnectionInfo> connections;
     tracker->GetUserConnections(mUserName, connections);
-    // Only the connections that asked for this kind of file.
-    for (int i = connections.GetCount() - 1; i >= 0; --i)
-        if (connections[i].mSubscriptions.Find(mFileTypeCode) < 0)
-            connections.Remove(i);
     if (connections.IsEmpty())
         return;
-    GTable<GBuffer> contents;
-    push.ReadAttachments(contents);
+    GCVTPushSender::Contents contents = ReadOrMark(push, connections);
+    if (!contents)
+        return;
     for (const GCVTConnectionInfo& connection : connections)
-        Send(connection, push, contents);
+        GCVTPushSender::Shared().Send(connection, push.mUpdate, contents, &LogPush);
+}
+
+namespace
+{
+std::string KeyText(const GString& text)
+{
+    const GBuffer bytes = text.GetBytes(GUTF8Encoding::GetInstance());
+    return std::string(bytes.GetData() == nullptr ? "" : bytes.GetData(),
+                       static_cast<size_t>(bytes.GetLength()));
+}
+
+// What decides which of the groups include the user, before and after, as
+// one text: the lists that name him, or else the groups themselves.
+std::string MembershipKey(const GCVTMembershipIndex& index, const GCVTGroupSnapshot& before,
+                          const GCVTGroupSnapshot& after, const GString& user)
+{
+    std::string key;
+    if (index.GetSignature(user, key))
+        return "s" + key;
+    key = "g";
+    GTable<GString> ids;
+    for (const GCVTGroupSnapshot* groups : {&before, &after})
+    {
+        GetUserGroupIds(*groups, user, ids);
+        for (const GString& id : ids)
+            key += KeyText(id) + "\n";
+        key += "|";
+    }
+    return key;
+}
+
+struct Membership
+{
+    GTable<GString> mBefore;
+    GTable<GString> mAfter;
+};
+} // namespace
+
+GCVTGroupChangeObject::GCVTGroupChangeObject(GTable<GCVTSubscribedUser> users, GCVTGroupTable before,
+                                             GCVTGroupTable after)
+    : mUsers(std::move(users)), mBefore(std::move(before)), mAfter(std::move(after))
+{
+}
+
+void GCVTGroupChangeObject::Collect(std::vector<UserChange>& outChanges) const
+{
+    outChanges.clear();
+    // Indexed here, on the executor thread, not under the settings lock.
+    const GCVTGroupSnapshot before(mBefore);
+    const GCVTGroupSnapshot after(mAfter);
+    const GCVTMembershipIndex index(mBefore, mAfter);
+    std::map<std::string, std::shared_ptr<const Change>> changes;
+    outChanges.reserve(static_cast<size_t>(mUsers.GetCount()));
+    for (int position = 0; position < mUsers.GetCount(); ++position)
+    {
+        const GCVTSubscribedUser& user = mUsers[position];
+        const std::string key = MembershipKey(index, before, after, user.mUserName);
+        for (const int32_t code : user.mCodes)
+        {
+            const std::string changeKey = key + "#" + std::to_string(code);
+            auto found = changes.find(changeKey);
+            if (found == changes.end())
+            {
+                auto change = std::make_shared<Change>();
+                try
+                {
+                    Membership membership;
+                    GetUserGroupIds(before, user.mUserName, membership.mBefore);
+                    GetUserGroupIds(after, user.mUserName, membership.mAfter);
+                    GTable<GFileType*> kinds;
+                    if (GFileType* kind = GFileType::FindByID(code))
+                        kinds.Append(kind);
+                    GTable<GCVCPresetFile> filesBefore;
+                    GTable<GCVCPresetFile> filesAfter;
+                    CollectGroupPresetFiles(mBefore, membership.mBefore, kinds, filesBefore);
+                    CollectGroupPresetFiles(mAfter, membership.mAfter, kinds, filesAfter);
+                    const GBuffer& folderName = GetFileTypeFolderName(code);
+                    change->mRestrictedBefore =
+                        IsRestrictedForGroups(mBefore, membership.mBefore, folderName);
+                    change->mRestrictedAfter = IsRestrictedForGroups(mAfter, membership.mAfter, folderName);
+                    ComputePush(filesBefore, filesAfter, code, change->mRestrictedAfter, change->mPush);
+                }
+                catch (...)
+                {
+                    GDump::LogCurrentException("GCVTGroupChangeObject::Collect");
+                    change->mFailed = true;
+                }
+                found = changes.emplace(changeKey, std::move(change)).first;
+            }
+            outChanges.push_back(UserChange{position, found->second});
+        }
+    }
+}
+
+void GCVTGroupChangeObject::Run()
+{
+    std::vector<UserChange> changes;
+    Collect(changes);
+    GCVTConnectionTracker* tracker = GCVToolsLayer::GetConnectionTracker();
+    if (tracker == nullptr)
+        return;
+    // The table is copied once, not once per user.
+    GTable<GCVTConnectionInfo> all;
+    tracker->GetConnections(all);
+    GHashTable<GString, GTable<GCVTConnectionInfo>> byUser;
+    for (const GCVTConnectionInfo& connection : all)
+    {
+        if (!connection.IsActive())
+            continue;
+        if (!byUser.Contains(connection.mUserName))
+            byUser.Set(connection.mUserName, GTable<GCVTConnectionInfo>());
+        byUser.FindValue(connection.mUserName)->Append(connection);
+    }
+    // Each change's files are read once, for all the users who share it.
+    std::map<const Change*, GCVTPushSender::Contents> read;
+    for (const UserChange& userChange : changes)
+    {
+        const Change& change = *userChange.mChange;
+        if (change.IsEmpty() && !change.mFailed)
+            continue;
+        // Every current connection of the user, whichever kinds it asked for.
+        const GTable<GCVTConnectionInfo>* found = byUser.FindValue(mUsers[userChange.mUser].mUserName);
+        if (found == nullptr)
+            continue;
+        const GTable<GCVTConnectionInfo>& connections = *found;
+        if (change.mFailed)
+        {
+            MarkForReconnection(connections);
+            continue;
+        }
+        auto contents = read.find(&change);
+        if (contents == read.end())
+            contents = read.emplace(&change, ReadOrMark(change.mPush, connections)).first;
+        else if (!contents->second)
+            MarkForReconnection(connections);
+        if (!contents->second)
+            continue;
+        for (const GCVTConnectionInfo& connection : connections)
+            GCVTPushSender::Shared().Send(connection, change.mPush.mUpdate, contents->second, &LogPush);
+    }
 }

@@ -6,6 +6,7 @@
 #include "foundation/system/GDumpStream.h"
 #include "server/clients/GCVCCallRegistry.h"
 #include "server/clients/GCVTConnectionTracker.h"
+#include "server/clients/GCVTPushSender.h"
 #include "server/core/GCVCActiveObject.h"
 #include "network/front/GNFront.h"
 #include "protocol/management/conversions/ManagementMessages.h"
@@ -17,6 +18,7 @@
 #include "server/sync/GCVCCommonLayer.h"
 #include "server/watcher/GCVTDatabaseWatcher.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -105,6 +107,7 @@ void GCVToolsLayer::Start(const GPathName& md5CachePath, bool flag)
         GCVTDatabaseWatcher::CreateInstance(std::move(sources));
         gRecord.load()->connectionTracker.store(new GCVTConnectionTracker());
         GCVCCallRegistry::Open();
+        GCVTPushSender::Shared().Open();
     }
     catch (...)
     {
@@ -144,7 +147,12 @@ void GCVToolsLayer::StopAll()
         // it posted before it ended is cancelled with the rest.
         GCVTDatabaseWatcher::DeleteInstance();
         record->executor.CancelQueuedJobs();
-        const int running = record->executor.WaitForJobs(GetStopBound());
+        const auto deadline = std::chrono::steady_clock::now() + GetStopBound();
+        int running = record->executor.WaitForJobs(GetStopBound());
+        // Then the pushes the objects handed on; the calls were cut above.
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        running += GCVTPushSender::Shared().Close(std::max(left, std::chrono::milliseconds(0)));
         if (running > 0)
         {
             // One silent client must not hold the server for ever; what the

@@ -10,6 +10,7 @@
 #include "server/clients/GCVTSubscriptions.h"
 #include "server/clients/PeerLogText.h"
 #include "server/core/GCVToolsLayer.h"
+#include "server/handlers/InvalidUtf8.h"
 #include "server/handlers/MapSynchronizationError.h"
 #include "server/handlers/PresetFileConversions.h"
 #include "server/presets/PresetCollection.h"
@@ -83,6 +84,22 @@ void LogPresetFile(const GCVCPresetFile& file)
     GBuffer hex;
     HexEncodeBuffer(file.mDigest, hex);
     gDump << "\tMD5 hash: " << BufferToSoap(hex) << std::endl;
+}
+
+// A name that is not UTF-8 cannot go out as text, and a client could not
+// name the file back: such files are left out, each with one log line.
+void LeaveOutNonUtf8Names(GTable<GCVCPresetFile>& files)
+{
+    for (int i = files.GetCount() - 1; i >= 0; --i)
+    {
+        const std::string path = files[i].mPath.GetNativeBytes();
+        if (IsValidUtf8(path) && IsValidUtf8(files[i].mRelativePath.GetNativeBytes()))
+            continue;
+        gDump << GDump::TimeStamp
+              << " GetListOfFilesToSync - left out of the file list, its name is not UTF-8: "
+              << EscapeInvalidUtf8(path) << std::endl;
+        files.Remove(i);
+    }
 }
 
 void LogFileList(const GTable<GCVCPresetFile>& files)
@@ -190,6 +207,7 @@ int GCVTSynchronizeHandlers::GetListOfFilesToSync(const std::string& inUserName,
                       Tracker().RecordUserActivity(user, GetPeerAddress());
                       GTable<GCVCPresetFile> files;
                       CollectUserPresetFiles(user, kinds, files);
+                      LeaveOutNonUtf8Names(files);
                       LogFileList(files);
                       ConvertPresetFilesToSoap(files, outFileInfo.mFileInfo);
                   });

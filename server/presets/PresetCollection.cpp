@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -268,7 +269,11 @@ namespace
 class MembershipEvaluator
 {
 public:
-    explicit MembershipEvaluator(const GString& user) : mUser(user) {}
+    // Without a snapshot, the settings manager's groups are read.
+    explicit MembershipEvaluator(const GString& user, const GCVTGroupSnapshot* snapshot = nullptr)
+        : mUser(user), mSnapshot(snapshot)
+    {
+    }
 
     int Evaluate(const GString& groupId, const GTable<GString>& outerPath, const GString& anchor)
     {
@@ -344,14 +349,21 @@ private:
             return;
         mNodes[node].mLoaded = true;
         GCVTGroupInfo group{GString()};
-        try
+        if (mSnapshot != nullptr)
         {
-            Settings().GetGroupInfo(mNodes[node].mId, group);
-        }
-        catch (const GException& e)
-        {
-            LogException(e);
+            LoadFromSnapshot(node);
             return;
+        }
+        {
+            try
+            {
+                Settings().GetGroupInfo(mNodes[node].mId, group);
+            }
+            catch (const GException& e)
+            {
+                LogException(e);
+                return;
+            }
         }
         std::vector<int> excludes;
         for (const GString& id : group.GetExcludeGroups())
@@ -364,6 +376,27 @@ private:
         loaded.mEverybody = group.GetIncludeOption() == GCVTGroupInfo::kIncludeEverybody;
         loaded.mUserExcluded = MatchesAny(group.GetExcludeUsers(), mUser);
         loaded.mUserIncluded = MatchesAny(group.GetIncludeUsers(), mUser);
+        loaded.mExcludes = std::move(excludes);
+        loaded.mIncludes = std::move(includes);
+    }
+
+    void LoadFromSnapshot(int node)
+    {
+        const GString id = mNodes[node].mId;
+        const GCVTGroupInfo* group = mSnapshot->GetGroups().FindValue(id);
+        if (group == nullptr)
+            return;
+        std::vector<int> excludes;
+        for (const GString& excluded : group->GetExcludeGroups())
+            excludes.push_back(IndexOf(excluded));
+        std::vector<int> includes;
+        for (const GString& included : group->GetIncludeGroups())
+            includes.push_back(IndexOf(included));
+        Node& loaded = mNodes[node];
+        loaded.mReadable = true;
+        loaded.mEverybody = group->GetIncludeOption() == GCVTGroupInfo::kIncludeEverybody;
+        loaded.mUserExcluded = mSnapshot->Excludes(id, mUser);
+        loaded.mUserIncluded = mSnapshot->Includes(id, mUser);
         loaded.mExcludes = std::move(excludes);
         loaded.mIncludes = std::move(includes);
     }
@@ -474,6 +507,7 @@ private:
     }
 
     GString mUser;
+    const GCVTGroupSnapshot* mSnapshot;
     std::vector<Node> mNodes;
     GHashTable<GString, int> mIndex;
     std::vector<Frame> mStack;
@@ -513,6 +547,297 @@ void CollectUserPresetFiles(const GString& user, const GTable<GFileType*>& kinds
               [](const GString& a, const GString& b) { return a.Compare(b) < 0; });
     for (const GString& folder : folders)
         CollectPresetFilesInFolder(GPathName(folder), kinds, result);
+}
+
+namespace
+{
+// The text's UTF-8 bytes; false when it has no UTF-8 form.
+bool Utf8Key(const GString& text, std::string& out)
+{
+    if (text.GetEncoding() == GUTF8Encoding::GetInstance())
+    {
+        // What GetBytes would copy out.
+        const GBuffer& own = text.GetBuffer();
+        out.assign(own.GetData() == nullptr ? "" : own.GetData(), static_cast<size_t>(own.GetLength()));
+        return true;
+    }
+    GBuffer bytes;
+    const bool complete = text.GetBytes(bytes, GUTF8Encoding::GetInstance()) == GEncoding::kStatusComplete;
+    out.assign(bytes.GetData() == nullptr ? "" : bytes.GetData(), static_cast<size_t>(bytes.GetLength()));
+    return complete;
+}
+} // namespace
+
+namespace
+{
+bool SameUsers(const GTable<GCVASUser>& a, const GTable<GCVASUser>& b)
+{
+    if (a.GetCount() != b.GetCount())
+        return false;
+    for (int i = 0; i < a.GetCount(); ++i)
+    {
+        if (!(a[i] == b[i]))
+            return false;
+    }
+    return true;
+}
+
+bool SameUserLists(const GCVTGroupInfo* a, const GCVTGroupInfo& b)
+{
+    return a != nullptr && SameUsers(a->GetIncludeUsers(), b.GetIncludeUsers()) &&
+           SameUsers(a->GetExcludeUsers(), b.GetExcludeUsers());
+}
+} // namespace
+
+GCVTMembershipIndex::GCVTMembershipIndex(const GCVTGroupTable& before, const GCVTGroupTable& after)
+{
+    size_t names = 0;
+    for (const auto& entry : before)
+        names += static_cast<size_t>(entry.GetValue().GetIncludeUsers().GetCount() +
+                                     entry.GetValue().GetExcludeUsers().GetCount());
+    mByLogonName.Reserve(names);
+    mByDisplayName.Reserve(names);
+    // A group whose user lists the change left alone names the same users
+    // on both sides: indexed once.
+    GHashTable<GString, uint32_t> numbers;
+    for (const auto& entry : before)
+    {
+        const uint32_t number = static_cast<uint32_t>(numbers.GetCount());
+        numbers.Set(entry.GetKey(), number);
+        Add(entry.GetValue(), number,
+            SameUserLists(after.FindValue(entry.GetKey()), entry.GetValue()) ? kBothSides : kBeforeOnly);
+    }
+    for (const auto& entry : after)
+    {
+        if (SameUserLists(before.FindValue(entry.GetKey()), entry.GetValue()))
+            continue;
+        const uint32_t* known = numbers.FindValue(entry.GetKey());
+        uint32_t number = static_cast<uint32_t>(numbers.GetCount());
+        if (known != nullptr)
+            number = *known;
+        else
+            numbers.Set(entry.GetKey(), number);
+        Add(entry.GetValue(), number, kAfterOnly);
+    }
+}
+
+bool GCVTMembershipIndex::KeepName(const GString& name, std::string_view& outBytes)
+{
+    if (name.GetEncoding() == GUTF8Encoding::GetInstance())
+    {
+        // The groups outlive the index, and with them these bytes.
+        const GBuffer& own = name.GetBuffer();
+        outBytes = std::string_view(own.GetData() == nullptr ? "" : own.GetData(),
+                                    static_cast<size_t>(own.GetLength()));
+        return true;
+    }
+    std::string converted;
+    if (!Utf8Key(name, converted))
+        return false;
+    mConverted.push_back(std::move(converted));
+    outBytes = mConverted.back();
+    return true;
+}
+
+void GCVTMembershipIndex::Add(const GCVTGroupInfo& group, uint32_t number, uint32_t sides)
+{
+    const auto name = [&](const GTable<GCVASUser>& users, uint32_t list)
+    {
+        const uint32_t code = sides | list;
+        for (const GCVASUser& user : users)
+        {
+            if (user.IsEmpty())
+                mNamingEmpty.append(reinterpret_cast<const char*>(&code), sizeof(code));
+            std::string_view bytes;
+            if (KeepName(user.GetLogonName(), bytes))
+                mByLogonName.Add(bytes, code);
+            else
+                mHasOddNames = true;
+            if (KeepName(user.GetDisplayName(), bytes))
+                mByDisplayName.Add(bytes, code);
+            else
+                mHasOddNames = true;
+        }
+    };
+    name(group.GetIncludeUsers(), 2 * number);
+    name(group.GetExcludeUsers(), 2 * number + 1);
+}
+
+void GCVTMembershipIndex::NameTable::Reserve(size_t names)
+{
+    size_t capacity = 16;
+    while (capacity < 2 * names + 1)
+        capacity *= 2;
+    mSlots.assign(capacity, Slot{});
+    mCodes.reserve(names);
+}
+
+uint32_t GCVTMembershipIndex::NameTable::HashOf(std::string_view name)
+{
+    return static_cast<uint32_t>(std::hash<std::string_view>{}(name));
+}
+
+size_t GCVTMembershipIndex::NameTable::SlotOf(std::string_view name, uint32_t hash) const
+{
+    const size_t mask = mSlots.size() - 1;
+    size_t at = hash & mask;
+    while (mSlots[at].mFirst != kNone &&
+           (mSlots[at].mHash != hash || mCodes[mSlots[at].mFirst].mName != name))
+        at = (at + 1) & mask;
+    return at;
+}
+
+void GCVTMembershipIndex::NameTable::Add(std::string_view name, uint32_t code)
+{
+    if (mSlots.empty() || 2 * (mCodes.size() + 1) >= mSlots.size())
+    {
+        // Grown by rehashing every name.
+        std::vector<Slot> old = std::move(mSlots);
+        mSlots.assign(old.empty() ? 16 : 2 * old.size(), Slot{});
+        for (const Slot& slot : old)
+        {
+            if (slot.mFirst != kNone)
+                mSlots[SlotOf(mCodes[slot.mFirst].mName, slot.mHash)] = slot;
+        }
+    }
+    const uint32_t hash = HashOf(name);
+    Slot& slot = mSlots[SlotOf(name, hash)];
+    slot.mHash = hash;
+    mCodes.push_back(Code{name, code, slot.mFirst});
+    slot.mFirst = static_cast<uint32_t>(mCodes.size() - 1);
+}
+
+void GCVTMembershipIndex::NameTable::Find(std::string_view name, std::string& outCodes) const
+{
+    outCodes.clear();
+    if (mSlots.empty())
+        return;
+    const Slot& slot = mSlots[SlotOf(name, HashOf(name))];
+    if (slot.mFirst == kNone)
+        return;
+    const Code& first = mCodes[slot.mFirst];
+    if (first.mNext == kNone)
+    {
+        outCodes.assign(reinterpret_cast<const char*>(&first.mCode), sizeof(first.mCode));
+        return;
+    }
+    std::vector<uint32_t> codes;
+    for (uint32_t at = slot.mFirst; at != kNone; at = mCodes[at].mNext)
+        codes.push_back(mCodes[at].mCode);
+    std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    outCodes.assign(reinterpret_cast<const char*>(codes.data()), codes.size() * sizeof(uint32_t));
+}
+
+bool GCVTMembershipIndex::GetSignature(const GString& user, std::string& outSignature) const
+{
+    outSignature.clear();
+    if (mHasOddNames)
+        return false;
+    if (user.IsEmpty())
+    {
+        outSignature = mNamingEmpty;
+        return true;
+    }
+    std::string userKey;
+    if (!Utf8Key(user, userKey))
+        return false;
+    std::string upperKey;
+    if (std::all_of(userKey.begin(), userKey.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    {
+        // ASCII maps to ASCII alone: the text's own upper case, without
+        // the round trip through UTF-16.
+        upperKey = userKey;
+        for (char& c : upperKey)
+        {
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    else
+    {
+        GString upper(user);
+        upper.ToUpper();
+        if (!Utf8Key(upper, upperKey))
+            return false;
+    }
+    std::string byLogon;
+    std::string byDisplay;
+    mByLogonName.Find(upperKey, byLogon);
+    mByDisplayName.Find(userKey, byDisplay);
+    // A user usually stands in the same lists by both names.
+    if (byDisplay.empty() || byLogon == byDisplay)
+    {
+        outSignature = std::move(byLogon);
+        return true;
+    }
+    if (byLogon.empty())
+    {
+        outSignature = std::move(byDisplay);
+        return true;
+    }
+    std::vector<uint32_t> codes((byLogon.size() + byDisplay.size()) / sizeof(uint32_t));
+    std::memcpy(codes.data(), byLogon.data(), byLogon.size());
+    std::memcpy(reinterpret_cast<char*>(codes.data()) + byLogon.size(), byDisplay.data(), byDisplay.size());
+    std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    outSignature.assign(reinterpret_cast<const char*>(codes.data()), codes.size() * sizeof(uint32_t));
+    return true;
+}
+
+bool GCVTGroupSnapshot::Includes(const GString& groupId, const GString& user) const
+{
+    const GCVTGroupInfo* group = mGroups.FindValue(groupId);
+    return group != nullptr && MatchesAny(group->GetIncludeUsers(), user);
+}
+
+bool GCVTGroupSnapshot::Excludes(const GString& groupId, const GString& user) const
+{
+    const GCVTGroupInfo* group = mGroups.FindValue(groupId);
+    return group != nullptr && MatchesAny(group->GetExcludeUsers(), user);
+}
+
+void GetUserGroupIds(const GCVTGroupSnapshot& groups, const GString& user, GTable<GString>& result)
+{
+    result.RemoveAll();
+    MembershipEvaluator membership(user, &groups);
+    for (const auto& entry : groups.GetGroups())
+    {
+        if (membership.IsMember(entry.GetKey()))
+            result.Append(entry.GetKey());
+    }
+}
+
+void CollectGroupPresetFiles(const GCVTGroupTable& groups, const GTable<GString>& memberIds,
+                             const GTable<GFileType*>& kinds, GTable<GCVCPresetFile>& result)
+{
+    GTable<GString> folders;
+    for (const GString& id : memberIds)
+    {
+        if (const GCVTGroupInfo* group = groups.FindValue(id))
+        {
+            for (const GString& folder : group->GetDatabasePaths())
+                folders.AppendUnique(folder);
+        }
+    }
+    std::sort(folders.begin(), folders.end(),
+              [](const GString& a, const GString& b) { return a.Compare(b) < 0; });
+    for (const GString& folder : folders)
+        CollectPresetFilesInFolder(GPathName(folder), kinds, result);
+}
+
+bool IsRestrictedForGroups(const GCVTGroupTable& groups, const GTable<GString>& memberIds, const GBuffer& key)
+{
+    if (memberIds.IsEmpty())
+        return false;
+    for (const GString& id : memberIds)
+    {
+        const GCVTGroupInfo* group = groups.FindValue(id);
+        if (group == nullptr || group->GetRestrictedPresetTypes().Find(key) < 0)
+            return false;
+    }
+    return true;
 }
 
 void CollectUserDatabaseFolders(const GString& user, GTable<GPathName>& result)

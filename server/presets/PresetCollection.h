@@ -11,7 +11,16 @@
 #include "foundation/core/GTable.h"
 #include "foundation/files/GPathName.h"
 #include "foundation/text/GString.h"
+#include "foundation/core/GHashTable.h"
 #include "server/presets/GCVCPresetFile.h"
+#include "server/settings/GCVTGroupInfo.h"
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 class GException;
 class GFileType;
@@ -36,6 +45,99 @@ bool IsUserInGroup(const GString& user, const GString& groupId);
 // relative folder text raises 40068; the files found before stay.
 void CollectUserPresetFiles(const GString& user, const GTable<GFileType*>& kinds,
                             GTable<GCVCPresetFile>& result);
+// A copy of the groups by identifier, for work done outside the settings
+// manager's lock.
+using GCVTGroupTable = GHashTable<GString, GCVTGroupInfo>;
+
+// Such a copy as the membership evaluation reads it.
+class GCVTGroupSnapshot
+{
+public:
+    // The groups must outlive the snapshot.
+    explicit GCVTGroupSnapshot(const GCVTGroupTable& groups) : mGroups(groups) {}
+
+    const GCVTGroupTable& GetGroups() const { return mGroups; }
+    // Whether the group's included (excluded) users name the user, as
+    // GCVASUser::Matches tells.
+    bool Includes(const GString& groupId, const GString& user) const;
+    bool Excludes(const GString& groupId, const GString& user) const;
+
+private:
+    const GCVTGroupTable& mGroups;
+};
+
+// Which user lists of the groups before and after a change name a user.
+// Users with the same signature are in the same groups on both sides, so
+// many users' questions cost a lookup each rather than an evaluation.
+class GCVTMembershipIndex
+{
+public:
+    // The groups must outlive the index.
+    GCVTMembershipIndex(const GCVTGroupTable& before, const GCVTGroupTable& after);
+
+    // The signature as bytes; false when the user or a listed name has no
+    // UTF-8 form, and then only the evaluation tells.
+    bool GetSignature(const GString& user, std::string& outSignature) const;
+
+private:
+    static constexpr uint32_t kBothSides = 0;
+    static constexpr uint32_t kBeforeOnly = 1u << 30;
+    static constexpr uint32_t kAfterOnly = 2u << 30;
+
+    void Add(const GCVTGroupInfo& group, uint32_t number, uint32_t sides);
+
+    // Names to the lists that name them, open-addressed over views of the
+    // names' bytes; each list code: the sides in the top bits, then twice
+    // the group's number, plus one for its excluded users.
+    class NameTable
+    {
+    public:
+        void Reserve(size_t names);
+        void Add(std::string_view name, uint32_t code);
+        // The codes of the name, sorted, as bytes; empty when none.
+        void Find(std::string_view name, std::string& outCodes) const;
+
+    private:
+        static constexpr uint32_t kNone = 0xFFFFFFFFu;
+        struct Slot
+        {
+            uint32_t mHash = 0;
+            uint32_t mFirst = kNone; // into mCodes
+        };
+        struct Code
+        {
+            std::string_view mName;
+            uint32_t mCode;
+            uint32_t mNext;
+        };
+        size_t SlotOf(std::string_view name, uint32_t hash) const;
+        static uint32_t HashOf(std::string_view name);
+
+        std::vector<Slot> mSlots;
+        std::vector<Code> mCodes;
+    };
+
+    // The name's UTF-8 bytes, kept for the index's lifetime; false when it
+    // has none.
+    bool KeepName(const GString& name, std::string_view& outBytes);
+
+    NameTable mByLogonName;
+    NameTable mByDisplayName;
+    std::deque<std::string> mConverted;
+    std::string mNamingEmpty;
+    bool mHasOddNames = false;
+};
+
+// The identifiers of the snapshot's groups that include the user, in table
+// order.
+void GetUserGroupIds(const GCVTGroupSnapshot& groups, const GString& user, GTable<GString>& result);
+// As CollectUserPresetFiles, for the folders of those groups.
+void CollectGroupPresetFiles(const GCVTGroupTable& groups, const GTable<GString>& memberIds,
+                             const GTable<GFileType*>& kinds, GTable<GCVCPresetFile>& result);
+// As GetRestricted, for those groups.
+bool IsRestrictedForGroups(const GCVTGroupTable& groups, const GTable<GString>& memberIds,
+                           const GBuffer& key);
+
 // The folders of every group that includes the user, each once, in group
 // order.
 void CollectUserDatabaseFolders(const GString& user, GTable<GPathName>& result);

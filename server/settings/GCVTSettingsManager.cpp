@@ -227,6 +227,14 @@ void GCVTSettingsManager::Commit(Database&& changed)
         UpdateWatchedDatabases();
 }
 
+void GCVTSettingsManager::CommitGroupChange(Database&& changed)
+{
+    Commit(std::move(changed));
+    // Even with the same paths: a path that was no folder when it was
+    // handed over may be one now, and only a new hand-over watches it.
+    UpdateWatchedDatabases();
+}
+
 GTable<GPathName> GCVTSettingsManager::CollectDatabasePaths(const Database& database)
 {
     GTable<GPathName> paths;
@@ -437,11 +445,11 @@ void GCVTSettingsManager::UpdateGroupInfo(const GCVTGroupInfo& group)
     if (others.Find(group.GetGroupName()) >= 0)
         throw GLngException(kMsgGroupAlreadyExists, group.GetGroupName());
     // Without subscribed clients a change pushes nothing.
-    GCVTGroupChangePushes pushes;
+    GCVTGroupChangePushes pushes(mData.mGroups);
     Database changed = mData;
     changed.mGroups.Set(id, group);
-    Commit(std::move(changed));
-    pushes.CollectAfterAndPost();
+    CommitGroupChange(std::move(changed));
+    pushes.Post(mData.mGroups);
 }
 
 void GCVTSettingsManager::AddGroupTo(Database& database, const GCVTGroupInfo& group, GString& outId)
@@ -470,10 +478,10 @@ void GCVTSettingsManager::AddGroup(const GCVTGroupInfo& group, GString& outId)
     Database changed = mData;
     GString id;
     AddGroupTo(changed, group, id);
-    GCVTGroupChangePushes pushes;
-    Commit(std::move(changed));
+    GCVTGroupChangePushes pushes(mData.mGroups);
+    CommitGroupChange(std::move(changed));
     outId = id;
-    pushes.CollectAfterAndPost();
+    pushes.Post(mData.mGroups);
 }
 
 void GCVTSettingsManager::DuplicateGroup(const GString& id, GString& outId)
@@ -506,15 +514,15 @@ void GCVTSettingsManager::RemoveGroup(const GString& id, GTable<GString>& outCha
     std::lock_guard<std::recursive_mutex> lock(mLock);
     if (!mData.mGroups.Contains(id))
         throw GSimpleException(kMsgRemoveMissingGroup);
-    GCVTGroupChangePushes pushes;
+    GCVTGroupChangePushes pushes(mData.mGroups);
     Database changed = mData;
     changed.mGroups.Remove(id);
     const GTable<GString> groups = RemoveFromGroups(
         changed.mGroups, id, &GCVTGroupInfo::GetIncludeGroups, &GCVTGroupInfo::SetIncludeGroups,
         &GCVTGroupInfo::GetExcludeGroups, &GCVTGroupInfo::SetExcludeGroups);
-    Commit(std::move(changed));
+    CommitGroupChange(std::move(changed));
     outChangedGroups = groups;
-    pushes.CollectAfterAndPost();
+    pushes.Post(mData.mGroups);
 }
 
 void GCVTSettingsManager::CheckPath(const GPathName& path, GLngString& outMessage)

@@ -80,6 +80,8 @@ private:
     void SaveConfig(const Database& database);
     // Saves the changed copy, then keeps it.
     void Commit(Database&& changed);
+    // The same for a change of the groups; the watcher is always told.
+    void CommitGroupChange(Database&& changed);
     void CreateDefaultConfig();
     // The database paths of every group, each once, in group order.
     static GTable<GPathName> CollectDatabasePaths(const Database& database);

@@ -106,7 +106,7 @@ TEST_F(GCVTConnectionTrackerCallsTest, PingGoesToTheRegisteringAddressAndWantsPo
     const std::string log = Log();
     const size_t line = log.find("GssSoapCalls - ");
     ASSERT_NE(line, std::string::npos) << log;
-    EXPECT_NE(log.find(" Sending ping\n", line), std::string::npos) << log;
+    EXPECT_NE(log.find("Sending ping\n", line), std::string::npos) << log;
     EXPECT_EQ(log.find("Failed"), std::string::npos) << log;
 }
 
@@ -169,7 +169,7 @@ TEST_F(GCVTConnectionTrackerCallsTest, PushIsOneRequestWithTheFilesAsTypedParts)
         EXPECT_LT(envelope, first);
         EXPECT_LT(first, second);
     }
-    EXPECT_NE(Log().find(" Sending files\n"), std::string::npos);
+    EXPECT_NE(Log().find("Sending files\n"), std::string::npos);
 }
 
 TEST_F(GCVTConnectionTrackerCallsTest, PushWithoutAttachmentsIsStillMime)

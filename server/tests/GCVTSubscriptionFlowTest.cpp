@@ -1,4 +1,5 @@
 #include "server/clients/GCVTConnectionTracker.h"
+#include "server/clients/GCVTPushSender.h"
 #include "server/clients/GCVTSubscriptions.h"
 #include "server/clients/GCVTUpdateObject.h"
 
@@ -24,6 +25,7 @@
 #include "server/sync/GCVCFileTypeSubscription.h"
 #include "server/sync/SyncFileTypes.h"
 #include "server/watcher/GCVTDatabaseWatcher.h"
+#include "server/watcher/GCVTFileChangedObject.h"
 
 #include <gtest/gtest.h>
 
@@ -182,8 +184,13 @@ TEST_F(GCVTSubscriptionFlowTest, ASubscriptionPushesTheDifferenceEachTime)
     SubscribeClientToFileType(subscription, GBuffer("127.0.0.1"), result);
     EXPECT_TRUE(result.mValue);
 
-    const std::vector<FakeDesktopClient::Request> requests = client.WaitForRequests(2);
-    ASSERT_EQ(requests.size(), 2u);
+    // The second push folds into the first when that one still waits.
+    ASSERT_EQ(
+        GCVToolsLayer::GetExecutor()->WaitForJobs(std::chrono::milliseconds(soaptest::kWaitMilliseconds)), 0);
+    ASSERT_TRUE(GCVTPushSender::Shared().WaitForIdle(std::chrono::milliseconds(soaptest::kWaitMilliseconds)));
+    const std::vector<FakeDesktopClient::Request> requests = client.GetRequests();
+    ASSERT_GE(requests.size(), 1u);
+    ASSERT_LE(requests.size(), 2u);
     for (const FakeDesktopClient::Request& request : requests)
     {
         const std::string body = soaptest::GetHttpBody(request.mMessage);
@@ -295,9 +302,15 @@ protected:
         Tracker().AddSubscription(GCVTClientKey{info.mUserName, info.mURL, info.mPort, GBuffer("127.0.0.1")},
                                   code);
     }
+
+    static GCVTClientKey Key(const char* user, const FakeDesktopClient& client)
+    {
+        const GCVCClientInfo info = ClientInfo(user, client.GetPort());
+        return GCVTClientKey{info.mUserName, info.mURL, info.mPort, GBuffer("127.0.0.1")};
+    }
 };
 
-TEST_F(GCVTUpdateObjectTest, ThePushGoesToEveryConnectionSubscribedToTheKind)
+TEST_F(GCVTUpdateObjectTest, ThePushGoesToEveryConnectionOfTheUser)
 {
     AddGroup("Everybody", mFolder);
     GCVTUpdateObject update(GString("anna"), 5);
@@ -312,14 +325,13 @@ TEST_F(GCVTUpdateObjectTest, ThePushGoesToEveryConnectionSubscribedToTheKind)
     Subscribe("anna", second, 5);
     Subscribe("anna", other, 29);
     update.Run();
-    for (FakeDesktopClient* client : {&first, &second})
+    // Whichever kinds a connection asked for.
+    for (FakeDesktopClient* client : {&first, &second, &other})
     {
         const std::vector<FakeDesktopClient::Request> requests = client->WaitForRequests(1);
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_NE(soaptest::GetHttpBody(requests[0].mMessage).find("\r\n\r\nchanged\r\n"), std::string::npos);
     }
-    // Run sends one push after the other, so the other client was passed by.
-    EXPECT_TRUE(other.GetRequests().empty());
 }
 
 TEST_F(GCVTUpdateObjectTest, AChangeThatAltersNothingSendsNothing)
@@ -374,9 +386,38 @@ TEST_F(GCVTUpdateObjectTest, AnAttachmentGoneBeforeTheRunSendsNothing)
     update.CollectAfter();
     ::unlink((mFolder + "/new.val").c_str());
     FakeDesktopClient client;
+    FakeDesktopClient other;
     Subscribe("anna", client, 5);
-    EXPECT_NE(ThrownMessageID([&] { update.Run(); }), 0);
+    Subscribe("anna", other, 29);
+    EXPECT_NO_THROW(update.Run());
+    ASSERT_TRUE(GCVTPushSender::Shared().WaitForIdle(std::chrono::milliseconds(soaptest::kWaitMilliseconds)));
     EXPECT_TRUE(client.GetRequests().empty());
+    // Both missed it; their next status check makes them sync afresh.
+    for (FakeDesktopClient* desk : {&client, &other})
+        EXPECT_TRUE(Tracker().NeedsReconnect(Key("anna", *desk)));
+    EXPECT_NE(Log().find("http://127.0.0.1:" + std::to_string(client.GetPort()) +
+                         " missed an update, marked for reconnection"),
+              std::string::npos)
+        << Log();
+}
+
+TEST_F(GCVTUpdateObjectTest, AWatcherPushWithAnAttachmentGoneMarksItsClients)
+{
+    AddGroup("Everybody", mFolder);
+    FakeDesktopClient subscribed;
+    FakeDesktopClient other;
+    Subscribe("anna", subscribed, 5);
+    Subscribe("anna", other, 29);
+    GCVTFileChangedObject object(GString("anna"), &GCVTFileChangedObject::SendToSubscribedClients);
+    GCVCFileTypeUpdate& update = object.GetFileTypeUpdate(5);
+    const int32_t index = update.AddAttachment(Path(mFolder + "/gone.val"), Path("gone.val"));
+    update.mFiles.push_back({Path("gone.val"), false, index});
+    object.Run();
+    ASSERT_TRUE(GCVTPushSender::Shared().WaitForIdle(std::chrono::milliseconds(soaptest::kWaitMilliseconds)));
+    EXPECT_TRUE(subscribed.GetRequests().empty());
+    EXPECT_TRUE(Tracker().NeedsReconnect(Key("anna", subscribed)));
+    // It would not have got this kind anyway.
+    EXPECT_FALSE(Tracker().NeedsReconnect(Key("anna", other)));
 }
 } // namespace
 
@@ -390,9 +431,10 @@ TEST_F(GCVTUpdateObjectTest, AGroupChangePushesEachSubscribedConnectionOnce)
     Subscribe("anna", second, 5);
     Subscribe("anna", second, 29);
     AddGroup("Everybody", mFolder);
-    // Every posted push has run once the executor is idle.
+    // Every posted push has run once the executor and the sender are idle.
     ASSERT_EQ(
         GCVToolsLayer::GetExecutor()->WaitForJobs(std::chrono::milliseconds(soaptest::kWaitMilliseconds)), 0);
+    ASSERT_TRUE(GCVTPushSender::Shared().WaitForIdle(std::chrono::milliseconds(soaptest::kWaitMilliseconds)));
     for (FakeDesktopClient* client : {&first, &second})
     {
         const std::vector<FakeDesktopClient::Request> requests = client->GetRequests();
@@ -436,6 +478,7 @@ TEST_F(GCVTUpdateObjectTest, AWatcherPassPushesTheChangedFileToTheSubscribedClie
     ASSERT_EQ(requests.size(), 1u);
     ASSERT_EQ(
         GCVToolsLayer::GetExecutor()->WaitForJobs(std::chrono::milliseconds(soaptest::kWaitMilliseconds)), 0);
+    ASSERT_TRUE(GCVTPushSender::Shared().WaitForIdle(std::chrono::milliseconds(soaptest::kWaitMilliseconds)));
     const std::string body = soaptest::GetHttpBody(requests[0].mMessage);
     EXPECT_NE(body.find("a.val"), std::string::npos);
     EXPECT_EQ(body.find("b.val"), std::string::npos);

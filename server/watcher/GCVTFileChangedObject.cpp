@@ -3,6 +3,7 @@
 #include "foundation/system/GDumpInserters.h"
 #include "foundation/system/GDumpStream.h"
 #include "server/clients/GCVTConnectionTracker.h"
+#include "server/clients/GCVTPushSender.h"
 #include "server/clients/GCVTServedFile.h"
 #include "server/clients/PeerLogText.h"
 #include "server/core/GCVToolsLayer.h"
@@ -66,7 +67,12 @@ void GCVTFileChangedObject::Run()
         // One unreadable file keeps back its kind's update only.
         std::vector<GBuffer> contents;
         if (!ReadAttachments(update, contents))
+        {
+            // The watcher already holds the new digest: without a mark the
+            // clients would never learn of the change.
+            MarkSubscribedClients(mUser, type);
             continue;
+        }
         if (mDeliver)
             mDeliver(mUser, update, contents);
     }
@@ -88,26 +94,38 @@ void GCVTFileChangedObject::SendToSubscribedClients(const GString& user, const G
     data.mRestricted = update.mRestricted;
     for (const GCVCFileTypeUpdate::File& file : update.mFiles)
         data.mFiles.Append(GCVCFileUpdateInfo{file.mPath, file.mDelete, file.mAttachmentIndex});
-    GTable<GBuffer> attachments;
+    auto attachments = std::make_shared<GTable<GBuffer>>();
     for (const GBuffer& content : contents)
-        attachments.Append(content);
+        attachments->Append(content);
 
-    for (const GCVTConnectionInfo& connection : connections)
+    const GBuffer folderName = GetFileTypeFolderName(update.mFileType);
+    const auto log =
+        [folderName](const GCVTConnectionInfo& connection, const GCVCUpdateData& sent, int attachmentCount)
     {
-        if (connection.mSubscriptions.Find(update.mFileType) < 0)
-            continue;
-        {
-            std::lock_guard<std::recursive_mutex> lock(GDump::gDump.GetMutex());
-            GDump::gDump << GDump::TimeStamp << " Sending update for changed files" << std::endl;
-            GDump::gDump << "\t Target: " << PeerLogText(connection.mURL) << ":" << connection.mPort
-                         << std::endl;
-            GDump::gDump << "\t File type: " << GetFileTypeFolderName(update.mFileType) << std::endl;
-            GDump::gDump << "\t Files affected: " << data.mFiles.GetCount() << std::endl;
-            GDump::gDump << "\t Attachments: " << attachments.GetCount() << std::endl;
-            GDump::gDump << "\t Restricted: " << (update.mRestricted ? "yes" : "no") << std::endl;
-        }
-        // A client that refuses is marked by the tracker; the others still
-        // get theirs.
-        tracker->SendUpdate(connection, data, attachments, update.mFileType);
-    }
+        std::lock_guard<std::recursive_mutex> lock(GDump::gDump.GetMutex());
+        GDump::gDump << GDump::TimeStamp << " Sending update for changed files" << std::endl;
+        GDump::gDump << "\t Target: " << PeerLogText(connection.mURL) << ":" << connection.mPort << std::endl;
+        GDump::gDump << "\t File type: " << folderName << std::endl;
+        GDump::gDump << "\t Files affected: " << sent.mFiles.GetCount() << std::endl;
+        GDump::gDump << "\t Attachments: " << attachmentCount << std::endl;
+        GDump::gDump << "\t Restricted: " << (sent.mRestricted ? "yes" : "no") << std::endl;
+    };
+    // Each connection on its own: a client that refuses is marked by the
+    // tracker, one that hangs delays only itself.
+    for (const GCVTConnectionInfo& connection : connections)
+        if (connection.mSubscriptions.Find(update.mFileType) >= 0)
+            GCVTPushSender::Shared().Send(connection, data, attachments, log);
+}
+
+void GCVTFileChangedObject::MarkSubscribedClients(const GString& user, int32_t fileType)
+{
+    GCVTConnectionTracker* tracker = GCVToolsLayer::GetConnectionTracker();
+    if (tracker == nullptr)
+        return;
+    GTable<GCVTConnectionInfo> connections;
+    tracker->GetUserConnections(user, connections);
+    for (int i = connections.GetCount() - 1; i >= 0; --i)
+        if (connections[i].mSubscriptions.Find(fileType) < 0)
+            connections.Remove(i);
+    MarkForReconnection(connections);
 }

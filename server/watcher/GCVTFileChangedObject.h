@@ -41,6 +41,10 @@ public:
     // when one cannot be read.
     static bool ReadAttachments(const GCVCFileTypeUpdate& update, std::vector<GBuffer>& outContents);
 
+    // Marks the user's connections subscribed to the kind for reconnection:
+    // they missed its update.
+    static void MarkSubscribedClients(const GString& user, int32_t fileType);
+
 private:
     GString mUser;
     std::map<int32_t, GCVCFileTypeUpdate> mUpdates;

@@ -1,8 +1,8 @@
 // A desktop client's journey through the running program: it registers and
 // is pinged back, subscribes and gets the difference pushed with the files
-// attached, fetches a listed file, gets the push of a group change (which a
-// client of the same user subscribed to another kind does not), and, once
-// gone, is told to reconnect.
+// attached, fetches a listed file, gets the push of a group change (as does
+// a client of the same user subscribed to another kind), and, once gone, is
+// told to reconnect.
 
 #include "e2e/support/RunningServer.h"
 #include "e2e/support/SyncRequests.h"
@@ -166,7 +166,8 @@ TEST_F(JourneyTest, AClientIsPushedServedAndFinallyToldToReconnect)
     EXPECT_EQ(e2e::ElementText(fetched, "mString"), "7365636f6e64>") << fetched;
     EXPECT_EQ(e2e::ElementText(fetched, "mException"), "") << fetched;
 
-    // A group that adds an action list: pushed to this client only.
+    // A group that adds an action list: pushed to every connection of the
+    // user.
     const std::string more = AddEverybodyGroup("More", mMorePresets);
     updates = desk.WaitForUpdates(2);
     ASSERT_EQ(updates.size(), 2u) << mServer.GetOutput();
@@ -174,7 +175,9 @@ TEST_F(JourneyTest, AClientIsPushedServedAndFinallyToldToReconnect)
     EXPECT_EQ(e2e::ElementTexts(updates[1].mEnvelope, "mAttachmentIndex"), Strings{"0"});
     ASSERT_EQ(updates[1].mAttachments.size(), 1u);
     EXPECT_EQ(updates[1].mAttachments[0].mContent, "fourth");
-    EXPECT_EQ(profiles.GetRequests().size(), 2u) << "the ping and the subscription's push only";
+    const std::vector<FakeDesktopClient::Request> profileUpdates = profiles.WaitForUpdates(2);
+    ASSERT_EQ(profileUpdates.size(), 2u) << mServer.GetOutput();
+    EXPECT_EQ(e2e::ElementTexts(profileUpdates[1].mEnvelope, "mFilePath"), Strings{"d.val"});
 
     // The client goes away: the next push fails and marks it.
     desk.GoAway();
@@ -190,8 +193,8 @@ TEST_F(JourneyTest, AClientIsPushedServedAndFinallyToldToReconnect)
     while (status != "eCheckStatus-DoReconnect" && std::chrono::steady_clock::now() < deadline)
         status = CheckStatus(client);
     EXPECT_EQ(status, "eCheckStatus-DoReconnect");
+    EXPECT_EQ(profiles.WaitForUpdates(3).size(), 3u) << "it took the removal";
     EXPECT_EQ(CheckStatus(profileClient), "eCheckStatus-Ok");
-    EXPECT_EQ(profiles.GetRequests().size(), 2u);
 }
 
 } // namespace

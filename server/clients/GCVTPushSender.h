@@ -1,0 +1,114 @@
+#pragma once
+
+// Sends the pushes of the server to desktop clients, each connection on its
+// own: at most one call is in flight per connection, so a client that takes
+// a push and never answers delays only its own later pushes. While a call
+// runs, the next push of the same kind for that connection waits; a newer one
+// of that kind is folded into it, its files replacing the waiting ones of the
+// same path. The pushes go out on a bounded set of threads that stay for a
+// while when idle; what cannot be queued is logged and counted.
+//
+// One sender per process. The tools layer opens it at its start and closes it
+// at its stop, after the calls to clients were cut.
+
+#include "foundation/core/GBuffer.h"
+#include "foundation/core/GTable.h"
+#include "server/clients/GCVTConnectionInfo.h"
+#include "server/sync/GCVCUpdateData.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+
+class GCVTPushSender
+{
+public:
+    // Threads sending at once; more connections than this that all hang keep
+    // the rest waiting.
+    static constexpr int kGreatestThreads = 256;
+    // Pushes waiting in all (one per connection and kind).
+    static constexpr int kGreatestQueued = 4096;
+    // An idle thread ends after this long without work.
+    static constexpr std::chrono::seconds kIdleEnd{30};
+
+    using Contents = std::shared_ptr<const GTable<GBuffer>>;
+    // Writes the log block of one call right before it is made.
+    using LogBlock =
+        std::function<void(const GCVTConnectionInfo& client, const GCVCUpdateData& update, int attachments)>;
+    // Makes the call; true when the client took the push. The tracker's
+    // SendUpdate unless a test sets another.
+    using Call = std::function<bool(const GCVTConnectionInfo& client, const GCVCUpdateData& update,
+                                    const GTable<GBuffer>& attachments, int32_t code)>;
+
+    static GCVTPushSender& Shared();
+
+    // Queues one push; returns at once. False (logged and counted) when the
+    // sender is closed or the queue is full.
+    bool Send(const GCVTConnectionInfo& client, const GCVCUpdateData& update, Contents contents,
+              LogBlock log);
+
+    // Accepts pushes again after Close.
+    void Open();
+    // Drops the waiting pushes and refuses new ones; waits within the bound
+    // for the calls in flight and the threads to end. The number of threads
+    // still there when the bound passed, 0 when all ended.
+    int Close(std::chrono::milliseconds bound);
+
+    // For tests: waits until nothing waits and nothing is in flight; false
+    // when the bound passed first.
+    bool WaitForIdle(std::chrono::milliseconds bound);
+    int GetThreadCount();
+    int64_t GetDroppedCount();
+    void SetCall(Call call);
+
+    // Folds a later update of the same kind into an earlier one: the later
+    // entries replace the earlier ones of the same path, the restricted flag
+    // is the later one, and the attachments follow the entries.
+    static void Fold(GCVCUpdateData& update, GTable<GBuffer>& contents, const GCVCUpdateData& later,
+                     const GTable<GBuffer>& laterContents);
+
+private:
+    struct Pending
+    {
+        GCVCUpdateData mUpdate;
+        Contents mContents;
+        LogBlock mLog;
+    };
+    struct Connection
+    {
+        GCVTConnectionInfo mClient;
+        // The waiting pushes, one per kind, oldest kind first.
+        std::list<Pending> mPending;
+        bool mInFlight = false;
+    };
+
+    GCVTPushSender() = default;
+
+    Connection& ConnectionLocked(const GCVTConnectionInfo& client);
+    void StartThreadIfNeededLocked(std::unique_lock<std::mutex>& lock);
+    void RunThread();
+    void Drop(const GCVTConnectionInfo& client, int32_t code, const char* why);
+
+    std::mutex mMutex;
+    std::condition_variable mWork;
+    std::condition_variable mChanged;
+    std::list<Connection> mConnections;
+    // Connections with a waiting push and no call in flight, in turn order.
+    std::deque<Connection*> mReady;
+    int mQueued = 0;
+    int mInFlight = 0;
+    int mThreads = 0;
+    int mIdleThreads = 0;
+    int64_t mDropped = 0;
+    bool mClosed = false;
+    Call mCall;
+};
+
+// Marks each client for reconnection, with a log line: it missed a push, and
+// its next status check makes it sync afresh.
+void MarkForReconnection(const GTable<GCVTConnectionInfo>& clients);
