@@ -211,6 +211,11 @@ void AboutLayer::DetachObserver(GObserverT<>* observer)
     sNotifier.Detach(observer);
 }
 
+bool AboutLayer::IsObserverAttached(GObserverT<>* observer)
+{
+    return sNotifier.IsAttached(observer);
+}
+
 void AboutLayer::NotifyObservers()
 {
     sAboutShown = true;

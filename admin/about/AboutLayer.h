@@ -44,6 +44,7 @@ void ShowAboutDialog(QWidget* parent, int tab, bool* changed = nullptr);
 
 void AttachObserver(GObserverT<>* observer);
 void DetachObserver(GObserverT<>* observer);
+bool IsObserverAttached(GObserverT<>* observer);
 void NotifyObservers();
 bool WasAboutShown();
 

@@ -214,7 +214,9 @@ TEST_F(AboutLayerTest, TabTwoOpensOnTheSupportInfoAndBuildsTheReport)
     ASSERT_TRUE(AboutLayer::Initialize());
     AboutLayer::SetBranding(std::make_unique<GCVABranding>());
     Watcher watcher;
+    EXPECT_FALSE(AboutLayer::IsObserverAttached(&watcher));
     AboutLayer::AttachObserver(&watcher);
+    EXPECT_TRUE(AboutLayer::IsObserverAttached(&watcher));
     int currentTab = -1;
     bool changed = true;
     CloseAboutWhenIdle(&currentTab);
@@ -225,6 +227,7 @@ TEST_F(AboutLayerTest, TabTwoOpensOnTheSupportInfoAndBuildsTheReport)
     EXPECT_TRUE(AboutLayer::WasAboutShown());
     EXPECT_EQ(watcher.mUpdates, 1);
     AboutLayer::DetachObserver(&watcher);
+    EXPECT_FALSE(AboutLayer::IsObserverAttached(&watcher));
 }
 
 TEST_F(AboutLayerTest, AChangeOfTheToolIsAnnouncedOnSignal401)

@@ -58,6 +58,8 @@ public:
         observer->RemoveSubject(this);
     }
 
+    bool IsAttached(GObserverT<TTag>* observer) const { return mObservers.Find(observer) >= 0; }
+
     // Calls Update on every observer, highest aspect first. Observers that
     // detach during the walk are handled as the live table iteration does.
     void Notify()
