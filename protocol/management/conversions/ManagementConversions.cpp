@@ -4,6 +4,7 @@
 #include "foundation/core/GRangeList.h"
 #include "foundation/errors/GException.h"
 #include "foundation/text/GASCIIEncoding.h"
+#include "foundation/text/GStdStringBridge.h"
 #include "foundation/text/GUTF8Encoding.h"
 
 #include <cstring>
@@ -24,6 +25,53 @@ GString TextOfEmptyMessage()
     return text;
 }
 
+GString Readable(const GString& text)
+{
+    const std::string bytes = ToReadableUTF8(text);
+    return GString::FromUTF8(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+// The message with every text and path made readable before its text form is
+// written: the form counts the units of each text, so escaping afterwards
+// would break it.
+GLngString ReadableMessage(const GLngString& in)
+{
+    GLngString out =
+        in.HasStringID() ? GLngString(in.GetStringID()) : GLngString(Readable(in.GetLiteralText()));
+    for (int i = 0; i < in.GetArgumentCount(); ++i)
+    {
+        const GLngString::Argument& argument = in.GetArgument(i);
+        switch (argument.GetKind())
+        {
+        case GLngString::kKindStringID:
+            out.AddStringIDArgument(argument.GetInt());
+            break;
+        case GLngString::kKindInt:
+            out.AddIntArgument(argument.GetInt());
+            break;
+        case GLngString::kKindText:
+            out.AddArgument(Readable(argument.GetText()));
+            break;
+        case GLngString::kKindPath:
+        {
+            GPathName path;
+            path.SetString(Readable(argument.GetPath()->GetString()));
+            out.AddArgument(std::move(path));
+            break;
+        }
+        case GLngString::kKindMessage:
+            out.AddArgument(ReadableMessage(*argument.GetMessage()));
+            break;
+        case GLngString::kKindMeasure:
+            out.AddMeasureArgument(argument.GetDouble());
+            break;
+        default:
+            break;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 void ConvertStringToSoap(const GString& in, std::string& out)
@@ -33,8 +81,8 @@ void ConvertStringToSoap(const GString& in, std::string& out)
         out.clear();
         return;
     }
-    GBuffer bytes = in.GetBytes(UTF8());
-    out.assign(bytes.GetData(), static_cast<size_t>(bytes.GetLength()));
+    // A file name's stray bytes go out as "\xNN" rather than emptying the text.
+    out = ToReadableUTF8(in);
 }
 
 void ConvertStringFromSoap(const std::string& in, GString& out)
@@ -119,6 +167,13 @@ void ConvertMessageToSoap(const GLngString& in, std::string& out)
 {
     GString text;
     in.ToText(text);
+    GBuffer bytes;
+    if (text.GetBytes(bytes, UTF8()) == GEncoding::kStatusComplete)
+    {
+        out.assign(bytes.GetData() == nullptr ? "" : bytes.GetData(), static_cast<size_t>(bytes.GetLength()));
+        return;
+    }
+    ReadableMessage(in).ToText(text);
     ConvertStringToSoap(text, out);
 }
 

@@ -22,7 +22,8 @@
 class GBuffer;
 class GRangeList;
 
-// An empty text clears the member; otherwise the text in UTF-8.
+// An empty text clears the member; otherwise the text in UTF-8, the stray
+// bytes of a file name that is not UTF-8 written as "\xNN".
 void ConvertStringToSoap(const GString& in, std::string& out);
 // The bytes up to the first zero byte, as UTF-8.
 void ConvertStringFromSoap(const std::string& in, GString& out);
@@ -47,7 +48,8 @@ void ConvertRangeListToSoap(const GRangeList& in, std::string& out);
 // what the parser left.
 void ConvertRangeListFromSoap(const std::string& in, GRangeList& out);
 
-// A localisable message in its text form.
+// A localisable message in its text form; texts and paths in it that have
+// no UTF-8 form are made readable as above first.
 void ConvertMessageToSoap(const GLngString& in, std::string& out);
 // An empty text, or the text form of the empty message, is success; a text
 // that is not a message's text form becomes a literal message of that text,
