@@ -9,6 +9,7 @@
 #include "foundation/prefs/GStringManager.h"
 #include "foundation/system/GDumpStream.h"
 #include "foundation/system/GflApplicationInfo.h"
+#include "foundation/text/GStdStringBridge.h"
 #include "foundation/text/GUTF8Encoding.h"
 #include "foundation/errors/GStringTableEntry.h"
 #include "server/app/GCVSDataFolder.h"
@@ -163,7 +164,7 @@ int GCVSApplication::ServiceMain()
                 provider->GetSupportInfo(report, false);
             else
                 report = GString("SupportInfo is not yet initialized");
-            WriteOut(Utf8(report) + "\n");
+            WriteOut(ToReadableUTF8(report) + "\n");
         }
         else if (mLine.mMode == GCVSCommandLine::kUsage)
         {
@@ -176,7 +177,7 @@ int GCVSApplication::ServiceMain()
     }
     catch (const GException& exception)
     {
-        WriteOut(Utf8(exception.GetMessageText()) + "\n");
+        WriteOut(ToReadableUTF8(exception.GetMessageText()) + "\n");
         status = 1;
     }
     catch (...)

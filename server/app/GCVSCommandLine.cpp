@@ -1,6 +1,7 @@
 #include "server/app/GCVSCommandLine.h"
 
 #include "foundation/system/GDebugOptions.h"
+#include "foundation/text/GStdStringBridge.h"
 #include "foundation/text/GUTF8Encoding.h"
 #include "server/net/PortList.h"
 
@@ -107,7 +108,7 @@ void ParseServerCommandLine(const GTable<GString>& arguments, GCVSCommandLine& i
             if (!GDump::ProcessDebugOption(arguments, IsServerOption, index, flag))
             {
                 ++index;
-                ioLine.mOutput += "\nUnsupported option: " + Utf8(argument) + "\n";
+                ioLine.mOutput += "\nUnsupported option: " + ToReadableUTF8(argument) + "\n";
                 ioLine.mMode = GCVSCommandLine::kUsage;
             }
         }

@@ -1,8 +1,8 @@
 #include "server/clients/PeerLogText.h"
 
 #include "foundation/core/GBuffer.h"
+#include "foundation/text/GStdStringBridge.h"
 #include "foundation/text/GString.h"
-#include "foundation/text/GUTF8Encoding.h"
 
 namespace
 {
@@ -97,5 +97,5 @@ std::string PeerLogText(const GBuffer& bytes, size_t limit)
 
 std::string PeerLogText(const GString& text, size_t limit)
 {
-    return PeerLogText(text.GetBytes(GUTF8Encoding::GetInstance()), limit);
+    return PeerLogText(ToReadableUTF8(text), limit);
 }

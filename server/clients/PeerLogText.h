@@ -20,5 +20,5 @@ constexpr size_t kPeerLogTextLimit = 1024;
 // character cut in two; a longer text ends in "... (N bytes)".
 std::string PeerLogText(std::string_view text, size_t limit = kPeerLogTextLimit);
 std::string PeerLogText(const GBuffer& bytes, size_t limit = kPeerLogTextLimit);
-// As UTF-8.
+// As UTF-8, the stray bytes of a file name that is not UTF-8 as "\xNN".
 std::string PeerLogText(const GString& text, size_t limit = kPeerLogTextLimit);

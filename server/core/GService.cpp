@@ -4,7 +4,6 @@
 #include "foundation/errors/GException.h"
 #include "foundation/files/GCommandArgs.h"
 #include "foundation/text/GStdStringBridge.h"
-#include "foundation/text/GUTF8Encoding.h"
 #include "server/core/platform/PLinuxService.h"
 
 #include <cstdio>
@@ -100,7 +99,7 @@ int GService::ServiceMain()
 
 int GService::HandleException(const GException& exception)
 {
-    const std::string text = ToStdString(exception.GetMessageWithContextText(), GUTF8Encoding::GetInstance());
+    const std::string text = ToReadableUTF8(exception.GetMessageWithContextText());
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
