@@ -2,22 +2,13 @@
 
 #include "foundation/errors/GException.h"
 #include "foundation/system/GDumpStream.h"
+#include "foundation/text/GStdStringBridge.h"
 #include "foundation/text/GUTF8Encoding.h"
 #include "server/core/GCVToolsLayer.h"
 #include "server/core/GService.h"
 #include "server/core/platform/PLinuxService.h"
 #include "server/detection/PLinuxCVTServerDetectorReply.h"
 #include "server/soap/SoapServerAccess.h"
-
-namespace
-{
-std::string Utf8(const GString& text)
-{
-    const GBuffer bytes = text.GetBytes(GUTF8Encoding::GetInstance());
-    return std::string(bytes.GetData() != nullptr ? bytes.GetData() : "",
-                       static_cast<size_t>(bytes.GetLength()));
-}
-} // namespace
 
 GCVSStartUp::GCVSStartUp(GService& service, const GRangeList& managePorts, const GRangeList& syncPorts,
                          std::string adminGroup)
@@ -64,7 +55,7 @@ void GCVSStartUp::Run()
     {
         std::lock_guard<std::mutex> lock(mLock);
         mFailed = true;
-        mFailure = Utf8(exception.GetMessageText());
+        mFailure = ToStdString(exception.GetMessageText(), GUTF8Encoding::GetInstance());
     }
     catch (const std::exception& exception)
     {

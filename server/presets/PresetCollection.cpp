@@ -7,6 +7,7 @@
 #include "foundation/files/GFileType.h"
 #include "foundation/platform/linux/PLinuxFolderTrail.h"
 #include "foundation/system/GDumpStream.h"
+#include "foundation/text/GStdStringBridge.h"
 #include "foundation/text/GUTF8Encoding.h"
 #include "server/core/GCVToolsLayer.h"
 #include "server/digest/GCVCFileFacts.h"
@@ -28,12 +29,6 @@
 
 namespace
 {
-std::string Utf8(const GString& text)
-{
-    const GBuffer bytes = text.GetBytes(GUTF8Encoding::GetInstance());
-    return std::string(bytes.GetData() == nullptr ? "" : bytes.GetData(), bytes.GetLength());
-}
-
 GCVTSettingsManager& Settings()
 {
     GCVTSettingsManager* manager = GCVToolsLayer::GetSettingsManager();
@@ -76,8 +71,9 @@ bool MatchesAny(const GTable<GCVASUser>& users, const GString& user)
 
 void LogSkipped(const GPathName& item, const char* reason)
 {
-    GDump::gDump << GDump::TimeStamp << " Preset collection - skipped " << Utf8(item.GetNativePath()) << ": "
-                 << reason << std::endl;
+    GDump::gDump << GDump::TimeStamp << " Preset collection - skipped "
+                 << ToStdString(item.GetNativePath(), GUTF8Encoding::GetInstance()) << ": " << reason
+                 << std::endl;
 }
 
 // The native bytes of the item of the folder.
@@ -910,7 +906,7 @@ bool GetRestrictedForFileType(const GString& user, int fileTypeCode)
 
 void LogException(const GException& exception)
 {
-    const std::string text = Utf8(exception.GetMessageText());
+    const std::string text = ToStdString(exception.GetMessageText(), GUTF8Encoding::GetInstance());
     std::lock_guard<std::recursive_mutex> lock(GDump::gDump.GetMutex());
     GDump::gDump << GDump::TimeStamp << " " << text << std::endl;
 }
