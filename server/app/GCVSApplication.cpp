@@ -9,6 +9,7 @@
 #include "foundation/prefs/GStringManager.h"
 #include "foundation/system/GDumpStream.h"
 #include "foundation/system/GflApplicationInfo.h"
+#include "foundation/text/GStdStringBridge.h"
 #include "foundation/text/GUTF8Encoding.h"
 #include "foundation/errors/GStringTableEntry.h"
 #include "server/app/GCVSDataFolder.h"
@@ -60,13 +61,6 @@ void WriteOut(const std::string& text)
     std::fflush(stdout);
 }
 
-std::string Utf8(const GString& text)
-{
-    const GBuffer bytes = text.GetBytes(GUTF8Encoding::GetInstance());
-    return std::string(bytes.GetData() != nullptr ? bytes.GetData() : "",
-                       static_cast<size_t>(bytes.GetLength()));
-}
-
 GPathName MachineFolder()
 {
     return GFileSystem::GetSpecialFolder(GSpecialFolder::kMakerMachinePreferences);
@@ -81,7 +75,7 @@ std::string PortListText(const GRangeList& list)
 {
     GString text;
     list.ToText(text, 0, GString(","), GString("-"));
-    return Utf8(text);
+    return ToStdString(text, GUTF8Encoding::GetInstance());
 }
 } // namespace
 
@@ -163,7 +157,7 @@ int GCVSApplication::ServiceMain()
                 provider->GetSupportInfo(report, false);
             else
                 report = GString("SupportInfo is not yet initialized");
-            WriteOut(Utf8(report) + "\n");
+            WriteOut(ToStdString(report, GUTF8Encoding::GetInstance()) + "\n");
         }
         else if (mLine.mMode == GCVSCommandLine::kUsage)
         {
@@ -176,11 +170,12 @@ int GCVSApplication::ServiceMain()
     }
     catch (const GException& exception)
     {
-        WriteOut(Utf8(exception.GetMessageText()) + "\n");
+        WriteOut(ToStdString(exception.GetMessageText(), GUTF8Encoding::GetInstance()) + "\n");
         status = 1;
     }
     catch (...)
     {
+        // Nothing to show for it beyond the exit status.
         status = 1;
     }
     try
@@ -189,6 +184,7 @@ int GCVSApplication::ServiceMain()
     }
     catch (...)
     {
+        // The process ends now: a failing clean-up must not change its status.
     }
     return status;
 }
@@ -212,7 +208,8 @@ int GCVSApplication::RunServer()
 
     GCVToolsLayer tools(md5File, true, libraryFolder);
     GCVSStartUp startUp(*this, mLine.mManagePorts, mLine.mSyncPorts,
-                        Utf8(GPreferences::GetString(GBuffer(kSection), GBuffer(kAdminGroupKey))));
+                        ToStdString(GPreferences::GetString(GBuffer(kSection), GBuffer(kAdminGroupKey)),
+                                    GUTF8Encoding::GetInstance()));
     {
         GDump::LevelScope level(kStartUpLevel);
         GDump::gDump << " - Tools layer initialised" << std::endl;
