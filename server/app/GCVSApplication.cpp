@@ -61,13 +61,6 @@ void WriteOut(const std::string& text)
     std::fflush(stdout);
 }
 
-std::string Utf8(const GString& text)
-{
-    const GBuffer bytes = text.GetBytes(GUTF8Encoding::GetInstance());
-    return std::string(bytes.GetData() != nullptr ? bytes.GetData() : "",
-                       static_cast<size_t>(bytes.GetLength()));
-}
-
 GPathName MachineFolder()
 {
     return GFileSystem::GetSpecialFolder(GSpecialFolder::kMakerMachinePreferences);
@@ -82,7 +75,7 @@ std::string PortListText(const GRangeList& list)
 {
     GString text;
     list.ToText(text, 0, GString(","), GString("-"));
-    return Utf8(text);
+    return ToStdString(text, GUTF8Encoding::GetInstance());
 }
 } // namespace
 
@@ -182,6 +175,7 @@ int GCVSApplication::ServiceMain()
     }
     catch (...)
     {
+        // Nothing to show for it beyond the exit status.
         status = 1;
     }
     try
@@ -190,6 +184,7 @@ int GCVSApplication::ServiceMain()
     }
     catch (...)
     {
+        // The process ends now: a failing clean-up must not change its status.
     }
     return status;
 }
@@ -213,7 +208,8 @@ int GCVSApplication::RunServer()
 
     GCVToolsLayer tools(md5File, true, libraryFolder);
     GCVSStartUp startUp(*this, mLine.mManagePorts, mLine.mSyncPorts,
-                        Utf8(GPreferences::GetString(GBuffer(kSection), GBuffer(kAdminGroupKey))));
+                        ToStdString(GPreferences::GetString(GBuffer(kSection), GBuffer(kAdminGroupKey)),
+                                    GUTF8Encoding::GetInstance()));
     {
         GDump::LevelScope level(kStartUpLevel);
         GDump::gDump << " - Tools layer initialised" << std::endl;

@@ -10,16 +10,9 @@ namespace
 const char* const kServerOptions[] = {
     "-h", "-v", "-mp", "-sp", "-help", "-version", "-manage_port", "-sync_port", kSharedPreferencesOption};
 
-std::string Utf8(const GString& text)
-{
-    const GBuffer bytes = text.GetBytes(GUTF8Encoding::GetInstance());
-    return std::string(bytes.GetData() != nullptr ? bytes.GetData() : "",
-                       static_cast<size_t>(bytes.GetLength()));
-}
-
 bool Is(const GString& argument, const char* option)
 {
-    return Utf8(argument) == option;
+    return ToStdString(argument, GUTF8Encoding::GetInstance()) == option;
 }
 
 // The value of a port option at index, which stands on the option.
@@ -30,7 +23,7 @@ void TakePortOption(const GTable<GString>& arguments, int32_t& index, const char
     ++index;
     if (index >= arguments.GetCount() || IsServerOption(arguments[index]))
     {
-        ioLine.mOutput += "Missing argument for " + Utf8(option) + "\n";
+        ioLine.mOutput += "Missing argument for " + ToStdString(option, GUTF8Encoding::GetInstance()) + "\n";
         ioLine.mMode = GCVSCommandLine::kUsage;
         return;
     }
@@ -43,7 +36,8 @@ void TakePortOption(const GTable<GString>& arguments, int32_t& index, const char
     }
     if (!ParsePortList(value, ioList))
     {
-        ioLine.mOutput += "Invalid port for option " + Utf8(option) + "\n";
+        ioLine.mOutput +=
+            "Invalid port for option " + ToStdString(option, GUTF8Encoding::GetInstance()) + "\n";
         ioLine.mMode = GCVSCommandLine::kUsage;
     }
 }
@@ -51,7 +45,7 @@ void TakePortOption(const GTable<GString>& arguments, int32_t& index, const char
 
 bool IsServerOption(const GString& argument)
 {
-    const std::string text = Utf8(argument);
+    const std::string text = ToStdString(argument, GUTF8Encoding::GetInstance());
     for (const char* option : kServerOptions)
         if (text == option)
             return true;
@@ -144,6 +138,6 @@ std::string GetServerUsageText()
         "will be used.\n"
         "                            Use \"-sp default\" to restore the default port.\n"
         "Additional options for trouble shooting purposes: \n";
-    text += Utf8(GDump::GetDebugOptionsUsage(GString("")));
+    text += ToStdString(GDump::GetDebugOptionsUsage(GString("")), GUTF8Encoding::GetInstance());
     return text;
 }

@@ -46,6 +46,7 @@ GCVTPushSender::Contents ReadOrMark(const GCVTPush& push, const GTable<GCVTConne
     }
     catch (...)
     {
+        // Whatever the failure, the push is off: logged and marked below.
     }
     GDump::gDump << GDump::TimeStamp << " Sending update of file type " << push.mUpdate.mFileType
                  << " failed: an attachment cannot be read" << std::endl;

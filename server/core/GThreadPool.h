@@ -25,7 +25,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 template <class TJob> class GThreadPool
@@ -94,6 +96,10 @@ public:
             delete job;
         }
     }
+
+    // Posts a job that the pool owns from now on: it is deleted once it has
+    // run, or unrun when the pool refuses or cancels it.
+    void Post(std::unique_ptr<std::remove_pointer_t<TJob>> job) { Post(job.release(), true); }
 
     // Returns once every posted job has finished (and, with delete-after-run,
     // has been deleted). Sleeps while it waits.

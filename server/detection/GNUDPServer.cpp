@@ -50,7 +50,10 @@ bool GNUDPServer::Listen(int port)
 void GNUDPServer::Stop()
 {
     mStop.store(true);
-    GNWaitForLoopEnd(mRunning);
+    {
+        std::unique_lock<std::mutex> lock(mLoopLock);
+        mLoopEnded.wait(lock, [this] { return !mRunning.load(std::memory_order_acquire); });
+    }
     mImp->Deactivate();
 }
 
@@ -69,6 +72,9 @@ void GNUDPServer::Run()
             GDump::LogCurrentException("GNUDPServer::Run");
         }
     }
-    // The last touch of this object: Stop or the destructor may delete it now.
+    // The last touch of this object: once the lock is released, Stop or the
+    // destructor may delete it.
+    std::lock_guard<std::mutex> lock(mLoopLock);
     mRunning.store(false, std::memory_order_release);
+    mLoopEnded.notify_all();
 }

@@ -7,7 +7,9 @@
 #include "foundation/platform/unix/PUNIXThreadImp.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 
 class GNUDPServerCallbacks;
@@ -35,6 +37,9 @@ public:
 private:
     std::atomic<bool> mRunning{false};
     std::atomic<bool> mStop{false};
+    // The loop clears mRunning under this lock and wakes Stop with it.
+    std::mutex mLoopLock;
+    std::condition_variable mLoopEnded;
     std::unique_ptr<GNUDPServerImp> mImp;
     std::string mListenError;
 };

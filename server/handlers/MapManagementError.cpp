@@ -21,6 +21,7 @@ GLngString ClassifyCurrentException()
     }
     catch (...)
     {
+        // None of ours: the client gets the general text, not the details.
         return GLngString(GString::FromUTF8(kUnsupportedServerException));
     }
 }
@@ -36,6 +37,7 @@ void MapManagementError(GCVAServiceSoap::ReturnValue& outAnswer)
     }
     catch (...)
     {
+        // The message could not be converted: the general text still answers.
         outAnswer.mError = kUnsupportedServerException;
     }
 }
@@ -49,6 +51,7 @@ std::string DescribeCurrentException()
     }
     catch (...)
     {
+        // The text could not be converted: the general text still answers.
         return kUnsupportedServerException;
     }
 }

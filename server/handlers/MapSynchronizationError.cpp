@@ -37,6 +37,8 @@ GLngString ClassifySyncException()
     }
     catch (...)
     {
+        // Out of memory even for the general text: an empty message, which
+        // the callers answer with the general text as a plain string.
         return GLngString();
     }
 }
@@ -55,6 +57,7 @@ void MapSynchronizationError(GCVCServiceSoap::ReturnValue& outAnswer)
     }
     catch (...)
     {
+        // The message could not be converted: the general text still answers.
         outAnswer.mException = kUnsupportedSyncException;
         outAnswer.mExceptionID.clear();
     }
@@ -74,6 +77,7 @@ void MapSynchronizationError(GCVCServiceSoap::BoolReturnValue& outAnswer, const 
     }
     catch (...)
     {
+        // The message could not be translated: the general text still answers.
         outAnswer.mLngError = kUnsupportedSyncException;
         outAnswer.mTranslatedError.clear();
         outAnswer.mBool = false;
@@ -90,6 +94,7 @@ std::string DescribeSyncException()
     }
     catch (...)
     {
+        // The text could not be converted: the general text still answers.
         return kUnsupportedSyncException;
     }
 }

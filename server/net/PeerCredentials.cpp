@@ -1,5 +1,8 @@
 #include "server/net/PeerCredentials.h"
 
+#include "foundation/platform/unix/PUNIXFileDescriptor.h"
+#include "foundation/platform/unix/PUNIXRetry.h"
+
 #include <arpa/inet.h>
 #include <grp.h>
 #include <linux/inet_diag.h>
@@ -86,9 +89,10 @@ Lookup LookUpByDiagnostics(int socket, uid_t& outUid)
     Ends ends;
     if (!ReadEnds(socket, ends))
         return Lookup::kUnknown;
-    const int diag = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
-    if (diag < 0)
+    const PUNIXFileDescriptor diagSocket(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+    if (!diagSocket.IsValid())
         return Lookup::kUnknown;
+    const int diag = diagSocket.Get();
     timeval bound{2, 0};
     (void)setsockopt(diag, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
 
@@ -115,11 +119,11 @@ Lookup LookUpByDiagnostics(int socket, uid_t& outUid)
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
     Lookup result = Lookup::kUnknown;
-    if (sendto(diag, &message, sizeof message, 0, reinterpret_cast<const sockaddr*>(&kernel),
-               sizeof kernel) == static_cast<ssize_t>(sizeof message))
+    if (PUNIXRetry(::sendto, diag, &message, sizeof message, 0, reinterpret_cast<const sockaddr*>(&kernel),
+                   sizeof kernel) == static_cast<ssize_t>(sizeof message))
     {
         alignas(nlmsghdr) char answer[8192];
-        const ssize_t got = recv(diag, answer, sizeof answer, 0);
+        const ssize_t got = PUNIXRetry(::recv, diag, answer, sizeof answer, 0);
         if (got > 0)
         {
             // The exact lookup answers with one message: the socket, or an error.
@@ -143,7 +147,6 @@ Lookup LookUpByDiagnostics(int socket, uid_t& outUid)
             }
         }
     }
-    close(diag);
     return result;
 }
 } // namespace

@@ -41,11 +41,6 @@ const char kUsersAndGroups[] = "These Users and Groups";
 const char kTrue[] = "true";
 const char kFalse[] = "false";
 
-GEncoding* UTF8()
-{
-    return GUTF8Encoding::GetInstance();
-}
-
 bool IsGroupSection(const GBuffer& name, GString& outId)
 {
     const GBuffer prefix(kGroupPrefix);
@@ -58,7 +53,7 @@ bool IsGroupSection(const GBuffer& name, GString& outId)
 GBuffer GroupSection(const GString& id)
 {
     GBuffer name(kGroupPrefix);
-    name += id.GetBytes(UTF8());
+    name += id.GetBytes(GUTF8Encoding::GetInstance());
     return name;
 }
 
@@ -66,7 +61,7 @@ GBuffer GroupSection(const GString& id)
 // gives 0), saturated instead of overflowing, then cut to 32 bits.
 int32_t ReadInterval(const GString& text)
 {
-    const GBuffer bytes = text.GetBytes(UTF8());
+    const GBuffer bytes = text.GetBytes(GUTF8Encoding::GetInstance());
     const char* p = bytes.GetData();
     const char* end = p + bytes.GetLength();
     while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v'))
@@ -160,7 +155,7 @@ GCVTGroupInfo ReadGroup(const GString& id, const GPrefModule::Section& keys)
             ParseConfigList(value, texts);
             GTable<GBuffer> kinds;
             for (const GString& text : texts)
-                kinds.Append(text.GetBytes(UTF8()));
+                kinds.Append(text.GetBytes(GUTF8Encoding::GetInstance()));
             group.SetRestrictedPresetTypes(kinds);
         }
     }

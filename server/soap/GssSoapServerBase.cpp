@@ -1,16 +1,10 @@
 #include "server/soap/GssSoapServerBase.h"
 
+#include "foundation/text/GStdStringBridge.h"
 #include "foundation/text/GUTF8Encoding.h"
 #include "foundation/system/GDumpStream.h"
 #include "server/core/GThreadPoolSupport.h"
 #include "server/net/PeerCredentials.h"
-
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -25,8 +19,8 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-// Each wait of the accept thread ends after this, so a stop takes effect
-// within it.
+// Each wait of the accept thread ends after this at the latest; a stop
+// wakes it at once.
 constexpr std::chrono::milliseconds kAcceptWait{250};
 // After an accept error that is no shortage of peers (out of descriptors,
 // for instance) the thread pauses instead of spinning.
@@ -45,31 +39,17 @@ GString Text(const std::string& text)
     return GString::FromUTF8(text.data(), static_cast<int>(text.size()));
 }
 
-void SetTimeout(int socket, int option, std::chrono::milliseconds value)
-{
-    timeval time{};
-    time.tv_sec = static_cast<time_t>(value.count() / 1000);
-    time.tv_usec = static_cast<suseconds_t>((value.count() % 1000) * 1000);
-    (void)setsockopt(socket, SOL_SOCKET, option, &time, sizeof time);
-}
-
-// A short answer to a refused request, written only when the socket takes
-// it at once.
-void RefuseWith(int socket, const char* answer)
-{
-    (void)send(socket, answer, std::strlen(answer), MSG_DONTWAIT | MSG_NOSIGNAL);
-}
 } // namespace
 
 // One connection whose request is being read.
 struct GssSoapServerBase::Reader
 {
-    Reader(int socket, size_t maxBytes, GssPeerOwner owner)
-        : mSocket(socket), mRequest(maxBytes), mOwner(owner)
+    Reader(PUNIXFileDescriptor socket, size_t maxBytes, GssPeerOwner owner)
+        : mSocket(std::move(socket)), mRequest(maxBytes), mOwner(owner)
     {
     }
 
-    int mSocket;
+    PUNIXFileDescriptor mSocket;
     GssRequestReader mRequest;
     GssPeerOwner mOwner;
     Clock::time_point mStart = Clock::now();
@@ -85,8 +65,6 @@ GssgsoapWorker::GssgsoapWorker(GssSoapServerBase* server, int socket, GssRequest
 GssgsoapWorker::~GssgsoapWorker()
 {
     StopWaiting();
-    if (mSocket >= 0)
-        close(mSocket);
 }
 
 void GssgsoapWorker::StopWaiting()
@@ -98,32 +76,33 @@ void GssgsoapWorker::StopWaiting()
 void GssgsoapWorker::Run()
 {
     StopWaiting();
-    if (mSocket < 0)
+    const int socket = mSocket.Get();
+    if (socket < 0)
     {
         mServer->LogError(
-            Text("GssgsoapWorker::Run (" + std::to_string(mSocket) + ") is not a valid socket."));
+            Text("GssgsoapWorker::Run (" + std::to_string(socket) + ") is not a valid socket."));
         return;
     }
     try
     {
-        mServer->PrepareAnswerSocket(mSocket);
+        mServer->PrepareAnswerSocket(socket);
         mServer->ServeRequest(*this);
     }
     catch (const GException& exception)
     {
         // The service turns its own failures into faults; what still gets
         // here (memory exhaustion) costs this request only.
-        mServer->LogError(Text("GssgsoapWorker::Run (" + std::to_string(mSocket) + ") error: ") +
+        mServer->LogError(Text("GssgsoapWorker::Run (" + std::to_string(socket) + ") error: ") +
                           exception.GetMessageText());
     }
     catch (const std::exception& exception)
     {
         mServer->LogError(
-            Text("GssgsoapWorker::Run (" + std::to_string(mSocket) + ") error: " + exception.what()));
+            Text("GssgsoapWorker::Run (" + std::to_string(socket) + ") error: " + exception.what()));
     }
     catch (...)
     {
-        mServer->LogError(Text("GssgsoapWorker::Run (" + std::to_string(mSocket) + ") error"));
+        mServer->LogError(Text("GssgsoapWorker::Run (" + std::to_string(socket) + ") error"));
     }
 }
 
@@ -142,31 +121,12 @@ GssSoapServerBase::~GssSoapServerBase()
 
 bool GssSoapServerBase::BindPort(int port)
 {
-    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (listener < 0)
+    const std::string host =
+        mHost.IsEmpty() ? std::string() : ToStdString(mHost, GUTF8Encoding::GetInstance());
+    PUNIXFileDescriptor listener = PLinuxOpenListener(host, port, kBacklog);
+    if (!listener.IsValid())
         return false;
-    const int on = 1;
-    (void)setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (!mHost.IsEmpty())
-    {
-        const GBuffer host = mHost.GetBytes(GUTF8Encoding::GetInstance());
-        if (inet_pton(AF_INET, host.GetCString(), &address.sin_addr) != 1)
-        {
-            close(listener);
-            return false;
-        }
-    }
-    if (bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        listen(listener, kBacklog) != 0)
-    {
-        close(listener);
-        return false;
-    }
-    mListenSocket = listener;
+    mListenSocket = std::move(listener);
     return true;
 }
 
@@ -200,12 +160,12 @@ void GssSoapServerBase::Start()
     }
     if (!bound)
         throw GssgsoapException(kMsgSoapNoMasterSocket);
+    mWake.Clear();
     mRunning.store(true);
     mStopped.Reset();
     if (!GThreadPoolSupport::StartDetachedThread([this] { AcceptThread(); }))
     {
-        close(mListenSocket);
-        mListenSocket = -1;
+        mListenSocket.Close();
         mRunning.store(false);
         mPort.store(-1);
         mStopped.Set();
@@ -222,6 +182,7 @@ void GssSoapServerBase::Start()
 int GssSoapServerBase::Stop()
 {
     mStopRequest.store(true);
+    mWake.Signal();
     (void)mStopped.Wait(static_cast<double>(kStopWait.count()));
     const int left = mPool.WaitForJobs(mStopBound);
     mPool.DismissIdleWorkers();
@@ -253,17 +214,14 @@ void GssSoapServerBase::AcceptThread()
     std::list<Reader> readers;
     Clock::time_point acceptPausedUntil{};
     std::vector<char> chunk(kReadChunk);
-    auto closeReader = [&](std::list<Reader>::iterator at)
-    {
-        close(at->mSocket);
-        return readers.erase(at);
-    };
+    // Erasing a reader closes its connection.
+    auto closeReader = [&](std::list<Reader>::iterator at) { return readers.erase(at); };
     // Reads what the peer has sent; a complete request goes to the pool.
     // The reader that follows.
     auto readFrom = [&](std::list<Reader>::iterator at)
     {
-        const ssize_t got = recv(at->mSocket, chunk.data(), chunk.size(), MSG_DONTWAIT);
-        if (got < 0 && (errno == EAGAIN || errno == EINTR))
+        const ssize_t got = PLinuxReceiveSome(at->mSocket.Get(), chunk.data(), chunk.size());
+        if (got < 0 && errno == EAGAIN)
             return std::next(at);
         if (got <= 0)
             return closeReader(at);
@@ -273,22 +231,23 @@ void GssSoapServerBase::AcceptThread()
         case GssRequestReader::State::kIncomplete:
             return std::next(at);
         case GssRequestReader::State::kTooLarge:
-            RefuseWith(at->mSocket, kTooLargeAnswer);
+            PLinuxSendIfReady(at->mSocket.Get(), kTooLargeAnswer);
             return closeReader(at);
         case GssRequestReader::State::kMalformed:
-            RefuseWith(at->mSocket, kBadRequestAnswer);
+            PLinuxSendIfReady(at->mSocket.Get(), kBadRequestAnswer);
             return closeReader(at);
         case GssRequestReader::State::kComplete:
             break;
         }
-        auto job = std::make_unique<GssgsoapWorker>(this, at->mSocket, std::move(at->mRequest), at->mOwner);
+        auto job = std::make_unique<GssgsoapWorker>(this, at->mSocket.Release(), std::move(at->mRequest),
+                                                    at->mOwner);
         at = readers.erase(at);
         if (!EnterWaiting(*job))
         {
-            RefuseWith(job->GetSocket(), kBusyAnswer);
+            PLinuxSendIfReady(job->GetSocket(), kBusyAnswer);
             return at;
         }
-        mPool.Post(job.release(), true);
+        mPool.Post(std::move(job));
         return at;
     };
 
@@ -308,27 +267,28 @@ void GssSoapServerBase::AcceptThread()
 
             std::vector<pollfd> waits;
             const bool accepting = now >= acceptPausedUntil;
-            waits.push_back(pollfd{accepting ? mListenSocket : -1, POLLIN, 0});
+            waits.push_back(pollfd{accepting ? mListenSocket.Get() : -1, POLLIN, 0});
+            waits.push_back(pollfd{mWake.Get(), POLLIN, 0});
             Clock::time_point wake = now + kAcceptWait;
             for (const Reader& reader : readers)
             {
-                waits.push_back(pollfd{reader.mSocket, POLLIN, 0});
+                waits.push_back(pollfd{reader.mSocket.Get(), POLLIN, 0});
                 wake = std::min({wake, reader.mLastByte + mIdleTimeout, reader.mStart + mRequestTimeout});
             }
             if (!accepting)
                 wake = std::min(wake, acceptPausedUntil);
             const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(wake - now);
-            const int ready =
-                poll(waits.data(), waits.size(), static_cast<int>(std::max<int64_t>(wait.count(), 1)));
-            if (ready < 0)
+            if (PLinuxWaitForAny(waits, std::max(wait, std::chrono::milliseconds(1))) < 0)
             {
-                if (errno != EINTR)
-                    acceptPausedUntil = Clock::now() + kAcceptErrorPause;
+                acceptPausedUntil = Clock::now() + kAcceptErrorPause;
                 continue;
             }
+            if (mStopRequest.load())
+                break;
 
-            // Requests: the waits after the first are the readers in list order.
-            size_t index = 1;
+            // Requests: the waits after the listener and the wake are the
+            // readers in list order.
+            size_t index = 2;
             for (auto at = readers.begin(); at != readers.end(); ++index)
                 at = waits[index].revents == 0 ? std::next(at) : readFrom(at);
 
@@ -336,13 +296,13 @@ void GssSoapServerBase::AcceptThread()
             {
                 for (;;)
                 {
-                    const int socket = accept4(mListenSocket, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-                    if (socket < 0)
+                    int error = 0;
+                    PUNIXFileDescriptor socket = PLinuxAcceptPeer(mListenSocket.Get(), error);
+                    if (!socket.IsValid())
                     {
-                        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ||
-                            errno == ECONNABORTED)
+                        if (error == 0)
                             break;
-                        LogError(Text(std::string("GssSoapServer: accept failed: ") + std::strerror(errno)));
+                        LogError(Text(std::string("GssSoapServer: accept failed: ") + std::strerror(error)));
                         acceptPausedUntil = Clock::now() + kAcceptErrorPause;
                         break;
                     }
@@ -357,8 +317,8 @@ void GssSoapServerBase::AcceptThread()
                     // it has closed, its socket reports user 0.
                     GssPeerOwner owner;
                     if (ChecksCallers())
-                        owner.mKnown = PeerCredentials::FindPeerUid(socket, owner.mUid);
-                    readers.emplace_back(socket, mMaxRequestBytes, owner);
+                        owner.mKnown = PeerCredentials::FindPeerUid(socket.Get(), owner.mUid);
+                    readers.emplace_back(std::move(socket), mMaxRequestBytes, owner);
                     // The request often came with the connection: no wait for it.
                     readFrom(std::prev(readers.end()));
                 }
@@ -380,10 +340,8 @@ void GssSoapServerBase::AcceptThread()
         StoreFailure(GssgsoapException(detail));
     }
 
-    for (auto at = readers.begin(); at != readers.end();)
-        at = closeReader(at);
-    close(mListenSocket);
-    mListenSocket = -1;
+    readers.clear();
+    mListenSocket.Close();
     mRunning.store(false);
     // The last touch of this object: Stop may go on and delete it.
     mStopped.Set();
@@ -415,10 +373,7 @@ void GssSoapServerBase::PrepareAnswerSocket(int socket) const
 {
     // The worker writes the answer blocking, with a bound. Done here rather
     // than by the accept thread, which every request passes through.
-    const int flags = fcntl(socket, F_GETFL);
-    (void)fcntl(socket, F_SETFL, flags & ~O_NONBLOCK);
-    SetTimeout(socket, SO_SNDTIMEO, mSendTimeout);
-    SetTimeout(socket, SO_RCVTIMEO, mIdleTimeout);
+    PLinuxMakeBlocking(socket, mSendTimeout, mIdleTimeout);
 }
 
 void GssSoapServerBase::StoreFailure(const GssgsoapException& failure)

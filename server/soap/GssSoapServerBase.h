@@ -23,6 +23,7 @@
 #include "server/soap/GEvent.h"
 #include "server/soap/GssRequestReader.h"
 #include "server/soap/GssgsoapException.h"
+#include "server/soap/platform/PLinuxSoapSockets.h"
 
 #include <sys/types.h>
 
@@ -59,19 +60,19 @@ public:
     // worker; the first call only.
     void StopWaiting();
 
-    int GetSocket() const { return mSocket; }
+    int GetSocket() const { return mSocket.Get(); }
     const std::string& GetRequest() { return mRequest.GetRequest(); }
     const GssRequestReader::Pieces& GetBodyPieces() { return mRequest.GetBodyPieces(); }
     const std::string& GetContentType() const { return mRequest.GetContentType(); }
     const GssPeerOwner& GetPeerOwner() const { return mOwner; }
     // The serving took the socket over (it closes it).
-    void ReleaseSocket() { mSocket = -1; }
+    void ReleaseSocket() { (void)mSocket.Release(); }
     size_t GetWaitingBytes() const { return mWaitingBytes; }
     void SetWaitingBytes(size_t bytes) { mWaitingBytes = bytes; }
 
 private:
     GssSoapServerBase* mServer;
-    int mSocket;
+    PUNIXFileDescriptor mSocket;
     GssRequestReader mRequest;
     GssPeerOwner mOwner;
     // The bytes this request adds to the waiting ones; 0 once it left them.
@@ -96,8 +97,9 @@ public:
     GssSoapServerBase& operator=(const GssSoapServerBase&) = delete;
 
     // Binds the first port of the list that can be bound, in the list's
-    // order, and starts accepting. GssgsoapException 3000 for a list without
-    // ports, 3001 with "No valid master socket." when none binds.
+    // order, and starts accepting. GssgsoapException kMsgSoapGeneral for a
+    // list without ports, kMsgSoapGeneralWithDetail with "No valid master
+    // socket." when none binds.
     void Start();
     // Ends accepting (connections still being read are closed) and returns
     // once the requests already read were served, or the stop bound passed
@@ -180,7 +182,9 @@ private:
     const GString mHost;
     const GRangeList mPorts;
     std::atomic<int> mPort{-1};
-    int mListenSocket = -1;
+    PUNIXFileDescriptor mListenSocket;
+    // Ends the accept thread's wait when a stop is asked for.
+    PLinuxWakeEvent mWake;
     std::atomic<bool> mRunning{false};
     std::atomic<bool> mStopRequest{false};
     GEvent mStopped;

@@ -2,11 +2,12 @@
 
 #include "envH.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sstream>
+#include "server/soap/platform/PLinuxSoapSockets.h"
+
 #include <sys/socket.h>
-#include <unistd.h>
+
+#include <cstdio>
+#include <sstream>
 
 namespace GssSoapServing
 {
@@ -31,25 +32,12 @@ void RecordPeer(struct soap* context, int socket)
     context->host[0] = '\0';
     context->ip = 0;
     context->port = 0;
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    if (getpeername(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    PLinuxPeerAddress peer;
+    if (!PLinuxFindPeerAddress(socket, peer))
         return;
-    if (address.ss_family == AF_INET)
-    {
-        const auto* peer = reinterpret_cast<const sockaddr_in*>(&address);
-        if (inet_ntop(AF_INET, &peer->sin_addr, context->host, sizeof context->host) == nullptr)
-            context->host[0] = '\0';
-        context->ip = ntohl(peer->sin_addr.s_addr);
-        context->port = ntohs(peer->sin_port);
-    }
-    else if (address.ss_family == AF_INET6)
-    {
-        const auto* peer = reinterpret_cast<const sockaddr_in6*>(&address);
-        if (inet_ntop(AF_INET6, &peer->sin6_addr, context->host, sizeof context->host) == nullptr)
-            context->host[0] = '\0';
-        context->port = ntohs(peer->sin6_port);
-    }
+    (void)std::snprintf(context->host, sizeof context->host, "%s", peer.mHost.c_str());
+    context->ip = peer.mIp;
+    context->port = peer.mPort;
 }
 } // namespace
 
@@ -103,8 +91,7 @@ void Finish(struct soap* context)
 {
     if (soap_valid_socket(context->socket))
     {
-        shutdown(context->socket, SHUT_WR);
-        close(context->socket);
+        PLinuxCloseAnswered(context->socket);
         context->socket = SOAP_INVALID_SOCKET;
     }
     context->user = nullptr;

@@ -1,9 +1,10 @@
 #include "server/sync/GCVCCommonLayer.h"
 
+#include "foundation/errors/GMessageID.h"
 #include "foundation/prefs/GStringManager.h"
 #include "foundation/tests/support/ExceptionTestSupport.h"
 #include "foundation/tests/support/FoundationTest.h"
-#include "foundation/text/GUTF8Encoding.h"
+#include "foundation/tests/support/StringTestSupport.h"
 #include "server/core/GCVToolsLayer.h"
 #include "server/digest/GCVCMD5HashTracker.h"
 #include "server/sync/SyncConversions.h"
@@ -23,10 +24,7 @@ std::string Text(const GBuffer& buffer)
     return std::string(buffer.GetData() == nullptr ? "" : buffer.GetData(), buffer.GetLength());
 }
 
-std::string Utf8(const GString& text)
-{
-    return Text(text.GetBytes(GUTF8Encoding::GetInstance()));
-}
+using string_test::Utf8;
 
 class GCVCCommonLayerTest : public FoundationTest
 {
@@ -124,7 +122,8 @@ TEST_F(GCVCCommonLayerTest, FileInformationDigestsTravelAsLowerCaseHex)
     EXPECT_EQ("Sub/Profile é.qpp", back.mFilePath);
 
     wire.mHexMD5Hash = "0011zz";
-    EXPECT_EQ(2452, ThrownMessageID([&] { ConvertFileInformationFromSoap(wire, lower); }));
+    EXPECT_EQ(GMessageID::kInvalidDataToDecode,
+              ThrownMessageID([&] { ConvertFileInformationFromSoap(wire, lower); }));
 }
 
 TEST_F(GCVCCommonLayerTest, SubscriptionAndUpdateRoundTrip)

@@ -1,6 +1,7 @@
 #include "server/core/GCVToolsLayer.h"
 
 #include "foundation/core/GBasicFramework.h"
+#include "foundation/errors/GMessageID.h"
 #include "foundation/errors/GSimpleException.h"
 #include "foundation/files/GPathName.h"
 #include "server/core/GCVCActiveObject.h"
@@ -206,7 +207,8 @@ TEST_F(GCVToolsLayerTest, AnObjectBlockedForEverEndsTheProcessAfterTheBound)
 TEST_F(GCVToolsLayerTest, AFailedStartLeavesNothingCounted)
 {
     ASSERT_EQ(GBasicFramework::GetStartCount(), 0) << "the foundation must not run yet";
-    gBasicFrameworkStartStepHookForTesting = [](const char*) { throw GSimpleException(2450); };
+    gBasicFrameworkStartStepHookForTesting = [](const char*)
+    { throw GSimpleException(GMessageID::kGeneralException); };
     EXPECT_THROW(MakeLayer(), GSimpleException);
     EXPECT_EQ(GCVToolsLayer::GetInstanceCount(), 0);
     EXPECT_EQ(GBasicFramework::GetStartCount(), 0);

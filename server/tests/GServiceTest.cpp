@@ -1,6 +1,7 @@
 #include "server/core/GService.h"
 
 #include "foundation/core/GBasicFramework.h"
+#include "foundation/errors/GMessageID.h"
 #include "foundation/errors/GSimpleException.h"
 #include "foundation/text/GStdStringBridge.h"
 #include "foundation/text/GUTF8Encoding.h"
@@ -83,7 +84,7 @@ public:
     using GService::GService;
 
 protected:
-    void OnInstall() override { throw GSimpleException(40068); }
+    void OnInstall() override { throw GSimpleException(GMessageID::kInvalidPath); }
 };
 
 TEST(GServiceTest, AFailureEndsRunWithCodeOneAndTheMessageOnStandardOutput)

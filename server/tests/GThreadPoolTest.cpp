@@ -1,5 +1,6 @@
 #include "server/core/GThreadPool.h"
 
+#include "foundation/errors/GMessageID.h"
 #include "foundation/errors/GSimpleException.h"
 #include "server/core/GCVCActiveObject.h"
 #include "support/Gate.h"
@@ -124,7 +125,7 @@ TEST_P(GThreadPoolTest, TwoBlockingJobsRunAtTheSameTime)
 TEST_P(GThreadPoolTest, AJobThatThrowsIsStillDeletedAndThePoolGoesOn)
 {
     const std::vector<std::function<void()>> throwers = {
-        [] { throw GSimpleException(2450); },
+        [] { throw GSimpleException(GMessageID::kGeneralException); },
         [] { throw std::runtime_error("broken"); },
         [] { throw 42; },
     };

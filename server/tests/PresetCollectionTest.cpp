@@ -1,10 +1,11 @@
 #include "server/presets/PresetCollection.h"
 
+#include "foundation/errors/GMessageID.h"
 #include "foundation/files/GFileType.h"
 #include "foundation/tests/support/ExceptionTestSupport.h"
 #include "foundation/tests/support/FoundationTest.h"
 #include "foundation/tests/support/ScratchFolder.h"
-#include "foundation/text/GUTF8Encoding.h"
+#include "foundation/tests/support/StringTestSupport.h"
 #include "server/core/GCVToolsLayer.h"
 #include "server/digest/MD5.h"
 #include "server/presets/PresetFolderContainment.h"
@@ -31,11 +32,7 @@ GString U(const std::string& text)
     return GString::FromUTF8(text.c_str());
 }
 
-std::string Utf8(const GString& text)
-{
-    const GBuffer bytes = text.GetBytes(GUTF8Encoding::GetInstance());
-    return std::string(bytes.GetData() == nullptr ? "" : bytes.GetData(), bytes.GetLength());
-}
+using string_test::Utf8;
 
 std::string Text(const GBuffer& buffer)
 {
@@ -334,8 +331,8 @@ TEST_F(PresetCollectionTest, WalkTakesMatchingRegularFilesInsideTheFolder)
     // nothing; an empty or relative one raises 40068.
     EXPECT_EQ((Names{"plain.val"}), Walk(root + "/plain.val"));
     EXPECT_TRUE(Walk(root + "/missing").empty());
-    EXPECT_EQ(40068, ThrownMessageID([&] { Walk(""); }));
-    EXPECT_EQ(40068, ThrownMessageID([&] { Walk("relative/presets"); }));
+    EXPECT_EQ(GMessageID::kInvalidPath, ThrownMessageID([&] { Walk(""); }));
+    EXPECT_EQ(GMessageID::kInvalidPath, ThrownMessageID([&] { Walk("relative/presets"); }));
 }
 
 TEST_F(PresetCollectionTest, AFolderReachedThroughLinksIsJudgedWhereTheLinksLead)

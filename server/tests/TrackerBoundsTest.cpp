@@ -8,7 +8,7 @@
 #include "foundation/tests/support/DumpTestSupport.h"
 #include "foundation/tests/support/FoundationTest.h"
 #include "foundation/tests/support/ScratchFolder.h"
-#include "foundation/text/GUTF8Encoding.h"
+#include "foundation/tests/support/StringTestSupport.h"
 #include "protocol/testsupport/LoopbackHttp.h"
 #include "server/clients/GCVTConnectionTracker.h"
 #include "server/core/GCVToolsLayer.h"
@@ -57,12 +57,7 @@ std::string Repeat(const std::string& piece, int count)
     return text;
 }
 
-std::string Utf8(const GString& text)
-{
-    const GBuffer bytes = text.GetBytes(GUTF8Encoding::GetInstance());
-    return std::string(bytes.GetData() != nullptr ? bytes.GetData() : "",
-                       static_cast<size_t>(bytes.GetLength()));
-}
+using string_test::Utf8;
 
 class TrackerBoundsTest : public FoundationTest
 {

@@ -8,6 +8,7 @@
 #include "foundation/files/GAtomicFileOutStream.h"
 #include "foundation/files/GFileSystem.h"
 #include "foundation/files/GPathName.h"
+#include "foundation/platform/unix/PUNIXRetry.h"
 #include "foundation/platform/unix/PUNIXSystemException.h"
 #include "foundation/system/GDumpStream.h"
 #include "foundation/platform/GProcessInfo.h"
@@ -420,9 +421,8 @@ void PLinuxService::RunSystemctl(const std::vector<std::string>& arguments)
     if (error != 0)
         throw PUNIXSystemException(error);
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0)
-        if (errno != EINTR)
-            throw PUNIXSystemException(errno);
+    if (PUNIXRetry(::waitpid, child, &status, 0) < 0)
+        throw PUNIXSystemException(errno);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
         return;
     const std::string code = WIFEXITED(status) ? std::to_string(WEXITSTATUS(status))
