@@ -77,8 +77,7 @@ GCVAVPrefsLanguagesPane::GCVAVPrefsLanguagesPane(QWidget* parent) : QGroupBox(pa
     main->addItem(new QSpacerItem(20, 10, QSizePolicy::Minimum, QSizePolicy::Expanding));
 
     GTable<GString> codes = GStringManager::GetLanguages();
-    MoveToEnd(codes, "jaJA");
-    MoveToEnd(codes, "zhCN");
+    OrderLanguages(codes);
     GLanguageList* list = GLanguageList::GetInstance();
     for (const GString& code : codes)
     {
@@ -89,6 +88,12 @@ GCVAVPrefsLanguagesPane::GCVAVPrefsLanguagesPane(QWidget* parent) : QGroupBox(pa
     }
     const QString current = GCVATMainTool::Get()->GetLanguageTool()->GetLanguage();
     mBox->setCurrentIndex(mBox->findData(current, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
+void GCVAVPrefsLanguagesPane::OrderLanguages(GTable<GString>& codes)
+{
+    MoveToEnd(codes, "jaJA");
+    MoveToEnd(codes, "zhCN");
 }
 
 void GCVAVPrefsLanguagesPane::StoreLanguage()

@@ -9,6 +9,9 @@
 
 #include "qtui/windows/GQUIWindow.h"
 
+#include "foundation/core/GTable.h"
+#include "foundation/text/GString.h"
+
 #include <QGroupBox>
 
 class GQUICustomCheckableWidget;
@@ -27,6 +30,9 @@ public:
 
     void StoreLanguage();
     QComboBox* GetBox() const { return mBox; }
+
+    // "jaJA", then "zhCN", moved to the end.
+    static void OrderLanguages(GTable<GString>& codes);
 
 private:
     QComboBox* mBox = nullptr;
