@@ -16,6 +16,7 @@
 #include "foundation/core/GUserMessage.h"
 #include "foundation/files/GCommandArgs.h"
 #include "foundation/files/GFileSystem.h"
+#include "foundation/files/GSpecialFolder.h"
 #include "foundation/startup/GBasicFramework.h"
 #include "foundation/startup/GLaunchSupport.h"
 #include "foundation/system/GDebugOptions.h"
@@ -37,9 +38,6 @@
 
 namespace
 {
-constexpr int kApplicationSettingsFolder = 36;
-constexpr int kMakerSettingsFolder = 35;
-
 // The compiled-in pictures are registered when the program is loaded, and
 // unregistered when it ends.
 struct ResourcesAtLoad
@@ -116,8 +114,9 @@ GCVAApplication::GCVAApplication(int& argc, char** argv)
         GBuffer("com.velmora.QuarlexCorvane"), GBuffer("QCV"), 26, 1100, 4, 0, 26110222, 1, GString()));
     GString product;
     GflApplicationInfo::GetInstance()->GetProductName(product);
-    GFileSystem::SetSpecialFolder(kApplicationSettingsFolder,
-                                  GPathName(GFileSystem::GetSpecialFolder(kMakerSettingsFolder), GPathName(product)));
+    GFileSystem::SetSpecialFolder(
+        GSpecialFolder::kApplicationSettings,
+        GPathName(GFileSystem::GetSpecialFolder(GSpecialFolder::kMakerUserPreferences), GPathName(product)));
     auto* generator = new BasicFrameworkIdleGenerator();
     generator->setInterval(BasicFrameworkIdleGenerator::kIntervalMs);
     generator->setSingleShot(false);
