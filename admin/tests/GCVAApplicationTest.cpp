@@ -27,7 +27,8 @@ struct ProgramRun
     std::string mOut;
 };
 
-ProgramRun RunProgram(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment)
+ProgramRun RunProgram(const QString& program, const QStringList& arguments,
+                      const QProcessEnvironment& environment)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -137,7 +138,8 @@ TEST(GCVAApplicationIdleTest, FifthTickSendsSlowIdleFirst)
     Ticker ticker;
     for (int tick = 0; tick < 10; ++tick)
         ticker.Tick();
-    EXPECT_EQ((std::vector<int>{101, 101, 101, 101, 100, 101, 101, 101, 101, 101, 100, 101}), recorder.mSignals);
+    EXPECT_EQ((std::vector<int>{101, 101, 101, 101, 100, 101, 101, 101, 101, 101, 100, 101}),
+              recorder.mSignals);
 }
 
 TEST_F(GCVAApplicationDumpTest, QtMessagesGoToTheDump)

@@ -89,8 +89,8 @@ TEST_F(GCVAVMainDialogRealServerTest, StatusTellsWhatTheServerAnswered)
     GCVAVMainDialog* window = GCVAVMainDialog::Get();
     ASSERT_NE(nullptr, window);
     const QString expected = QString("Service running at %1 [%2], port %3")
-                                 .arg(QString::fromStdString(host.mHostname), QString::fromStdString(host.mIP),
-                                      QString::number(host.mPort));
+                                 .arg(QString::fromStdString(host.mHostname),
+                                      QString::fromStdString(host.mIP), QString::number(host.mPort));
     EXPECT_EQ(expected.toStdString(), window->GetStatusLabel()->text().toStdString());
     EXPECT_NE(std::string::npos, mDump->GetText().find("Get sync server info"));
 

@@ -111,8 +111,8 @@ protected:
         for (int row = 0; row < table->model()->rowCount(); ++row)
             for (const QString& name : names)
                 if (table->model()->index(row, 0).data().toString() == name)
-                    table->selectionModel()->select(table->model()->index(row, 0), QItemSelectionModel::Select |
-                                                                                       QItemSelectionModel::Rows);
+                    table->selectionModel()->select(table->model()->index(row, 0),
+                                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 
     std::vector<std::string> SelectedUsers()
@@ -140,7 +140,8 @@ TEST_F(GCVAVMainMonitorTest, RowsShowDatesUnknownAndOpenConnections)
               Column(*model, 1));
     EXPECT_EQ((std::vector<std::string>{"no", "no", "01/11/2026 10:00:00", "unknown"}), Column(*model, 2));
     EXPECT_EQ((std::vector<std::string>{"10.0.0.5", "10.0.0.9", "10.0.0.1", "unknown"}), Column(*model, 3));
-    EXPECT_EQ((std::vector<std::string>{"Desktop 25", "Desktop 26", "Desktop 26", "unknown"}), Column(*model, 4));
+    EXPECT_EQ((std::vector<std::string>{"Desktop 25", "Desktop 26", "Desktop 26", "unknown"}),
+              Column(*model, 4));
     EXPECT_EQ("User", model->headerData(0, Qt::Horizontal).toString().toStdString());
     EXPECT_EQ("Client Application", model->headerData(4, Qt::Horizontal).toString().toStdString());
     EXPECT_TRUE(ShowsIcon(model->index(0, 0).data(Qt::DecorationRole), ":/QCVAVResources/UserGrey.png"));

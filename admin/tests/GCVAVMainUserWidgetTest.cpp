@@ -110,7 +110,8 @@ TEST_F(GCVAVAddUserDialogTest, PreviewListsTheNames)
     EXPECT_EQ("0 user(s) will be added:\n", dialog.GetPreview()->toPlainText().toStdString());
     EXPECT_FALSE(dialog.GetButtons()->button(QDialogButtonBox::Ok)->isEnabled());
     dialog.GetEdit()->setPlainText("ann, bob;carl\n");
-    EXPECT_EQ("3 user(s) will be added:\n\"ann\", \"bob\", \"carl\", ", dialog.GetPreview()->toPlainText().toStdString());
+    EXPECT_EQ("3 user(s) will be added:\n\"ann\", \"bob\", \"carl\", ",
+              dialog.GetPreview()->toPlainText().toStdString());
     dialog.GetEdit()->setPlainText("ann bob");
     EXPECT_EQ("2 user(s) will be added:\n\"ann\", \"bob\"", dialog.GetPreview()->toPlainText().toStdString());
     EXPECT_EQ("Add Users", dialog.windowTitle().toStdString());
@@ -122,7 +123,8 @@ TEST_F(GCVAVMainUserWidgetTest, ListFollowsTheLocaleAndSelectsTheFirstRow)
 {
     mServer.GetScript().mUsers.mUsers = {User("ZOE", "Zoé"), User("ELODIE", "Élodie"), User("EMMA", "Emma")};
     GCVAVMainUserWidget widget;
-    EXPECT_EQ((std::vector<std::string>{"Élodie (ELODIE)", "Emma (EMMA)", "Zoé (ZOE)"}), Rows(*widget.GetModel()));
+    EXPECT_EQ((std::vector<std::string>{"Élodie (ELODIE)", "Emma (EMMA)", "Zoé (ZOE)"}),
+              Rows(*widget.GetModel()));
     EXPECT_EQ((std::vector<std::string>{"Élodie (ELODIE)"}), Selected(widget));
     EXPECT_TRUE(widget.GetRemoveButton()->isEnabled());
     EXPECT_EQ("Add", widget.GetAddButton()->toolTip().toStdString());

@@ -54,8 +54,9 @@ GCVAVAddUserDialog::GCVAVAddUserDialog(QWidget* parent)
 
     setWindowTitle(Tr("Add Users"));
     mForm->mMainLabel->setText(Tr("Users:"));
-    mForm->mMainLabel->setToolTip(Tr("Supported separators are: comma, semicolon, dash, space, tab and newline. "
-                                     "Use \\ or \u00A5(yen symbol) to use one of these characters in a user name."));
+    mForm->mMainLabel->setToolTip(
+        Tr("Supported separators are: comma, semicolon, dash, space, tab and newline. "
+           "Use \\ or \u00A5(yen symbol) to use one of these characters in a user name."));
 
     mForm->mUserPreview->viewport()->setEnabled(false);
     QPushButton* ok = mForm->mButtonBox->button(QDialogButtonBox::Ok);
@@ -110,6 +111,7 @@ void GCVAVAddUserDialog::ParseUserNames()
             ++position;
     }
     take(text.size(), true);
-    mForm->mUserPreview->setPlainText(Tr("%n user(s) will be added:\n", static_cast<int>(mNames.size())) + preview);
+    mForm->mUserPreview->setPlainText(Tr("%n user(s) will be added:\n", static_cast<int>(mNames.size())) +
+                                      preview);
     mForm->mButtonBox->button(QDialogButtonBox::Ok)->setEnabled(!mNames.isEmpty());
 }

@@ -54,7 +54,8 @@ StatusBarStyle* SharedStatusBarStyle()
 void StatusBarStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                                    const QWidget* widget) const
 {
-    QProxyStyle::drawPrimitive(element, option, painter, element == QStyle::PE_PanelStatusBar ? nullptr : widget);
+    QProxyStyle::drawPrimitive(element, option, painter,
+                               element == QStyle::PE_PanelStatusBar ? nullptr : widget);
 }
 
 void GCVAVMainDialog::Create()
@@ -178,7 +179,8 @@ void GCVAVMainDialog::BuildMenus()
     connect(help->addAction(Tr("License Agreement (PDF)")), &QAction::triggered, this,
             [this] { OpenLicenseAgreement(); });
     help->addSeparator();
-    connect(help->addAction(Tr("Online Documentation")), &QAction::triggered, this, [this] { OpenWebTopic(2); });
+    connect(help->addAction(Tr("Online Documentation")), &QAction::triggered, this,
+            [this] { OpenWebTopic(2); });
     help->addSeparator();
     connect(help->addAction(Tr("Solution Articles")), &QAction::triggered, this, [this] { OpenWebTopic(8); });
     connect(help->addAction(Tr("Get Support")), &QAction::triggered, this, [this] { OpenWebTopic(7); });
@@ -192,9 +194,10 @@ QString GCVAVMainDialog::AskStatusText()
 {
     GCVAServiceSoap::HostInfo host;
     host.mPort = 0;
-    const bool succeeded = CallServer([](GCVAServiceSoap::QCManagerProxy& proxy, GCVAServiceSoap::HostInfo& answer)
-                                      { return proxy.GetSyncServerHostInfo(answer); },
-                                      host, "Get sync server info");
+    const bool succeeded =
+        CallServer([](GCVAServiceSoap::QCManagerProxy& proxy, GCVAServiceSoap::HostInfo& answer)
+                   { return proxy.GetSyncServerHostInfo(answer); },
+                   host, "Get sync server info");
     if (!succeeded)
         return Tr("Service not running");
     return Tr("Service running at %1 [%2], port %3")

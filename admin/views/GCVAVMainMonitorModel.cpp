@@ -38,9 +38,11 @@ Less AscendingLess(int column)
     switch (column)
     {
     case 0:
-        return [](const GCVATConnectionInfo& a, const GCVATConnectionInfo& b) { return a.mUserName < b.mUserName; };
+        return [](const GCVATConnectionInfo& a, const GCVATConnectionInfo& b)
+        { return a.mUserName < b.mUserName; };
     case 1:
-        return [](const GCVATConnectionInfo& a, const GCVATConnectionInfo& b) { return a.mConnected < b.mConnected; };
+        return [](const GCVATConnectionInfo& a, const GCVATConnectionInfo& b)
+        { return a.mConnected < b.mConnected; };
     case 2:
         return [](const GCVATConnectionInfo& a, const GCVATConnectionInfo& b)
         {
@@ -51,7 +53,8 @@ Less AscendingLess(int column)
             return a.mConnected < b.mConnected;
         };
     case 3:
-        return [](const GCVATConnectionInfo& a, const GCVATConnectionInfo& b) { return a.mIPAddress < b.mIPAddress; };
+        return [](const GCVATConnectionInfo& a, const GCVATConnectionInfo& b)
+        { return a.mIPAddress < b.mIPAddress; };
     case 4:
         return [](const GCVATConnectionInfo& a, const GCVATConnectionInfo& b)
         { return a.mAdditionalClientInfo < b.mAdditionalClientInfo; };
@@ -77,10 +80,10 @@ void GCVAVMainMonitorModel::Refresh()
 {
     const QString title = Tr("Could not retrieve monitor data");
     GCVASResult<QList<GCVATConnectionInfo>> result;
-    const bool succeeded = CallServer([](GCVAServiceSoap::QCManagerProxy& proxy,
-                                         GCVAServiceSoap::ConnectionInfoListRV& answer)
-                                      { return proxy.GetRecentSynchronize(answer); },
-                                      result, "Get recent synchronize");
+    const bool succeeded =
+        CallServer([](GCVAServiceSoap::QCManagerProxy& proxy, GCVAServiceSoap::ConnectionInfoListRV& answer)
+                   { return proxy.GetRecentSynchronize(answer); },
+                   result, "Get recent synchronize");
     if (ReportSoapFailure(title, succeeded, result.mError))
     {
         QList<Row> rows;
@@ -170,11 +173,12 @@ QVariant GCVAVMainMonitorModel::headerData(int section, Qt::Orientation orientat
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 5)
     {
-        static const char* const kHeaders[] = {QT_TRANSLATE_NOOP("GCVAVMainMonitorModel", "User"),
-                                               QT_TRANSLATE_NOOP("GCVAVMainMonitorModel", "Last Connected"),
-                                               QT_TRANSLATE_NOOP("GCVAVMainMonitorModel", "Disconnected"),
-                                               QT_TRANSLATE_NOOP("GCVAVMainMonitorModel", "Connection Location"),
-                                               QT_TRANSLATE_NOOP("GCVAVMainMonitorModel", "Client Application")};
+        static const char* const kHeaders[] = {
+            QT_TRANSLATE_NOOP("GCVAVMainMonitorModel", "User"),
+            QT_TRANSLATE_NOOP("GCVAVMainMonitorModel", "Last Connected"),
+            QT_TRANSLATE_NOOP("GCVAVMainMonitorModel", "Disconnected"),
+            QT_TRANSLATE_NOOP("GCVAVMainMonitorModel", "Connection Location"),
+            QT_TRANSLATE_NOOP("GCVAVMainMonitorModel", "Client Application")};
         return Tr(kHeaders[section]);
     }
     return QAbstractItemModel::headerData(section, orientation, role);
@@ -210,8 +214,10 @@ QVector<int> GCVAVMainMonitorModel::SortRows()
     std::iota(order.begin(), order.end(), 0);
     const bool descending = mSortOrder == Qt::DescendingOrder;
     std::sort(order.begin(), order.end(),
-              [&](int a, int b)
-              { return descending ? less(mRows[b].mInfo, mRows[a].mInfo) : less(mRows[a].mInfo, mRows[b].mInfo); });
+              [&](int a, int b) {
+                  return descending ? less(mRows[b].mInfo, mRows[a].mInfo)
+                                    : less(mRows[a].mInfo, mRows[b].mInfo);
+              });
     QList<Row> sorted;
     sorted.reserve(mRows.size());
     QVector<int> newRows(mRows.size());

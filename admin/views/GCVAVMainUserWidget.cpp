@@ -17,7 +17,8 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
-#include <QSet>
+#include <QCollator>
+#include <QLocale>
 #include <QSpacerItem>
 #include <QStandardItemModel>
 #include <QToolButton>
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace
@@ -38,6 +40,31 @@ GCVATUserTool* Users()
 {
     return GCVATMainTool::Get()->GetUserTool();
 }
+
+// A row of the list: its user's text, not editable, and the user under the
+// user role. The user stays in the tab's table, which outlives the rows.
+class UserItem : public QStandardItem
+{
+public:
+    UserItem(const QString& text, const GCVASUser* user) : QStandardItem(text), mUser(user) {}
+
+    QVariant data(int role) const override
+    {
+        if (role == GCVAVMainUserWidget::kUserRole)
+            return QVariant::fromValue(*mUser);
+        if (role == kFlagsRole)
+            return static_cast<int>(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled |
+                                    Qt::ItemIsDropEnabled);
+        return QStandardItem::data(role);
+    }
+    QStandardItem* clone() const override { return new UserItem(text(), mUser); }
+
+private:
+    // Where QStandardItem keeps its flags.
+    static constexpr int kFlagsRole = Qt::UserRole - 1;
+
+    const GCVASUser* mUser;
+};
 } // namespace
 
 GCVAVMainUserWidget::GCVAVMainUserWidget(QWidget* parent)
@@ -83,9 +110,11 @@ GCVAVMainUserWidget::GCVAVMainUserWidget(QWidget* parent)
     mForm->mAdd->setToolTip(Tr("Add"));
     mForm->mRemove->setToolTip(Tr("Remove"));
     mForm->mInfoLabel->setText(
-        Tr("On the 'Groups' tab when editing a group, you can define the members of a group. You don't necessarily "
+        Tr("On the 'Groups' tab when editing a group, you can define the members of a group. You don't "
+           "necessarily "
            "have to list every member of a group as you also have the option of defining users who should be "
-           "excluded if that is simpler. For example create a group that includes everybody and then specify which "
+           "excluded if that is simpler. For example create a group that includes everybody and then specify "
+           "which "
            "users you wish to exclude."));
 
     mForm->mUserList->setModel(mModel);
@@ -113,31 +142,45 @@ GCVAVMainUserWidget::~GCVAVMainUserWidget()
 
 void GCVAVMainUserWidget::Reload(const GTable<GCVASUser>& select)
 {
-    const GTable<GCVASUser> users = Users()->GetUsers();
-    // The display texts once each, not once per comparison.
-    std::vector<std::pair<QString, const GCVASUser*>> rows;
+    // The rows point into the table: empty the model before replacing it.
+    mModel->clear();
+    mUsers = Users()->GetUsers();
+    const GTable<GCVASUser>& users = mUsers;
+    // The locale's collation, through sort keys made once per user rather
+    // than once per comparison.
+    QCollator collator(QLocale::system());
+    struct Row
+    {
+        QString mText;
+        QCollatorSortKey mKey;
+        const GCVASUser* mUser;
+    };
+    std::vector<Row> rows;
     rows.reserve(static_cast<size_t>(users.GetCount()));
     for (const GCVASUser& user : users)
-        rows.emplace_back(GStringToQString(user.GetDisplayText()), &user);
+    {
+        QString text = GStringToQString(user.GetDisplayText());
+        QCollatorSortKey key = collator.sortKey(text);
+        rows.push_back(Row{std::move(text), std::move(key), &user});
+    }
     std::sort(rows.begin(), rows.end(),
-              [](const auto& a, const auto& b) { return QString::localeAwareCompare(a.first, b.first) < 0; });
+              [](const Row& a, const Row& b) { return a.mKey.compare(b.mKey) < 0; });
     // Users are equal when both their names are.
-    const auto key = [](const GCVASUser& user)
-    { return GStringToQString(user.GetLogonName()) + QChar(0) + GStringToQString(user.GetDisplayName()); };
-    QSet<QString> wanted;
+    const auto hash = [](const GCVASUser* user)
+    { return (static_cast<size_t>(user->GetLogonName().Hash()) << 1) ^ user->GetDisplayName().Hash(); };
+    const auto equal = [](const GCVASUser* a, const GCVASUser* b) { return *a == *b; };
+    std::unordered_set<const GCVASUser*, decltype(hash), decltype(equal)> wanted(
+        static_cast<size_t>(select.GetCount()), hash, equal);
     for (const GCVASUser& user : select)
-        wanted.insert(key(user));
+        wanted.insert(&user);
 
-    mModel->clear();
     QList<QStandardItem*> items;
     items.reserve(static_cast<qsizetype>(rows.size()));
     std::vector<int> chosen;
-    for (const auto& [text, user] : rows)
+    for (const Row& row : rows)
     {
-        auto* item = new QStandardItem(text);
-        item->setEditable(false);
-        item->setData(QVariant::fromValue(*user), kUserRole);
-        if (!wanted.isEmpty() && wanted.contains(key(*user)))
+        auto* item = new UserItem(row.mText, row.mUser);
+        if (!wanted.empty() && wanted.count(row.mUser) != 0)
             chosen.push_back(static_cast<int>(items.size()));
         items.append(item);
     }

@@ -66,4 +66,6 @@ private:
 
     Form* mForm;
     QStandardItemModel* mModel;
+    // The users the rows stand for.
+    GTable<GCVASUser> mUsers;
 };

@@ -119,9 +119,9 @@ GCVAVPrefsTimingPane::GCVAVPrefsTimingPane(QWidget* parent) : QGroupBox(parent)
     first->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     first->setStretch(1, 1);
     main->addLayout(first);
-    mWatchDatabases =
-        AddRow("mWatchDatabases", Tr(context, "Check changes in folders containing presets for distribution every"),
-               Tr(context, "minutes"), mWatchField);
+    mWatchDatabases = AddRow(
+        "mWatchDatabases", Tr(context, "Check changes in folders containing presets for distribution every"),
+        Tr(context, "minutes"), mWatchField);
     auto* second = new QHBoxLayout();
     second->setObjectName("horizontalLayout_2");
     second->addWidget(mWatchDatabases);
@@ -134,8 +134,8 @@ GCVAVPrefsTimingPane::GCVAVPrefsTimingPane(QWidget* parent) : QGroupBox(parent)
     main->setSpacing(0);
 }
 
-GQUICustomCheckableWidget* GCVAVPrefsTimingPane::AddRow(const char* name, const QString& text, const QString& unit,
-                                                        QLineEdit*& field)
+GQUICustomCheckableWidget* GCVAVPrefsTimingPane::AddRow(const char* name, const QString& text,
+                                                        const QString& unit, QLineEdit*& field)
 {
     auto* row = new GQUICustomCheckableWidget(this);
     row->setObjectName(name);
