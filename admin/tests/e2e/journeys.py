@@ -1,0 +1,532 @@
+"""Journeys of the administration application against the real server.
+
+journeys.py <journey> <QuarlexCorvaneServer> <QuarlexCorvane>
+
+Each journey runs in a network namespace of its own (the detection ports are
+fixed): the script runs itself again under `unshare --net` with the loopback
+up, then under xvfb-run and dbus-run-session. It ends with 77 (skipped) when
+the namespace cannot be made. Widgets are found over AT-SPI, keys and clicks
+go through xdotool, and every wait is bounded.
+
+  start       the splash screen, then the main window with the server's
+              status; the management calls are logged on standard output
+  noserver    no server: after the detection the error box stands alone
+              (no splash screen mapped); OK ends the program with 1
+  single      a second start ends with 0 and focuses the first window;
+              Ctrl+Q ends the program with 0, and so does WM_DELETE_WINDOW
+  preferences Time Intervals shows the server's values; changed and
+              confirmed, the server answers them
+"""
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.request
+
+SKIP = 77
+STEP_SECONDS = 30
+MARKER = "QC_ADMIN_JOURNEY"
+MAIN_TITLE = "Quarlex Corvane"
+SPLASH_SIZE = (908, 511)
+
+
+class Failure(Exception):
+    pass
+
+
+def outer(argv):
+    """Runs the journey in a network namespace of its own."""
+    probe = subprocess.run(["unshare", "--net", "true"], capture_output=True, text=True)
+    if probe.returncode != 0:
+        print("skipped: no network namespace (%s)" % probe.stderr.strip())
+        return SKIP
+    inner = ("ip link set lo up && exec xvfb-run -a -s '-screen 0 1600x1200x24 -nolisten tcp' "
+             "dbus-run-session -- /usr/bin/python3 \"$@\"")
+    command = ["unshare", "--net", "sh", "-c", inner, "journey", os.path.abspath(__file__), "--inner"] + argv
+    return subprocess.run(command, timeout=240).returncode
+
+
+# Bounded helpers ------------------------------------------------------------
+
+def run(*args):
+    return subprocess.run(["timeout", str(STEP_SECONDS), *args], capture_output=True, text=True)
+
+
+def wait_for(check, what, seconds=STEP_SECONDS):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = check()
+        if value:
+            return value
+        time.sleep(0.1)
+    raise Failure("timed out waiting for " + what)
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Output:
+    """Collects a child's standard output on a thread."""
+
+    def __init__(self, stream):
+        self.text = ""
+        self.lock = threading.Lock()
+        threading.Thread(target=self.read, args=(stream,), daemon=True).start()
+
+    def read(self, stream):
+        for line in stream:
+            with self.lock:
+                self.text += line
+
+    def get(self):
+        with self.lock:
+            return self.text
+
+
+class Journey:
+    def __init__(self, server_program, app_program):
+        self.server_program = server_program
+        self.app_program = app_program
+        self.folder = tempfile.mkdtemp(prefix="qc-journey-")
+        self.children = []
+        self.opened = os.path.join(self.folder, "opened")
+        bin_folder = os.path.join(self.folder, "bin")
+        os.makedirs(bin_folder)
+        opener = os.path.join(bin_folder, "xdg-open")
+        with open(opener, "w") as f:
+            f.write("#!/bin/sh\nprintf '%%s\\n' \"$1\" >> '%s'\n" % self.opened)
+        os.chmod(opener, 0o700)
+        self.bin_folder = bin_folder
+
+    def environment(self, home):
+        env = dict(os.environ)
+        for name in ("QT_QPA_PLATFORMTHEME", "SESSION_MANAGER", "AT_SPI_BUS_ADDRESS"):
+            env.pop(name, None)
+        env.update(QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1",
+                   HOME=home, XDG_CONFIG_HOME=home + "/config", XDG_DATA_HOME=home + "/data",
+                   XDG_CACHE_HOME=home + "/cache", XDG_RUNTIME_DIR=home + "/runtime", TMPDIR=home + "/tmp",
+                   PATH=self.bin_folder + ":" + env.get("PATH", "/usr/bin:/bin"))
+        env[MARKER] = "1"
+        for folder in ("config", "data", "cache", "runtime", "tmp"):
+            os.makedirs(os.path.join(home, folder), mode=0o700, exist_ok=True)
+        return env
+
+    def start_server(self):
+        self.preferences = os.path.join(self.folder, "prefs")
+        os.makedirs(self.preferences)
+        self.management_port = free_port()
+        self.sync_port = free_port()
+        env = dict(os.environ)
+        env[MARKER] = "1"
+        server = subprocess.Popen(
+            [self.server_program, "-ds", "-dl", "5", "-zvk_GlobalSharedVelmoraPreferences", self.preferences,
+             "-mp", str(self.management_port), "-sp", str(self.sync_port)],
+            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
+        self.children.append(server)
+        self.server_output = Output(server.stdout)
+        wait_for(lambda: "startup complete" in self.server_output.get(), "the server's start")
+        return server
+
+    def start_app(self, home_name="home"):
+        home = os.path.join(self.folder, home_name)
+        app = subprocess.Popen([self.app_program, "-ds", "-dl", "5"], stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, text=True, env=self.environment(home))
+        self.children.append(app)
+        app.output = Output(app.stdout)
+        return app
+
+    def finish(self):
+        for child in self.children:
+            if child.poll() is None:
+                child.send_signal(signal.SIGINT if child.args[0] == self.server_program else signal.SIGTERM)
+                try:
+                    child.wait(10)
+                except subprocess.TimeoutExpired:
+                    child.kill()
+                    child.wait(10)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def soap(self, operation, body=""):
+        """A management call of our own; the answer's text."""
+        envelope = ('<?xml version="1.0" encoding="UTF-8"?>'
+                    '<SOAP-ENV:Envelope xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/" '
+                    'xmlns:ns="http://www.velmora.com/QCManager"><SOAP-ENV:Body>'
+                    '<ns:%s>%s</ns:%s></SOAP-ENV:Body></SOAP-ENV:Envelope>' % (operation, body, operation))
+        request = urllib.request.Request("http://127.0.0.1:%d" % self.management_port, envelope.encode(),
+                                         {"Content-Type": "text/xml; charset=utf-8", "SOAPAction": '""'})
+        with urllib.request.urlopen(request, timeout=STEP_SECONDS) as answer:
+            return answer.read().decode()
+
+
+# X windows --------------------------------------------------------------------
+
+def mapped_windows():
+    """(id, width, height, name) of every viewable window."""
+    text = run("xwininfo", "-root", "-tree").stdout
+    windows = []
+    for line in text.splitlines():
+        line = line.strip()
+        if not line.startswith("0x"):
+            continue
+        parts = line.split()
+        window = parts[0]
+        name = line[line.find('"') + 1:line.rfind('"')] if '"' in line else ""
+        size = [p for p in parts if "x" in p and "+" in p and not p.startswith("0x")]
+        if not size:
+            continue
+        width, height = size[0].split("+")[0].split("x")
+        windows.append((window, int(width), int(height), name))
+    viewable = []
+    for window, width, height, name in windows:
+        if "IsViewable" in run("xwininfo", "-id", window).stdout:
+            viewable.append((window, width, height, name))
+    return viewable
+
+
+def splash_mapped():
+    return any((w, h) == SPLASH_SIZE for _, w, h, _ in mapped_windows())
+
+
+def window_named(title):
+    found = run("xdotool", "search", "--onlyvisible", "--name", "^" + title + "$")
+    windows = found.stdout.split()
+    return windows[0] if found.returncode == 0 and windows else None
+
+
+def focus(window):
+    geometry = run("xdotool", "getwindowgeometry", window).stdout
+    position = [line for line in geometry.splitlines() if "Position" in line]
+    if position:
+        x, y = position[0].split()[1].split(",")
+        run("xdotool", "mousemove", str(int(x) + 20), str(int(y) + 20))
+    run("xdotool", "windowfocus", "--sync", window)
+
+
+def send_delete_window(window):
+    from Xlib import X, display, protocol
+    screen = display.Display()
+    try:
+        target = screen.create_resource_object("window", int(window, 16) if window.startswith("0x") else int(window))
+        protocols = screen.intern_atom("WM_PROTOCOLS")
+        delete = screen.intern_atom("WM_DELETE_WINDOW")
+        event = protocol.event.ClientMessage(window=target, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        target.send_event(event, event_mask=X.NoEventMask)
+        screen.flush()
+    finally:
+        screen.close()
+
+
+# AT-SPI -----------------------------------------------------------------------
+
+def atspi():
+    import gi
+    gi.require_version("Atspi", "2.0")
+    from gi.repository import Atspi
+    return Atspi
+
+
+def find_app(pid):
+    Atspi = atspi()
+
+    def look():
+        desktop = Atspi.get_desktop(0)
+        for i in range(desktop.get_child_count()):
+            app = desktop.get_child_at_index(i)
+            try:
+                if app is not None and app.get_process_id() == pid:
+                    app.set_cache_mask(Atspi.Cache.NONE)
+                    return app
+            except Exception:
+                continue
+        return None
+    return wait_for(look, "the application on the accessibility bus")
+
+
+def walk(node, depth=0, limit=4000, showing_only=True):
+    """Every accessible below node (bounded), skipping hidden subtrees."""
+    Atspi = atspi()
+    found = []
+    stack = [(node, 0)]
+    while stack and len(found) < limit:
+        current, level = stack.pop()
+        try:
+            count = current.get_child_count()
+        except Exception:
+            continue
+        for i in range(count):
+            try:
+                child = current.get_child_at_index(i)
+                if child is None:
+                    continue
+                states = child.get_state_set()
+                if showing_only and child.get_role_name() not in ("list item", "table cell", "menu item", "menu") \
+                        and not states.contains(Atspi.StateType.SHOWING):
+                    continue
+            except Exception:
+                continue
+            found.append(child)
+            if level < 40:
+                stack.append((child, level + 1))
+    return found
+
+
+def find(node, role, name=None, description=None, contains=None, showing_only=True):
+    for child in walk(node, showing_only=showing_only):
+        try:
+            if child.get_role_name() != role:
+                continue
+            if name is not None and child.get_name() != name:
+                continue
+            if description is not None and child.get_description() != description:
+                continue
+            if contains is not None and contains not in child.get_name():
+                continue
+            return child
+        except Exception:
+            continue
+    return None
+
+
+def wait_find(node, role, **kwargs):
+    return wait_for(lambda: find(node, role, **kwargs), "%s %s" % (role, kwargs))
+
+
+def text_of(node):
+    Atspi = atspi()
+    try:
+        return Atspi.Text.get_text(node, 0, Atspi.Text.get_character_count(node))
+    except Exception:
+        return node.get_name()
+
+
+def do_action(node):
+    Atspi = atspi()
+    if Atspi.Action.get_n_actions(node) == 0:
+        raise Failure("no action on " + node.get_name())
+    Atspi.Action.do_action(node, 0)
+
+
+def click_center(node):
+    Atspi = atspi()
+    extents = Atspi.Component.get_extents(node, Atspi.CoordType.SCREEN)
+    x, y = extents.x + extents.width // 2, extents.y + extents.height // 2
+    run("xdotool", "mousemove", str(x), str(y))
+    wait_for(lambda: run("xdotool", "getmouselocation").stdout.startswith("x:%d y:%d" % (x, y)), "the pointer")
+    run("xdotool", "click", "1")
+
+
+def is_checked(node):
+    Atspi = atspi()
+    return node.get_state_set().contains(Atspi.StateType.CHECKED)
+
+
+# Journeys -----------------------------------------------------------------------
+
+def wait_exit(program, seconds=STEP_SECONDS):
+    try:
+        return program.wait(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        raise Failure("the program did not end")
+
+
+def main_window(journey, app):
+    accessible = find_app(app.pid)
+    frame = wait_find(accessible, "frame", name=MAIN_TITLE)
+    return accessible, frame
+
+
+def journey_start(journey):
+    journey.start_server()
+    app = journey.start_app()
+    wait_for(splash_mapped, "the splash screen")
+    accessible, frame = main_window(journey, app)
+    status = wait_find(frame, "label", contains="Service running at")
+    if not text_of(status).endswith("port %d" % journey.sync_port):
+        raise Failure("status: " + text_of(status))
+    wait_for(lambda: not splash_mapped(), "the splash screen to go")
+    tabs = wait_find(frame, "page tab list")
+    if tabs.get_name() != "Groups":
+        raise Failure("current tab: " + tabs.get_name())
+    output = wait_for(lambda: "Get sync server info" in app.output.get() and app.output.get(), "the call log")
+    if "GssSoapCalls - " not in output:
+        raise Failure("no call log lines")
+
+
+def journey_noserver(journey):
+    app = journey.start_app()
+    started = time.monotonic()
+    wait_for(splash_mapped, "the splash screen")
+    error = wait_for(lambda: window_named("Connection error"), "the error box", seconds=STEP_SECONDS)
+    if time.monotonic() - started < 5:
+        raise Failure("the error came before the detection's 5 s")
+    accessible = find_app(app.pid)
+    alert = wait_find(accessible, "alert", name="Connection error")
+    if not find(alert, "label", name="Quarlex Corvane Service is not running or not accessible."):
+        raise Failure("the error box's text")
+    if splash_mapped():
+        raise Failure("the splash screen stands over the error box")
+    focus(error)
+    run("xdotool", "key", "--window", error, "Return")
+    code = wait_exit(app)
+    if code != 1:
+        raise Failure("exit code %d" % code)
+
+
+def journey_single(journey):
+    journey.start_server()
+    app = journey.start_app()
+    accessible, frame = main_window(journey, app)
+    window = wait_for(lambda: window_named(MAIN_TITLE), "the main window")
+    # Another window takes the focus; the second start brings ours back.
+    other = subprocess.Popen(["xlogo", "-geometry", "100x100+1400+1000"], env=dict(os.environ, **{MARKER: "1"}))
+    journey.children.append(other)
+    logo = wait_for(lambda: window_named("xlogo"), "the other window")
+    focus(logo)
+    wait_for(lambda: run("xdotool", "getwindowfocus").stdout.strip() == logo, "the other window's focus")
+    # The pointer over our window gives it a recent event time, which its
+    # activation needs without a window manager.
+    geometry = run("xdotool", "getwindowgeometry", window).stdout
+    x, y = [line for line in geometry.splitlines() if "Position" in line][0].split()[1].split(",")
+    run("xdotool", "mousemove", str(int(x) + 40), str(int(y) + 40))
+    second = journey.start_app("home")
+    code = wait_exit(second)
+    if code != 0:
+        raise Failure("the second start exited %d" % code)
+    wait_for(lambda: run("xdotool", "getwindowfocus").stdout.strip() == window, "the first window's focus")
+    focus(window)
+    run("xdotool", "key", "--window", window, "ctrl+q")
+    code = wait_exit(app)
+    if code != 0:
+        raise Failure("Ctrl+Q: exit code %d" % code)
+
+    app = journey.start_app()
+    main_window(journey, app)
+    window = wait_for(lambda: window_named(MAIN_TITLE), "the main window")
+    send_delete_window(window)
+    code = wait_exit(app)
+    if code != 0:
+        raise Failure("WM_DELETE_WINDOW: exit code %d" % code)
+
+
+def journey_preferences(journey):
+    journey.start_server()
+    app = journey.start_app()
+    accessible, frame = main_window(journey, app)
+    item = wait_find(frame, "menu item", name="Preferences...", showing_only=False)
+    do_action(item)
+    dialog = wait_find(accessible, "dialog", name="Velmora Quarlex Corvane Preferences")
+    category = wait_find(dialog, "list item", name="Time Intervals")
+    click_center(category)
+    clean = wait_find(dialog, "check box", name="Clean up closed connections older than")
+    watch = wait_find(dialog, "check box",
+                      name="Check changes in folders containing presets for distribution every")
+    fields = [f for f in walk(dialog) if f.get_role_name() == "text"]
+    values = sorted(text_of(f) for f in fields)
+    if values != ["12", "5"] or not is_checked(clean) or not is_checked(watch):
+        raise Failure("time intervals: %s %s %s" % (values, is_checked(clean), is_checked(watch)))
+    clean_field = [f for f in fields if text_of(f) == "12"][0]
+    click_center(clean_field)
+    window = wait_for(lambda: window_named("Velmora Quarlex Corvane Preferences"), "the dialog's window")
+    run("xdotool", "key", "--window", window, "ctrl+a")
+    run("xdotool", "type", "--window", window, "24")
+    wait_for(lambda: text_of(clean_field) == "24", "the typed interval")
+    click_center(watch)
+    wait_for(lambda: not is_checked(watch), "the unticked box")
+    do_action(wait_find(dialog, "push button", name="OK"))
+    answer = wait_for(lambda: "<mCleanConnectionInterval>24<" in journey.soap("GetPreferences") and
+                      journey.soap("GetPreferences"), "the server's new preferences")
+    for expected in ("<mWatchDatabases>false<", "<mWatchDatabasesInterval>5<", "<mCleanConnections>true<"):
+        if expected not in answer:
+            raise Failure("GetPreferences answered: " + answer)
+
+
+def server_configuration(journey):
+    """The texts of the server's configuration files."""
+    texts = []
+    for folder, _, files in os.walk(journey.preferences):
+        for name in files:
+            try:
+                with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
+                    texts.append(f.read())
+            except OSError:
+                pass
+    return "\n".join(texts)
+
+
+def add_users(journey, accessible, frame, names):
+    add = wait_find(frame, "push button", description="Add")
+    click_center(add)
+    dialog = wait_find(accessible, "dialog", name="Add Users")
+    Atspi = atspi()
+    edit = [f for f in walk(dialog) if f.get_role_name() == "text" and
+            f.get_state_set().contains(Atspi.StateType.EDITABLE)][0]
+    click_center(edit)
+    window = wait_for(lambda: window_named("Add Users"), "the dialog's window")
+    run("xdotool", "type", "--window", window, names)
+    wait_for(lambda: text_of(edit) == names, "the typed names")
+    do_action(wait_find(dialog, "push button", name="OK"))
+
+
+def journey_adduser(journey):
+    journey.start_server()
+    app = journey.start_app()
+    accessible, frame = main_window(journey, app)
+    click_center(wait_find(frame, "page tab", name="Users"))
+    wait_for(lambda: find(frame, "page tab list", name="Users"), "the Users tab")
+    add_users(journey, accessible, frame, "list, ghost")
+    user_list = wait_find(frame, "list")
+    Atspi = atspi()
+
+    def selected_rows():
+        rows = [r for r in walk(user_list, showing_only=False) if r.get_role_name() == "list item"]
+        return sorted(r.get_name() for r in rows if r.get_state_set().contains(Atspi.StateType.SELECTED))
+    wait_for(lambda: selected_rows() == ["Mailing List Manager (LIST)", "ghost"], "the added users selected")
+    configuration = wait_for(lambda: "UserList" in server_configuration(journey) and server_configuration(journey),
+                             "the server's user list")
+    line = [l for l in configuration.splitlines() if "UserList" in l]
+    if not line or "LIST" not in line[0] or "ghost" not in line[0]:
+        raise Failure("UserList: %s" % line)
+
+    add_users(journey, accessible, frame, "list")
+    alert = wait_find(accessible, "alert", name="Could not add user")
+    if not find(alert, "label", name="Could not add user list. User already exists."):
+        raise Failure("the error box's text")
+    box = wait_for(lambda: window_named("Could not add user"), "the error box's window")
+    focus(box)
+    run("xdotool", "key", "--window", box, "Return")
+    wait_for(lambda: not window_named("Could not add user"), "the error box to close")
+
+
+JOURNEYS = {"adduser": journey_adduser, "start": journey_start, "noserver": journey_noserver, "single": journey_single,
+            "preferences": journey_preferences}
+
+
+def inner(argv):
+    name, server_program, app_program = argv
+    journey = Journey(server_program, app_program)
+    try:
+        JOURNEYS[name](journey)
+    except Failure as failure:
+        print("FAILED: %s" % failure)
+        for child in journey.children:
+            if hasattr(child, "output"):
+                print("--- program output ---\n" + child.output.get()[-4000:])
+        return 1
+    finally:
+        journey.finish()
+    print("passed: " + name)
+    return 0
+
+
+if __name__ == "__main__":
+    if len(sys.argv) > 1 and sys.argv[1] == "--inner":
+        sys.exit(inner(sys.argv[2:]))
+    sys.exit(outer(sys.argv[1:]))
