@@ -16,6 +16,11 @@ go through xdotool, and every wait is bounded.
               Ctrl+Q ends the program with 0, and so does WM_DELETE_WINDOW
   preferences Time Intervals shows the server's values; changed and
               confirmed, the server answers them
+  adduser     "list, ghost" added: both selected and in the server's
+              configuration; "list" again: the server's refusal is shown
+  monitor     a registered desktop client's row with the grey icon; "Add to
+              Users List" adds its user: the blue icon, the Users tab and
+              the server list it
 """
 import os
 import shutil
@@ -505,7 +510,118 @@ def journey_adduser(journey):
     wait_for(lambda: not window_named("Could not add user"), "the error box to close")
 
 
-JOURNEYS = {"adduser": journey_adduser, "start": journey_start, "noserver": journey_noserver, "single": journey_single,
+class FakeDesktopClient:
+    """A desktop client's callback service: answers every call with Pong."""
+
+    ANSWER = ('<?xml version="1.0" encoding="UTF-8"?>'
+              '<SOAP-ENV:Envelope xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/" '
+              'xmlns:GCVCC="http://www.velmora.com/QCClientSynchronize"><SOAP-ENV:Body>'
+              '<GCVCC:PingResponse><outPong>eControl-Pong</outPong></GCVCC:PingResponse>'
+              '</SOAP-ENV:Body></SOAP-ENV:Envelope>')
+
+    def __init__(self):
+        import http.server
+
+        answer = self.ANSWER.encode()
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_POST(self):
+                self.rfile.read(int(self.headers.get("Content-Length", "0")))
+                self.send_response(200)
+                self.send_header("Content-Type", "text/xml; charset=utf-8")
+                self.send_header("Content-Length", str(len(answer)))
+                self.end_headers()
+                self.wfile.write(answer)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
+        self.server.timeout = 1
+        self.port = self.server.server_address[1]
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def register(self, journey, user):
+        body = ('<?xml version="1.0" encoding="UTF-8"?>'
+                '<SOAP-ENV:Envelope xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/" '
+                'xmlns:GCVC="http://www.velmora.com/QCSynchronize"><SOAP-ENV:Body><GCVC:RegisterClient><inInfo>'
+                '<mUserName>%s</mUserName><mMajorVersion>1</mMajorVersion><mMinorVersion>2</mMinorVersion>'
+                '<mURL>http://127.0.0.1</mURL><mPort>%d</mPort><mAdditionalClientInfo>Desk</mAdditionalClientInfo>'
+                '<mLanguageCode>enUS</mLanguageCode></inInfo></GCVC:RegisterClient></SOAP-ENV:Body>'
+                '</SOAP-ENV:Envelope>' % (user, self.port))
+        request = urllib.request.Request("http://127.0.0.1:%d" % journey.sync_port, body.encode(),
+                                         {"Content-Type": "text/xml; charset=utf-8", "SOAPAction": '""'})
+        with urllib.request.urlopen(request, timeout=STEP_SECONDS) as answer:
+            text = answer.read().decode()
+        if "<mBool>true</mBool>" not in text:
+            raise Failure("RegisterClient answered: " + text)
+
+
+def grab_colours(node):
+    """The colours of the pixels that the accessible covers on the screen."""
+    from Xlib import X, display
+    Atspi = atspi()
+    extents = Atspi.Component.get_extents(node, Atspi.CoordType.SCREEN)
+    screen = display.Display()
+    try:
+        raw = screen.screen().root.get_image(extents.x, extents.y, extents.width, extents.height, X.ZPixmap,
+                                             0xFFFFFFFF)
+    finally:
+        screen.close()
+    data = raw.data
+    return {(data[i + 2], data[i + 1], data[i]) for i in range(0, len(data), 4)}
+
+
+USER_COLOUR = (48, 112, 196)
+USER_GREY_COLOUR = (150, 150, 150)
+
+
+def journey_monitor(journey):
+    journey.start_server()
+    desk = FakeDesktopClient()
+    desk.register(journey, "walker")
+    app = journey.start_app()
+    accessible, frame = main_window(journey, app)
+    click_center(wait_find(frame, "page tab", name="Monitor"))
+    wait_for(lambda: find(frame, "page tab list", name="Monitor"), "the Monitor tab")
+    Atspi = atspi()
+    table = wait_find(frame, "table")
+
+    def walker_row():
+        for row in range(Atspi.Table.get_n_rows(table)):
+            cell = Atspi.Table.get_accessible_at(table, row, 0)
+            if cell is not None and cell.get_name() == "walker":
+                return row
+        return None
+    row = wait_for(lambda: walker_row() is not None and walker_row() + 1, "the walker row") - 1
+    cells = [Atspi.Table.get_accessible_at(table, row, column) for column in range(5)]
+    if cells[2].get_name() != "no" or "127.0.0.1" not in cells[3].get_name():
+        raise Failure("row: %s" % [c.get_name() for c in cells])
+    run("xdotool", "mousemove", "1500", "1100")
+    colours = wait_for(lambda: USER_GREY_COLOUR in grab_colours(cells[0]) and grab_colours(cells[0]),
+                       "the grey user icon")
+    if USER_COLOUR in colours:
+        raise Failure("a known user's icon for walker")
+
+    click_center(cells[1])
+    wait_for(lambda: cells[1].get_state_set().contains(Atspi.StateType.SELECTED), "the selected row")
+    before = {w[0] for w in mapped_windows()}
+    run("xdotool", "click", "3")
+    # The menu runs in a window of its own, which AT-SPI does not announce.
+    wait_for(lambda: {w[0] for w in mapped_windows()} - before, "the context menu")
+    run("xdotool", "key", "Down", "Return")
+    user_list = wait_find(frame, "list", showing_only=False)
+    wait_for(lambda: find(user_list, "list item", name="walker", showing_only=False), "walker in the Users tab")
+    wait_for(lambda: "walker" in journey.soap("GetUserNames"), "walker on the server")
+    run("xdotool", "keydown", "ctrl")
+    click_center(cells[1])
+    run("xdotool", "keyup", "ctrl")
+    wait_for(lambda: not cells[1].get_state_set().contains(Atspi.StateType.SELECTED), "the unselected row")
+    run("xdotool", "mousemove", "1500", "1100")
+    wait_for(lambda: USER_COLOUR in grab_colours(cells[0]), "the known user's icon")
+
+
+JOURNEYS = {"monitor": journey_monitor, "adduser": journey_adduser, "start": journey_start, "noserver": journey_noserver, "single": journey_single,
             "preferences": journey_preferences}
 
 
