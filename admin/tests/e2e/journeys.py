@@ -50,7 +50,10 @@ def outer(argv):
     if probe.returncode != 0:
         print("skipped: no network namespace (%s)" % probe.stderr.strip())
         return SKIP
-    inner = ("ip link set lo up && exec xvfb-run -a -s '-screen 0 1600x1200x24 -nolisten tcp' "
+    # A display number of its own, away from other tests' servers.
+    number = 200 + (os.getpid() % 5000)
+    inner = ("ip link set lo up && exec xvfb-run -a -n " + str(number) +
+             " -s '-screen 0 1600x1200x24 -nolisten tcp' "
              "dbus-run-session -- /usr/bin/python3 \"$@\"")
     command = ["unshare", "--net", "sh", "-c", inner, "journey", os.path.abspath(__file__), "--inner"] + argv
     return subprocess.run(command, timeout=240).returncode
