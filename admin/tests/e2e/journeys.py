@@ -33,15 +33,13 @@ import threading
 import time
 import urllib.request
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "qtui", "tests", "xvfb"))
+from xvfb_program import STEP_SECONDS, Failure, run, wait_for  # noqa: E402
+
 SKIP = 77
-STEP_SECONDS = 30
 MARKER = "QC_ADMIN_JOURNEY"
 MAIN_TITLE = "Quarlex Corvane"
 SPLASH_SIZE = (908, 511)
-
-
-class Failure(Exception):
-    pass
 
 
 def outer(argv):
@@ -61,18 +59,16 @@ def outer(argv):
 
 # Bounded helpers ------------------------------------------------------------
 
-def run(*args):
-    return subprocess.run(["timeout", str(STEP_SECONDS), *args], capture_output=True, text=True)
-
-
-def wait_for(check, what, seconds=STEP_SECONDS):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        value = check()
-        if value:
-            return value
-        time.sleep(0.1)
-    raise Failure("timed out waiting for " + what)
+def post(port, namespace, operation, body):
+    """One SOAP call to a service on this machine; the answer's text."""
+    envelope = ('<?xml version="1.0" encoding="UTF-8"?>'
+                '<SOAP-ENV:Envelope xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/" '
+                'xmlns:ns="%s"><SOAP-ENV:Body><ns:%s>%s</ns:%s></SOAP-ENV:Body></SOAP-ENV:Envelope>'
+                % (namespace, operation, body, operation))
+    request = urllib.request.Request("http://127.0.0.1:%d" % port, envelope.encode(),
+                                     {"Content-Type": "text/xml; charset=utf-8", "SOAPAction": '""'})
+    with urllib.request.urlopen(request, timeout=STEP_SECONDS) as answer:
+        return answer.read().decode()
 
 
 def free_port():
@@ -164,14 +160,7 @@ class Journey:
 
     def soap(self, operation, body=""):
         """A management call of our own; the answer's text."""
-        envelope = ('<?xml version="1.0" encoding="UTF-8"?>'
-                    '<SOAP-ENV:Envelope xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/" '
-                    'xmlns:ns="http://www.velmora.com/QCManager"><SOAP-ENV:Body>'
-                    '<ns:%s>%s</ns:%s></SOAP-ENV:Body></SOAP-ENV:Envelope>' % (operation, body, operation))
-        request = urllib.request.Request("http://127.0.0.1:%d" % self.management_port, envelope.encode(),
-                                         {"Content-Type": "text/xml; charset=utf-8", "SOAPAction": '""'})
-        with urllib.request.urlopen(request, timeout=STEP_SECONDS) as answer:
-            return answer.read().decode()
+        return post(self.management_port, "http://www.velmora.com/QCManager", operation, body)
 
 
 # X windows --------------------------------------------------------------------
@@ -372,7 +361,7 @@ def journey_noserver(journey):
     app = journey.start_app()
     started = time.monotonic()
     wait_for(splash_mapped, "the splash screen")
-    error = wait_for(lambda: window_named("Connection error"), "the error box", seconds=STEP_SECONDS)
+    error = wait_for(lambda: window_named("Connection error"), "the error box")
     if time.monotonic() - started < 5:
         raise Failure("the error came before the detection's 5 s")
     accessible = find_app(app.pid)
@@ -545,17 +534,11 @@ class FakeDesktopClient:
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
 
     def register(self, journey, user):
-        body = ('<?xml version="1.0" encoding="UTF-8"?>'
-                '<SOAP-ENV:Envelope xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/" '
-                'xmlns:GCVC="http://www.velmora.com/QCSynchronize"><SOAP-ENV:Body><GCVC:RegisterClient><inInfo>'
-                '<mUserName>%s</mUserName><mMajorVersion>1</mMajorVersion><mMinorVersion>2</mMinorVersion>'
-                '<mURL>http://127.0.0.1</mURL><mPort>%d</mPort><mAdditionalClientInfo>Desk</mAdditionalClientInfo>'
-                '<mLanguageCode>enUS</mLanguageCode></inInfo></GCVC:RegisterClient></SOAP-ENV:Body>'
-                '</SOAP-ENV:Envelope>' % (user, self.port))
-        request = urllib.request.Request("http://127.0.0.1:%d" % journey.sync_port, body.encode(),
-                                         {"Content-Type": "text/xml; charset=utf-8", "SOAPAction": '""'})
-        with urllib.request.urlopen(request, timeout=STEP_SECONDS) as answer:
-            text = answer.read().decode()
+        info = ('<inInfo><mUserName>%s</mUserName><mMajorVersion>1</mMajorVersion>'
+                '<mMinorVersion>2</mMinorVersion><mURL>http://127.0.0.1</mURL><mPort>%d</mPort>'
+                '<mAdditionalClientInfo>Desk</mAdditionalClientInfo><mLanguageCode>enUS</mLanguageCode>'
+                '</inInfo>' % (user, self.port))
+        text = post(journey.sync_port, "http://www.velmora.com/QCSynchronize", "RegisterClient", info)
         if "<mBool>true</mBool>" not in text:
             raise Failure("RegisterClient answered: " + text)
 
@@ -628,10 +611,21 @@ JOURNEYS = {"monitor": journey_monitor, "adduser": journey_adduser, "start": jou
             "preferences": journey_preferences}
 
 
+def display_ready():
+    from Xlib import display, error
+    try:
+        display.Display().close()
+        return True
+    except (error.DisplayError, OSError):
+        return False
+
+
 def inner(argv):
     name, server_program, app_program = argv
     journey = Journey(server_program, app_program)
     try:
+        # On a loaded machine the X server may still be starting.
+        wait_for(display_ready, "the X server")
         JOURNEYS[name](journey)
     except Failure as failure:
         print("FAILED: %s" % failure)
