@@ -4,7 +4,7 @@ journeys.py <journey> <QuarlexCorvaneServer> <QuarlexCorvane>
 
 Each journey runs in a network namespace of its own (the detection ports are
 fixed): the script runs itself again under `unshare --net` with the loopback
-up, then under xvfb-run and dbus-run-session. It ends with 77 (skipped) when
+up, then on an Xvfb of its own under dbus-run-session. It ends with 77 (skipped) when
 the namespace cannot be made. Widgets are found over AT-SPI, keys and clicks
 go through xdotool, and every wait is bounded.
 
@@ -48,13 +48,48 @@ def outer(argv):
     if probe.returncode != 0:
         print("skipped: no network namespace (%s)" % probe.stderr.strip())
         return SKIP
-    # A display number of its own, away from other tests' servers.
-    number = 200 + (os.getpid() % 5000)
-    inner = ("ip link set lo up && exec xvfb-run -a -n " + str(number) +
-             " -s '-screen 0 1600x1200x24 -nolisten tcp' "
-             "dbus-run-session -- /usr/bin/python3 \"$@\"")
-    command = ["unshare", "--net", "sh", "-c", inner, "journey", os.path.abspath(__file__), "--inner"] + argv
+    inner = "ip link set lo up && exec /usr/bin/python3 \"$@\""
+    command = ["unshare", "--net", "sh", "-c", inner, "journey", os.path.abspath(__file__), "--display"] + argv
     return subprocess.run(command, timeout=240).returncode
+
+
+def with_display(argv):
+    """Runs the journey on an X server of its own: Xvfb chooses a free display
+    number itself (-displayfd), so that parallel journeys never share one."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0",
+                             "1600x1200x24"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    cleanups = []
+    try:
+        number = b""
+        deadline = time.monotonic() + STEP_SECONDS
+        while not number.endswith(b"\n") and time.monotonic() < deadline:
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                break
+            number += chunk
+        if not number.strip():
+            print("FAILED: Xvfb did not start")
+            return 1
+        # The accessibility bus keeps its socket in the runtime folder: one
+        # of its own per journey.
+        runtime = tempfile.mkdtemp(prefix="qc-journey-runtime-")
+        env = dict(os.environ, DISPLAY=":" + number.decode().strip(), XDG_RUNTIME_DIR=runtime)
+        env.pop("XAUTHORITY", None)
+        cleanups.append(lambda: shutil.rmtree(runtime, ignore_errors=True))
+        return subprocess.run(["dbus-run-session", "--", "/usr/bin/python3", os.path.abspath(__file__), "--inner"]
+                              + argv, env=env, timeout=240).returncode
+    finally:
+        os.close(read_end)
+        for cleanup in cleanups:
+            cleanup()
+        xvfb.terminate()
+        try:
+            xvfb.wait(10)
+        except subprocess.TimeoutExpired:
+            xvfb.kill()
+            xvfb.wait(10)
 
 
 # Bounded helpers ------------------------------------------------------------
@@ -642,4 +677,6 @@ def inner(argv):
 if __name__ == "__main__":
     if len(sys.argv) > 1 and sys.argv[1] == "--inner":
         sys.exit(inner(sys.argv[2:]))
+    if len(sys.argv) > 1 and sys.argv[1] == "--display":
+        sys.exit(with_display(sys.argv[2:]))
     sys.exit(outer(sys.argv[1:]))
