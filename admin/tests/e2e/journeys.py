@@ -3,9 +3,9 @@
 journeys.py <journey> <QuarlexCorvaneServer> <QuarlexCorvane>
 
 Each journey runs in a network namespace of its own (the detection ports are
-fixed): the script runs itself again under `unshare --net` with the loopback
-up, then on an Xvfb of its own under dbus-run-session. It ends with 77 (skipped) when
-the namespace cannot be made. Widgets are found over AT-SPI, keys and clicks
+fixed) with a /tmp of its own: the script runs itself again under `unshare
+--net --mount` with the loopback up, then on an Xvfb of its own under
+dbus-run-session. It ends with 77 (skipped) when the namespaces cannot be made. Widgets are found over AT-SPI, keys and clicks
 go through xdotool, and every wait is bounded.
 
   start       the splash screen, then the main window with the server's
@@ -44,52 +44,72 @@ SPLASH_SIZE = (908, 511)
 
 def outer(argv):
     """Runs the journey in a network namespace of its own."""
-    probe = subprocess.run(["unshare", "--net", "true"], capture_output=True, text=True)
+    namespaces = ["unshare", "--net", "--mount", "--propagation", "private"]
+    probe = subprocess.run(namespaces + ["sh", "-c", "mount -t tmpfs tmpfs /tmp"], capture_output=True, text=True)
     if probe.returncode != 0:
-        print("skipped: no network namespace (%s)" % probe.stderr.strip())
+        print("skipped: no network and mount namespace (%s)" % probe.stderr.strip())
         return SKIP
-    inner = "ip link set lo up && exec /usr/bin/python3 \"$@\""
-    command = ["unshare", "--net", "sh", "-c", inner, "journey", os.path.abspath(__file__), "--display"] + argv
+    # A /tmp of its own keeps the X server's sockets and locks apart from
+    # other journeys' and tests'.
+    inner = "mount -t tmpfs -o mode=1777 tmpfs /tmp && ip link set lo up && exec /usr/bin/python3 \"$@\""
+    command = namespaces + ["sh", "-c", inner, "journey", os.path.abspath(__file__), "--display"] + argv
     return subprocess.run(command, timeout=240).returncode
 
 
-def with_display(argv):
-    """Runs the journey on an X server of its own: Xvfb chooses a free display
-    number itself (-displayfd), so that parallel journeys never share one."""
+def start_xvfb():
+    """An Xvfb that chose a free display number itself (-displayfd), and the
+    number; None and Xvfb's complaint when it did not start."""
     read_end, write_end = os.pipe()
+    log = tempfile.TemporaryFile()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0",
-                             "1600x1200x24"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+                             "1600x1200x24"], pass_fds=(write_end,), stdout=log, stderr=log)
     os.close(write_end)
-    cleanups = []
+    number = b""
+    deadline = time.monotonic() + STEP_SECONDS
     try:
-        number = b""
-        deadline = time.monotonic() + STEP_SECONDS
         while not number.endswith(b"\n") and time.monotonic() < deadline:
             chunk = os.read(read_end, 16)
             if not chunk:
                 break
             number += chunk
-        if not number.strip():
-            print("FAILED: Xvfb did not start")
-            return 1
-        # The accessibility bus keeps its socket in the runtime folder: one
-        # of its own per journey.
-        runtime = tempfile.mkdtemp(prefix="qc-journey-runtime-")
-        env = dict(os.environ, DISPLAY=":" + number.decode().strip(), XDG_RUNTIME_DIR=runtime)
-        env.pop("XAUTHORITY", None)
-        cleanups.append(lambda: shutil.rmtree(runtime, ignore_errors=True))
+    finally:
+        os.close(read_end)
+    if number.strip():
+        return xvfb, number.decode().strip(), ""
+    stop(xvfb)
+    log.seek(0)
+    return None, None, log.read().decode(errors="replace")
+
+
+def stop(process):
+    process.terminate()
+    try:
+        process.wait(10)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait(10)
+
+
+def with_display(argv):
+    """Runs the journey on an X server of its own under a session bus."""
+    complaint = ""
+    for _ in range(3):
+        xvfb, number, complaint = start_xvfb()
+        if xvfb is not None:
+            break
+    else:
+        print("FAILED: Xvfb did not start: " + complaint)
+        return 1
+    # The accessibility bus keeps its socket in the runtime folder.
+    runtime = tempfile.mkdtemp(prefix="qc-journey-runtime-")
+    env = dict(os.environ, DISPLAY=":" + number, XDG_RUNTIME_DIR=runtime)
+    env.pop("XAUTHORITY", None)
+    try:
         return subprocess.run(["dbus-run-session", "--", "/usr/bin/python3", os.path.abspath(__file__), "--inner"]
                               + argv, env=env, timeout=240).returncode
     finally:
-        os.close(read_end)
-        for cleanup in cleanups:
-            cleanup()
-        xvfb.terminate()
-        try:
-            xvfb.wait(10)
-        except subprocess.TimeoutExpired:
-            xvfb.kill()
-            xvfb.wait(10)
+        shutil.rmtree(runtime, ignore_errors=True)
+        stop(xvfb)
 
 
 # Bounded helpers ------------------------------------------------------------
@@ -176,10 +196,20 @@ class Journey:
 
     def start_app(self, home_name="home"):
         home = os.path.join(self.folder, home_name)
-        app = subprocess.Popen([self.app_program, "-ds", "-dl", "5"], stdout=subprocess.PIPE,
-                               stderr=subprocess.STDOUT, text=True, env=self.environment(home))
-        self.children.append(app)
-        app.output = Output(app.stdout)
+        for _ in range(3):
+            app = subprocess.Popen([self.app_program, "-ds", "-dl", "5"], stdout=subprocess.PIPE,
+                                   stderr=subprocess.STDOUT, text=True, env=self.environment(home))
+            self.children.append(app)
+            app.output = Output(app.stdout)
+            app.started = time.monotonic()
+            # On a loaded machine the X server now and then refuses a new
+            # client; such a start ends at once and is tried again.
+            try:
+                app.wait(2)
+            except subprocess.TimeoutExpired:
+                return app
+            if "could not connect to display" not in app.output.get():
+                return app
         return app
 
     def finish(self):
@@ -394,10 +424,9 @@ def journey_start(journey):
 
 def journey_noserver(journey):
     app = journey.start_app()
-    started = time.monotonic()
     wait_for(splash_mapped, "the splash screen")
     error = wait_for(lambda: window_named("Connection error"), "the error box")
-    if time.monotonic() - started < 5:
+    if time.monotonic() - app.started < 5:
         raise Failure("the error came before the detection's 5 s")
     accessible = find_app(app.pid)
     alert = wait_find(accessible, "alert", name="Connection error")
@@ -518,8 +547,12 @@ def journey_adduser(journey):
     Atspi = atspi()
 
     def selected_rows():
-        rows = [r for r in walk(user_list, showing_only=False) if r.get_role_name() == "list item"]
-        return sorted(r.get_name() for r in rows if r.get_state_set().contains(Atspi.StateType.SELECTED))
+        try:
+            rows = [r for r in walk(user_list, showing_only=False) if r.get_role_name() == "list item"]
+            return sorted(r.get_name() for r in rows if r.get_state_set().contains(Atspi.StateType.SELECTED))
+        except Exception:
+            # The list was rebuilt under the walk.
+            return None
     wait_for(lambda: selected_rows() == ["Mailing List Manager (LIST)", "ghost"], "the added users selected")
     configuration = wait_for(lambda: "UserList" in server_configuration(journey) and server_configuration(journey),
                              "the server's user list")
