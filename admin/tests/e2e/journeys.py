@@ -5,8 +5,9 @@ journeys.py <journey> <QuarlexCorvaneServer> <QuarlexCorvane>
 Each journey runs in a network namespace of its own (the detection ports are
 fixed) with a /tmp of its own: the script runs itself again under `unshare
 --net --mount` with the loopback up, then on an Xvfb of its own under
-dbus-run-session. It ends with 77 (skipped) when the namespaces cannot be made. Widgets are found over AT-SPI, keys and clicks
-go through xdotool, and every wait is bounded.
+dbus-run-session. It ends with 77 (skipped) when the namespaces cannot be
+made. Widgets are found over AT-SPI, keys and clicks go through xdotool,
+pixels are read from the screen, and every wait is bounded.
 
   start       the splash screen, then the main window with the server's
               status; the management calls are logged on standard output
@@ -392,11 +393,13 @@ def is_checked(node):
 
 # Journeys -----------------------------------------------------------------------
 
-def wait_exit(program, seconds=STEP_SECONDS):
+def expect_exit(program, expected, what):
     try:
-        return program.wait(timeout=seconds)
+        code = program.wait(timeout=STEP_SECONDS)
     except subprocess.TimeoutExpired:
-        raise Failure("the program did not end")
+        raise Failure(what + ": the program did not end")
+    if code != expected:
+        raise Failure("%s: exit code %d" % (what, code))
 
 
 def main_window(journey, app):
@@ -436,9 +439,7 @@ def journey_noserver(journey):
         raise Failure("the splash screen stands over the error box")
     focus(error)
     run("xdotool", "key", "--window", error, "Return")
-    code = wait_exit(app)
-    if code != 1:
-        raise Failure("exit code %d" % code)
+    expect_exit(app, 1, "OK of the error box")
 
 
 def journey_single(journey):
@@ -458,23 +459,17 @@ def journey_single(journey):
     x, y = [line for line in geometry.splitlines() if "Position" in line][0].split()[1].split(",")
     run("xdotool", "mousemove", str(int(x) + 40), str(int(y) + 40))
     second = journey.start_app("home")
-    code = wait_exit(second)
-    if code != 0:
-        raise Failure("the second start exited %d" % code)
+    expect_exit(second, 0, "the second start")
     wait_for(lambda: run("xdotool", "getwindowfocus").stdout.strip() == window, "the first window's focus")
     focus(window)
     run("xdotool", "key", "--window", window, "ctrl+q")
-    code = wait_exit(app)
-    if code != 0:
-        raise Failure("Ctrl+Q: exit code %d" % code)
+    expect_exit(app, 0, "Ctrl+Q")
 
     app = journey.start_app()
     main_window(journey, app)
     window = wait_for(lambda: window_named(MAIN_TITLE), "the main window")
     send_delete_window(window)
-    code = wait_exit(app)
-    if code != 0:
-        raise Failure("WM_DELETE_WINDOW: exit code %d" % code)
+    expect_exit(app, 0, "WM_DELETE_WINDOW")
 
 
 def journey_preferences(journey):
