@@ -54,7 +54,15 @@ def outer(argv):
     # other journeys' and tests'.
     inner = "mount -t tmpfs -o mode=1777 tmpfs /tmp && ip link set lo up && exec /usr/bin/python3 \"$@\""
     command = namespaces + ["sh", "-c", inner, "journey", os.path.abspath(__file__), "--display"] + argv
-    return subprocess.run(command, timeout=240).returncode
+    # Its own process group, so that a journey past its time ends whole.
+    journey = subprocess.Popen(command, start_new_session=True)
+    try:
+        return journey.wait(timeout=240)
+    except subprocess.TimeoutExpired:
+        os.killpg(journey.pid, signal.SIGKILL)
+        journey.wait(10)
+        print("FAILED: the journey took longer than 240 s")
+        return 1
 
 
 def start_xvfb():
