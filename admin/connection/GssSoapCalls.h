@@ -56,6 +56,20 @@ inline void ConvertAnswer(const GCVAServiceSoap::ReturnValue& in, GLngString& ou
 {
     ConvertErrorFromSoap(in, out);
 }
+inline void ConvertAnswer(const GCVAServiceSoap::Preferences& in, GCVATPreferences& out)
+{
+    ConvertClientPreferencesFromSoap(in, out);
+}
+inline void ConvertAnswer(const GCVAServiceSoap::HostInfo& in, GCVAServiceSoap::HostInfo& out)
+{
+    out.mPort = in.mPort;
+    out.mHostname = in.mHostname;
+    out.mIP = in.mIP;
+}
+inline void ConvertAnswer(const int& in, int& out)
+{
+    out = in;
+}
 inline void ConvertAnswer(const GCVAServiceSoap::Version& in, GCVAServiceSoap::Version& out)
 {
     out.mMajor = in.mMajor;
@@ -85,7 +99,7 @@ bool Call(GCVAServiceSoap::QCManagerProxy& proxy, Operation operation, Record& r
     using Answer = typename AnswerOf<Operation>::type;
     using GDump::gDump;
     gDump << "GssSoapCalls - " << GDump::TimeStamp << description << std::endl;
-    Answer answer;
+    Answer answer{};
     const int result = operation(proxy, answer);
     const bool succeeded = LogFailure(proxy, description, result);
     ConvertAnswer(static_cast<const Answer&>(answer), record);

@@ -98,8 +98,7 @@ public:
     }
     int GetRecentSynchronize(GCVAServiceSoap::ConnectionInfoListRV& out) override
     {
-        return Answer("GetRecentSynchronize()", "GetRecentSynchronize",
-                      GCVAServiceSoap::ConnectionInfoListRV(), out);
+        return Answer("GetRecentSynchronize()", "GetRecentSynchronize", mOwner.mScript.mRecent, out);
     }
     int GetSupportInfo(GCVAServiceSoap::StringRV& out) override
     {
@@ -111,17 +110,19 @@ public:
     }
     int GetSyncServerHostInfo(GCVAServiceSoap::HostInfo& out) override
     {
-        return Answer("GetSyncServerHostInfo()", "GetSyncServerHostInfo", GCVAServiceSoap::HostInfo(), out);
+        return Answer("GetSyncServerHostInfo()", "GetSyncServerHostInfo", mOwner.mScript.mHostInfo, out);
     }
     int GetPreferences(GCVAServiceSoap::Preferences& out) override
     {
-        GCVAServiceSoap::Preferences answer;
-        answer.soap_default(nullptr);
-        return Answer("GetPreferences()", "GetPreferences", answer, out);
+        return Answer("GetPreferences()", "GetPreferences", mOwner.mScript.mPreferences, out);
     }
-    int SetPreferences(const GCVAServiceSoap::Preferences&, int& out) override
+    int SetPreferences(const GCVAServiceSoap::Preferences& in, int& out) override
     {
-        return Answer("SetPreferences()", "SetPreferences", 0, out);
+        const std::string values = std::string(in.mWatchDatabases ? "true" : "false") + "," +
+                                   std::to_string(in.mWatchDatabasesInterval) + "," +
+                                   (in.mCleanConnections ? "true" : "false") + "," +
+                                   std::to_string(in.mCleanConnectionInterval);
+        return Answer("SetPreferences(" + values + ")", "SetPreferences", 0, out);
     }
 
 private:
@@ -132,6 +133,9 @@ StandInManager::StandInManager()
 {
     mScript.mVersion.mMajor = 26;
     mScript.mVersion.mMinor = 1100;
+    mScript.mRecent.soap_default(nullptr);
+    mScript.mHostInfo.soap_default(nullptr);
+    mScript.mPreferences.soap_default(nullptr);
     mService = new Service(*this);
     mService->accept_timeout = -100000; // 100 ms, so that the stop is seen
     mService->recv_timeout = 30;

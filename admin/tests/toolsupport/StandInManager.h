@@ -33,6 +33,10 @@ public:
         GCVAServiceSoap::StringRV mNewGroupId;
         std::map<std::string, GCVAServiceSoap::StringListRV> mRemoveGroup;
         GCVAServiceSoap::StringRV mSupportInfo;
+        GCVAServiceSoap::ConnectionInfoListRV mRecent;
+        GCVAServiceSoap::HostInfo mHostInfo;
+        // Flags false and intervals 0 unless set.
+        GCVAServiceSoap::Preferences mPreferences;
         // Operations answered with the fault "boom", detail "why".
         std::set<std::string> mFaults;
     };
