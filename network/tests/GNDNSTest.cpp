@@ -4,7 +4,7 @@
 #include "network/front/GNFront.h"
 #include "network/dns/GNIPWorksDNSImp.h"
 #include "network/errors/GNException.h"
-#include "support/ChildProcess.h"
+#include "tests/programs/ChildProcess.h"
 #include "support/NetworkTestSupport.h"
 
 #include <memory>
@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 using network_test::Bytes;
-using network_test::ChildProcess;
 using network_test::Utf8;
 
 namespace
