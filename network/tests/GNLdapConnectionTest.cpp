@@ -99,10 +99,7 @@ public:
         return false;
     }
 
-    void Stop()
-    {
-        mServer.Stop();
-    }
+    void Stop() { mServer.Stop(); }
 
     int Port() const { return mPort; }
     int SecurePort() const { return mSecurePort; }

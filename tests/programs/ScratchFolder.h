@@ -17,8 +17,8 @@ public:
     // In $TMPDIR (default /tmp), or in the given folder.
     explicit ScratchFolder(const char* folder = nullptr)
     {
-        std::string pattern = (folder != nullptr && folder[0] == '/' ? std::string(folder) : Base()) +
-                              "/qc-test-XXXXXX";
+        std::string pattern =
+            (folder != nullptr && folder[0] == '/' ? std::string(folder) : Base()) + "/qc-test-XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr)
             ADD_FAILURE() << "mkdtemp failed";
         mPath = pattern;
