@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(mResponder.Start({"python3", std::string(QC_TEST_DATA_DIR) + "/dns_responder.py"}));
-        mPort = mResponder.ReadLine(std::chrono::seconds(30));
+        mPort = mResponder.ReadLine(std::chrono::seconds(30)).value_or("");
         ASSERT_FALSE(mPort.empty()) << "the responder did not start";
         mQuery.reset(GNGetFactory()->NewDNS());
         mDNS = dynamic_cast<GNIPWorksDNSImp*>(mQuery.get());

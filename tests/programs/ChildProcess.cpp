@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -25,8 +26,10 @@ bool ChildProcess::Start(const std::vector<std::string>& arguments)
         ::close(mOutput);
     mOutput = -1;
     mPid = -1;
+    // Close-on-exec, so children started at the same time by other threads
+    // do not keep the pipe open.
     int ends[2];
-    if (::pipe(ends) != 0)
+    if (::pipe2(ends, O_CLOEXEC) != 0)
         return false;
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
@@ -124,7 +127,7 @@ bool ChildProcess::WaitForLine(const std::string& line, std::chrono::millisecond
     }
 }
 
-std::string ChildProcess::ReadLine(std::chrono::milliseconds bound)
+std::optional<std::string> ChildProcess::ReadLine(std::chrono::milliseconds bound)
 {
     const auto deadline = std::chrono::steady_clock::now() + bound;
     for (;;)
@@ -137,7 +140,7 @@ std::string ChildProcess::ReadLine(std::chrono::milliseconds bound)
             return line;
         }
         if (mOutput < 0 || !ReadSome(deadline))
-            return std::string();
+            return std::nullopt;
     }
 }
 

@@ -5,6 +5,7 @@
 // for its end, each within a bound.
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,8 @@ public:
     // Reads output until it holds the line; false at the end of the output or
     // when the bound passes.
     bool WaitForLine(const std::string& line, std::chrono::milliseconds bound);
-    // The next line the child writes, or empty when none comes in time.
-    std::string ReadLine(std::chrono::milliseconds bound);
+    // The next line the child writes; none when none comes in time.
+    std::optional<std::string> ReadLine(std::chrono::milliseconds bound);
     // Everything the child wrote, read to its end within the bound.
     std::string ReadAll(std::chrono::milliseconds bound);
     // Waits for the child's end; false when the bound passed first.
