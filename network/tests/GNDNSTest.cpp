@@ -4,7 +4,7 @@
 #include "network/front/GNFront.h"
 #include "network/dns/GNIPWorksDNSImp.h"
 #include "network/errors/GNException.h"
-#include "support/ChildProcess.h"
+#include "tests/programs/ChildProcess.h"
 #include "support/NetworkTestSupport.h"
 
 #include <memory>
@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 using network_test::Bytes;
-using network_test::ChildProcess;
 using network_test::Utf8;
 
 namespace
@@ -24,7 +23,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(mResponder.Start({"python3", std::string(QC_TEST_DATA_DIR) + "/dns_responder.py"}));
-        mPort = mResponder.ReadLine(std::chrono::seconds(30));
+        mPort = mResponder.ReadLine(std::chrono::seconds(30)).value_or("");
         ASSERT_FALSE(mPort.empty()) << "the responder did not start";
         mQuery.reset(GNGetFactory()->NewDNS());
         mDNS = dynamic_cast<GNIPWorksDNSImp*>(mQuery.get());

@@ -121,7 +121,7 @@ protected:
 
     NetworkScope mScope;
     HTTPPeer mPeer;
-    TempFolder mFolder;
+    ScratchFolder mFolder;
     std::unique_ptr<GNHTTPImp> mClient;
 };
 } // namespace
@@ -179,7 +179,7 @@ TEST_F(GNHTTPClientTest, VerbsReachThePeer)
 
 TEST_F(GNHTTPClientTest, ErrorPageGoesIntoTheDownloadFile)
 {
-    const std::string file = mFolder.File("download");
+    const std::string file = mFolder / "download";
     mClient->SetDownloadFile(GPathName(Text(file)));
     EXPECT_EQ(kHTTPError, ThrownID([&] { Get("/status?code=404&size=300"); }));
     EXPECT_EQ(std::string(300, 'e'), ReadWholeFile(file));
@@ -261,7 +261,7 @@ TEST_F(GNHTTPClientTest, ClearPostDataKeepsQueryParameters)
 TEST_F(GNHTTPClientTest, LargeAnswerWithDownloadFile)
 {
     const size_t size = 6 * 1024 * 1024;
-    const std::string file = mFolder.File("large");
+    const std::string file = mFolder / "large";
     mClient->SetDownloadFile(GPathName(Text(file)));
     const std::string body = Get("/bytes?size=" + std::to_string(size));
     EXPECT_EQ(5242880u, body.size());
@@ -271,7 +271,7 @@ TEST_F(GNHTTPClientTest, LargeAnswerWithDownloadFile)
 
 TEST_F(GNHTTPClientTest, BodyCutOffLeavesNoFile)
 {
-    const std::string file = mFolder.File("cut");
+    const std::string file = mFolder / "cut";
     mClient->SetDownloadFile(GPathName(Text(file)));
     EXPECT_NE(0, ThrownID([&] { Get("/cut?size=1000"); }));
     EXPECT_FALSE(FileExists(file));
@@ -338,8 +338,8 @@ TEST_F(GNHTTPClientTest, ServerCertificatesAreVerified)
 
 TEST_F(GNHTTPClientTest, GetToFileKeepsTheExceptionAndTheDownloadFile)
 {
-    const std::string kept = mFolder.File("kept");
-    const std::string other = mFolder.File("other");
+    const std::string kept = mFolder / "kept";
+    const std::string other = mFolder / "other";
     mClient->SetDownloadFile(GPathName(Text(kept)));
     mClient->SetURL(Text(mPeer.URL("/status?code=404&size=5")));
     try

@@ -43,8 +43,8 @@ protected:
             WriteWholeFile(File(i), "content of file " + std::to_string(i) + "\n");
     }
 
-    std::string File(int i) const { return mFolder.File("file" + std::to_string(i) + ".txt"); }
-    std::string Saved(const std::string& name) const { return ReadWholeFile(mFolder.File("saved/" + name)); }
+    std::string File(int i) const { return mFolder / ("file" + std::to_string(i) + ".txt"); }
+    std::string Saved(const std::string& name) const { return ReadWholeFile(mFolder / "saved/" + name); }
 
     std::unique_ptr<GNHTTPImp> Client(bool withUpload, const std::string& path)
     {
@@ -71,9 +71,9 @@ protected:
     }
 
     NetworkScope mScope;
-    TempFolder mFolder;
-    bool mMadeSaved = std::filesystem::create_directory(mFolder.File("saved"));
-    HTTPPeer mPeer{{"--save-dir", mFolder.File("saved")}};
+    ScratchFolder mFolder;
+    bool mMadeSaved = std::filesystem::create_directory(mFolder / "saved");
+    HTTPPeer mPeer{{"--save-dir", mFolder / "saved"}};
 };
 } // namespace
 

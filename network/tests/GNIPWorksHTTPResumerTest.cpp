@@ -51,16 +51,16 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(0, mPeer.Port());
-        std::filesystem::create_directory(mFolder.File("resume"));
-        std::filesystem::create_directory(mFolder.File("saved"));
+        std::filesystem::create_directory(mFolder / "resume");
+        std::filesystem::create_directory(mFolder / "saved");
         mClient.reset(GNGetFactory()->NewHTTP(false, 0));
         mClient->SetResume(true);
         mClient->SetResumeFolder(GPathName(Text(ResumeFolder())));
         mClient->SetDownloadFile(GPathName(Text(Target())));
     }
 
-    std::string ResumeFolder() const { return mFolder.File("resume"); }
-    std::string Target() const { return mFolder.File("target"); }
+    std::string ResumeFolder() const { return mFolder / "resume"; }
+    std::string Target() const { return mFolder / "target"; }
     std::string Resume(const std::string& name) const { return ResumeFolder() + "/" + name; }
 
     // An earlier attempt: its data file and its info file.
@@ -86,8 +86,8 @@ protected:
     }
 
     NetworkScope mScope;
-    TempFolder mFolder;
-    HTTPPeer mPeer{{"--save-dir", mFolder.File("saved")}};
+    ScratchFolder mFolder;
+    HTTPPeer mPeer{{"--save-dir", mFolder / "saved"}};
     std::unique_ptr<GNHTTPImp> mClient;
 };
 } // namespace
@@ -99,7 +99,7 @@ TEST_F(GNIPWorksHTTPResumerTest, ContinuesFromTheBytesOnDisk)
     EXPECT_EQ(0, GetThrown(url));
     EXPECT_EQ(PatternBytes(1000), ReadWholeFile(Target()));
     EXPECT_TRUE(FolderNames(ResumeFolder()).empty());
-    EXPECT_NE(std::string::npos, ReadWholeFile(mFolder.File("saved/headers-2")).find("Range: bytes=300-"));
+    EXPECT_NE(std::string::npos, ReadWholeFile(mFolder / "saved/headers-2").find("Range: bytes=300-"));
 }
 
 TEST_F(GNIPWorksHTTPResumerTest, CompleteDataNeedsOnlyTheHeadRequest)
@@ -108,7 +108,7 @@ TEST_F(GNIPWorksHTTPResumerTest, CompleteDataNeedsOnlyTheHeadRequest)
     EarlierAttempt(url, PatternBytes(1000), "1000");
     EXPECT_EQ(0, GetThrown(url));
     EXPECT_EQ(PatternBytes(1000), ReadWholeFile(Target()));
-    EXPECT_EQ(1, SavedRequests(mFolder.File("saved")));
+    EXPECT_EQ(1, SavedRequests(mFolder / "saved"));
     EXPECT_TRUE(FolderNames(ResumeFolder()).empty());
 }
 

@@ -8,7 +8,8 @@
 #include "network/errors/GNException.h"
 #include "network/ldap/GNIPWorksLdapConnectionImp.h"
 #include "network/ldap/GNLdapNames.h"
-#include "support/ChildProcess.h"
+#include "tests/programs/ChildProcess.h"
+#include "tests/programs/ScratchFolder.h"
 #include "support/NetworkTestSupport.h"
 
 #include <arpa/inet.h>
@@ -25,7 +26,6 @@
 #include <gtest/gtest.h>
 
 using network_test::Bytes;
-using network_test::ChildProcess;
 using network_test::Utf8;
 
 namespace
@@ -66,17 +66,15 @@ bool Run(const std::string& command)
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// slapd with its configuration, database and certificates in one temporary
-// folder, for the whole test suite.
+// slapd with its configuration, database and certificates in one scratch
+// folder (removed with the object), for the whole test suite.
 class Directory
 {
 public:
     bool Start()
     {
-        char folderTemplate[] = "/tmp/qc-ldap-XXXXXX";
-        if (mkdtemp(folderTemplate) == nullptr)
+        if (mFolder.empty())
             return false;
-        mFolder = folderTemplate;
         mAdminPassword = "admin-" + std::to_string(getpid());
         if (!MakeCertificates() || !WriteConfiguration() ||
             !Run("slapadd -f " + mFolder + "/slapd.conf -l " + kDataDir + "/directory.ldif"))
@@ -101,12 +99,7 @@ public:
         return false;
     }
 
-    void Stop()
-    {
-        mServer.Stop();
-        if (!mFolder.empty())
-            std::filesystem::remove_all(mFolder);
-    }
+    void Stop() { mServer.Stop(); }
 
     int Port() const { return mPort; }
     int SecurePort() const { return mSecurePort; }
@@ -151,7 +144,8 @@ private:
         return conf.good();
     }
 
-    std::string mFolder;
+    ScratchFolder mScratch;
+    const std::string& mFolder = mScratch.Path();
     std::string mAdminPassword;
     int mPort = 0;
     int mSecurePort = 0;

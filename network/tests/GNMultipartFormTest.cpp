@@ -35,12 +35,12 @@ class GNMultipartFormTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::filesystem::create_directory(mFolder.File("parts"));
+        std::filesystem::create_directory(mFolder / "parts");
         mForm.reset(GNGetFactory()->NewMultipartForm());
         mForm->SetTempFolder(GPathName(Text(PartsFolder())));
     }
 
-    std::string PartsFolder() const { return mFolder.File("parts"); }
+    std::string PartsFolder() const { return mFolder / "parts"; }
 
     void Declare(std::initializer_list<const char*> names, bool patterns = false)
     {
@@ -53,7 +53,7 @@ protected:
     // Parses a body whose file holds its own headers.
     bool ParseBody(const std::string& parts)
     {
-        const std::string file = mFolder.File("body");
+        const std::string file = mFolder / "body";
         WriteWholeFile(file, "Content-Type: multipart/form-data; boundary=B0undary\r\n\r\n" + parts +
                                  "--B0undary--\r\n");
         return mForm->ParseFile(GPathName(Text(file)));
@@ -74,22 +74,22 @@ protected:
     }
 
     NetworkScope mScope;
-    TempFolder mFolder;
+    ScratchFolder mFolder;
     std::unique_ptr<GNMultipartFormImp> mForm;
 };
 } // namespace
 
 TEST_F(GNMultipartFormTest, ReadsTheBodyOfOurOwnUpload)
 {
-    std::filesystem::create_directory(mFolder.File("saved"));
-    HTTPPeer peer({"--save-dir", mFolder.File("saved")});
+    std::filesystem::create_directory(mFolder / "saved");
+    HTTPPeer peer({"--save-dir", mFolder / "saved"});
     ASSERT_NE(0, peer.Port());
     const std::string content = "binary\0bytes\r\n--not a boundary\r\n" + std::string(3000, 'z');
-    WriteWholeFile(mFolder.File("upload.bin"), std::string(content.data(), content.size()));
+    WriteWholeFile(mFolder / "upload.bin", std::string(content.data(), content.size()));
     std::unique_ptr<GNHTTPImp> client(GNGetFactory()->NewHTTP(true, 0));
     client->SetURL(Text(peer.URL("/echo")));
     GTable<GNHTTPFile> files;
-    files.Append(GNHTTPFile{GBuffer("document"), GPathName(Text(mFolder.File("upload.bin")))});
+    files.Append(GNHTTPFile{GBuffer("document"), GPathName(Text(mFolder / "upload.bin"))});
     client->SetFiles(files);
     GTable<GBufferPair> fields;
     fields.Append(GBufferPair{GBuffer("title"), GBuffer("A title")});
@@ -97,14 +97,14 @@ TEST_F(GNMultipartFormTest, ReadsTheBodyOfOurOwnUpload)
     GBuffer response;
     client->Post(response, nullptr);
 
-    const std::string headers = ReadWholeFile(mFolder.File("saved/headers-1"));
+    const std::string headers = ReadWholeFile(mFolder / "saved/headers-1");
     const size_t typeAt = headers.find("Content-Type:");
     ASSERT_NE(std::string::npos, typeAt);
     const std::string typeLine = headers.substr(typeAt, headers.find('\n', typeAt) - typeAt);
 
     Declare({"document", "title"});
     mForm->SetFileField(Text("document"), true);
-    ASSERT_TRUE(mForm->ParseWithHeaderText(Text(typeLine), GPathName(Text(mFolder.File("saved/body-1")))))
+    ASSERT_TRUE(mForm->ParseWithHeaderText(Text(typeLine), GPathName(Text(mFolder / "saved/body-1"))))
         << Messages();
     ASSERT_EQ(2, mForm->GetPartCount());
     EXPECT_EQ("document", Get(&GNMultipartFormImp::GetPartName, 0));
@@ -174,7 +174,7 @@ TEST_F(GNMultipartFormTest, NamesNeverBecomePaths)
     EXPECT_EQ(PartsFolder(), std::filesystem::path(file).parent_path().string());
     EXPECT_EQ(std::string::npos, file.find("evil"));
     EXPECT_EQ("payload", ReadWholeFile(file));
-    EXPECT_FALSE(FileExists(mFolder.File("evil.sh")));
+    EXPECT_FALSE(FileExists(mFolder / "evil.sh"));
 }
 
 TEST_F(GNMultipartFormTest, AFileHoldingTheBoundaryAfterALineFeedStaysWhole)
@@ -197,7 +197,7 @@ TEST_F(GNMultipartFormTest, ACutBodyIsRefusedAndKeepsTheWholeParts)
 {
     Declare({"title", "upload"});
     mForm->SetFileField(Text("upload"), true);
-    const std::string file = mFolder.File("cut");
+    const std::string file = mFolder / "cut";
     const std::string upload = Part("name=\"upload\"; filename=\"u\"", std::string(3000, 'u'));
     WriteWholeFile(file, "Content-Type: multipart/form-data; boundary=B0undary\r\n\r\n" +
                              Part("name=\"title\"", "T") + upload.substr(0, 1500));
@@ -210,7 +210,7 @@ TEST_F(GNMultipartFormTest, ACutBodyIsRefusedAndKeepsTheWholeParts)
 TEST_F(GNMultipartFormTest, HeaderListAndKitFailures)
 {
     Declare({"a"});
-    const std::string file = mFolder.File("bare");
+    const std::string file = mFolder / "bare";
     WriteWholeFile(file, Part("name=\"a\"", "v") + "--B0undary--\r\n");
     GTable<GNMultipartHeader> headers;
     headers.Append(GNMultipartHeader{Text("Content-Type"), Text("multipart/form-data; boundary=B0undary")});
@@ -221,6 +221,6 @@ TEST_F(GNMultipartFormTest, HeaderListAndKitFailures)
     // Without a boundary the kit refuses the body; the reason is kept.
     EXPECT_FALSE(mForm->ParseWithHeaderText(Text("Content-Type: text/plain"), GPathName(Text(file))));
     EXPECT_EQ(0u, Messages().find("[203] "));
-    EXPECT_FALSE(mForm->ParseFile(GPathName(Text(mFolder.File("missing")))));
+    EXPECT_FALSE(mForm->ParseFile(GPathName(Text(mFolder / "missing"))));
     EXPECT_EQ(0u, Messages().find("["));
 }

@@ -13,9 +13,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -76,7 +76,17 @@ protected:
         GCVTDatabaseWatcher::Sources sources;
         sources.mDigest = &ContentDigest;
         sources.mHasConnectedClients = [] { return true; };
+        sources.mClock = [this] { return Tick(); };
         return sources;
+    }
+    // The watcher's clock: a quarter second on at each reading, so the 2 s
+    // between passes go by in a few milliseconds.
+    static constexpr std::chrono::milliseconds kTick{250};
+    std::chrono::steady_clock::time_point Tick() { return At(mTicks.fetch_add(1) + 1); }
+    std::chrono::steady_clock::time_point Now() const { return At(mTicks.load()); }
+    static std::chrono::steady_clock::time_point At(int64_t ticks)
+    {
+        return std::chrono::steady_clock::time_point(ticks * kTick);
     }
     std::string Dir(const std::string& name)
     {
@@ -92,6 +102,7 @@ protected:
     }
 
     ScratchFolder mScratch;
+    std::atomic<int64_t> mTicks{0};
 };
 
 struct PassCase
@@ -244,17 +255,6 @@ TEST(GCVTDatabaseWatcherInterval, MinutesAreClampedInSixtyFourBits)
         EXPECT_EQ(GCVTDatabaseWatcher::ClampInterval(minutes), seconds) << minutes;
 }
 
-// Seconds since the epoch of a dump line's "D:YYYYMMDDHHmmSS" stamp.
-std::time_t StampOf(const std::string& line)
-{
-    const std::size_t at = line.find("D:");
-    std::tm parts{};
-    if (at == std::string::npos ||
-        ::strptime(line.substr(at + 2, 14).c_str(), "%Y%m%d%H%M%S", &parts) == nullptr)
-        return -1;
-    return ::timegm(&parts);
-}
-
 std::vector<std::string> LinesWith(const std::string& file, const std::string& text)
 {
     std::vector<std::string> out;
@@ -274,18 +274,38 @@ TEST_F(GCVTDatabaseWatcherTest, IntervalZeroWaitsTwoSecondsBetweenPasses)
     GDump::gDump.SetFilePath(GPathName(FromUtf8(log)));
     GDump::gDump.SetFileOutput(true);
 
-    GCVTDatabaseWatcher watcher(Sources());
+    // Each pass asks for connected clients once: the clock's time then.
+    std::mutex lock;
+    std::vector<std::chrono::steady_clock::time_point> passes;
+    GCVTDatabaseWatcher::Sources sources = Sources();
+    sources.mHasConnectedClients = [&]
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        passes.push_back(Now());
+        return false;
+    };
+    GCVTDatabaseWatcher watcher(sources);
+    watcher.ApplyWatchedDatabases(Paths({Dir("watched")}));
     watcher.ApplyWatchSettings(true, 0);
     EXPECT_EQ(watcher.GetIntervalSeconds(), 2);
     EXPECT_TRUE(watcher.IsRunning());
-    const char kNothing[] = " GCVTDatabaseWatcher::Run - no databases on watch";
-    ASSERT_TRUE(WaitFor([&] { return LinesWith(log, kNothing).size() >= 2; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(WaitFor(
+        [&]
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            return passes.size() >= 3;
+        },
+        std::chrono::seconds(30)));
     watcher.ApplyWatchSettings(false, 0);
     EXPECT_FALSE(watcher.IsRunning());
 
-    const std::vector<std::string> lines = LinesWith(log, kNothing);
-    for (std::size_t i = 1; i < lines.size(); ++i)
-        EXPECT_GE(StampOf(lines[i]) - StampOf(lines[i - 1]), 2) << lines[i - 1] << "\n" << lines[i];
+    std::lock_guard<std::mutex> guard(lock);
+    EXPECT_GE(passes[0] - At(0), std::chrono::seconds(2));
+    for (std::size_t i = 1; i < passes.size(); ++i)
+    {
+        EXPECT_GE(passes[i] - passes[i - 1], std::chrono::seconds(2)) << i;
+        EXPECT_LE(passes[i] - passes[i - 1], std::chrono::seconds(2) + kTick) << i;
+    }
     EXPECT_EQ(LinesWith(log, " GCVTDatabaseWatcher::Run - start").size(), 1u);
     EXPECT_EQ(LinesWith(log, " GCVTDatabaseWatcher::Run - stop").size(), 1u);
 }
@@ -306,6 +326,7 @@ TEST_F(GCVTDatabaseWatcherTest, NoConnectedClientLeavesTheDiskAlone)
         return ContentDigest(file, out);
     };
     sources.mHasConnectedClients = [] { return false; };
+    sources.mClock = [this] { return Tick(); };
     GCVTDatabaseWatcher watcher(sources);
     watcher.ApplyWatchedDatabases(Paths({dir}));
     Write(dir + "/a.txt", "1");

@@ -1,6 +1,5 @@
 #include "server/watcher/GCVTDatabaseWatcher.h"
 
-#include "foundation/core/GStopwatch.h"
 #include "foundation/files/GFileSystem.h"
 #include "foundation/files/GFileSystemIterator.h"
 #include "foundation/files/GFileType.h"
@@ -298,16 +297,20 @@ void GCVTDatabaseWatcher::ComparePath(PathRecord& record, GCVTChangeTable& ioCha
 
 void GCVTDatabaseWatcher::WaitInterval()
 {
-    GStopwatch stopwatch;
-    stopwatch.Restart();
+    using Seconds = std::chrono::duration<double>;
+    const auto now = [this]
+    { return mSources.mClock ? mSources.mClock() : std::chrono::steady_clock::now(); };
+    // A clock of the caller's own moves on its own pace: look at it often.
+    const Seconds longestStep =
+        mSources.mClock ? Seconds(std::chrono::milliseconds(5)) : Seconds(kWaitStepSeconds);
+    const auto start = now();
     std::unique_lock<std::mutex> wake(mWakeMutex);
     while (!mStop)
     {
-        const double left = static_cast<double>(mIntervalSeconds.load()) - stopwatch.GetElapsedSeconds();
-        if (left <= 0)
+        const Seconds left = Seconds(static_cast<double>(mIntervalSeconds.load())) - (now() - start);
+        if (left.count() <= 0)
             return;
-        const double step = std::min(left, static_cast<double>(kWaitStepSeconds));
-        mWake.wait_for(wake, std::chrono::duration<double>(step));
+        mWake.wait_for(wake, std::min(left, longestStep));
     }
 }
 

@@ -15,6 +15,7 @@
 #include "foundation/core/GTable.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -48,6 +49,10 @@ public:
         std::function<bool(const GPathName& file, GBuffer& outDigest)> mDigest;
         std::function<bool()> mHasConnectedClients;
         std::function<void(GCVTDatabaseWatcher& watcher, const GCVTChangeTable& changes)> mPlanner;
+        // The time the waits between passes go by; empty: the steady clock.
+        // With a clock of its own (tests), a wait looks at it every few
+        // milliseconds instead of sleeping the interval out.
+        std::function<std::chrono::steady_clock::time_point()> mClock;
     };
 
     static constexpr int32_t kDefaultIntervalSeconds = 300;

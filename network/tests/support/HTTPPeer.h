@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/programs/ScratchFolder.h"
+
 namespace network_test
 {
 class HTTPPeer
@@ -95,31 +97,6 @@ private:
     int mPort = 0;
 };
 
-// A temporary folder, removed with its contents.
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qc-http-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            mPath = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(mPath, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& Path() const { return mPath; }
-    std::string File(const std::string& name) const { return mPath + "/" + name; }
-
-private:
-    std::string mPath;
-};
-
 inline std::string ReadWholeFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -162,7 +139,7 @@ public:
     }
 
     bool IsValid() const { return mValid; }
-    std::string File(const std::string& name) const { return mFolder.File(name); }
+    std::string File(const std::string& name) const { return mFolder / name; }
 
 private:
     static bool Run(const std::string& command)
@@ -180,7 +157,7 @@ private:
                    " -out " + File(name + ".pem"));
     }
 
-    TempFolder mFolder;
+    ScratchFolder mFolder;
     bool mValid = false;
 };
 } // namespace network_test

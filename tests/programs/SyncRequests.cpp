@@ -1,4 +1,4 @@
-#include "e2e/support/SyncRequests.h"
+#include "tests/programs/SyncRequests.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "support/FakeDesktopClient.h"
+#include "tests/programs/FakeDesktopClient.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,7 +1,9 @@
-#include "e2e/support/RunningServer.h"
+#include "tests/programs/RunningServer.h"
 
 #include "protocol/testsupport/LoopbackHttp.h"
-#include "support/PortHolder.h"
+#include "foundation/platform/unix/PUNIXRetry.h"
+#include "server/tests/support/PortHolder.h"
+#include "tests/programs/ScratchFolder.h"
 
 #include <cerrno>
 #include <csignal>
@@ -24,12 +26,10 @@ namespace
 {
 namespace fs = std::filesystem;
 
-// Where the program is copied for another user: as for ScratchFolder,
-// $TMPDIR or /tmp.
+// Where the program is copied for another user: where scratch folders go.
 std::string TemporaryBase()
 {
-    const char* base = std::getenv("TMPDIR");
-    return base != nullptr && base[0] == '/' ? base : "/tmp";
+    return ScratchFolder::Base();
 }
 
 // Lets every user read the copy, enter its folders and run its programs.
@@ -58,9 +58,7 @@ int EnterAsUser(int user, const std::string& folder)
     if (child < 0)
         return errno;
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR)
-    {
-    }
+    PUNIXRetry(::waitpid, child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : ECHILD;
 }
 } // namespace
@@ -73,7 +71,7 @@ std::string WhyNoMachineFolder()
     if (child == 0)
         ::_exit(::unshare(CLONE_NEWNS) == 0 ? 0 : errno);
     int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+    if (child < 0 || PUNIXRetry(::waitpid, child, &status, 0) != child || !WIFEXITED(status))
         return "no child to try a mount namespace in";
     if (WEXITSTATUS(status) != 0)
         return std::string("no mount namespace for the machine folder: ") +
@@ -106,7 +104,7 @@ RunningServer::~RunningServer()
     {
         ::kill(mPid, SIGKILL);
         int status = 0;
-        ::waitpid(mPid, &status, 0);
+        PUNIXRetry(::waitpid, mPid, &status, 0);
     }
     if (mReader.joinable())
         mReader.join();
@@ -211,9 +209,7 @@ void RunningServer::ReadOutput(int descriptor)
     char buffer[8192];
     for (;;)
     {
-        const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
+        const ssize_t got = PUNIXRetry(::read, descriptor, buffer, sizeof buffer);
         if (got <= 0)
             break;
         std::lock_guard<std::mutex> lock(mMutex);
@@ -266,7 +262,7 @@ bool RunningServer::WaitForExit(int& status, std::chrono::milliseconds bound)
     for (;;)
     {
         int raw = 0;
-        const pid_t done = ::waitpid(mPid, &raw, WNOHANG);
+        const pid_t done = PUNIXRetry(::waitpid, mPid, &raw, WNOHANG);
         if (done == mPid)
         {
             mReaped = true;
@@ -276,7 +272,7 @@ bool RunningServer::WaitForExit(int& status, std::chrono::milliseconds bound)
             mChanged.wait_for(lock, kBound, [&] { return mOutputEnded; });
             return true;
         }
-        if (done < 0 && errno != EINTR)
+        if (done < 0)
             return false;
         if (std::chrono::steady_clock::now() >= deadline)
             return false;

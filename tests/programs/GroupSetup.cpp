@@ -1,4 +1,4 @@
-#include "e2e/support/GroupSetup.h"
+#include "tests/programs/GroupSetup.h"
 
 #include "protocol/management/proxy/QCManagerProxy.h"
 
