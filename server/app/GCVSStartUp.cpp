@@ -3,7 +3,7 @@
 #include "foundation/errors/GException.h"
 #include "foundation/system/GDumpStream.h"
 #include "foundation/text/GUTF8Encoding.h"
-#include "server/core/GCVToolsLayer.h"
+#include "server/app/GCVToolsLayer.h"
 #include "server/core/GService.h"
 #include "server/core/platform/PLinuxService.h"
 #include "server/detection/PLinuxCVTServerDetectorReply.h"

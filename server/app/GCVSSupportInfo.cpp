@@ -4,7 +4,7 @@
 #include "foundation/files/GSpecialFolder.h"
 #include "foundation/platform/GSystemInfo.h"
 #include "foundation/platform/linux/PLinuxssNetworkSettings.h"
-#include "server/core/GCVToolsLayer.h"
+#include "server/app/GCVToolsLayer.h"
 #include "server/soap/SoapServerAccess.h"
 
 void GCVSSupportInfo::GetSupportInfo(GString& out, bool)

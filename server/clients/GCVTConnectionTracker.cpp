@@ -7,7 +7,7 @@
 #include "foundation/system/GDumpInserters.h"
 #include "foundation/system/GDumpStream.h"
 #include "server/core/GCVCActiveObject.h"
-#include "server/core/GCVToolsLayer.h"
+#include "server/app/GCVToolsLayer.h"
 #include "server/settings/GCVTPreferences.h"
 #include "server/settings/GCVTSettingsManager.h"
 

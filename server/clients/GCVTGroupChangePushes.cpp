@@ -1,6 +1,6 @@
 #include "server/clients/GCVTGroupChangePushes.h"
 
-#include "server/core/GCVToolsLayer.h"
+#include "server/app/GCVToolsLayer.h"
 
 GCVTGroupChangePushes::GCVTGroupChangePushes(const GCVTGroupTable& before)
 {

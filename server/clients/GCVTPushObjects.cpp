@@ -12,7 +12,7 @@
 #include "foundation/system/GDumpInserters.h"
 #include "foundation/system/GDumpStream.h"
 #include "foundation/text/GUTF8Encoding.h"
-#include "server/core/GCVToolsLayer.h"
+#include "server/app/GCVToolsLayer.h"
 #include "server/presets/PresetCollection.h"
 #include "server/sync/SyncFileTypes.h"
 

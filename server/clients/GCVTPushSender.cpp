@@ -3,7 +3,7 @@
 #include "foundation/system/GDumpInserters.h"
 #include "foundation/system/GDumpStream.h"
 #include "server/clients/GCVTConnectionTracker.h"
-#include "server/core/GCVToolsLayer.h"
+#include "server/app/GCVToolsLayer.h"
 #include "server/core/GThreadPoolSupport.h"
 
 namespace

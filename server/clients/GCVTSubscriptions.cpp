@@ -14,7 +14,7 @@
 #include "protocol/management/conversions/ManagementMessages.h"
 #include "server/clients/GCVTConnectionTracker.h"
 #include "server/clients/GCVTSynchronizeObject.h"
-#include "server/core/GCVToolsLayer.h"
+#include "server/app/GCVToolsLayer.h"
 #include "server/core/GLngException.h"
 #include "server/presets/GCVCPresetFile.h"
 #include "server/presets/PresetCollection.h"

@@ -1,6 +1,6 @@
 #include "server/handlers/SyncServerEndpoint.h"
 
-#include "server/core/GCVToolsLayer.h"
+#include "server/app/GCVToolsLayer.h"
 #include "server/net/GNNetworkConfiguration.h"
 #include "server/soap/GCVTClientSoapServer.h"
 

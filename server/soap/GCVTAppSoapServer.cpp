@@ -1,6 +1,6 @@
 #include "server/soap/GCVTAppSoapServer.h"
 
-#include "server/core/GCVToolsLayer.h"
+#include "server/app/GCVToolsLayer.h"
 #include "server/soap/SoapServerAccess.h"
 
 #include "foundation/system/GDumpStream.h"

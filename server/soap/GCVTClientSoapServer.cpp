@@ -1,6 +1,6 @@
 #include "server/soap/GCVTClientSoapServer.h"
 
-#include "server/core/GCVToolsLayer.h"
+#include "server/app/GCVToolsLayer.h"
 #include "server/soap/SoapServerAccess.h"
 
 GCVTClientSoapServer::GCVTClientSoapServer(const GRangeList& ports)

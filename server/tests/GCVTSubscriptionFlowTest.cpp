@@ -13,7 +13,7 @@
 #include "foundation/tests/support/StringTestSupport.h"
 #include "protocol/management/conversions/ManagementMessages.h"
 #include "protocol/testsupport/LoopbackHttp.h"
-#include "server/core/GCVToolsLayer.h"
+#include "server/app/GCVToolsLayer.h"
 #include "server/settings/GCVTGroupInfo.h"
 #include "server/settings/GCVTSettingsManager.h"
 #include "server/presets/GCVCPresetFile.h"

@@ -8,7 +8,7 @@
 #include "foundation/system/GDumpInserters.h"
 #include "foundation/system/GDumpStream.h"
 #include "server/clients/GCVTConnectionTracker.h"
-#include "server/core/GCVToolsLayer.h"
+#include "server/app/GCVToolsLayer.h"
 #include "server/presets/PresetCollection.h"
 #include "server/sync/SyncFileTypes.h"
 #include "server/watcher/GCVTFileChangedObject.h"

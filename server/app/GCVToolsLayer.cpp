@@ -1,4 +1,4 @@
-#include "server/core/GCVToolsLayer.h"
+#include "server/app/GCVToolsLayer.h"
 
 #include "foundation/core/GBasicFramework.h"
 #include "foundation/errors/GMessageID.h"
@@ -17,6 +17,7 @@
 #include "server/digest/GCVCMD5HashTracker.h"
 #include "server/sync/GCVCCommonLayer.h"
 #include "server/watcher/GCVTDatabaseWatcher.h"
+#include "server/watcher/SettingsChangeForwarder.h"
 
 #include <algorithm>
 #include <atomic>
@@ -31,6 +32,7 @@ namespace
 struct ToolsRecord
 {
     GThreadPool<GCVCActiveObject*> executor{GCVToolsLayer::kGreatestActiveObjects};
+    SettingsChangeForwarder settingsListener;
     // Read by any thread through the accessor; replaced on the main thread.
     std::atomic<GCVTSettingsManager*> settingsManager{nullptr};
     std::atomic<GCVTConnectionTracker*> connectionTracker{nullptr};
@@ -184,7 +186,7 @@ void GCVToolsLayer::CreateSettingsManager(const GPathName& configPath)
     ToolsRecord* record = gRecord.load();
     if (record == nullptr)
         throw GSimpleException(GMessageID::kGeneralException);
-    auto manager = std::make_unique<GCVTSettingsManager>(configPath);
+    auto manager = std::make_unique<GCVTSettingsManager>(configPath, &record->settingsListener);
     delete record->settingsManager.exchange(manager.release());
 }
 
