@@ -13,7 +13,7 @@
 #include "server/detection/PLinuxCVTServerDetectorReply.h"
 #include "server/settings/GCVTSettingsManager.h"
 #include "server/soap/GssgsoapException.h"
-#include "server/soap/SoapServerAccess.h"
+#include "server/soap/GssSoapServerBase.h"
 #include "server/digest/GCVCMD5HashTracker.h"
 #include "server/sync/GCVCCommonLayer.h"
 #include "server/watcher/GCVTDatabaseWatcher.h"
@@ -36,19 +36,35 @@ struct ToolsRecord
     // Read by any thread through the accessor; replaced on the main thread.
     std::atomic<GCVTSettingsManager*> settingsManager{nullptr};
     std::atomic<GCVTConnectionTracker*> connectionTracker{nullptr};
-    std::atomic<GCVTAppSoapServer*> appServer{nullptr};
-    std::atomic<GCVTClientSoapServer*> clientServer{nullptr};
+    std::atomic<GssSoapServerBase*> appServer{nullptr};
+    std::atomic<GssSoapServerBase*> clientServer{nullptr};
     std::atomic<PLinuxCVTServerDetectorReply*> detector{nullptr};
 };
 
-template <class T> int PortOf(const std::atomic<T*>& server)
+// The port the server runs on; -1 for none.
+int PortOf(const std::atomic<GssSoapServerBase*>& slot)
 {
-    return GetSoapServerPort(server.load());
+    GssSoapServerBase* server = slot.load();
+    return server != nullptr ? server->GetPort() : -1;
 }
 
-template <class T> void Hand(std::atomic<T*>& slot, T* server)
+// Stops the server (waiting for the requests being served) and deletes it.
+// Requests still served after the stop bound end the process instead, as
+// they use what the caller deletes next.
+void DeleteSoapServer(GssSoapServerBase* server)
 {
-    T* expected = nullptr;
+    if (server != nullptr)
+    {
+        // The same bound as the teardown's wait for active objects.
+        server->SetStopBound(GCVToolsLayer::GetStopBound());
+        server->StopOrEndProcess();
+    }
+    delete server;
+}
+
+void Hand(std::atomic<GssSoapServerBase*>& slot, GssSoapServerBase* server)
+{
+    GssSoapServerBase* expected = nullptr;
     if (!slot.compare_exchange_strong(expected, server))
     {
         DeleteSoapServer(server);
@@ -196,19 +212,19 @@ GCVTConnectionTracker* GCVToolsLayer::GetConnectionTracker()
     return record != nullptr ? record->connectionTracker.load() : nullptr;
 }
 
-GCVTAppSoapServer* GCVToolsLayer::GetAppSoapServer()
+GssSoapServerBase* GCVToolsLayer::GetAppSoapServer()
 {
     ToolsRecord* record = gRecord.load();
     return record != nullptr ? record->appServer.load() : nullptr;
 }
 
-GCVTClientSoapServer* GCVToolsLayer::GetClientSoapServer()
+GssSoapServerBase* GCVToolsLayer::GetClientSoapServer()
 {
     ToolsRecord* record = gRecord.load();
     return record != nullptr ? record->clientServer.load() : nullptr;
 }
 
-void GCVToolsLayer::SetAppSoapServer(GCVTAppSoapServer* server)
+void GCVToolsLayer::SetAppSoapServer(GssSoapServerBase* server)
 {
     ToolsRecord* record = gRecord.load();
     if (record == nullptr)
@@ -219,7 +235,7 @@ void GCVToolsLayer::SetAppSoapServer(GCVTAppSoapServer* server)
     Hand(record->appServer, server);
 }
 
-void GCVToolsLayer::SetClientSoapServer(GCVTClientSoapServer* server)
+void GCVToolsLayer::SetClientSoapServer(GssSoapServerBase* server)
 {
     ToolsRecord* record = gRecord.load();
     if (record == nullptr)
