@@ -32,7 +32,8 @@ namespace
 struct ToolsRecord
 {
     GThreadPool<GCVCActiveObject*> executor{GCVToolsLayer::kGreatestActiveObjects};
-    SettingsChangeForwarder settingsListener;
+    // Installed in the settings manager; made once the tracker is there.
+    std::unique_ptr<SettingsChangeForwarder> settingsListener;
     // Read by any thread through the accessor; replaced on the main thread.
     std::atomic<GCVTSettingsManager*> settingsManager{nullptr};
     std::atomic<GCVTConnectionTracker*> connectionTracker{nullptr};
@@ -123,7 +124,10 @@ void GCVToolsLayer::Start(const GPathName& md5CachePath, bool flag)
         };
         sources.mPlanner = &GCVTDatabaseWatcher::ScanDatabases;
         GCVTDatabaseWatcher::CreateInstance(std::move(sources));
-        gRecord.load()->connectionTracker.store(new GCVTConnectionTracker());
+        ToolsRecord* record = gRecord.load();
+        auto* tracker = new GCVTConnectionTracker();
+        record->connectionTracker.store(tracker);
+        record->settingsListener = std::make_unique<SettingsChangeForwarder>(*tracker, record->executor);
         GCVCCallRegistry::Open();
         GCVTPushSender::Shared().Open();
     }
@@ -202,7 +206,7 @@ void GCVToolsLayer::CreateSettingsManager(const GPathName& configPath)
     ToolsRecord* record = gRecord.load();
     if (record == nullptr)
         throw GSimpleException(GMessageID::kGeneralException);
-    auto manager = std::make_unique<GCVTSettingsManager>(configPath, &record->settingsListener);
+    auto manager = std::make_unique<GCVTSettingsManager>(configPath, record->settingsListener.get());
     delete record->settingsManager.exchange(manager.release());
 }
 

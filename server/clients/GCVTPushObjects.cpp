@@ -156,8 +156,8 @@ struct Membership
 } // namespace
 
 GCVTGroupChangeObject::GCVTGroupChangeObject(GTable<GCVTSubscribedUser> users, GCVTGroupTable before,
-                                             GCVTGroupTable after)
-    : mUsers(std::move(users)), mBefore(std::move(before)), mAfter(std::move(after))
+                                             GCVTGroupTable after, GCVTConnectionTracker* tracker)
+    : mUsers(std::move(users)), mBefore(std::move(before)), mAfter(std::move(after)), mTracker(tracker)
 {
 }
 
@@ -215,7 +215,7 @@ void GCVTGroupChangeObject::Run()
 {
     std::vector<UserChange> changes;
     Collect(changes);
-    GCVTConnectionTracker* tracker = GCVToolsLayer::GetConnectionTracker();
+    GCVTConnectionTracker* tracker = mTracker;
     if (tracker == nullptr)
         return;
     // The table is copied once, not once per user.

@@ -8,7 +8,11 @@ namespace
 class Pushes : public GCVTSettingsListener::GroupChange
 {
 public:
-    explicit Pushes(const GCVTSettingsListener::GroupTable& before) : mPushes(before) {}
+    Pushes(const GCVTSettingsListener::GroupTable& before, GCVTConnectionTracker& tracker,
+           GThreadPool<GCVCActiveObject*>& executor)
+        : mPushes(before, tracker, executor)
+    {
+    }
     void Changed(const GCVTSettingsListener::GroupTable& after) override { mPushes.Post(after); }
 
 private:
@@ -29,5 +33,7 @@ void SettingsChangeForwarder::WatchedDatabasesChanged(const GTable<GPathName>& p
 std::unique_ptr<GCVTSettingsListener::GroupChange>
 SettingsChangeForwarder::GroupsChanging(const GroupTable& before)
 {
-    return std::make_unique<Pushes>(before);
+    if (mTracker == nullptr || mExecutor == nullptr)
+        return nullptr;
+    return std::make_unique<Pushes>(before, *mTracker, *mExecutor);
 }
