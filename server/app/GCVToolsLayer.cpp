@@ -125,7 +125,19 @@ void GCVToolsLayer::Start(const GPathName& md5CachePath, bool flag)
         sources.mPlanner = &GCVTDatabaseWatcher::ScanDatabases;
         GCVTDatabaseWatcher::CreateInstance(std::move(sources));
         ToolsRecord* record = gRecord.load();
-        auto* tracker = new GCVTConnectionTracker();
+        // The tracker's clean-up reads the settings manager of the moment:
+        // the application may replace it.
+        GCVTConnectionTracker::Sources trackerSources;
+        trackerSources.mPost = [record](GCVCActiveObject* object) { record->executor.Post(object, true); };
+        trackerSources.mPreferences = [record](GCVTPreferences& outPreferences)
+        {
+            GCVTSettingsManager* settings = record->settingsManager.load();
+            if (settings == nullptr)
+                return false;
+            settings->GetPreferences(outPreferences);
+            return true;
+        };
+        auto* tracker = new GCVTConnectionTracker(std::move(trackerSources));
         record->connectionTracker.store(tracker);
         record->settingsListener = std::make_unique<SettingsChangeForwarder>(*tracker, record->executor);
         GCVCCallRegistry::Open();
