@@ -122,9 +122,13 @@ void GCVToolsLayer::Start(const GPathName& md5CachePath, bool flag)
             GCVTConnectionTracker* tracker = GetConnectionTracker();
             return tracker != nullptr && tracker->HasConnectedClients();
         };
-        sources.mPlanner = &GCVTDatabaseWatcher::ScanDatabases;
-        GCVTDatabaseWatcher::CreateInstance(std::move(sources));
         ToolsRecord* record = gRecord.load();
+        sources.mPlanner = [record](GCVTDatabaseWatcher& watcher, const GCVTChangeTable& changes)
+        {
+            if (GCVTConnectionTracker* tracker = record->connectionTracker.load())
+                GCVTDatabaseWatcher::ScanDatabases(watcher, changes, *tracker, record->executor);
+        };
+        GCVTDatabaseWatcher::CreateInstance(std::move(sources));
         // The tracker's clean-up reads the settings manager of the moment:
         // the application may replace it.
         GCVTConnectionTracker::Sources trackerSources;

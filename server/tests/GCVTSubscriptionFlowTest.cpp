@@ -408,7 +408,8 @@ TEST_F(GCVTUpdateObjectTest, AWatcherPushWithAnAttachmentGoneMarksItsClients)
     FakeDesktopClient other;
     Subscribe("anna", subscribed, 5);
     Subscribe("anna", other, 29);
-    GCVTFileChangedObject object(GString("anna"), &GCVTFileChangedObject::SendToSubscribedClients);
+    GCVTFileChangedObject object(GString("anna"), GCVTFileChangedObject::SendToSubscribedClients(Tracker()),
+                                 &Tracker());
     GCVCFileTypeUpdate& update = object.GetFileTypeUpdate(5);
     const int32_t index = update.AddAttachment(Path(mFolder + "/gone.val"), Path("gone.val"));
     update.mFiles.push_back({Path("gone.val"), false, index});
@@ -472,7 +473,7 @@ TEST_F(GCVTUpdateObjectTest, AWatcherPassPushesTheChangedFileToTheSubscribedClie
     GCVTChangeTable changes;
     watcher.ComparePass(changes);
     ASSERT_EQ(changes.size(), 1u);
-    GCVTDatabaseWatcher::ScanDatabases(watcher, changes);
+    GCVTDatabaseWatcher::ScanDatabases(watcher, changes, Tracker(), *GCVToolsLayer::GetExecutor());
 
     const std::vector<FakeDesktopClient::Request> requests = subscribed.WaitForRequests(1);
     ASSERT_EQ(requests.size(), 1u);
