@@ -145,7 +145,7 @@ void GCVToolsLayer::Start(const GPathName& md5CachePath, bool flag)
         record->connectionTracker.store(tracker);
         record->settingsListener = std::make_unique<SettingsChangeForwarder>(*tracker, record->executor);
         GCVCCallRegistry::Open();
-        GCVTPushSender::Shared().Open();
+        GCVTPushSender::Shared().Open(tracker);
     }
     catch (...)
     {

@@ -140,8 +140,8 @@ void SubscribeClientToFileType(const GCVCFileTypeSubscription& subscription, con
         // An unreadable group restricts nothing.
         restricted = false;
     }
-    GCVToolsLayer::PostActiveObject(
-        new GCVTSynchronizeObject(subscription, ClientRecord(subscription, key), presetFiles, restricted));
+    GCVToolsLayer::PostActiveObject(new GCVTSynchronizeObject(subscription, ClientRecord(subscription, key),
+                                                              presetFiles, restricted, *tracker));
     result.mValue = true;
 }
 

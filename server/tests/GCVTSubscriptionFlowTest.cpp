@@ -313,7 +313,7 @@ protected:
 TEST_F(GCVTUpdateObjectTest, ThePushGoesToEveryConnectionOfTheUser)
 {
     AddGroup("Everybody", mFolder);
-    GCVTUpdateObject update(GString("anna"), 5);
+    GCVTUpdateObject update(GString("anna"), 5, Tracker());
     update.CollectBefore();
     WriteFile("a.val", "changed");
     update.CollectAfter();
@@ -338,7 +338,7 @@ TEST_F(GCVTUpdateObjectTest, AChangeThatAltersNothingSendsNothing)
 {
     AddGroup("Everybody", mFolder);
     FakeDesktopClient client;
-    GCVTUpdateObject update(GString("anna"), 5);
+    GCVTUpdateObject update(GString("anna"), 5, Tracker());
     update.CollectBefore();
     update.CollectAfter();
     Subscribe("anna", client, 5);
@@ -350,7 +350,7 @@ TEST_F(GCVTUpdateObjectTest, AChangeThatAltersNothingSendsNothing)
 TEST_F(GCVTUpdateObjectTest, ARestrictionAloneIsPushedAsAnEmptyUpdate)
 {
     AddGroup("Everybody", mFolder);
-    GCVTUpdateObject update(GString("anna"), 5);
+    GCVTUpdateObject update(GString("anna"), 5, Tracker());
     update.CollectBefore();
     // Restricted only when every group that includes the user says so.
     GCVTSettingsManager* settings = GCVToolsLayer::GetSettingsManager();
@@ -380,7 +380,7 @@ TEST_F(GCVTUpdateObjectTest, ARestrictionAloneIsPushedAsAnEmptyUpdate)
 TEST_F(GCVTUpdateObjectTest, AnAttachmentGoneBeforeTheRunSendsNothing)
 {
     AddGroup("Everybody", mFolder);
-    GCVTUpdateObject update(GString("anna"), 5);
+    GCVTUpdateObject update(GString("anna"), 5, Tracker());
     update.CollectBefore();
     WriteFile("new.val", "new");
     update.CollectAfter();

@@ -134,5 +134,5 @@ void GCVTFileChangedObject::MarkSubscribedClients(GCVTConnectionTracker& tracker
     for (int i = connections.GetCount() - 1; i >= 0; --i)
         if (connections[i].mSubscriptions.Find(fileType) < 0)
             connections.Remove(i);
-    MarkForReconnection(connections);
+    MarkForReconnection(tracker, connections);
 }
