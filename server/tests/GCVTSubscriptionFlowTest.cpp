@@ -123,17 +123,20 @@ TEST_F(GCVTSubscriptionFlowTest, OnlyARegisteredClientFromItsOwnAddressMaySubscr
     subscription.mClient = info;
     subscription.mFileType = 5;
     GCVCBoolResult result;
-    SubscribeClientToFileType(subscription, GBuffer("127.0.0.1"), result);
+    SubscribeClientToFileType(&Tracker(), GCVToolsLayer::GetExecutor(), subscription, GBuffer("127.0.0.1"),
+                              result);
     EXPECT_FALSE(result.mValue);
     EXPECT_EQ(ErrorText(result), "s 15000004 0");
     EXPECT_FALSE(result.mTranslatedError.IsEmpty());
 
     Tracker().RecordRegistration(Record(info));
     subscription.mClient.mPort = client.GetPort() + 1;
-    SubscribeClientToFileType(subscription, GBuffer("127.0.0.1"), result);
+    SubscribeClientToFileType(&Tracker(), GCVToolsLayer::GetExecutor(), subscription, GBuffer("127.0.0.1"),
+                              result);
     EXPECT_EQ(ErrorText(result), "s 15000004 0");
     subscription.mClient.mPort = client.GetPort();
-    SubscribeClientToFileType(subscription, GBuffer("127.0.0.2"), result);
+    SubscribeClientToFileType(&Tracker(), GCVToolsLayer::GetExecutor(), subscription, GBuffer("127.0.0.2"),
+                              result);
     EXPECT_EQ(ErrorText(result), "s 15000004 0");
     EXPECT_TRUE(client.GetRequests().empty());
 }
@@ -155,7 +158,8 @@ TEST_F(GCVTSubscriptionFlowTest, KindsThatAreNotDistributedAreRefusedByName)
         subscription.mClient = info;
         subscription.mFileType = row.code;
         GCVCBoolResult result;
-        SubscribeClientToFileType(subscription, GBuffer("127.0.0.1"), result);
+        SubscribeClientToFileType(&Tracker(), GCVToolsLayer::GetExecutor(), subscription,
+                                  GBuffer("127.0.0.1"), result);
         EXPECT_FALSE(result.mValue);
         EXPECT_EQ(ErrorText(result), row.error);
     }
@@ -163,7 +167,8 @@ TEST_F(GCVTSubscriptionFlowTest, KindsThatAreNotDistributedAreRefusedByName)
     unknown.mClient = info;
     unknown.mFileType = 9999;
     GCVCBoolResult result;
-    SubscribeClientToFileType(unknown, GBuffer("127.0.0.1"), result);
+    SubscribeClientToFileType(&Tracker(), GCVToolsLayer::GetExecutor(), unknown, GBuffer("127.0.0.1"),
+                              result);
     EXPECT_EQ(Utf8(result.mError.GetText()).find("Unknown Preset Type") != std::string::npos, true)
         << Utf8(result.mError.GetText());
     EXPECT_TRUE(client.GetRequests().empty());
@@ -179,9 +184,11 @@ TEST_F(GCVTSubscriptionFlowTest, ASubscriptionPushesTheDifferenceEachTime)
     subscription.mClient = info;
     subscription.mFileType = 5;
     GCVCBoolResult result;
-    SubscribeClientToFileType(subscription, GBuffer("127.0.0.1"), result);
+    SubscribeClientToFileType(&Tracker(), GCVToolsLayer::GetExecutor(), subscription, GBuffer("127.0.0.1"),
+                              result);
     EXPECT_TRUE(result.mValue);
-    SubscribeClientToFileType(subscription, GBuffer("127.0.0.1"), result);
+    SubscribeClientToFileType(&Tracker(), GCVToolsLayer::GetExecutor(), subscription, GBuffer("127.0.0.1"),
+                              result);
     EXPECT_TRUE(result.mValue);
 
     // The second push folds into the first when that one still waits.
@@ -220,7 +227,8 @@ TEST_F(GCVTSubscriptionFlowTest, AUserNoGroupIncludesIsToldToDeleteWhatHeReporte
     subscription.mFileType = 5;
     subscription.mFiles.Append(GCVCFileInformation{Path("old.val"), GBuffer("0123456789abcdef")});
     GCVCBoolResult result;
-    SubscribeClientToFileType(subscription, GBuffer("127.0.0.1"), result);
+    SubscribeClientToFileType(&Tracker(), GCVToolsLayer::GetExecutor(), subscription, GBuffer("127.0.0.1"),
+                              result);
     EXPECT_TRUE(result.mValue);
     const std::vector<FakeDesktopClient::Request> requests = client.WaitForRequests(1);
     ASSERT_EQ(requests.size(), 1u);
