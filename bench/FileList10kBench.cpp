@@ -7,7 +7,7 @@
 #include "foundation/files/GPathName.h"
 #include "foundation/startup/GBasicFramework.h"
 #include "foundation/text/GString.h"
-#include "server/core/GCVToolsLayer.h"
+#include "server/app/GCVToolsLayer.h"
 #include "server/handlers/GCVTSynchronizeHandlers.h"
 #include "server/settings/GCVTGroupInfo.h"
 #include "server/settings/GCVTSettingsManager.h"

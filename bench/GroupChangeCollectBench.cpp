@@ -8,7 +8,7 @@
 #include "foundation/startup/GBasicFramework.h"
 #include "foundation/text/GString.h"
 #include "server/clients/GCVTGroupChangePushes.h"
-#include "server/core/GCVToolsLayer.h"
+#include "server/app/GCVToolsLayer.h"
 #include "server/settings/GCVTGroupInfo.h"
 
 #include <benchmark/benchmark.h>

@@ -16,7 +16,7 @@
 #include "server/app/GCVSSupportInfo.h"
 #include "server/app/GCVSStartUp.h"
 #include "server/clients/GCVTServedFile.h"
-#include "server/core/GCVToolsLayer.h"
+#include "server/app/GCVToolsLayer.h"
 #include "server/core/platform/PLinuxService.h"
 
 #include <algorithm>

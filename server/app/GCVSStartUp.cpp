@@ -3,11 +3,31 @@
 #include "foundation/errors/GException.h"
 #include "foundation/system/GDumpStream.h"
 #include "foundation/text/GStdStringBridge.h"
-#include "server/core/GCVToolsLayer.h"
+#include "server/app/GCVToolsLayer.h"
 #include "server/core/GService.h"
 #include "server/core/platform/PLinuxService.h"
 #include "server/detection/PLinuxCVTServerDetectorReply.h"
-#include "server/soap/SoapServerAccess.h"
+#include "server/soap/SoapServerFactory.h"
+
+namespace
+{
+// Hands the server to the tools layer and starts it; returns its port.
+int StartServer(std::unique_ptr<GssSoapServerBase> made, void (*hand)(GssSoapServerBase*),
+                GssSoapServerBase* (*get)(), std::function<void()> notifier)
+{
+    made->SetFailureNotifier(std::move(notifier));
+    hand(made.release());
+    GssSoapServerBase* server = get();
+    server->Start();
+    return server->GetPort();
+}
+
+void RaiseStoredFailure(GssSoapServerBase* server)
+{
+    if (server != nullptr)
+        server->RaiseStoredFailure();
+}
+} // namespace
 
 GCVSStartUp::GCVSStartUp(GService& service, const GRangeList& managePorts, const GRangeList& syncPorts,
                          std::string adminGroup)
@@ -44,9 +64,13 @@ void GCVSStartUp::Run()
     auto stopRun = [this] { mService.Stop(); };
     try
     {
-        const int managePort = StartAppSoapServer(mManagePorts, mAdminGroup, stopRun);
+        const int managePort =
+            StartServer(MakeAppSoapServer(mManagePorts, mAdminGroup), &GCVToolsLayer::SetAppSoapServer,
+                        &GCVToolsLayer::GetAppSoapServer, stopRun);
         GDump::gDump << " - Application soap server started (127.0.0.1:" << managePort << ")" << std::endl;
-        const int syncPort = StartClientSoapServer(mSyncPorts, stopRun);
+        const int syncPort =
+            StartServer(MakeClientSoapServer(mSyncPorts), &GCVToolsLayer::SetClientSoapServer,
+                        &GCVToolsLayer::GetClientSoapServer, stopRun);
         GDump::gDump << " - Client soap server started (:" << syncPort << ")" << std::endl;
         GCVToolsLayer::StartServerDetector(PLinuxCVTServerDetectorReply::kDetectionPort);
     }

@@ -4,8 +4,8 @@
 #include "foundation/files/GSpecialFolder.h"
 #include "foundation/platform/GSystemInfo.h"
 #include "foundation/platform/linux/PLinuxssNetworkSettings.h"
-#include "server/core/GCVToolsLayer.h"
-#include "server/soap/SoapServerAccess.h"
+#include "server/app/GCVToolsLayer.h"
+#include "server/soap/GssSoapServerBase.h"
 
 void GCVSSupportInfo::GetSupportInfo(GString& out, bool)
 {
@@ -14,21 +14,21 @@ void GCVSSupportInfo::GetSupportInfo(GString& out, bool)
     AppendPathLine(out, GString("Executable\t"),
                    GFileSystem::GetSpecialFolder(GSpecialFolder::kApplicationBundle));
 
-    GCVTAppSoapServer* manage =
+    GssSoapServerBase* manage =
         GCVToolsLayer::GetInstanceCount() > 0 ? GCVToolsLayer::GetAppSoapServer() : nullptr;
     if (manage != nullptr)
     {
-        AppendLine(out, GString("ManageServerPort"), GString(GetSoapServerPort(manage)));
+        AppendLine(out, GString("ManageServerPort"), GString(manage->GetPort()));
         AppendLine(out, GString("ManageServerIP"), GString("127.0.0.1"));
     }
     else
     {
         AppendLine(out, GString("ManageServer"), GString("Not Running"));
     }
-    GCVTClientSoapServer* sync =
+    GssSoapServerBase* sync =
         GCVToolsLayer::GetInstanceCount() > 0 ? GCVToolsLayer::GetClientSoapServer() : nullptr;
     if (sync != nullptr)
-        AppendLine(out, GString("SyncServerPort\t"), GString(GetSoapServerPort(sync)));
+        AppendLine(out, GString("SyncServerPort\t"), GString(sync->GetPort()));
     else
         AppendLine(out, GString("SyncServer"), GString("Not Running"));
     AppendNewLine(out);

@@ -11,7 +11,7 @@
 #include "foundation/system/GDumpStream.h"
 #include "server/clients/GCVCCallRegistry.h"
 #include "server/clients/GCVTConnectionInfo.h"
-#include "server/clients/PeerLogText.h"
+#include "server/net/PeerLogText.h"
 
 #include <stdsoap2.h>
 #include <sys/socket.h>

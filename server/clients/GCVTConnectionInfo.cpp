@@ -1,7 +1,7 @@
 #include "server/clients/GCVTConnectionInfo.h"
 
 #include "foundation/system/GDumpInserters.h"
-#include "server/clients/PeerLogText.h"
+#include "server/net/PeerLogText.h"
 
 #include <ostream>
 

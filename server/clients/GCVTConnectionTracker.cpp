@@ -7,9 +7,7 @@
 #include "foundation/system/GDumpInserters.h"
 #include "foundation/system/GDumpStream.h"
 #include "server/core/GCVCActiveObject.h"
-#include "server/core/GCVToolsLayer.h"
 #include "server/settings/GCVTPreferences.h"
-#include "server/settings/GCVTSettingsManager.h"
 
 namespace
 {
@@ -19,11 +17,11 @@ constexpr int32_t kSupportedMinorVersion = 2;
 class CleanConnectionsActiveObject : public GCVCActiveObject
 {
 public:
-    void Run() override
-    {
-        if (GCVTConnectionTracker* tracker = GCVToolsLayer::GetConnectionTracker())
-            tracker->CleanConnections();
-    }
+    explicit CleanConnectionsActiveObject(GCVTConnectionTracker& tracker) : mTracker(tracker) {}
+    void Run() override { mTracker.CleanConnections(); }
+
+private:
+    GCVTConnectionTracker& mTracker;
 };
 
 bool IsLongerThan(const GString& text, int limit)
@@ -58,7 +56,9 @@ bool IsSupportedClientVersion(int32_t major, int32_t minor)
     return major == kSupportedMajorVersion && minor == kSupportedMinorVersion;
 }
 
-GCVTConnectionTracker::GCVTConnectionTracker()
+GCVTConnectionTracker::GCVTConnectionTracker() : GCVTConnectionTracker(Sources()) {}
+
+GCVTConnectionTracker::GCVTConnectionTracker(Sources sources) : mSources(std::move(sources))
 {
     mSinceCleanUp.Start();
     Listen(GFoundationSignals::kSlowIdle);
@@ -76,15 +76,16 @@ void GCVTConnectionTracker::Receive(int32_t signalID, const GEmptyMessage& /*mes
     // Only the main thread's tick comes here, so the stopwatch has one user.
     if (mSinceCleanUp.GetElapsedSeconds() <= kCleanUpPeriodSeconds)
         return;
-    GCVToolsLayer::PostActiveObject(new CleanConnectionsActiveObject());
+    if (mSources.mPost)
+        mSources.mPost(new CleanConnectionsActiveObject(*this));
     mSinceCleanUp.Restart();
 }
 
 void GCVTConnectionTracker::CleanConnections()
 {
     GCVTPreferences preferences;
-    if (GCVTSettingsManager* settings = GCVToolsLayer::GetSettingsManager())
-        settings->GetPreferences(preferences);
+    if (mSources.mPreferences)
+        mSources.mPreferences(preferences);
     CleanConnections(preferences);
 }
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <unordered_map>
 
+class GCVCActiveObject;
 struct GCVCBoolResult;
 struct GCVCClientInfo;
 struct GCVCUpdateData;
@@ -72,7 +73,20 @@ public:
 
     using Clock = std::function<GDateTime()>;
 
+    // What the tracker uses of the server, passed in by its owner.
+    struct Sources
+    {
+        // Runs the object off the main thread and deletes it; the hourly
+        // clean-up goes there.
+        std::function<void(GCVCActiveObject*)> mPost;
+        // The stored preferences; false while there are none.
+        std::function<bool(GCVTPreferences&)> mPreferences;
+    };
+
+    // Without sources the tracker cleans up only when told to, with the
+    // default preferences.
     GCVTConnectionTracker();
+    explicit GCVTConnectionTracker(Sources sources);
     ~GCVTConnectionTracker() override;
     GCVTConnectionTracker(const GCVTConnectionTracker&) = delete;
     GCVTConnectionTracker& operator=(const GCVTConnectionTracker&) = delete;
@@ -145,6 +159,7 @@ private:
     bool IsKnownDisconnected(const GCVTConnectionInfo& client);
 
     std::recursive_mutex mMutex;
+    Sources mSources;
     GStopwatch mSinceCleanUp;
     GCVTConnectionTrackerTable mTable;
     Clock mClock;

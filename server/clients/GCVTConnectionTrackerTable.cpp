@@ -3,7 +3,7 @@
 #include "foundation/system/GDumpInserters.h"
 #include "foundation/system/GDumpStream.h"
 #include "server/clients/GCVTConnectionTracker.h"
-#include "server/clients/PeerLogText.h"
+#include "server/net/PeerLogText.h"
 
 #include <algorithm>
 

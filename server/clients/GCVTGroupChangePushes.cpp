@@ -1,13 +1,10 @@
 #include "server/clients/GCVTGroupChangePushes.h"
 
-#include "server/core/GCVToolsLayer.h"
-
-GCVTGroupChangePushes::GCVTGroupChangePushes(const GCVTGroupTable& before)
+GCVTGroupChangePushes::GCVTGroupChangePushes(const GCVTGroupTable& before, GCVTConnectionTracker& tracker,
+                                             GThreadPool<GCVCActiveObject*>& executor)
+    : mTracker(tracker), mExecutor(executor)
 {
-    GCVTConnectionTracker* tracker = GCVToolsLayer::GetConnectionTracker();
-    if (tracker == nullptr)
-        return;
-    tracker->GetSubscribedUsers(mUsers);
+    mTracker.GetSubscribedUsers(mUsers);
     if (!mUsers.IsEmpty())
         mBefore = before;
 }
@@ -16,6 +13,6 @@ void GCVTGroupChangePushes::Post(const GCVTGroupTable& after)
 {
     if (mUsers.IsEmpty())
         return;
-    GCVToolsLayer::PostActiveObject(new GCVTGroupChangeObject(std::move(mUsers), std::move(mBefore), after));
+    mExecutor.Post(new GCVTGroupChangeObject(std::move(mUsers), std::move(mBefore), after, &mTracker), true);
     mUsers.RemoveAll();
 }

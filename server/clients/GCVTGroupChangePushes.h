@@ -10,6 +10,7 @@
 #include "server/clients/GCVTConnectionTracker.h"
 #include "server/clients/GCVTPushDifference.h"
 #include "server/core/GCVCActiveObject.h"
+#include "server/core/GThreadPool.h"
 #include "server/presets/PresetCollection.h"
 
 #include <memory>
@@ -38,7 +39,10 @@ public:
         std::shared_ptr<const Change> mChange;
     };
 
-    GCVTGroupChangeObject(GTable<GCVTSubscribedUser> users, GCVTGroupTable before, GCVTGroupTable after);
+    // The changes go to the tracker's connections; without a tracker the
+    // object only collects.
+    GCVTGroupChangeObject(GTable<GCVTSubscribedUser> users, GCVTGroupTable before, GCVTGroupTable after,
+                          GCVTConnectionTracker* tracker = nullptr);
 
     // Each user's change for each of his codes, in the order of the users.
     void Collect(std::vector<UserChange>& outChanges) const;
@@ -50,13 +54,16 @@ private:
     GTable<GCVTSubscribedUser> mUsers;
     GCVTGroupTable mBefore;
     GCVTGroupTable mAfter;
+    GCVTConnectionTracker* mTracker;
 };
 
 class GCVTGroupChangePushes
 {
 public:
-    // Before the change, under the settings lock.
-    explicit GCVTGroupChangePushes(const GCVTGroupTable& before);
+    // Before the change, under the settings lock: the tracker's subscribed
+    // users. The work goes to the executor.
+    GCVTGroupChangePushes(const GCVTGroupTable& before, GCVTConnectionTracker& tracker,
+                          GThreadPool<GCVCActiveObject*>& executor);
     GCVTGroupChangePushes(const GCVTGroupChangePushes&) = delete;
     GCVTGroupChangePushes& operator=(const GCVTGroupChangePushes&) = delete;
 
@@ -65,6 +72,8 @@ public:
     void Post(const GCVTGroupTable& after);
 
 private:
+    GCVTConnectionTracker& mTracker;
+    GThreadPool<GCVCActiveObject*>& mExecutor;
     GTable<GCVTSubscribedUser> mUsers;
     GCVTGroupTable mBefore;
 };

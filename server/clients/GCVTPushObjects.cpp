@@ -12,7 +12,6 @@
 #include "foundation/system/GDumpInserters.h"
 #include "foundation/system/GDumpStream.h"
 #include "foundation/text/GUTF8Encoding.h"
-#include "server/core/GCVToolsLayer.h"
 #include "server/presets/PresetCollection.h"
 #include "server/sync/SyncFileTypes.h"
 
@@ -36,7 +35,8 @@ void LogPush(const GCVTConnectionInfo& client, const GCVCUpdateData& update, int
 // The contents of the push; null (logged, the clients marked for
 // reconnection) when a file cannot be read any more: the clients would
 // otherwise never learn of the change.
-GCVTPushSender::Contents ReadOrMark(const GCVTPush& push, const GTable<GCVTConnectionInfo>& clients)
+GCVTPushSender::Contents ReadOrMark(GCVTConnectionTracker& tracker, const GCVTPush& push,
+                                    const GTable<GCVTConnectionInfo>& clients)
 {
     auto contents = std::make_shared<GTable<GBuffer>>();
     try
@@ -50,15 +50,17 @@ GCVTPushSender::Contents ReadOrMark(const GCVTPush& push, const GTable<GCVTConne
     }
     GDump::gDump << GDump::TimeStamp << " Sending update of file type " << push.mUpdate.mFileType
                  << " failed: an attachment cannot be read" << std::endl;
-    MarkForReconnection(clients);
+    MarkForReconnection(tracker, clients);
     return nullptr;
 }
 } // namespace
 
 GCVTSynchronizeObject::GCVTSynchronizeObject(const GCVCFileTypeSubscription& subscription,
                                              const GCVTConnectionInfo& client,
-                                             const GTable<GCVCPresetFile>& presetFiles, bool restricted)
-    : mSubscription(subscription), mClient(client), mPresetFiles(presetFiles), mRestricted(restricted)
+                                             const GTable<GCVCPresetFile>& presetFiles, bool restricted,
+                                             GCVTConnectionTracker& tracker)
+    : mSubscription(subscription), mClient(client), mPresetFiles(presetFiles), mRestricted(restricted),
+      mTracker(tracker)
 {
 }
 
@@ -68,14 +70,15 @@ void GCVTSynchronizeObject::Run()
     ComputePush(mSubscription.mFiles, mPresetFiles, mSubscription.mFileType, mRestricted, push);
     GTable<GCVTConnectionInfo> clients;
     clients.Append(mClient);
-    GCVTPushSender::Contents contents = ReadOrMark(push, clients);
+    GCVTPushSender::Contents contents = ReadOrMark(mTracker, push, clients);
     // Sent even when empty: the client learns that it is up to date.
     if (contents)
         GCVTPushSender::Shared().Send(mClient, push.mUpdate, std::move(contents), &LogPush);
 }
 
-GCVTUpdateObject::GCVTUpdateObject(const GString& userName, int32_t fileTypeCode)
-    : mUserName(userName), mFileTypeCode(fileTypeCode)
+GCVTUpdateObject::GCVTUpdateObject(const GString& userName, int32_t fileTypeCode,
+                                   GCVTConnectionTracker& tracker)
+    : mUserName(userName), mFileTypeCode(fileTypeCode), mTracker(tracker)
 {
 }
 
@@ -105,15 +108,12 @@ void GCVTUpdateObject::Run()
     ComputePush(mBefore, mAfter, mFileTypeCode, mRestrictedAfter, push);
     if (push.mUpdate.mFiles.IsEmpty() && mRestrictedBefore == mRestrictedAfter)
         return;
-    GCVTConnectionTracker* tracker = GCVToolsLayer::GetConnectionTracker();
-    if (tracker == nullptr)
-        return;
     // Every current connection of the user, whichever kinds it asked for.
     GTable<GCVTConnectionInfo> connections;
-    tracker->GetUserConnections(mUserName, connections);
+    mTracker.GetUserConnections(mUserName, connections);
     if (connections.IsEmpty())
         return;
-    GCVTPushSender::Contents contents = ReadOrMark(push, connections);
+    GCVTPushSender::Contents contents = ReadOrMark(mTracker, push, connections);
     if (!contents)
         return;
     for (const GCVTConnectionInfo& connection : connections)
@@ -157,8 +157,8 @@ struct Membership
 } // namespace
 
 GCVTGroupChangeObject::GCVTGroupChangeObject(GTable<GCVTSubscribedUser> users, GCVTGroupTable before,
-                                             GCVTGroupTable after)
-    : mUsers(std::move(users)), mBefore(std::move(before)), mAfter(std::move(after))
+                                             GCVTGroupTable after, GCVTConnectionTracker* tracker)
+    : mUsers(std::move(users)), mBefore(std::move(before)), mAfter(std::move(after)), mTracker(tracker)
 {
 }
 
@@ -216,7 +216,7 @@ void GCVTGroupChangeObject::Run()
 {
     std::vector<UserChange> changes;
     Collect(changes);
-    GCVTConnectionTracker* tracker = GCVToolsLayer::GetConnectionTracker();
+    GCVTConnectionTracker* tracker = mTracker;
     if (tracker == nullptr)
         return;
     // The table is copied once, not once per user.
@@ -245,14 +245,14 @@ void GCVTGroupChangeObject::Run()
         const GTable<GCVTConnectionInfo>& connections = *found;
         if (change.mFailed)
         {
-            MarkForReconnection(connections);
+            MarkForReconnection(*tracker, connections);
             continue;
         }
         auto contents = read.find(&change);
         if (contents == read.end())
-            contents = read.emplace(&change, ReadOrMark(change.mPush, connections)).first;
+            contents = read.emplace(&change, ReadOrMark(*tracker, change.mPush, connections)).first;
         else if (!contents->second)
-            MarkForReconnection(connections);
+            MarkForReconnection(*tracker, connections);
         if (!contents->second)
             continue;
         for (const GCVTConnectionInfo& connection : connections)

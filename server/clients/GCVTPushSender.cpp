@@ -3,17 +3,10 @@
 #include "foundation/system/GDumpInserters.h"
 #include "foundation/system/GDumpStream.h"
 #include "server/clients/GCVTConnectionTracker.h"
-#include "server/core/GCVToolsLayer.h"
 #include "server/core/GThreadPoolSupport.h"
 
 namespace
 {
-bool CallThroughTracker(const GCVTConnectionInfo& client, const GCVCUpdateData& update,
-                        const GTable<GBuffer>& attachments, int32_t code)
-{
-    GCVTConnectionTracker* tracker = GCVToolsLayer::GetConnectionTracker();
-    return tracker != nullptr && tracker->SendUpdate(client, update, attachments, code);
-}
 
 bool IsSameConnection(const GCVTConnectionInfo& a, const GCVTConnectionInfo& b)
 {
@@ -141,7 +134,7 @@ void GCVTPushSender::Drop(const GCVTConnectionInfo& client, int32_t code, const 
                  << client.GetCallbackEndpoint() << " dropped, " << why << " (" << dropped << " dropped)"
                  << std::endl;
     // The client missed it: its next status check makes it sync afresh.
-    if (GCVTConnectionTracker* tracker = GCVToolsLayer::GetConnectionTracker())
+    if (GCVTConnectionTracker* tracker = mTracker.load())
         tracker->MarkUpdateFailed(client);
 }
 
@@ -186,7 +179,12 @@ void GCVTPushSender::RunThread()
         connection->mInFlight = true;
         ++mInFlight;
         const GCVTConnectionInfo client = connection->mClient;
-        const Call call = mCall ? mCall : Call(CallThroughTracker);
+        GCVTConnectionTracker* tracker = mTracker.load();
+        const Call call =
+            mCall ? mCall
+                  : Call([tracker](const GCVTConnectionInfo& to, const GCVCUpdateData& sent,
+                                   const GTable<GBuffer>& attachments, int32_t code)
+                         { return tracker != nullptr && tracker->SendUpdate(to, sent, attachments, code); });
         lock.unlock();
         try
         {
@@ -215,9 +213,11 @@ void GCVTPushSender::RunThread()
     mChanged.notify_all();
 }
 
-void GCVTPushSender::Open()
+void GCVTPushSender::Open(GCVTConnectionTracker* tracker)
 {
     std::lock_guard<std::mutex> lock(mMutex);
+    if (tracker != nullptr)
+        mTracker.store(tracker);
     mClosed = false;
 }
 
@@ -234,6 +234,10 @@ int GCVTPushSender::Close(std::chrono::milliseconds bound)
     }
     mWork.notify_all();
     mChanged.wait_for(lock, bound, [this] { return mThreads == 0; });
+    // The tracker goes next; a call still running keeps using it while the
+    // process ends.
+    if (mThreads == 0)
+        mTracker.store(nullptr);
     return mThreads;
 }
 
@@ -261,15 +265,12 @@ void GCVTPushSender::SetCall(Call call)
     mCall = std::move(call);
 }
 
-void MarkForReconnection(const GTable<GCVTConnectionInfo>& clients)
+void MarkForReconnection(GCVTConnectionTracker& tracker, const GTable<GCVTConnectionInfo>& clients)
 {
-    GCVTConnectionTracker* tracker = GCVToolsLayer::GetConnectionTracker();
-    if (tracker == nullptr)
-        return;
     for (const GCVTConnectionInfo& client : clients)
     {
         GDump::gDump << GDump::TimeStamp << " " << client.GetCallbackEndpoint()
                      << " missed an update, marked for reconnection" << std::endl;
-        tracker->MarkUpdateFailed(client);
+        tracker.MarkUpdateFailed(client);
     }
 }

@@ -16,6 +16,7 @@
 #include "server/clients/GCVTConnectionInfo.h"
 #include "server/sync/GCVCUpdateData.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -24,6 +25,8 @@
 #include <list>
 #include <memory>
 #include <mutex>
+
+class GCVTConnectionTracker;
 
 class GCVTPushSender
 {
@@ -52,8 +55,10 @@ public:
     bool Send(const GCVTConnectionInfo& client, const GCVCUpdateData& update, Contents contents,
               LogBlock log);
 
-    // Accepts pushes again after Close.
-    void Open();
+    // Accepts pushes again after Close; the calls go through the tracker's
+    // callback calls, which also marks the clients that miss a push.
+    // Without a tracker, the one of the last open stays until a Close.
+    void Open(GCVTConnectionTracker* tracker = nullptr);
     // Drops the waiting pushes and refuses new ones; waits within the bound
     // for the calls in flight and the threads to end. The number of threads
     // still there when the bound passed, 0 when all ended.
@@ -107,8 +112,10 @@ private:
     int64_t mDropped = 0;
     bool mClosed = false;
     Call mCall;
+    // Set while open; kept by a Close whose threads outlast its bound.
+    std::atomic<GCVTConnectionTracker*> mTracker{nullptr};
 };
 
 // Marks each client for reconnection, with a log line: it missed a push, and
 // its next status check makes it sync afresh.
-void MarkForReconnection(const GTable<GCVTConnectionInfo>& clients);
+void MarkForReconnection(GCVTConnectionTracker& tracker, const GTable<GCVTConnectionInfo>& clients);

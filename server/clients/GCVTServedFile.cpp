@@ -10,7 +10,7 @@
 #include "foundation/system/GDumpInserters.h"
 #include "foundation/system/GDumpStream.h"
 #include "protocol/management/conversions/ManagementMessages.h"
-#include "server/core/GCVToolsLayer.h"
+#include "server/app/GCVToolsLayer.h"
 #include "server/core/GLngException.h"
 #include "server/presets/GCVCPresetFile.h"
 #include "server/presets/PresetFolderContainment.h"

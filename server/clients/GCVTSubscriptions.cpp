@@ -14,7 +14,6 @@
 #include "protocol/management/conversions/ManagementMessages.h"
 #include "server/clients/GCVTConnectionTracker.h"
 #include "server/clients/GCVTSynchronizeObject.h"
-#include "server/core/GCVToolsLayer.h"
 #include "server/core/GLngException.h"
 #include "server/presets/GCVCPresetFile.h"
 #include "server/presets/PresetCollection.h"
@@ -99,11 +98,11 @@ GCVTConnectionInfo ClientRecord(const GCVCFileTypeSubscription& subscription, co
 }
 } // namespace
 
-void SubscribeClientToFileType(const GCVCFileTypeSubscription& subscription, const GBuffer& peerAddress,
+void SubscribeClientToFileType(GCVTConnectionTracker* tracker, GThreadPool<GCVCActiveObject*>* executor,
+                               const GCVCFileTypeSubscription& subscription, const GBuffer& peerAddress,
                                GCVCBoolResult& result)
 {
     result = GCVCBoolResult();
-    GCVTConnectionTracker* tracker = GCVToolsLayer::GetConnectionTracker();
     const GCVTClientKey key = MakeClientKey(subscription.mClient, peerAddress);
     const int32_t code = subscription.mFileType;
     if (tracker == nullptr || !tracker->IsRegistered(key))
@@ -140,8 +139,12 @@ void SubscribeClientToFileType(const GCVCFileTypeSubscription& subscription, con
         // An unreadable group restricts nothing.
         restricted = false;
     }
-    GCVToolsLayer::PostActiveObject(
-        new GCVTSynchronizeObject(subscription, ClientRecord(subscription, key), presetFiles, restricted));
+    auto object = std::make_unique<GCVTSynchronizeObject>(subscription, ClientRecord(subscription, key),
+                                                          presetFiles, restricted, *tracker);
+    if (executor != nullptr)
+        executor->Post(object.release(), true);
+    else
+        GDump::gDump << " GCVTSubscriptions - push posted without an executor, dropped" << std::endl;
     result.mValue = true;
 }
 

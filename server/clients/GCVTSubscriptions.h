@@ -7,7 +7,12 @@
 
 #include "server/clients/GCVTServedFile.h"
 
+#include "server/core/GCVCActiveObject.h"
+#include "server/core/GThreadPool.h"
+
 #include <cstdint>
+
+class GCVTConnectionTracker;
 
 class GBuffer;
 class GOutStream;
@@ -26,8 +31,11 @@ void GetSyncServiceVersion(int32_t& outMajor, int32_t& outMinor);
 bool IsSupportedFileType(int32_t code);
 
 // Records the subscription of a client registered from the peer address and
-// posts the push of what it lacks; the answer does not wait for the push.
-void SubscribeClientToFileType(const GCVCFileTypeSubscription& subscription, const GBuffer& peerAddress,
+// posts the push of what it lacks to the executor; the answer does not wait
+// for the push. Without a tracker nobody is registered; without an executor
+// the push is dropped.
+void SubscribeClientToFileType(GCVTConnectionTracker* tracker, GThreadPool<GCVCActiveObject*>* executor,
+                               const GCVCFileTypeSubscription& subscription, const GBuffer& peerAddress,
                                GCVCBoolResult& result);
 
 // Writes the bytes of a regular file to the stream; anything else (missing,

@@ -9,13 +9,17 @@
 #include "server/presets/GCVCPresetFile.h"
 #include "server/sync/GCVCFileTypeSubscription.h"
 
+class GCVTConnectionTracker;
+
 class GCVTSynchronizeObject : public GCVCActiveObject
 {
 public:
     // The client is the tracker's record of the subscriber, so the push
-    // goes where it registered from.
+    // goes where it registered from; the tracker marks it when a file
+    // cannot be read.
     GCVTSynchronizeObject(const GCVCFileTypeSubscription& subscription, const GCVTConnectionInfo& client,
-                          const GTable<GCVCPresetFile>& presetFiles, bool restricted);
+                          const GTable<GCVCPresetFile>& presetFiles, bool restricted,
+                          GCVTConnectionTracker& tracker);
 
     void Run() override;
 
@@ -24,4 +28,5 @@ private:
     GCVTConnectionInfo mClient;
     GTable<GCVCPresetFile> mPresetFiles;
     bool mRestricted;
+    GCVTConnectionTracker& mTracker;
 };

@@ -11,10 +11,13 @@
 
 #include <cstdint>
 
+class GCVTConnectionTracker;
+
 class GCVTUpdateObject : public GCVCActiveObject
 {
 public:
-    GCVTUpdateObject(const GString& userName, int32_t fileTypeCode);
+    // The push goes to the user's connections in the tracker.
+    GCVTUpdateObject(const GString& userName, int32_t fileTypeCode, GCVTConnectionTracker& tracker);
 
     // Before and after the change; collection errors reach the caller.
     void CollectBefore();
@@ -27,6 +30,7 @@ private:
 
     GString mUserName;
     int32_t mFileTypeCode;
+    GCVTConnectionTracker& mTracker;
     bool mRestrictedBefore = false;
     bool mRestrictedAfter = false;
     GTable<GCVCPresetFile> mBefore;

@@ -3,7 +3,7 @@
 #include "foundation/core/GBuffer.h"
 #include "foundation/system/GDumpStream.h"
 #include "network/udp/GNUDPMessage.h"
-#include "server/clients/PeerLogText.h"
+#include "server/net/PeerLogText.h"
 #include "protocol/management/detection/GCVADetectionReply.h"
 #include "protocol/management/detection/GCVADetectionRequest.h"
 #include "server/detection/GCVCDetectionReply.h"

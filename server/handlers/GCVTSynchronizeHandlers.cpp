@@ -8,8 +8,8 @@
 #include "protocol/management/conversions/ManagementConversions.h"
 #include "server/clients/GCVTConnectionTracker.h"
 #include "server/clients/GCVTSubscriptions.h"
-#include "server/clients/PeerLogText.h"
-#include "server/core/GCVToolsLayer.h"
+#include "server/net/PeerLogText.h"
+#include "server/app/GCVToolsLayer.h"
 #include "server/handlers/InvalidUtf8.h"
 #include "server/handlers/MapSynchronizationError.h"
 #include "server/handlers/PresetFileConversions.h"
@@ -322,27 +322,27 @@ int GCVTSynchronizeHandlers::UnregisterClient(const ClientInfo& inInfo, int&)
 int GCVTSynchronizeHandlers::SubscribeToFileType(const FileTypeSubscription& inInfo,
                                                  BoolReturnValue& outResult)
 {
-    return MappedBool(outResult, inInfo.mClientInfo.mLanguageCode,
-                      [&]
-                      {
-                          // Logged before the digests are decoded, so a refused request is seen too.
-                          const int code = ConvertFileTypeFromSoap(static_cast<int>(inInfo.mFileType));
-                          {
-                              LogLineLock lines(gDump.GetMutex());
-                              gDump << GDump::TimeStamp << " " << kService << "SubscribeToFileType "
-                                    << std::endl;
-                              gDump << "\t Target: ";
-                              LogClient(inInfo.mClientInfo);
-                              gDump << std::endl;
-                              gDump << "\t File type:" << BufferToSoap(GetFileTypeFolderName(code))
-                                    << std::endl;
-                          }
-                          GCVCFileTypeSubscription subscription;
-                          ConvertFileTypeSubscriptionFromSoap(inInfo, subscription);
-                          GCVCBoolResult result;
-                          SubscribeClientToFileType(subscription, GetPeerAddress(), result);
-                          ConvertBoolResultToSoap(result, outResult);
-                      });
+    return MappedBool(
+        outResult, inInfo.mClientInfo.mLanguageCode,
+        [&]
+        {
+            // Logged before the digests are decoded, so a refused request is seen too.
+            const int code = ConvertFileTypeFromSoap(static_cast<int>(inInfo.mFileType));
+            {
+                LogLineLock lines(gDump.GetMutex());
+                gDump << GDump::TimeStamp << " " << kService << "SubscribeToFileType " << std::endl;
+                gDump << "\t Target: ";
+                LogClient(inInfo.mClientInfo);
+                gDump << std::endl;
+                gDump << "\t File type:" << BufferToSoap(GetFileTypeFolderName(code)) << std::endl;
+            }
+            GCVCFileTypeSubscription subscription;
+            ConvertFileTypeSubscriptionFromSoap(inInfo, subscription);
+            GCVCBoolResult result;
+            SubscribeClientToFileType(GCVToolsLayer::GetConnectionTracker(), GCVToolsLayer::GetExecutor(),
+                                      subscription, GetPeerAddress(), result);
+            ConvertBoolResultToSoap(result, outResult);
+        });
 }
 
 int GCVTSynchronizeHandlers::CheckStatus(const ClientInfo& inInfo, enum CheckStatusEnumValue& outResult)

@@ -1,12 +1,12 @@
 #include "server/handlers/SyncServerEndpoint.h"
 
-#include "server/core/GCVToolsLayer.h"
+#include "server/app/GCVToolsLayer.h"
 #include "server/net/GNNetworkConfiguration.h"
-#include "server/soap/GCVTClientSoapServer.h"
+#include "server/soap/GssSoapServerBase.h"
 
 bool SyncServerEndpoint::Get(SyncServerEndpoint& out)
 {
-    GCVTClientSoapServer* server = GCVToolsLayer::GetClientSoapServer();
+    GssSoapServerBase* server = GCVToolsLayer::GetClientSoapServer();
     if (server == nullptr)
         return false;
     out.mPort = server->GetPort();

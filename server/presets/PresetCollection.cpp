@@ -9,7 +9,7 @@
 #include "foundation/system/GDumpStream.h"
 #include "foundation/text/GStdStringBridge.h"
 #include "foundation/text/GUTF8Encoding.h"
-#include "server/core/GCVToolsLayer.h"
+#include "server/app/GCVToolsLayer.h"
 #include "server/digest/GCVCFileFacts.h"
 #include "server/digest/GCVCMD5HashTracker.h"
 #include "server/presets/PresetFolderContainment.h"

@@ -7,9 +7,7 @@
 #include "protocol/management/conversions/ManagementMessages.h"
 #include "foundation/system/GDumpInserters.h"
 #include "foundation/system/GDumpStream.h"
-#include "server/clients/GCVTGroupChangePushes.h"
 #include "server/core/GLngException.h"
-#include "server/watcher/GCVTDatabaseWatcher.h"
 
 #include <algorithm>
 #include <string>
@@ -198,7 +196,8 @@ GString BaseNameForDuplicate(const GString& name)
 }
 } // namespace
 
-GCVTSettingsManager::GCVTSettingsManager(const GPathName& configPath) : mConfigPath(configPath)
+GCVTSettingsManager::GCVTSettingsManager(const GPathName& configPath, GCVTSettingsListener* listener)
+    : mConfigPath(configPath), mListener(listener)
 {
     const GPathName folder = mConfigPath.GetParent();
     if (!GFileSystem::FolderExists(folder))
@@ -213,7 +212,7 @@ GCVTSettingsManager::GCVTSettingsManager(const GPathName& configPath) : mConfigP
         UpdateWatchedDatabases();
         preferences = mData.mPreferences;
     }
-    GCVTDatabaseWatcher::SetWatchSettings(preferences.mWatchDatabases, preferences.mWatchDatabasesInterval);
+    AnnounceWatchSettings(preferences);
 }
 
 GCVTSettingsManager::~GCVTSettingsManager() = default;
@@ -251,13 +250,25 @@ void GCVTSettingsManager::UpdateWatchedDatabases()
     std::lock_guard<std::recursive_mutex> lock(mLock);
     try
     {
-        GCVTDatabaseWatcher::SetWatchedDatabases(CollectDatabasePaths(mData));
+        if (mListener != nullptr)
+            mListener->WatchedDatabasesChanged(CollectDatabasePaths(mData));
     }
     catch (...)
     {
         // The change is saved; watching catches up with the next change.
         GDump::LogCurrentException("GCVTSettingsManager::UpdateWatchedDatabases");
     }
+}
+
+void GCVTSettingsManager::AnnounceWatchSettings(const GCVTPreferences& preferences)
+{
+    if (mListener != nullptr)
+        mListener->WatchSettingsChanged(preferences.mWatchDatabases, preferences.mWatchDatabasesInterval);
+}
+
+std::unique_ptr<GCVTSettingsListener::GroupChange> GCVTSettingsManager::BeginGroupChange()
+{
+    return mListener != nullptr ? mListener->GroupsChanging(mData.mGroups) : nullptr;
 }
 
 void GCVTSettingsManager::CreateDefaultConfig()
@@ -445,11 +456,12 @@ void GCVTSettingsManager::UpdateGroupInfo(const GCVTGroupInfo& group)
     if (others.Find(group.GetGroupName()) >= 0)
         throw GLngException(kMsgGroupAlreadyExists, group.GetGroupName());
     // Without subscribed clients a change pushes nothing.
-    GCVTGroupChangePushes pushes(mData.mGroups);
+    auto pushes = BeginGroupChange();
     Database changed = mData;
     changed.mGroups.Set(id, group);
     CommitGroupChange(std::move(changed));
-    pushes.Post(mData.mGroups);
+    if (pushes)
+        pushes->Changed(mData.mGroups);
 }
 
 void GCVTSettingsManager::AddGroupTo(Database& database, const GCVTGroupInfo& group, GString& outId)
@@ -478,10 +490,11 @@ void GCVTSettingsManager::AddGroup(const GCVTGroupInfo& group, GString& outId)
     Database changed = mData;
     GString id;
     AddGroupTo(changed, group, id);
-    GCVTGroupChangePushes pushes(mData.mGroups);
+    auto pushes = BeginGroupChange();
     CommitGroupChange(std::move(changed));
     outId = id;
-    pushes.Post(mData.mGroups);
+    if (pushes)
+        pushes->Changed(mData.mGroups);
 }
 
 void GCVTSettingsManager::DuplicateGroup(const GString& id, GString& outId)
@@ -514,7 +527,7 @@ void GCVTSettingsManager::RemoveGroup(const GString& id, GTable<GString>& outCha
     std::lock_guard<std::recursive_mutex> lock(mLock);
     if (!mData.mGroups.Contains(id))
         throw GSimpleException(kMsgRemoveMissingGroup);
-    GCVTGroupChangePushes pushes(mData.mGroups);
+    auto pushes = BeginGroupChange();
     Database changed = mData;
     changed.mGroups.Remove(id);
     const GTable<GString> groups = RemoveFromGroups(
@@ -522,7 +535,8 @@ void GCVTSettingsManager::RemoveGroup(const GString& id, GTable<GString>& outCha
         &GCVTGroupInfo::GetExcludeGroups, &GCVTGroupInfo::SetExcludeGroups);
     CommitGroupChange(std::move(changed));
     outChangedGroups = groups;
-    pushes.Post(mData.mGroups);
+    if (pushes)
+        pushes->Changed(mData.mGroups);
 }
 
 void GCVTSettingsManager::CheckPath(const GPathName& path, GLngString& outMessage)
@@ -556,7 +570,7 @@ void GCVTSettingsManager::SetPreferences(const GCVTPreferences& preferences)
     }
     // Outside the lock: stopping waits for the watcher thread, whose push
     // planning reads the groups through this manager.
-    GCVTDatabaseWatcher::SetWatchSettings(preferences.mWatchDatabases, preferences.mWatchDatabasesInterval);
+    AnnounceWatchSettings(preferences);
 }
 
 void GCVTSettingsManager::GetPreferences(GCVTPreferences& outPreferences)

@@ -14,6 +14,7 @@
 #include "protocol/management/conversions/GCVASUser.h"
 #include "server/settings/GCVTGroupInfo.h"
 #include "server/settings/GCVTPreferences.h"
+#include "server/settings/GCVTSettingsListener.h"
 #include "server/settings/UuidGenerator.h"
 
 #include <mutex>
@@ -26,8 +27,10 @@ public:
 
     // Loads the file, or makes a new database (the user "Admin", the groups
     // "Administrator" and "Preflight") and saves it once. Load errors
-    // (5206014, 5206016, file system errors) leave the constructor.
-    explicit GCVTSettingsManager(const GPathName& configPath);
+    // (5206014, 5206016, file system errors) leave the constructor. The
+    // listener, when there is one, is told the watch settings and folders at
+    // once and every change afterwards; it outlives the manager.
+    explicit GCVTSettingsManager(const GPathName& configPath, GCVTSettingsListener* listener = nullptr);
     GCVTSettingsManager(const GCVTSettingsManager&) = delete;
     GCVTSettingsManager& operator=(const GCVTSettingsManager&) = delete;
     virtual ~GCVTSettingsManager();
@@ -85,9 +88,11 @@ private:
     void CreateDefaultConfig();
     // The database paths of every group, each once, in group order.
     static GTable<GPathName> CollectDatabasePaths(const Database& database);
-    // Hands the groups' database paths to the database watcher. Called
-    // under the lock: the watcher never waits for it while holding its own.
+    // Hands the groups' database paths to the listener. Called under the
+    // lock: the watcher never waits for it while holding its own.
     void UpdateWatchedDatabases();
+    void AnnounceWatchSettings(const GCVTPreferences& preferences);
+    std::unique_ptr<GCVTSettingsListener::GroupChange> BeginGroupChange();
 
     void AddUserTo(Database& database, const GString& name, GCVASUser& outUser);
     void AddGroupTo(Database& database, const GCVTGroupInfo& group, GString& outId);
@@ -102,5 +107,6 @@ private:
     std::recursive_mutex mLock;
     UuidGenerator mGenerator;
     GPathName mConfigPath;
+    GCVTSettingsListener* mListener;
     Database mData;
 };

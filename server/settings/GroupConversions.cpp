@@ -1,7 +1,6 @@
 #include "server/settings/GroupConversions.h"
 
 #include "protocol/management/conversions/ManagementConversions.h"
-#include "server/clients/GCVTConnectionInfo.h"
 
 void ConvertStringListToSoap(const GTable<GString>& in, std::vector<std::string>& out)
 {
@@ -55,28 +54,6 @@ void ConvertGroupInfoFromSoap(const GCVAServiceSoap::GroupInfo& in, GCVTGroupInf
     for (const std::string& kind : in.mRestrictedPresetTypes)
         kinds.Append(GBuffer(kind.data(), static_cast<int>(kind.size())));
     out.SetRestrictedPresetTypes(kinds);
-}
-
-void ConvertConnectionInfoToSoap(const GCVTConnectionInfo& in, GCVAServiceSoap::ConnectionInfo& out)
-{
-    ConvertStringToSoap(in.mUserName, out.mUserName);
-    ConvertBufferToSoap(in.mURL, out.mIPAddress);
-    ConvertDateTimeToSoap(in.mConnected, out.mConnected);
-    out.mHasDisconnected = in.mDisconnected;
-    ConvertDateTimeToSoap(in.mDisconnectionTime, out.mDisconnected);
-    ConvertStringToSoap(in.mAdditionalClientInfo, out.mAdditionalClientInfo);
-}
-
-void ConvertConnectionInfoListToSoap(const GTable<GCVTConnectionInfo>& in,
-                                     std::vector<GCVAServiceSoap::ConnectionInfo>& out)
-{
-    out.clear();
-    out.reserve(static_cast<size_t>(in.GetCount()));
-    for (const GCVTConnectionInfo& connection : in)
-    {
-        out.emplace_back();
-        ConvertConnectionInfoToSoap(connection, out.back());
-    }
 }
 
 void ConvertPreferencesToSoap(const GCVTPreferences& in, GCVAServiceSoap::Preferences& out)

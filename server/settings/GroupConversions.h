@@ -8,8 +8,6 @@
 #include "server/settings/GCVTGroupInfo.h"
 #include "server/settings/GCVTPreferences.h"
 
-struct GCVTConnectionInfo;
-
 #include "GCVAServiceSoapH.h"
 
 #include <string>
@@ -23,13 +21,6 @@ void ConvertGroupInfoToSoap(const GCVTGroupInfo& in, GCVAServiceSoap::GroupInfo&
 // include option is copied unchecked: the settings manager checks a record
 // when it is added or updated.
 void ConvertGroupInfoFromSoap(const GCVAServiceSoap::GroupInfo& in, GCVTGroupInfo& out);
-
-// The callback URL text as the client registered it (empty for a user's
-// activity record), the times as PDF date text. Port, protocol version,
-// subscriptions and the peer address stay on the server.
-void ConvertConnectionInfoToSoap(const GCVTConnectionInfo& in, GCVAServiceSoap::ConnectionInfo& out);
-void ConvertConnectionInfoListToSoap(const GTable<GCVTConnectionInfo>& in,
-                                     std::vector<GCVAServiceSoap::ConnectionInfo>& out);
 
 // The service type's error field is left alone.
 void ConvertPreferencesToSoap(const GCVTPreferences& in, GCVAServiceSoap::Preferences& out);

@@ -1,7 +1,6 @@
 #include "server/soap/GCVTAppSoapServer.h"
 
-#include "server/core/GCVToolsLayer.h"
-#include "server/soap/SoapServerAccess.h"
+#include "server/soap/SoapServerFactory.h"
 
 #include "foundation/system/GDumpStream.h"
 #include "server/net/PeerCredentials.h"
@@ -41,35 +40,10 @@ bool GCVTAppSoapServer::AdmitCaller(const GssPeerOwner& owner, const char*& outD
     return false;
 }
 
-int GetSoapServerPort(const GCVTAppSoapServer* server)
+std::unique_ptr<GssSoapServerBase> MakeAppSoapServer(const GRangeList& ports, const std::string& adminGroup)
 {
-    return server != nullptr ? server->GetPort() : -1;
-}
-
-void DeleteSoapServer(GCVTAppSoapServer* server)
-{
-    if (server != nullptr)
-    {
-        // The same bound as the teardown's wait for active objects.
-        server->SetStopBound(GCVToolsLayer::GetStopBound());
-        server->StopOrEndProcess();
-    }
-    delete server;
-}
-
-int StartAppSoapServer(const GRangeList& ports, const std::string& adminGroup, std::function<void()> notifier)
-{
-    auto* server = new GCVTAppSoapServer(ports);
+    auto server = std::make_unique<GCVTAppSoapServer>(ports);
     if (!adminGroup.empty())
         server->SetAdminGroup(adminGroup);
-    server->SetFailureNotifier(std::move(notifier));
-    GCVToolsLayer::SetAppSoapServer(server);
-    GCVToolsLayer::GetAppSoapServer()->Start();
-    return GCVToolsLayer::GetAppSoapServer()->GetPort();
-}
-
-void RaiseStoredFailure(GCVTAppSoapServer* server)
-{
-    if (server != nullptr)
-        server->RaiseStoredFailure();
+    return server;
 }

@@ -5,7 +5,7 @@
 #include "foundation/tests/support/ExceptionTestSupport.h"
 #include "foundation/tests/support/FoundationTest.h"
 #include "foundation/tests/support/StringTestSupport.h"
-#include "server/core/GCVToolsLayer.h"
+#include "server/app/GCVToolsLayer.h"
 #include "server/digest/GCVCMD5HashTracker.h"
 #include "server/sync/SyncConversions.h"
 #include "server/sync/SyncFileTypes.h"

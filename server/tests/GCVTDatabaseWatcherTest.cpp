@@ -6,6 +6,7 @@
 #include "foundation/tests/support/StringTestSupport.h"
 #include "protocol/management/conversions/ManagementMessages.h"
 #include "server/settings/GCVTSettingsManager.h"
+#include "server/watcher/SettingsChangeForwarder.h"
 #include "support/ContentDigest.h"
 
 #include <gtest/gtest.h>
@@ -386,8 +387,9 @@ TEST_F(GCVTDatabaseWatcherTest, DisablingEndsTheThreadEvenDuringPlanning)
     };
     GCVTDatabaseWatcher::CreateInstance(sources);
     {
+        SettingsChangeForwarder forwarder;
         GCVTSettingsManager settings(
-            GPathName(FromUtf8(mScratch / "Quarlex Corvane/QuarlexCorvane_1.config")));
+            GPathName(FromUtf8(mScratch / "Quarlex Corvane/QuarlexCorvane_1.config")), &forwarder);
         manager = &settings;
         GCVTDatabaseWatcher* watcher = GCVTDatabaseWatcher::GetInstance();
         EXPECT_TRUE(watcher->IsRunning());

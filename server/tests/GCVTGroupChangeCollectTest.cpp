@@ -8,7 +8,7 @@
 #include "foundation/tests/support/FoundationTest.h"
 #include "foundation/tests/support/ScratchFolder.h"
 #include "foundation/tests/support/StringTestSupport.h"
-#include "server/core/GCVToolsLayer.h"
+#include "server/app/GCVToolsLayer.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "protocol/management/conversions/ManagementConversions.h"
 #include "protocol/testsupport/LoopbackHttp.h"
 #include "server/clients/GCVTConnectionTracker.h"
-#include "server/core/GCVToolsLayer.h"
+#include "server/app/GCVToolsLayer.h"
 #include "server/net/GNNetworkConfiguration.h"
 #include "support/ClientServerInLayer.h"
 #include "server/protocol/tests/support/ServeOnce.h"

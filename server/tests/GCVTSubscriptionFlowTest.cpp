@@ -13,7 +13,7 @@
 #include "foundation/tests/support/StringTestSupport.h"
 #include "protocol/management/conversions/ManagementMessages.h"
 #include "protocol/testsupport/LoopbackHttp.h"
-#include "server/core/GCVToolsLayer.h"
+#include "server/app/GCVToolsLayer.h"
 #include "server/settings/GCVTGroupInfo.h"
 #include "server/settings/GCVTSettingsManager.h"
 #include "server/presets/GCVCPresetFile.h"
@@ -123,17 +123,20 @@ TEST_F(GCVTSubscriptionFlowTest, OnlyARegisteredClientFromItsOwnAddressMaySubscr
     subscription.mClient = info;
     subscription.mFileType = 5;
     GCVCBoolResult result;
-    SubscribeClientToFileType(subscription, GBuffer("127.0.0.1"), result);
+    SubscribeClientToFileType(&Tracker(), GCVToolsLayer::GetExecutor(), subscription, GBuffer("127.0.0.1"),
+                              result);
     EXPECT_FALSE(result.mValue);
     EXPECT_EQ(ErrorText(result), "s 15000004 0");
     EXPECT_FALSE(result.mTranslatedError.IsEmpty());
 
     Tracker().RecordRegistration(Record(info));
     subscription.mClient.mPort = client.GetPort() + 1;
-    SubscribeClientToFileType(subscription, GBuffer("127.0.0.1"), result);
+    SubscribeClientToFileType(&Tracker(), GCVToolsLayer::GetExecutor(), subscription, GBuffer("127.0.0.1"),
+                              result);
     EXPECT_EQ(ErrorText(result), "s 15000004 0");
     subscription.mClient.mPort = client.GetPort();
-    SubscribeClientToFileType(subscription, GBuffer("127.0.0.2"), result);
+    SubscribeClientToFileType(&Tracker(), GCVToolsLayer::GetExecutor(), subscription, GBuffer("127.0.0.2"),
+                              result);
     EXPECT_EQ(ErrorText(result), "s 15000004 0");
     EXPECT_TRUE(client.GetRequests().empty());
 }
@@ -155,7 +158,8 @@ TEST_F(GCVTSubscriptionFlowTest, KindsThatAreNotDistributedAreRefusedByName)
         subscription.mClient = info;
         subscription.mFileType = row.code;
         GCVCBoolResult result;
-        SubscribeClientToFileType(subscription, GBuffer("127.0.0.1"), result);
+        SubscribeClientToFileType(&Tracker(), GCVToolsLayer::GetExecutor(), subscription,
+                                  GBuffer("127.0.0.1"), result);
         EXPECT_FALSE(result.mValue);
         EXPECT_EQ(ErrorText(result), row.error);
     }
@@ -163,7 +167,8 @@ TEST_F(GCVTSubscriptionFlowTest, KindsThatAreNotDistributedAreRefusedByName)
     unknown.mClient = info;
     unknown.mFileType = 9999;
     GCVCBoolResult result;
-    SubscribeClientToFileType(unknown, GBuffer("127.0.0.1"), result);
+    SubscribeClientToFileType(&Tracker(), GCVToolsLayer::GetExecutor(), unknown, GBuffer("127.0.0.1"),
+                              result);
     EXPECT_EQ(Utf8(result.mError.GetText()).find("Unknown Preset Type") != std::string::npos, true)
         << Utf8(result.mError.GetText());
     EXPECT_TRUE(client.GetRequests().empty());
@@ -179,9 +184,11 @@ TEST_F(GCVTSubscriptionFlowTest, ASubscriptionPushesTheDifferenceEachTime)
     subscription.mClient = info;
     subscription.mFileType = 5;
     GCVCBoolResult result;
-    SubscribeClientToFileType(subscription, GBuffer("127.0.0.1"), result);
+    SubscribeClientToFileType(&Tracker(), GCVToolsLayer::GetExecutor(), subscription, GBuffer("127.0.0.1"),
+                              result);
     EXPECT_TRUE(result.mValue);
-    SubscribeClientToFileType(subscription, GBuffer("127.0.0.1"), result);
+    SubscribeClientToFileType(&Tracker(), GCVToolsLayer::GetExecutor(), subscription, GBuffer("127.0.0.1"),
+                              result);
     EXPECT_TRUE(result.mValue);
 
     // The second push folds into the first when that one still waits.
@@ -220,7 +227,8 @@ TEST_F(GCVTSubscriptionFlowTest, AUserNoGroupIncludesIsToldToDeleteWhatHeReporte
     subscription.mFileType = 5;
     subscription.mFiles.Append(GCVCFileInformation{Path("old.val"), GBuffer("0123456789abcdef")});
     GCVCBoolResult result;
-    SubscribeClientToFileType(subscription, GBuffer("127.0.0.1"), result);
+    SubscribeClientToFileType(&Tracker(), GCVToolsLayer::GetExecutor(), subscription, GBuffer("127.0.0.1"),
+                              result);
     EXPECT_TRUE(result.mValue);
     const std::vector<FakeDesktopClient::Request> requests = client.WaitForRequests(1);
     ASSERT_EQ(requests.size(), 1u);
@@ -313,7 +321,7 @@ protected:
 TEST_F(GCVTUpdateObjectTest, ThePushGoesToEveryConnectionOfTheUser)
 {
     AddGroup("Everybody", mFolder);
-    GCVTUpdateObject update(GString("anna"), 5);
+    GCVTUpdateObject update(GString("anna"), 5, Tracker());
     update.CollectBefore();
     WriteFile("a.val", "changed");
     update.CollectAfter();
@@ -338,7 +346,7 @@ TEST_F(GCVTUpdateObjectTest, AChangeThatAltersNothingSendsNothing)
 {
     AddGroup("Everybody", mFolder);
     FakeDesktopClient client;
-    GCVTUpdateObject update(GString("anna"), 5);
+    GCVTUpdateObject update(GString("anna"), 5, Tracker());
     update.CollectBefore();
     update.CollectAfter();
     Subscribe("anna", client, 5);
@@ -350,7 +358,7 @@ TEST_F(GCVTUpdateObjectTest, AChangeThatAltersNothingSendsNothing)
 TEST_F(GCVTUpdateObjectTest, ARestrictionAloneIsPushedAsAnEmptyUpdate)
 {
     AddGroup("Everybody", mFolder);
-    GCVTUpdateObject update(GString("anna"), 5);
+    GCVTUpdateObject update(GString("anna"), 5, Tracker());
     update.CollectBefore();
     // Restricted only when every group that includes the user says so.
     GCVTSettingsManager* settings = GCVToolsLayer::GetSettingsManager();
@@ -380,7 +388,7 @@ TEST_F(GCVTUpdateObjectTest, ARestrictionAloneIsPushedAsAnEmptyUpdate)
 TEST_F(GCVTUpdateObjectTest, AnAttachmentGoneBeforeTheRunSendsNothing)
 {
     AddGroup("Everybody", mFolder);
-    GCVTUpdateObject update(GString("anna"), 5);
+    GCVTUpdateObject update(GString("anna"), 5, Tracker());
     update.CollectBefore();
     WriteFile("new.val", "new");
     update.CollectAfter();
@@ -408,7 +416,8 @@ TEST_F(GCVTUpdateObjectTest, AWatcherPushWithAnAttachmentGoneMarksItsClients)
     FakeDesktopClient other;
     Subscribe("anna", subscribed, 5);
     Subscribe("anna", other, 29);
-    GCVTFileChangedObject object(GString("anna"), &GCVTFileChangedObject::SendToSubscribedClients);
+    GCVTFileChangedObject object(GString("anna"), GCVTFileChangedObject::SendToSubscribedClients(Tracker()),
+                                 &Tracker());
     GCVCFileTypeUpdate& update = object.GetFileTypeUpdate(5);
     const int32_t index = update.AddAttachment(Path(mFolder + "/gone.val"), Path("gone.val"));
     update.mFiles.push_back({Path("gone.val"), false, index});
@@ -472,7 +481,7 @@ TEST_F(GCVTUpdateObjectTest, AWatcherPassPushesTheChangedFileToTheSubscribedClie
     GCVTChangeTable changes;
     watcher.ComparePass(changes);
     ASSERT_EQ(changes.size(), 1u);
-    GCVTDatabaseWatcher::ScanDatabases(watcher, changes);
+    GCVTDatabaseWatcher::ScanDatabases(watcher, changes, Tracker(), *GCVToolsLayer::GetExecutor());
 
     const std::vector<FakeDesktopClient::Request> requests = subscribed.WaitForRequests(1);
     ASSERT_EQ(requests.size(), 1u);

@@ -10,7 +10,7 @@
 #include "foundation/text/GUTF8Encoding.h"
 #include "protocol/testsupport/LoopbackHttp.h"
 #include "server/clients/GCVTConnectionTracker.h"
-#include "server/core/GCVToolsLayer.h"
+#include "server/app/GCVToolsLayer.h"
 #include "server/protocol/tests/support/ServeOnce.h"
 #include "server/settings/GCVTGroupInfo.h"
 #include "server/settings/GCVTSettingsManager.h"

@@ -2,7 +2,7 @@
 // group change: a folder that did not exist when its group was saved is
 // watched from the next group change on.
 
-#include "server/core/GCVToolsLayer.h"
+#include "server/app/GCVToolsLayer.h"
 #include "server/settings/GCVTGroupInfo.h"
 #include "server/settings/GCVTSettingsManager.h"
 #include "server/watcher/GCVTDatabaseWatcher.h"

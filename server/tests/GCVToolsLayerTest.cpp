@@ -1,4 +1,4 @@
-#include "server/core/GCVToolsLayer.h"
+#include "server/app/GCVToolsLayer.h"
 
 #include "foundation/core/GBasicFramework.h"
 #include "foundation/errors/GMessageID.h"

@@ -11,7 +11,7 @@
 #include "foundation/tests/support/ScratchFolder.h"
 #include "foundation/tests/support/StringTestSupport.h"
 #include "protocol/management/conversions/ManagementMessages.h"
-#include "server/core/GCVToolsLayer.h"
+#include "server/app/GCVToolsLayer.h"
 #include "server/settings/GCVTSettingsManager.h"
 #include "server/tests/e2e/support/StoredGroups.h"
 

@@ -5,7 +5,7 @@
 #include "foundation/tests/support/FoundationTest.h"
 #include "foundation/tests/support/ScratchFolder.h"
 #include "protocol/testsupport/LoopbackHttp.h"
-#include "server/core/GCVToolsLayer.h"
+#include "server/app/GCVToolsLayer.h"
 #include "server/handlers/GCVTManagerHandlers.h"
 #include "server/protocol/tests/support/ServeOnce.h"
 #include "server/settings/GCVTSettingsManager.h"

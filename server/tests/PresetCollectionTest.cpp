@@ -6,7 +6,7 @@
 #include "foundation/tests/support/FoundationTest.h"
 #include "foundation/tests/support/ScratchFolder.h"
 #include "foundation/tests/support/StringTestSupport.h"
-#include "server/core/GCVToolsLayer.h"
+#include "server/app/GCVToolsLayer.h"
 #include "server/digest/MD5.h"
 #include "server/presets/PresetFolderContainment.h"
 #include "server/settings/GCVTSettingsManager.h"

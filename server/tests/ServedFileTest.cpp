@@ -16,7 +16,7 @@
 #include "foundation/tests/support/ScratchFolder.h"
 #include "foundation/tests/support/StringTestSupport.h"
 #include "protocol/management/conversions/ManagementMessages.h"
-#include "server/core/GCVToolsLayer.h"
+#include "server/app/GCVToolsLayer.h"
 #include "server/digest/GCVCFileFacts.h"
 #include "server/digest/GCVCMD5HashTracker.h"
 #include "server/digest/MD5.h"

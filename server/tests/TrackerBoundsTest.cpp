@@ -11,7 +11,7 @@
 #include "foundation/tests/support/StringTestSupport.h"
 #include "protocol/testsupport/LoopbackHttp.h"
 #include "server/clients/GCVTConnectionTracker.h"
-#include "server/core/GCVToolsLayer.h"
+#include "server/app/GCVToolsLayer.h"
 #include "server/handlers/GCVTSynchronizeHandlers.h"
 #include "server/protocol/tests/support/ServeOnce.h"
 #include "server/sync/GCVCBoolResult.h"

@@ -13,6 +13,8 @@
 #include "foundation/core/GBuffer.h"
 #include "foundation/files/GPathName.h"
 #include "foundation/core/GTable.h"
+#include "server/core/GCVCActiveObject.h"
+#include "server/core/GThreadPool.h"
 
 #include <atomic>
 #include <chrono>
@@ -26,6 +28,8 @@
 #include <thread>
 
 // One changed file found by a comparison pass.
+class GCVTConnectionTracker;
+
 struct GCVTFileChange
 {
     GPathName mWatchedPath;  // the watched folder, or the watched path itself
@@ -96,8 +100,10 @@ public:
 
     // The push planning after a pass: for every user with connected,
     // subscribed clients, the changes that concern him go in one changed-file
-    // object on the executor. Runs on the watcher thread without its mutex.
-    static void ScanDatabases(GCVTDatabaseWatcher& watcher, const GCVTChangeTable& changes);
+    // object on the executor; the users and their connections come from
+    // the tracker. Runs on the watcher thread without its mutex.
+    static void ScanDatabases(GCVTDatabaseWatcher& watcher, const GCVTChangeTable& changes,
+                              GCVTConnectionTracker& tracker, GThreadPool<GCVCActiveObject*>& executor);
 
     // Minutes to seconds in 64 bits, kept within the shortest and longest
     // interval.

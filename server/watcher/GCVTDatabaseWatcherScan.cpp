@@ -8,7 +8,6 @@
 #include "foundation/system/GDumpInserters.h"
 #include "foundation/system/GDumpStream.h"
 #include "server/clients/GCVTConnectionTracker.h"
-#include "server/core/GCVToolsLayer.h"
 #include "server/presets/PresetCollection.h"
 #include "server/sync/SyncFileTypes.h"
 #include "server/watcher/GCVTFileChangedObject.h"
@@ -20,13 +19,11 @@ namespace
 {
 // What the planning needs to know of the user now; false when he has no
 // connected client.
-bool CollectUserInput(const GCVTSubscribedUser& user, GCVTUserPushInput& input)
+bool CollectUserInput(GCVTConnectionTracker& tracker, const GCVTSubscribedUser& user,
+                      GCVTUserPushInput& input)
 {
-    GCVTConnectionTracker* tracker = GCVToolsLayer::GetConnectionTracker();
-    if (tracker == nullptr)
-        return false;
     GTable<GCVTConnectionInfo> connections;
-    tracker->GetUserConnections(user.mUserName, connections);
+    tracker.GetUserConnections(user.mUserName, connections);
     if (connections.IsEmpty())
         return false;
 
@@ -61,13 +58,14 @@ bool CollectUserInput(const GCVTSubscribedUser& user, GCVTUserPushInput& input)
 }
 } // namespace
 
-void GCVTDatabaseWatcher::ScanDatabases(GCVTDatabaseWatcher& watcher, const GCVTChangeTable& changes)
+void GCVTDatabaseWatcher::ScanDatabases(GCVTDatabaseWatcher& watcher, const GCVTChangeTable& changes,
+                                        GCVTConnectionTracker& tracker,
+                                        GThreadPool<GCVCActiveObject*>& executor)
 {
-    GCVTConnectionTracker* tracker = GCVToolsLayer::GetConnectionTracker();
-    if (tracker == nullptr || changes.empty())
+    if (changes.empty())
         return;
     GTable<GCVTSubscribedUser> users;
-    tracker->GetSubscribedUsers(users);
+    tracker.GetSubscribedUsers(users);
     for (const GCVTSubscribedUser& user : users)
     {
         if (watcher.IsStopRequested())
@@ -77,13 +75,13 @@ void GCVTDatabaseWatcher::ScanDatabases(GCVTDatabaseWatcher& watcher, const GCVT
         try
         {
             GCVTUserPushInput input;
-            if (!CollectUserInput(user, input))
+            if (!CollectUserInput(tracker, user, input))
                 continue;
             auto object = std::make_unique<GCVTFileChangedObject>(
-                user.mUserName, &GCVTFileChangedObject::SendToSubscribedClients);
+                user.mUserName, GCVTFileChangedObject::SendToSubscribedClients(tracker), &tracker);
             object->SetUpdates(PlanUserPush(changes, input));
             if (object->HasUpdates() && !watcher.IsStopRequested())
-                GCVToolsLayer::PostActiveObject(object.release());
+                executor.Post(object.release(), true);
         }
         catch (const GException& exception)
         {

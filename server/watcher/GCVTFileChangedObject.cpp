@@ -5,16 +5,16 @@
 #include "server/clients/GCVTConnectionTracker.h"
 #include "server/clients/GCVTPushSender.h"
 #include "server/clients/GCVTServedFile.h"
-#include "server/clients/PeerLogText.h"
-#include "server/core/GCVToolsLayer.h"
+#include "server/net/PeerLogText.h"
 #include "server/sync/GCVCUpdateData.h"
 #include "server/sync/SyncFileTypes.h"
 #include "server/watcher/GCVTPushPlanning.h"
 
 #include <mutex>
 
-GCVTFileChangedObject::GCVTFileChangedObject(const GString& user, Deliver deliver)
-    : mUser(user), mDeliver(std::move(deliver))
+GCVTFileChangedObject::GCVTFileChangedObject(const GString& user, Deliver deliver,
+                                             GCVTConnectionTracker* tracker)
+    : mUser(user), mDeliver(std::move(deliver)), mTracker(tracker)
 {
 }
 
@@ -70,7 +70,8 @@ void GCVTFileChangedObject::Run()
         {
             // The watcher already holds the new digest: without a mark the
             // clients would never learn of the change.
-            MarkSubscribedClients(mUser, type);
+            if (mTracker != nullptr)
+                MarkSubscribedClients(*mTracker, mUser, type);
             continue;
         }
         if (mDeliver)
@@ -78,14 +79,13 @@ void GCVTFileChangedObject::Run()
     }
 }
 
-void GCVTFileChangedObject::SendToSubscribedClients(const GString& user, const GCVCFileTypeUpdate& update,
-                                                    const std::vector<GBuffer>& contents)
+namespace
 {
-    GCVTConnectionTracker* tracker = GCVToolsLayer::GetConnectionTracker();
-    if (tracker == nullptr)
-        return;
+void SendToSubscribedClientsOf(GCVTConnectionTracker& tracker, const GString& user,
+                               const GCVCFileTypeUpdate& update, const std::vector<GBuffer>& contents)
+{
     GTable<GCVTConnectionInfo> connections;
-    tracker->GetUserConnections(user, connections);
+    tracker.GetUserConnections(user, connections);
     if (connections.IsEmpty())
         return;
 
@@ -117,15 +117,22 @@ void GCVTFileChangedObject::SendToSubscribedClients(const GString& user, const G
             GCVTPushSender::Shared().Send(connection, data, attachments, log);
 }
 
-void GCVTFileChangedObject::MarkSubscribedClients(const GString& user, int32_t fileType)
+} // namespace
+
+GCVTFileChangedObject::Deliver GCVTFileChangedObject::SendToSubscribedClients(GCVTConnectionTracker& tracker)
 {
-    GCVTConnectionTracker* tracker = GCVToolsLayer::GetConnectionTracker();
-    if (tracker == nullptr)
-        return;
+    return [&tracker](const GString& user, const GCVCFileTypeUpdate& update,
+                      const std::vector<GBuffer>& contents)
+    { SendToSubscribedClientsOf(tracker, user, update, contents); };
+}
+
+void GCVTFileChangedObject::MarkSubscribedClients(GCVTConnectionTracker& tracker, const GString& user,
+                                                  int32_t fileType)
+{
     GTable<GCVTConnectionInfo> connections;
-    tracker->GetUserConnections(user, connections);
+    tracker.GetUserConnections(user, connections);
     for (int i = connections.GetCount() - 1; i >= 0; --i)
         if (connections[i].mSubscriptions.Find(fileType) < 0)
             connections.Remove(i);
-    MarkForReconnection(connections);
+    MarkForReconnection(tracker, connections);
 }

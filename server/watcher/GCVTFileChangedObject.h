@@ -10,6 +10,8 @@
 #include "server/core/GCVCActiveObject.h"
 #include "server/watcher/GCVCFileTypeUpdate.h"
 
+class GCVTConnectionTracker;
+
 #include <functional>
 #include <map>
 #include <vector>
@@ -20,7 +22,9 @@ public:
     using Deliver = std::function<void(const GString& user, const GCVCFileTypeUpdate& update,
                                        const std::vector<GBuffer>& contents)>;
 
-    GCVTFileChangedObject(const GString& user, Deliver deliver);
+    // A kind whose attachments cannot be read marks the user's connections
+    // in the tracker, when there is one.
+    GCVTFileChangedObject(const GString& user, Deliver deliver, GCVTConnectionTracker* tracker = nullptr);
     ~GCVTFileChangedObject() override;
 
     // The kind's entry, made empty and unrestricted on first use.
@@ -33,9 +37,9 @@ public:
     void Run() override;
 
     // The delivery of the server: the update, with the log block of each
-    // call, to every connection of the user subscribed to its kind.
-    static void SendToSubscribedClients(const GString& user, const GCVCFileTypeUpdate& update,
-                                        const std::vector<GBuffer>& contents);
+    // call, to every connection of the user in the tracker subscribed to its
+    // kind.
+    static Deliver SendToSubscribedClients(GCVTConnectionTracker& tracker);
 
     // The contents of the update's attachments, in order; false (logged)
     // when one cannot be read.
@@ -43,10 +47,11 @@ public:
 
     // Marks the user's connections subscribed to the kind for reconnection:
     // they missed its update.
-    static void MarkSubscribedClients(const GString& user, int32_t fileType);
+    static void MarkSubscribedClients(GCVTConnectionTracker& tracker, const GString& user, int32_t fileType);
 
 private:
     GString mUser;
     std::map<int32_t, GCVCFileTypeUpdate> mUpdates;
     Deliver mDeliver;
+    GCVTConnectionTracker* mTracker;
 };

@@ -15,7 +15,7 @@
 #include "foundation/core/GBasicFramework.h"
 #include "foundation/files/GPathName.h"
 #include "protocol/management/conversions/ManagementMessages.h"
-#include "server/core/GCVToolsLayer.h"
+#include "server/app/GCVToolsLayer.h"
 #include "server/core/GThreadPool.h"
 #include "server/settings/GCVTGroupInfo.h"
 #include "server/settings/GCVTSettingsManager.h"

@@ -5,7 +5,7 @@
 #include "foundation/files/GPathName.h"
 #include "foundation/system/GDumpStream.h"
 #include "server/core/GCVCActiveObject.h"
-#include "server/core/GCVToolsLayer.h"
+#include "server/app/GCVToolsLayer.h"
 
 #include <chrono>
 #include <condition_variable>

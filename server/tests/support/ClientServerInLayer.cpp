@@ -1,7 +1,7 @@
 #include "support/ClientServerInLayer.h"
 
 #include "foundation/core/GRangeList.h"
-#include "server/core/GCVToolsLayer.h"
+#include "server/app/GCVToolsLayer.h"
 #include "server/soap/GCVTClientSoapServer.h"
 
 #include <memory>

@@ -1,4 +1,4 @@
-#include "server/clients/PeerLogText.h"
+#include "server/net/PeerLogText.h"
 
 #include "foundation/core/GBuffer.h"
 #include "foundation/text/GStdStringBridge.h"

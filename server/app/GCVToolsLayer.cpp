@@ -1,4 +1,4 @@
-#include "server/core/GCVToolsLayer.h"
+#include "server/app/GCVToolsLayer.h"
 
 #include "foundation/core/GBasicFramework.h"
 #include "foundation/errors/GMessageID.h"
@@ -13,10 +13,11 @@
 #include "server/detection/PLinuxCVTServerDetectorReply.h"
 #include "server/settings/GCVTSettingsManager.h"
 #include "server/soap/GssgsoapException.h"
-#include "server/soap/SoapServerAccess.h"
+#include "server/soap/GssSoapServerBase.h"
 #include "server/digest/GCVCMD5HashTracker.h"
 #include "server/sync/GCVCCommonLayer.h"
 #include "server/watcher/GCVTDatabaseWatcher.h"
+#include "server/watcher/SettingsChangeForwarder.h"
 
 #include <algorithm>
 #include <atomic>
@@ -31,22 +32,40 @@ namespace
 struct ToolsRecord
 {
     GThreadPool<GCVCActiveObject*> executor{GCVToolsLayer::kGreatestActiveObjects};
+    // Installed in the settings manager; made once the tracker is there.
+    std::unique_ptr<SettingsChangeForwarder> settingsListener;
     // Read by any thread through the accessor; replaced on the main thread.
     std::atomic<GCVTSettingsManager*> settingsManager{nullptr};
     std::atomic<GCVTConnectionTracker*> connectionTracker{nullptr};
-    std::atomic<GCVTAppSoapServer*> appServer{nullptr};
-    std::atomic<GCVTClientSoapServer*> clientServer{nullptr};
+    std::atomic<GssSoapServerBase*> appServer{nullptr};
+    std::atomic<GssSoapServerBase*> clientServer{nullptr};
     std::atomic<PLinuxCVTServerDetectorReply*> detector{nullptr};
 };
 
-template <class T> int PortOf(const std::atomic<T*>& server)
+// The port the server runs on; -1 for none.
+int PortOf(const std::atomic<GssSoapServerBase*>& slot)
 {
-    return GetSoapServerPort(server.load());
+    GssSoapServerBase* server = slot.load();
+    return server != nullptr ? server->GetPort() : -1;
 }
 
-template <class T> void Hand(std::atomic<T*>& slot, T* server)
+// Stops the server (waiting for the requests being served) and deletes it.
+// Requests still served after the stop bound end the process instead, as
+// they use what the caller deletes next.
+void DeleteSoapServer(GssSoapServerBase* server)
 {
-    T* expected = nullptr;
+    if (server != nullptr)
+    {
+        // The same bound as the teardown's wait for active objects.
+        server->SetStopBound(GCVToolsLayer::GetStopBound());
+        server->StopOrEndProcess();
+    }
+    delete server;
+}
+
+void Hand(std::atomic<GssSoapServerBase*>& slot, GssSoapServerBase* server)
+{
+    GssSoapServerBase* expected = nullptr;
     if (!slot.compare_exchange_strong(expected, server))
     {
         DeleteSoapServer(server);
@@ -103,11 +122,30 @@ void GCVToolsLayer::Start(const GPathName& md5CachePath, bool flag)
             GCVTConnectionTracker* tracker = GetConnectionTracker();
             return tracker != nullptr && tracker->HasConnectedClients();
         };
-        sources.mPlanner = &GCVTDatabaseWatcher::ScanDatabases;
+        ToolsRecord* record = gRecord.load();
+        sources.mPlanner = [record](GCVTDatabaseWatcher& watcher, const GCVTChangeTable& changes)
+        {
+            if (GCVTConnectionTracker* tracker = record->connectionTracker.load())
+                GCVTDatabaseWatcher::ScanDatabases(watcher, changes, *tracker, record->executor);
+        };
         GCVTDatabaseWatcher::CreateInstance(std::move(sources));
-        gRecord.load()->connectionTracker.store(new GCVTConnectionTracker());
+        // The tracker's clean-up reads the settings manager of the moment:
+        // the application may replace it.
+        GCVTConnectionTracker::Sources trackerSources;
+        trackerSources.mPost = [record](GCVCActiveObject* object) { record->executor.Post(object, true); };
+        trackerSources.mPreferences = [record](GCVTPreferences& outPreferences)
+        {
+            GCVTSettingsManager* settings = record->settingsManager.load();
+            if (settings == nullptr)
+                return false;
+            settings->GetPreferences(outPreferences);
+            return true;
+        };
+        auto* tracker = new GCVTConnectionTracker(std::move(trackerSources));
+        record->connectionTracker.store(tracker);
+        record->settingsListener = std::make_unique<SettingsChangeForwarder>(*tracker, record->executor);
         GCVCCallRegistry::Open();
-        GCVTPushSender::Shared().Open();
+        GCVTPushSender::Shared().Open(tracker);
     }
     catch (...)
     {
@@ -184,7 +222,7 @@ void GCVToolsLayer::CreateSettingsManager(const GPathName& configPath)
     ToolsRecord* record = gRecord.load();
     if (record == nullptr)
         throw GSimpleException(GMessageID::kGeneralException);
-    auto manager = std::make_unique<GCVTSettingsManager>(configPath);
+    auto manager = std::make_unique<GCVTSettingsManager>(configPath, record->settingsListener.get());
     delete record->settingsManager.exchange(manager.release());
 }
 
@@ -194,19 +232,19 @@ GCVTConnectionTracker* GCVToolsLayer::GetConnectionTracker()
     return record != nullptr ? record->connectionTracker.load() : nullptr;
 }
 
-GCVTAppSoapServer* GCVToolsLayer::GetAppSoapServer()
+GssSoapServerBase* GCVToolsLayer::GetAppSoapServer()
 {
     ToolsRecord* record = gRecord.load();
     return record != nullptr ? record->appServer.load() : nullptr;
 }
 
-GCVTClientSoapServer* GCVToolsLayer::GetClientSoapServer()
+GssSoapServerBase* GCVToolsLayer::GetClientSoapServer()
 {
     ToolsRecord* record = gRecord.load();
     return record != nullptr ? record->clientServer.load() : nullptr;
 }
 
-void GCVToolsLayer::SetAppSoapServer(GCVTAppSoapServer* server)
+void GCVToolsLayer::SetAppSoapServer(GssSoapServerBase* server)
 {
     ToolsRecord* record = gRecord.load();
     if (record == nullptr)
@@ -217,7 +255,7 @@ void GCVToolsLayer::SetAppSoapServer(GCVTAppSoapServer* server)
     Hand(record->appServer, server);
 }
 
-void GCVToolsLayer::SetClientSoapServer(GCVTClientSoapServer* server)
+void GCVToolsLayer::SetClientSoapServer(GssSoapServerBase* server)
 {
     ToolsRecord* record = gRecord.load();
     if (record == nullptr)

@@ -15,10 +15,9 @@
 #include <cstdint>
 
 class GCVCActiveObject;
-class GCVTAppSoapServer;
-class GCVTClientSoapServer;
 class GCVTConnectionTracker;
 class GCVTSettingsManager;
+class GssSoapServerBase;
 class GPathName;
 
 class GCVToolsLayer
@@ -38,14 +37,17 @@ public:
     // The shared objects, null while not created or handed over.
     static GCVTSettingsManager* GetSettingsManager();
     static GCVTConnectionTracker* GetConnectionTracker();
-    static GCVTAppSoapServer* GetAppSoapServer();
-    static GCVTClientSoapServer* GetClientSoapServer();
+    // The management and the synchronisation server, behind their common
+    // base: the two services' generated declarations cannot meet in one
+    // source.
+    static GssSoapServerBase* GetAppSoapServer();
+    static GssSoapServerBase* GetClientSoapServer();
 
     // Hands a SOAP server over to the layer, which stops and deletes it at
     // the end (the synchronisation server first). A server handed over
     // before replaces nothing: the call throws, and the new one is deleted.
-    static void SetAppSoapServer(GCVTAppSoapServer* server);
-    static void SetClientSoapServer(GCVTClientSoapServer* server);
+    static void SetAppSoapServer(GssSoapServerBase* server);
+    static void SetClientSoapServer(GssSoapServerBase* server);
     // Starts answering server-detection datagrams on the UDP port with the
     // ports of the two servers; GException 2450 when the port is taken.
     static void StartServerDetector(int port);

@@ -1,0 +1,17 @@
+#pragma once
+
+// The two services' servers made behind their common base: the generated
+// declarations of the two services clash, so no source holds both types.
+
+#include "server/soap/GssSoapServerBase.h"
+
+#include <memory>
+#include <string>
+
+class GRangeList;
+
+// The management server on the port list, for the administrators' group
+// (the default group when empty); not started.
+std::unique_ptr<GssSoapServerBase> MakeAppSoapServer(const GRangeList& ports, const std::string& adminGroup);
+// The synchronisation server on the port list; not started.
+std::unique_ptr<GssSoapServerBase> MakeClientSoapServer(const GRangeList& ports);
