@@ -10,7 +10,7 @@
 #include "foundation/text/GStdStringBridge.h"
 #include "protocol/management/conversions/ManagementMessages.h"
 #include "server/app/GCVSCommandLine.h"
-#include "server/clients/PeerLogText.h"
+#include "server/net/PeerLogText.h"
 #include "server/core/GLngException.h"
 #include "server/core/GService.h"
 #include "server/handlers/MapSynchronizationError.h"
