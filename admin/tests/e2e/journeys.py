@@ -3,8 +3,8 @@
 journeys.py <journey> <QuarlexCorvaneServer> <QuarlexCorvane>
 
 Each journey runs in a network namespace of its own (the detection ports are
-fixed) with a /tmp of its own: the script runs itself again under `unshare
---net --mount` with the loopback up, then on an Xvfb of its own under
+fixed) with an X socket folder of its own: the script runs itself again under
+`unshare --net --mount` with the loopback up, then on an Xvfb of its own under
 dbus-run-session. It ends with 77 (skipped) when the namespaces cannot be
 made. Widgets are found over AT-SPI, keys and clicks go through xdotool,
 pixels are read from the screen, and every wait is bounded.
@@ -46,13 +46,17 @@ SPLASH_SIZE = (908, 511)
 def outer(argv):
     """Runs the journey in a network namespace of its own."""
     namespaces = ["unshare", "--net", "--mount", "--propagation", "private"]
-    probe = subprocess.run(namespaces + ["sh", "-c", "mount -t tmpfs tmpfs /tmp"], capture_output=True, text=True)
+    sockets = "/tmp/.X11-unix"
+    private_sockets = "mkdir -p %s && chmod 1777 %s && mount -t tmpfs -o mode=1777 tmpfs %s" % ((sockets,) * 3)
+    probe = subprocess.run(namespaces + ["sh", "-c", private_sockets], capture_output=True, text=True)
     if probe.returncode != 0:
         print("skipped: no network and mount namespace (%s)" % probe.stderr.strip())
         return SKIP
-    # A /tmp of its own keeps the X server's sockets and locks apart from
-    # other journeys' and tests'.
-    inner = "mount -t tmpfs -o mode=1777 tmpfs /tmp && ip link set lo up && exec /usr/bin/python3 \"$@\""
+    # A socket folder of its own keeps the X server apart from other
+    # journeys' and tests'; /tmp itself stays shared, since the clone and its
+    # build may live there. The display number is unique anyway: Xvfb picks it
+    # by the lock files in /tmp.
+    inner = private_sockets + " && ip link set lo up && exec /usr/bin/python3 \"$@\""
     command = namespaces + ["sh", "-c", inner, "journey", os.path.abspath(__file__), "--display"] + argv
     # Its own process group, so that a journey past its time ends whole.
     journey = subprocess.Popen(command, start_new_session=True)
