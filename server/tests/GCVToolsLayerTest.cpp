@@ -108,7 +108,7 @@ TEST_F(GCVToolsLayerTest, TheFirstInstanceStartsAndTheLastStopsTheOthersOnlyCoun
     EXPECT_EQ(GCVToolsLayer::GetInstanceCount(), 1);
     EXPECT_EQ(GCVToolsLayer::GetExecutor(), executor) << "still running";
     Tally tally;
-    GCVToolsLayer::PostActiveObject(new Quick(tally));
+    GCVToolsLayer::PostActiveObject(std::make_unique<Quick>(tally));
     EXPECT_TRUE(tally.deleted.WaitFor(1));
 
     second.reset();
@@ -163,7 +163,7 @@ TEST_F(GCVToolsLayerTest, TheStopWaitsForARunningObject)
 {
     Tally tally;
     auto layer = MakeLayer();
-    GCVToolsLayer::PostActiveObject(new RunsIntoTheStop(tally));
+    GCVToolsLayer::PostActiveObject(std::make_unique<RunsIntoTheStop>(tally));
     ASSERT_TRUE(tally.started.WaitFor(1));
     layer.reset();
     EXPECT_EQ(tally.finished.Get(), 1);
@@ -177,10 +177,10 @@ TEST_F(GCVToolsLayerTest, TheStopDeletesQueuedObjectsUnrun)
     Tally queued;
     auto layer = MakeLayer();
     for (int i = 0; i < GCVToolsLayer::kGreatestActiveObjects; ++i)
-        GCVToolsLayer::PostActiveObject(new RunsIntoTheStop(running));
+        GCVToolsLayer::PostActiveObject(std::make_unique<RunsIntoTheStop>(running));
     ASSERT_TRUE(running.started.WaitFor(GCVToolsLayer::kGreatestActiveObjects));
     for (int i = 0; i < kQueued; ++i)
-        GCVToolsLayer::PostActiveObject(new Quick(queued));
+        GCVToolsLayer::PostActiveObject(std::make_unique<Quick>(queued));
     EXPECT_EQ(GCVToolsLayer::GetExecutor()->GetQueuedCount(), kQueued);
 
     layer.reset();
