@@ -8,6 +8,7 @@
 #include "server/settings/GCVTSettingsManager.h"
 #include "support/ChildProcess.h"
 #include "support/Gate.h"
+#include "tests/programs/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -130,10 +131,9 @@ TEST_F(GCVToolsLayerTest, ObjectsNotYetBuiltAreNull)
 
 TEST_F(GCVToolsLayerTest, TheSettingsManagerLivesFromItsCreationToTheStop)
 {
-    char folder[] = "/tmp/qc-tools-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    const std::string good = std::string(folder) + "/data/QuarlexCorvane_1.config";
-    const std::string bad = std::string(folder) + "/bad.config";
+    const ScratchFolder folder;
+    const std::string good = folder / "data/QuarlexCorvane_1.config";
+    const std::string bad = folder / "bad.config";
     std::ofstream(bad) << "not a configuration";
     {
         auto layer = MakeLayer();
@@ -153,10 +153,6 @@ TEST_F(GCVToolsLayerTest, TheSettingsManagerLivesFromItsCreationToTheStop)
     }
     EXPECT_EQ(GCVToolsLayer::GetSettingsManager(), nullptr);
     EXPECT_THROW(GCVToolsLayer::CreateSettingsManager(GPathName(good.c_str())), GException);
-    ::unlink(good.c_str());
-    ::rmdir((std::string(folder) + "/data").c_str());
-    ::unlink(bad.c_str());
-    ::rmdir(folder);
 }
 
 TEST_F(GCVToolsLayerTest, TheStopWaitsForARunningObject)
