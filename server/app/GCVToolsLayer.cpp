@@ -71,9 +71,10 @@ void DeleteSoapServer(std::unique_ptr<GssSoapServerBase> server)
 // 2. The sources of new work end: the detector, the synchronisation server,
 //    the management server (each waits for the requests being served, whose
 //    handlers use everything below), then the database watcher, whose
-//    folders the requests change. The executor's queue is cancelled first
-//    and after each of them: nothing waiting starts once the stop has begun,
-//    and a push they posted on their way out goes unrun.
+//    folders the requests change. The executor's queue is cancelled before
+//    them, after the servers and after the watcher: nothing waiting starts
+//    once the stop has begun, and a push they posted on their way out goes
+//    unrun.
 // 3. The work in progress is waited for within the stop bound: the active
 //    objects, then the pushes they handed to the push sender. Past the bound
 //    the process ends without teardown, since that work still uses what
