@@ -93,6 +93,7 @@ public:
         group.SetDatabasePaths(paths);
         GString id;
         settings.AddGroup(group, id);
+        mHandlers = std::make_unique<GCVTSynchronizeHandlers>(GCVToolsLayer::GetSynchronizeServices());
         mKinds.resize(1);
         mKinds[0].mExtension = kExtension;
     }
@@ -103,14 +104,15 @@ public:
     int List()
     {
         GCVCServiceSoap::FileInfoRV answer;
-        mHandlers.GetListOfFilesToSync(kUser, mKinds, answer);
+        mHandlers->GetListOfFilesToSync(kUser, mKinds, answer);
         return answer.mException.empty() ? static_cast<int>(answer.mFileInfo.size()) : -1;
     }
 
 private:
     GBasicFramework mFoundation;
     GCVToolsLayer mLayer;
-    GCVTSynchronizeHandlers mHandlers;
+    // Made once the settings are there.
+    std::unique_ptr<GCVTSynchronizeHandlers> mHandlers;
     std::vector<GCVCServiceSoap::FileType> mKinds;
 };
 

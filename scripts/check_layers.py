@@ -48,6 +48,17 @@ MODULES = {
         ("soapenv", ["protocol/soapenv"]),
         ("management", ["protocol/management"]),
     ],
+    # A folder that must reach one above it is handed an interface from the
+    # tools layer (server/app), which makes and wires every service.
+    "server": [
+        ("base", {name: [f"server/{name}"] for name in ("protocol", "core", "net", "digest")}),
+        ("records", {name: [f"server/{name}"] for name in ("settings", "sync")}),
+        ("presets", ["server/presets"]),
+        ("clients", ["server/clients"]),
+        ("services", {name: [f"server/{name}"] for name in ("watcher", "handlers", "detection")}),
+        ("soap", ["server/soap"]),
+        ("app", ["server/app"]),
+    ],
 }
 
 # The modules each module may include besides its own.
@@ -55,6 +66,7 @@ USES = {
     "foundation": [],
     "network": ["foundation"],
     "protocol": ["foundation"],
+    "server": ["foundation", "network", "protocol"],
 }
 
 # Layers that include nothing of the project but themselves: the network kit

@@ -12,11 +12,11 @@
 namespace
 {
 // Hands the server to the tools layer and starts it; returns its port.
-int StartServer(std::unique_ptr<GssSoapServerBase> made, void (*hand)(GssSoapServerBase*),
+int StartServer(std::unique_ptr<GssSoapServerBase> made, void (*hand)(std::unique_ptr<GssSoapServerBase>),
                 GssSoapServerBase* (*get)(), std::function<void()> notifier)
 {
     made->SetFailureNotifier(std::move(notifier));
-    hand(made.release());
+    hand(std::move(made));
     GssSoapServerBase* server = get();
     server->Start();
     return server->GetPort();
@@ -65,12 +65,12 @@ void GCVSStartUp::Run()
     try
     {
         const int managePort =
-            StartServer(MakeAppSoapServer(mManagePorts, mAdminGroup), &GCVToolsLayer::SetAppSoapServer,
-                        &GCVToolsLayer::GetAppSoapServer, stopRun);
+            StartServer(MakeAppSoapServer(mManagePorts, mAdminGroup, &GCVToolsLayer::GetManagerServices),
+                        &GCVToolsLayer::SetAppSoapServer, &GCVToolsLayer::GetAppSoapServer, stopRun);
         GDump::gDump << " - Application soap server started (127.0.0.1:" << managePort << ")" << std::endl;
         const int syncPort =
-            StartServer(MakeClientSoapServer(mSyncPorts), &GCVToolsLayer::SetClientSoapServer,
-                        &GCVToolsLayer::GetClientSoapServer, stopRun);
+            StartServer(MakeClientSoapServer(mSyncPorts, &GCVToolsLayer::GetSynchronizeServices),
+                        &GCVToolsLayer::SetClientSoapServer, &GCVToolsLayer::GetClientSoapServer, stopRun);
         GDump::gDump << " - Client soap server started (:" << syncPort << ")" << std::endl;
         GCVToolsLayer::StartServerDetector(PLinuxCVTServerDetectorReply::kDetectionPort);
     }

@@ -77,7 +77,7 @@ void GCVTConnectionTracker::Receive(int32_t signalID, const GEmptyMessage& /*mes
     if (mSinceCleanUp.GetElapsedSeconds() <= kCleanUpPeriodSeconds)
         return;
     if (mSources.mPost)
-        mSources.mPost(new CleanConnectionsActiveObject(*this));
+        mSources.mPost(std::make_unique<CleanConnectionsActiveObject>(*this));
     mSinceCleanUp.Restart();
 }
 

@@ -15,6 +15,7 @@
 #include "server/clients/GCVTConnectionTrackerTable.h"
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -78,7 +79,7 @@ public:
     {
         // Runs the object off the main thread and deletes it; the hourly
         // clean-up goes there.
-        std::function<void(GCVCActiveObject*)> mPost;
+        std::function<void(std::unique_ptr<GCVCActiveObject>)> mPost;
         // The stored preferences; false while there are none.
         std::function<bool(GCVTPreferences&)> mPreferences;
     };

@@ -76,9 +76,9 @@ void GCVTSynchronizeObject::Run()
         GCVTPushSender::Shared().Send(mClient, push.mUpdate, std::move(contents), &LogPush);
 }
 
-GCVTUpdateObject::GCVTUpdateObject(const GString& userName, int32_t fileTypeCode,
-                                   GCVTConnectionTracker& tracker)
-    : mUserName(userName), mFileTypeCode(fileTypeCode), mTracker(tracker)
+GCVTUpdateObject::GCVTUpdateObject(GCVTSettingsManager& settings, const GString& userName,
+                                   int32_t fileTypeCode, GCVTConnectionTracker& tracker)
+    : mSettings(settings), mUserName(userName), mFileTypeCode(fileTypeCode), mTracker(tracker)
 {
 }
 
@@ -88,8 +88,8 @@ void GCVTUpdateObject::Collect(GTable<GCVCPresetFile>& outFiles, bool& outRestri
     GTable<GFileType*> kinds;
     if (GFileType* kind = GFileType::FindByID(mFileTypeCode))
         kinds.Append(kind);
-    CollectUserPresetFiles(mUserName, kinds, outFiles);
-    GetRestricted(mUserName, GetFileTypeFolderName(mFileTypeCode), outRestricted);
+    CollectUserPresetFiles(mSettings, mUserName, kinds, outFiles);
+    GetRestricted(mSettings, mUserName, GetFileTypeFolderName(mFileTypeCode), outRestricted);
 }
 
 void GCVTUpdateObject::CollectBefore()

@@ -10,7 +10,6 @@
 #include "foundation/system/GDumpInserters.h"
 #include "foundation/system/GDumpStream.h"
 #include "protocol/management/conversions/ManagementMessages.h"
-#include "server/app/GCVToolsLayer.h"
 #include "server/core/GLngException.h"
 #include "server/presets/GCVCPresetFile.h"
 #include "server/presets/PresetFolderContainment.h"
@@ -84,21 +83,20 @@ PresetOpenResult OpenBelow(const std::string& path, const std::string& folder, P
 
 // Opens the requested file beneath the first preset folder of any group that
 // holds it.
-void OpenRequested(const GCVCPresetFile& file, PresetFolderFile& out)
+void OpenRequested(GCVTSettingsManager& settings, const GCVCPresetFile& file, PresetFolderFile& out)
 {
     const std::string path = file.mPath.GetNativeBytes();
-    GCVTSettingsManager* settings = GCVToolsLayer::GetSettingsManager();
-    if (settings == nullptr || path.empty() || path[0] != '/')
+    if (path.empty() || path[0] != '/')
         RaiseNotExported(file.mRelativePath.GetString());
     PresetOpenResult found = PresetOpenResult::kOutside;
     GTable<GString> ids;
-    settings->GetGroupIds(ids);
+    settings.GetGroupIds(ids);
     for (const GString& id : ids)
     {
         GCVTGroupInfo group{GString()};
         try
         {
-            settings->GetGroupInfo(id, group);
+            settings.GetGroupInfo(id, group);
         }
         catch (const GException& error)
         {
@@ -182,19 +180,19 @@ void SetServedFileLimit(long long bytes)
     gServedFileLimit.store(std::min(bytes, kHighestServedFileLimit), std::memory_order_relaxed);
 }
 
-void ReadDistributedFile(const GCVCPresetFile& file, GOutStream& stream)
+void ReadDistributedFile(GCVTSettingsManager& settings, const GCVCPresetFile& file, GOutStream& stream)
 {
     PresetFolderFile opened;
-    OpenRequested(file, opened);
+    OpenRequested(settings, file, opened);
     GExceptionContextScope scope(file.mPath);
     ReadBounded(opened, [&](const char* data, size_t length)
                 { stream.Write(GBuffer(data, static_cast<int>(length))); });
 }
 
-void ReadDistributedFileHex(const GCVCPresetFile& file, std::string& outHex)
+void ReadDistributedFileHex(GCVTSettingsManager& settings, const GCVCPresetFile& file, std::string& outHex)
 {
     PresetFolderFile opened;
-    OpenRequested(file, opened);
+    OpenRequested(settings, file, opened);
     GExceptionContextScope scope(file.mPath);
     std::string hex;
     hex.reserve(2 * static_cast<size_t>(std::min(opened.GetSize(), GetServedFileLimit())) + 1);

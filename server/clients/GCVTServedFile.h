@@ -9,6 +9,7 @@
 #include <string>
 
 class GBuffer;
+class GCVTSettingsManager;
 class GOutStream;
 class GPathName;
 class GString;
@@ -26,14 +27,14 @@ long long GetServedFileLimit();
 void SetServedFileLimit(long long bytes);
 
 // The file a client asks for by its absolute path, when it lies beneath a
-// preset folder of some group (every group counts): its bytes into the
-// stream. Raises 5206008 with the relative path when no folder holds it or
+// preset folder of some group of the settings (every group counts): its
+// bytes into the stream. Raises 5206008 with the relative path when no folder holds it or
 // a link on its way leaves the folder, 40010 when it is missing or no
 // regular file, 40037 when it holds more than the bound.
-void ReadDistributedFile(const GCVCPresetFile& file, GOutStream& stream);
+void ReadDistributedFile(GCVTSettingsManager& settings, const GCVCPresetFile& file, GOutStream& stream);
 // The same, the bytes appended as two lower-case hexadecimal digits each,
 // followed by ">": the text of the answer, built without copies.
-void ReadDistributedFileHex(const GCVCPresetFile& file, std::string& outHex);
+void ReadDistributedFileHex(GCVTSettingsManager& settings, const GCVCPresetFile& file, std::string& outHex);
 
 // A file the server collected itself (path), at the relative path (native
 // bytes) beneath the folder: read whole. Raises 5206008 when a link on its

@@ -98,7 +98,8 @@ GCVTConnectionInfo ClientRecord(const GCVCFileTypeSubscription& subscription, co
 }
 } // namespace
 
-void SubscribeClientToFileType(GCVTConnectionTracker* tracker, GThreadPool<GCVCActiveObject*>* executor,
+void SubscribeClientToFileType(GCVTSettingsManager* settings, GCVTConnectionTracker* tracker,
+                               GThreadPool<GCVCActiveObject*>* executor,
                                const GCVCFileTypeSubscription& subscription, const GBuffer& peerAddress,
                                GCVCBoolResult& result)
 {
@@ -127,12 +128,14 @@ void SubscribeClientToFileType(GCVTConnectionTracker* tracker, GThreadPool<GCVCA
     GTable<GFileType*> kinds;
     if (GFileType* kind = GFileType::FindByID(code))
         kinds.Append(kind);
+    if (settings == nullptr)
+        throw GSimpleException(GMessageID::kGeneralException);
     GTable<GCVCPresetFile> presetFiles;
-    CollectUserPresetFiles(subscription.mClient.mUserName, kinds, presetFiles);
+    CollectUserPresetFiles(*settings, subscription.mClient.mUserName, kinds, presetFiles);
     bool restricted = false;
     try
     {
-        GetRestricted(subscription.mClient.mUserName, GetFileTypeFolderName(code), restricted);
+        GetRestricted(*settings, subscription.mClient.mUserName, GetFileTypeFolderName(code), restricted);
     }
     catch (const GException&)
     {
@@ -142,7 +145,7 @@ void SubscribeClientToFileType(GCVTConnectionTracker* tracker, GThreadPool<GCVCA
     auto object = std::make_unique<GCVTSynchronizeObject>(subscription, ClientRecord(subscription, key),
                                                           presetFiles, restricted, *tracker);
     if (executor != nullptr)
-        executor->Post(object.release(), true);
+        executor->Post(std::move(object));
     else
         GDump::gDump << " GCVTSubscriptions - push posted without an executor, dropped" << std::endl;
     result.mValue = true;

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class GCVTConnectionTracker;
+class GCVTSettingsManager;
 
 class GBuffer;
 class GOutStream;
@@ -31,10 +32,12 @@ void GetSyncServiceVersion(int32_t& outMajor, int32_t& outMinor);
 bool IsSupportedFileType(int32_t code);
 
 // Records the subscription of a client registered from the peer address and
-// posts the push of what it lacks to the executor; the answer does not wait
-// for the push. Without a tracker nobody is registered; without an executor
-// the push is dropped.
-void SubscribeClientToFileType(GCVTConnectionTracker* tracker, GThreadPool<GCVCActiveObject*>* executor,
+// posts the push of what it lacks, as the groups of the settings give it, to
+// the executor; the answer does not wait for the push. Without a tracker
+// nobody is registered; without settings the recorded subscription raises
+// GException before any push; without an executor the push is dropped.
+void SubscribeClientToFileType(GCVTSettingsManager* settings, GCVTConnectionTracker* tracker,
+                               GThreadPool<GCVCActiveObject*>* executor,
                                const GCVCFileTypeSubscription& subscription, const GBuffer& peerAddress,
                                GCVCBoolResult& result);
 

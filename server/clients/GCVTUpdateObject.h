@@ -12,12 +12,15 @@
 #include <cstdint>
 
 class GCVTConnectionTracker;
+class GCVTSettingsManager;
 
 class GCVTUpdateObject : public GCVCActiveObject
 {
 public:
-    // The push goes to the user's connections in the tracker.
-    GCVTUpdateObject(const GString& userName, int32_t fileTypeCode, GCVTConnectionTracker& tracker);
+    // The files come from the groups of the settings; the push goes to the
+    // user's connections in the tracker.
+    GCVTUpdateObject(GCVTSettingsManager& settings, const GString& userName, int32_t fileTypeCode,
+                     GCVTConnectionTracker& tracker);
 
     // Before and after the change; collection errors reach the caller.
     void CollectBefore();
@@ -28,6 +31,7 @@ public:
 private:
     void Collect(GTable<GCVCPresetFile>& outFiles, bool& outRestricted) const;
 
+    GCVTSettingsManager& mSettings;
     GString mUserName;
     int32_t mFileTypeCode;
     GCVTConnectionTracker& mTracker;

@@ -1,8 +1,8 @@
 #pragma once
 
-// A unit of background work of the server. It is handed to the executor
-// (GCVToolsLayer::PostActiveObject), runs on a thread of the executor and is
-// deleted there when its work is done. The poster never waits for it, so an
+// A unit of background work of the server. It is handed to the executor, a
+// thread pool the owner of the services passes in, runs on a thread of the
+// executor and is deleted there when its work is done. The poster never waits for it, so an
 // active object carries everything its work needs by value.
 class GCVCActiveObject
 {

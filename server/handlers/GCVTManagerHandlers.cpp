@@ -10,7 +10,6 @@
 #include "server/clients/GCVTConnectionTracker.h"
 #include "server/net/PeerLogText.h"
 #include "foundation/platform/linux/PLinuxPlatform.h"
-#include "server/app/GCVToolsLayer.h"
 #include "server/handlers/MapManagementError.h"
 #include "server/handlers/SyncServerEndpoint.h"
 #include "server/settings/GCVTGroupInfo.h"
@@ -20,6 +19,7 @@
 
 #include <ostream>
 #include <sstream>
+#include <utility>
 
 using namespace GCVAServiceSoap;
 using GDump::gDump;
@@ -41,14 +41,6 @@ template <class Argument> void LogCall(const char* operation, const Argument& ar
     text << argument;
     gDump << PeerLogText(text.str());
     gDump << " )" << std::endl;
-}
-
-GCVTSettingsManager& Settings()
-{
-    GCVTSettingsManager* settings = GCVToolsLayer::GetSettingsManager();
-    if (settings == nullptr)
-        throw GCustomException(GMessageID::kGeneralException, "The server settings are not loaded.");
-    return *settings;
 }
 
 // Runs the body; whatever it throws goes into the answer's error field.
@@ -77,6 +69,15 @@ GCVTPreferences DefaultPreferences()
 }
 
 } // namespace
+
+GCVTManagerHandlers::GCVTManagerHandlers(ManagerServices services) : mServices(std::move(services)) {}
+
+GCVTSettingsManager& GCVTManagerHandlers::Settings() const
+{
+    if (mServices.mSettings == nullptr)
+        throw GCustomException(GMessageID::kGeneralException, "The server settings are not loaded.");
+    return *mServices.mSettings;
+}
 
 QCManagerGeneratedService* GCVTManagerHandlers::copy()
 {
@@ -250,7 +251,7 @@ int GCVTManagerHandlers::GetRecentSynchronize(ConnectionInfoListRV& outConnectio
                   [&]
                   {
                       LogCall("GetRecentSynchronize");
-                      GCVTConnectionTracker* tracker = GCVToolsLayer::GetConnectionTracker();
+                      GCVTConnectionTracker* tracker = mServices.mTracker;
                       if (tracker == nullptr)
                           throw GCustomException(GMessageID::kGeneralException,
                                                  "The connection tracker is not running.");
@@ -298,7 +299,7 @@ int GCVTManagerHandlers::GetSyncServerHostInfo(HostInfo& outHostInfo)
                    {
                        LogCall("GetSyncServerHostInfo");
                        SyncServerEndpoint endpoint;
-                       if (!SyncServerEndpoint::Get(endpoint))
+                       if (!SyncServerEndpoint::Get(mServices, endpoint))
                            throw GCustomException(GMessageID::kGeneralException,
                                                   "The synchronisation server is not running.");
                        GString hostname;

@@ -2,17 +2,20 @@
 
 // The management service's operations: each logs its call, turns the request
 // into foundation values, asks the settings manager (or another server
-// object reached through the tools layer) and fills the answer. Nothing
-// leaves an operation: an answer with an error field carries the failure
-// there, the others become a server fault. The handlers keep no state, so a
-// copy per connection costs nothing.
+// object of its services) and fills the answer. Nothing leaves an operation:
+// an answer with an error field carries the failure there, the others become
+// a server fault. The handlers keep no state but their services, so a copy
+// per connection costs nothing.
 
+#include "server/handlers/HandlerServices.h"
 #include "server/protocol/management/QCManagerService.h"
+
+class GCVTSettingsManager;
 
 class GCVTManagerHandlers : public GCVAServiceSoap::QCManagerService
 {
 public:
-    GCVTManagerHandlers() = default;
+    explicit GCVTManagerHandlers(ManagerServices services);
     GCVTManagerHandlers(const GCVTManagerHandlers& other) = default;
 
     GCVAServiceSoap::QCManagerGeneratedService* copy() override;
@@ -41,4 +44,8 @@ private:
     // For the answers without an error field: runs the body; whatever it
     // throws is logged and answered as a server fault.
     template <class Body> int Faulted(const char* operation, Body body);
+    // Throws GException while the settings are not loaded.
+    GCVTSettingsManager& Settings() const;
+
+    ManagerServices mServices;
 };

@@ -2,6 +2,7 @@
 
 #include "foundation/errors/GCustomException.h"
 #include "foundation/errors/GMessageID.h"
+#include "foundation/errors/GSimpleException.h"
 #include "foundation/files/GFileType.h"
 #include "foundation/io/HexBuffers.h"
 #include "foundation/system/GDumpStream.h"
@@ -9,7 +10,6 @@
 #include "server/clients/GCVTConnectionTracker.h"
 #include "server/clients/GCVTSubscriptions.h"
 #include "server/net/PeerLogText.h"
-#include "server/app/GCVToolsLayer.h"
 #include "server/handlers/InvalidUtf8.h"
 #include "server/handlers/MapSynchronizationError.h"
 #include "server/handlers/PresetFileConversions.h"
@@ -60,14 +60,6 @@ void LogClientCall(const char* prefix, const char* operation, const ClientInfo& 
     gDump << GDump::TimeStamp << prefix << kService << operation << " ";
     LogClient(client);
     gDump << std::endl;
-}
-
-GCVTConnectionTracker& Tracker()
-{
-    GCVTConnectionTracker* tracker = GCVToolsLayer::GetConnectionTracker();
-    if (tracker == nullptr)
-        throw GCustomException(GMessageID::kGeneralException, "The connection tracker is not running.");
-    return *tracker;
 }
 
 void LogPresetFile(const GCVCPresetFile& file)
@@ -161,6 +153,22 @@ template <class Body> int MappedBool(BoolReturnValue& answer, const std::string&
 
 } // namespace
 
+GCVTSynchronizeHandlers::GCVTSynchronizeHandlers(SynchronizeServices services) : mServices(services) {}
+
+GCVTConnectionTracker& GCVTSynchronizeHandlers::Tracker() const
+{
+    if (mServices.mTracker == nullptr)
+        throw GCustomException(GMessageID::kGeneralException, "The connection tracker is not running.");
+    return *mServices.mTracker;
+}
+
+GCVTSettingsManager& GCVTSynchronizeHandlers::Settings() const
+{
+    if (mServices.mSettings == nullptr)
+        throw GSimpleException(GMessageID::kGeneralException);
+    return *mServices.mSettings;
+}
+
 QCSynchronizeService* GCVTSynchronizeHandlers::copy()
 {
     return new GCVTSynchronizeHandlers(*this);
@@ -206,7 +214,7 @@ int GCVTSynchronizeHandlers::GetListOfFilesToSync(const std::string& inUserName,
                       ConvertFileTypesFromSoap(inFileTypes, kinds);
                       Tracker().RecordUserActivity(user, GetPeerAddress());
                       GTable<GCVCPresetFile> files;
-                      CollectUserPresetFiles(user, kinds, files);
+                      CollectUserPresetFiles(Settings(), user, kinds, files);
                       LeaveOutNonUtf8Names(files);
                       LogFileList(files);
                       ConvertPresetFilesToSoap(files, outFileInfo.mFileInfo);
@@ -233,7 +241,7 @@ int GCVTSynchronizeHandlers::SyncFile(const FileInfo& inFileInfo, StringRV& outC
                       ConvertFileInfoFromSoap(inFileInfo, file);
                       // Hexadecimal digits are their own UTF-8: the file is read
                       // straight into the answer's text, its only copy.
-                      ReadDistributedFileHex(file, outContent.mString);
+                      ReadDistributedFileHex(Settings(), file, outContent.mString);
                   });
 }
 
@@ -248,7 +256,7 @@ int GCVTSynchronizeHandlers::GetRestricted(const std::string& inUserName, const 
                       const GBuffer key = BufferFromSoap(inPresetType);
                       Tracker().RecordUserActivity(user, GetPeerAddress());
                       bool restricted = false;
-                      ::GetRestricted(user, key, restricted);
+                      ::GetRestricted(Settings(), user, key, restricted);
                       outRestricted.mBool = restricted;
                   });
 }
@@ -339,7 +347,7 @@ int GCVTSynchronizeHandlers::SubscribeToFileType(const FileTypeSubscription& inI
             GCVCFileTypeSubscription subscription;
             ConvertFileTypeSubscriptionFromSoap(inInfo, subscription);
             GCVCBoolResult result;
-            SubscribeClientToFileType(GCVToolsLayer::GetConnectionTracker(), GCVToolsLayer::GetExecutor(),
+            SubscribeClientToFileType(mServices.mSettings, mServices.mTracker, mServices.mExecutor,
                                       subscription, GetPeerAddress(), result);
             ConvertBoolResultToSoap(result, outResult);
         });

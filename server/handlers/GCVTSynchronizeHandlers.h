@@ -6,15 +6,20 @@
 // operation: an answer with error fields carries the failure there, the
 // others (Ping, UnregisterClient, CheckStatus) become a server fault. Calls
 // back to a client go only to the address its request came from. The
-// handlers keep no state, so a copy per connection costs nothing.
+// handlers keep no state but their services, so a copy per connection costs
+// nothing.
 
 #include "foundation/core/GBuffer.h"
+#include "server/handlers/HandlerServices.h"
 #include "server/protocol/synchronize/QCSynchronizeService.h"
+
+class GCVTConnectionTracker;
+class GCVTSettingsManager;
 
 class GCVTSynchronizeHandlers : public GCVCServiceSoap::QCSynchronizeService
 {
 public:
-    GCVTSynchronizeHandlers() = default;
+    explicit GCVTSynchronizeHandlers(SynchronizeServices services);
     GCVTSynchronizeHandlers(const GCVTSynchronizeHandlers& other) = default;
 
     QCSynchronizeService* copy() override;
@@ -44,4 +49,9 @@ private:
     // For the answers without an error field: runs the body; whatever it
     // throws is logged and answered as a server fault.
     template <class Body> int Faulted(const char* operation, Body body);
+    // Each throws GException while its object is not there.
+    GCVTConnectionTracker& Tracker() const;
+    GCVTSettingsManager& Settings() const;
+
+    SynchronizeServices mServices;
 };

@@ -1,16 +1,12 @@
 #include "server/handlers/SyncServerEndpoint.h"
 
-#include "server/app/GCVToolsLayer.h"
+#include "server/handlers/HandlerServices.h"
 #include "server/net/GNNetworkConfiguration.h"
-#include "server/soap/GssSoapServerBase.h"
 
-bool SyncServerEndpoint::Get(SyncServerEndpoint& out)
+bool SyncServerEndpoint::Get(const ManagerServices& services, SyncServerEndpoint& out)
 {
-    GssSoapServerBase* server = GCVToolsLayer::GetClientSoapServer();
-    if (server == nullptr)
+    if (!services.mSyncServer || !services.mSyncServer(out.mPort, out.mAddress))
         return false;
-    out.mPort = server->GetPort();
-    out.mAddress = server->GetHost();
     if (out.mAddress.IsEmpty())
         GNNetworkConfiguration().GetPrimaryAddress(out.mAddress);
     return true;

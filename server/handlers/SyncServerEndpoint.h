@@ -6,6 +6,8 @@
 
 #include "foundation/text/GString.h"
 
+struct ManagerServices;
+
 struct SyncServerEndpoint
 {
     int mPort = -1;
@@ -13,6 +15,6 @@ struct SyncServerEndpoint
     // address when it listens on every interface.
     GString mAddress;
 
-    // False when no synchronisation server was handed to the tools layer.
-    static bool Get(SyncServerEndpoint& out);
+    // False when the services know no running synchronisation server.
+    static bool Get(const ManagerServices& services, SyncServerEndpoint& out);
 };

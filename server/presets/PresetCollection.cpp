@@ -9,7 +9,6 @@
 #include "foundation/system/GDumpStream.h"
 #include "foundation/text/GStdStringBridge.h"
 #include "foundation/text/GUTF8Encoding.h"
-#include "server/app/GCVToolsLayer.h"
 #include "server/digest/GCVCFileFacts.h"
 #include "server/digest/GCVCMD5HashTracker.h"
 #include "server/presets/PresetFolderContainment.h"
@@ -29,14 +28,6 @@
 
 namespace
 {
-GCVTSettingsManager& Settings()
-{
-    GCVTSettingsManager* manager = GCVToolsLayer::GetSettingsManager();
-    if (manager == nullptr)
-        throw GSimpleException(GMessageID::kGeneralException);
-    return *manager;
-}
-
 GCVCMD5HashTracker& Tracker()
 {
     GCVCMD5HashTracker* tracker = GCVCCommonLayer::GetMD5HashTracker();
@@ -46,12 +37,12 @@ GCVCMD5HashTracker& Tracker()
 }
 
 // The group record, or an empty one when it cannot be read (logged).
-GCVTGroupInfo ReadGroup(const GString& groupId)
+GCVTGroupInfo ReadGroup(GCVTSettingsManager& settings, const GString& groupId)
 {
     GCVTGroupInfo group{GString()};
     try
     {
-        Settings().GetGroupInfo(groupId, group);
+        settings.GetGroupInfo(groupId, group);
     }
     catch (const GException& e)
     {
@@ -264,9 +255,13 @@ namespace
 class MembershipEvaluator
 {
 public:
-    // Without a snapshot, the settings manager's groups are read.
-    explicit MembershipEvaluator(const GString& user, const GCVTGroupSnapshot* snapshot = nullptr)
-        : mUser(user), mSnapshot(snapshot)
+    // The settings manager's groups are read.
+    MembershipEvaluator(GCVTSettingsManager& settings, const GString& user)
+        : mUser(user), mSettings(&settings)
+    {
+    }
+    MembershipEvaluator(const GString& user, const GCVTGroupSnapshot& snapshot)
+        : mUser(user), mSnapshot(&snapshot)
     {
     }
 
@@ -352,7 +347,7 @@ private:
         {
             try
             {
-                Settings().GetGroupInfo(mNodes[node].mId, group);
+                mSettings->GetGroupInfo(mNodes[node].mId, group);
             }
             catch (const GException& e)
             {
@@ -502,7 +497,9 @@ private:
     }
 
     GString mUser;
-    const GCVTGroupSnapshot* mSnapshot;
+    // One of the two: the groups' source.
+    GCVTSettingsManager* mSettings = nullptr;
+    const GCVTGroupSnapshot* mSnapshot = nullptr;
     std::vector<Node> mNodes;
     GHashTable<GString, int> mIndex;
     std::vector<Frame> mStack;
@@ -510,29 +507,29 @@ private:
 };
 } // namespace
 
-int EvaluateGroupMembership(const GString& user, const GString& groupId, GTable<GString>& path,
-                            const GString& anchor)
+int EvaluateGroupMembership(GCVTSettingsManager& settings, const GString& user, const GString& groupId,
+                            GTable<GString>& path, const GString& anchor)
 {
-    return MembershipEvaluator(user).Evaluate(groupId, path, anchor);
+    return MembershipEvaluator(settings, user).Evaluate(groupId, path, anchor);
 }
 
-bool IsUserInGroup(const GString& user, const GString& groupId)
+bool IsUserInGroup(GCVTSettingsManager& settings, const GString& user, const GString& groupId)
 {
-    return MembershipEvaluator(user).IsMember(groupId);
+    return MembershipEvaluator(settings, user).IsMember(groupId);
 }
 
-void CollectUserPresetFiles(const GString& user, const GTable<GFileType*>& kinds,
-                            GTable<GCVCPresetFile>& result)
+void CollectUserPresetFiles(GCVTSettingsManager& settings, const GString& user,
+                            const GTable<GFileType*>& kinds, GTable<GCVCPresetFile>& result)
 {
     GTable<GString> ids;
-    Settings().GetGroupIds(ids);
+    settings.GetGroupIds(ids);
     GTable<GString> folders;
-    MembershipEvaluator membership(user);
+    MembershipEvaluator membership(settings, user);
     for (const GString& id : ids)
     {
         if (!membership.IsMember(id))
             continue;
-        const GCVTGroupInfo group = ReadGroup(id);
+        const GCVTGroupInfo group = ReadGroup(settings, id);
         for (const GString& folder : group.GetDatabasePaths())
             folders.AppendUnique(folder);
     }
@@ -796,7 +793,7 @@ bool GCVTGroupSnapshot::Excludes(const GString& groupId, const GString& user) co
 void GetUserGroupIds(const GCVTGroupSnapshot& groups, const GString& user, GTable<GString>& result)
 {
     result.RemoveAll();
-    MembershipEvaluator membership(user, &groups);
+    MembershipEvaluator membership(user, groups);
     for (const auto& entry : groups.GetGroups())
     {
         if (membership.IsMember(entry.GetKey()))
@@ -835,17 +832,17 @@ bool IsRestrictedForGroups(const GCVTGroupTable& groups, const GTable<GString>& 
     return true;
 }
 
-void CollectUserDatabaseFolders(const GString& user, GTable<GPathName>& result)
+void CollectUserDatabaseFolders(GCVTSettingsManager& settings, const GString& user, GTable<GPathName>& result)
 {
     result.RemoveAll();
     GTable<GString> ids;
-    Settings().GetGroupIds(ids);
-    MembershipEvaluator membership(user);
+    settings.GetGroupIds(ids);
+    MembershipEvaluator membership(settings, user);
     for (const GString& id : ids)
     {
         if (!membership.IsMember(id))
             continue;
-        const GCVTGroupInfo group = ReadGroup(id);
+        const GCVTGroupInfo group = ReadGroup(settings, id);
         for (const GString& folder : group.GetDatabasePaths())
             result.AppendUnique(GPathName(folder));
     }
@@ -857,18 +854,18 @@ void CollectPresetFilesInFolder(const GPathName& folder, const GTable<GFileType*
     FolderWalk(folder, kinds, result).Run();
 }
 
-void GetRestricted(const GString& user, const GBuffer& key, bool& restricted)
+void GetRestricted(GCVTSettingsManager& settings, const GString& user, const GBuffer& key, bool& restricted)
 {
     restricted = true;
     GTable<GString> ids;
-    Settings().GetGroupIds(ids);
+    settings.GetGroupIds(ids);
     bool including = false;
-    MembershipEvaluator membership(user);
+    MembershipEvaluator membership(settings, user);
     for (const GString& id : ids)
     {
         if (!membership.IsMember(id))
             continue;
-        if (!IsPresetTypeRestrictedInGroup(key, id))
+        if (!IsPresetTypeRestrictedInGroup(settings, key, id))
         {
             restricted = false;
             return;
@@ -879,21 +876,21 @@ void GetRestricted(const GString& user, const GBuffer& key, bool& restricted)
         restricted = false;
 }
 
-bool IsPresetTypeRestrictedInGroup(const GBuffer& key, const GString& groupId)
+bool IsPresetTypeRestrictedInGroup(GCVTSettingsManager& settings, const GBuffer& key, const GString& groupId)
 {
-    const GCVTGroupInfo group = ReadGroup(groupId);
+    const GCVTGroupInfo group = ReadGroup(settings, groupId);
     for (const GBuffer& type : group.GetRestrictedPresetTypes())
         if (type == key)
             return true;
     return false;
 }
 
-bool GetRestrictedForFileType(const GString& user, int fileTypeCode)
+bool GetRestrictedForFileType(GCVTSettingsManager& settings, const GString& user, int fileTypeCode)
 {
     try
     {
         bool restricted = false;
-        GetRestricted(user, GetFileTypeFolderName(fileTypeCode), restricted);
+        GetRestricted(settings, user, GetFileTypeFolderName(fileTypeCode), restricted);
         return restricted;
     }
     catch (const GException& e)

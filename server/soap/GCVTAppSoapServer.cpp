@@ -5,8 +5,13 @@
 #include "foundation/system/GDumpStream.h"
 #include "server/net/PeerCredentials.h"
 
-GCVTAppSoapServer::GCVTAppSoapServer(const GRangeList& ports)
-    : GssSoapServer<GCVTManagerHandlers>("QCManager", "", GString(kHost), ports)
+#include <utility>
+
+GCVTAppSoapServer::GCVTAppSoapServer(const GRangeList& ports, ServicesSource services)
+    : GssSoapServer<GCVTManagerHandlers>(
+          "QCManager", "", GString(kHost), ports,
+          [services = std::move(services)]
+          { return std::make_unique<GCVTManagerHandlers>(services ? services() : ManagerServices()); })
 {
 }
 
@@ -40,9 +45,10 @@ bool GCVTAppSoapServer::AdmitCaller(const GssPeerOwner& owner, const char*& outD
     return false;
 }
 
-std::unique_ptr<GssSoapServerBase> MakeAppSoapServer(const GRangeList& ports, const std::string& adminGroup)
+std::unique_ptr<GssSoapServerBase> MakeAppSoapServer(const GRangeList& ports, const std::string& adminGroup,
+                                                     std::function<ManagerServices()> services)
 {
-    auto server = std::make_unique<GCVTAppSoapServer>(ports);
+    auto server = std::make_unique<GCVTAppSoapServer>(ports, std::move(services));
     if (!adminGroup.empty())
         server->SetAdminGroup(adminGroup);
     return server;

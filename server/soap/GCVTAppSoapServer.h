@@ -10,6 +10,7 @@
 #include "server/soap/GssSoapServer.h"
 #include "server/handlers/GCVTManagerHandlers.h"
 
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -21,7 +22,11 @@ public:
     static constexpr char kDefaultAdminGroup[] = "sudo";
     static constexpr char kAccessDenied[] = "Access denied.";
 
-    explicit GCVTAppSoapServer(const GRangeList& ports);
+    // The operations' services, asked for at each request; without a
+    // source the operations find none.
+    using ServicesSource = std::function<ManagerServices()>;
+
+    explicit GCVTAppSoapServer(const GRangeList& ports, ServicesSource services = nullptr);
     ~GCVTAppSoapServer() override;
 
     // The group whose members may manage the server.

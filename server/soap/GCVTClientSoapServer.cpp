@@ -2,12 +2,19 @@
 
 #include "server/soap/SoapServerFactory.h"
 
-GCVTClientSoapServer::GCVTClientSoapServer(const GRangeList& ports)
-    : GssSoapServer<GCVTSynchronizeHandlers>("QCSynchronize", "", GString(), ports)
+#include <utility>
+
+GCVTClientSoapServer::GCVTClientSoapServer(const GRangeList& ports, ServicesSource services)
+    : GssSoapServer<GCVTSynchronizeHandlers>("QCSynchronize", "", GString(), ports,
+                                             [services = std::move(services)] {
+                                                 return std::make_unique<GCVTSynchronizeHandlers>(
+                                                     services ? services() : SynchronizeServices());
+                                             })
 {
 }
 
-std::unique_ptr<GssSoapServerBase> MakeClientSoapServer(const GRangeList& ports)
+std::unique_ptr<GssSoapServerBase> MakeClientSoapServer(const GRangeList& ports,
+                                                        std::function<SynchronizeServices()> services)
 {
-    return std::make_unique<GCVTClientSoapServer>(ports);
+    return std::make_unique<GCVTClientSoapServer>(ports, std::move(services));
 }

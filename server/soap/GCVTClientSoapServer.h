@@ -6,10 +6,16 @@
 #include "server/soap/GssSoapServer.h"
 #include "server/handlers/GCVTSynchronizeHandlers.h"
 
+#include <functional>
+
 class GCVTClientSoapServer : public GssSoapServer<GCVTSynchronizeHandlers>
 {
 public:
     static constexpr char kDefaultPorts[] = "50905-50910";
 
-    explicit GCVTClientSoapServer(const GRangeList& ports);
+    // The operations' services, asked for at each request; without a
+    // source the operations find none.
+    using ServicesSource = std::function<SynchronizeServices()>;
+
+    explicit GCVTClientSoapServer(const GRangeList& ports, ServicesSource services = nullptr);
 };

@@ -2,7 +2,8 @@
 
 // A SOAP server of one generated service: each read request is served by a
 // fresh context of the skeleton class, which reads the request from memory
-// and writes its answer to the connection with the send time-out.
+// and writes its answer to the connection with the send time-out. The
+// owner may say how a context is made, to hand it what its operations use.
 
 #include "protocol/soapenv/SoapLimits.h"
 #include "server/soap/GssRequestBounds.h"
@@ -11,7 +12,9 @@
 #include <sys/socket.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace GssSoapServing
 {
@@ -38,9 +41,19 @@ void Finish(struct soap* context);
 template <class TSkeleton> class GssSoapServer : public GssSoapServerBase
 {
 public:
+    // Makes the context of one request; called on the worker serving it.
+    using MakeContext = std::function<std::unique_ptr<TSkeleton>()>;
+
+    // Each context made by the skeleton's default constructor.
     GssSoapServer(const char* name, const char* id, const GString& host, const GRangeList& ports,
                   int greatestWorkers = kGreatestWorkers)
-        : GssSoapServerBase(name, id, host, ports, greatestWorkers)
+        : GssSoapServer(
+              name, id, host, ports, [] { return std::make_unique<TSkeleton>(); }, greatestWorkers)
+    {
+    }
+    GssSoapServer(const char* name, const char* id, const GString& host, const GRangeList& ports,
+                  MakeContext makeContext, int greatestWorkers = kGreatestWorkers)
+        : GssSoapServerBase(name, id, host, ports, greatestWorkers), mMakeContext(std::move(makeContext))
     {
     }
     // The workers use the skeleton's virtual operations: they end first.
@@ -48,7 +61,7 @@ public:
 
     void ServeRequest(GssgsoapWorker& job) override
     {
-        auto context = std::make_unique<TSkeleton>();
+        std::unique_ptr<TSkeleton> context = mMakeContext();
         GssSoapServing::MemoryInput input{&job.GetRequest()};
         GssSoapServing::Prepare(context.get(), input, job.GetSocket(), *this);
         job.ReleaseSocket();
@@ -81,4 +94,7 @@ protected:
         (void)outDenial;
         return true;
     }
+
+private:
+    const MakeContext mMakeContext;
 };

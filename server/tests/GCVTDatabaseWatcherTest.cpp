@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -385,13 +386,12 @@ TEST_F(GCVTDatabaseWatcherTest, DisablingEndsTheThreadEvenDuringPlanning)
             manager.load()->GetPreferences(preferences);
         }
     };
-    GCVTDatabaseWatcher::CreateInstance(sources);
+    auto watcher = std::make_unique<GCVTDatabaseWatcher>(sources);
     {
-        SettingsChangeForwarder forwarder;
+        SettingsChangeForwarder forwarder(*watcher);
         GCVTSettingsManager settings(
             GPathName(FromUtf8(mScratch / "Quarlex Corvane/QuarlexCorvane_1.config")), &forwarder);
         manager = &settings;
-        GCVTDatabaseWatcher* watcher = GCVTDatabaseWatcher::GetInstance();
         EXPECT_TRUE(watcher->IsRunning());
         EXPECT_EQ(watcher->GetIntervalSeconds(), 300);
 
@@ -418,6 +418,5 @@ TEST_F(GCVTDatabaseWatcherTest, DisablingEndsTheThreadEvenDuringPlanning)
         EXPECT_EQ(stored.mWatchDatabasesInterval, 0);
         EXPECT_EQ(watcher->GetIntervalSeconds(), 2);
     }
-    GCVTDatabaseWatcher::DeleteInstance();
 }
 } // namespace

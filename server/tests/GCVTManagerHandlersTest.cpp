@@ -57,7 +57,7 @@ protected:
     // the management proxy; the proxy's result code.
     template <class Request> int Call(Request call)
     {
-        GCVTManagerHandlers handlers;
+        GCVTManagerHandlers handlers(GCVToolsLayer::GetManagerServices());
         ServedConnection<GCVTManagerHandlers> served(handlers);
         EXPECT_TRUE(served.IsBound());
         QCManagerProxy proxy;
@@ -256,7 +256,7 @@ TEST_F(GCVTManagerHandlersTest, VersionComesFromTheProgramRecordElseAFault)
     EXPECT_FALSE(mLastFault.empty());
     {
         // On the wire: a server fault with the message, never an empty answer.
-        GCVTManagerHandlers handlers;
+        GCVTManagerHandlers handlers(GCVToolsLayer::GetManagerServices());
         const std::string answer = ServeRaw(handlers, soaptest::MakeSoapRequest("<GCVAS:GetVersion/>"));
         EXPECT_NE(answer.find("<faultcode>SOAP-ENV:Server</faultcode>"), std::string::npos) << answer;
         EXPECT_NE(answer.find("The program's version is not known."), std::string::npos) << answer;

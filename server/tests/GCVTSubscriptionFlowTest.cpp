@@ -106,6 +106,7 @@ protected:
     }
 
     GCVTConnectionTracker& Tracker() { return *GCVToolsLayer::GetConnectionTracker(); }
+    GCVTSettingsManager& Settings() { return *GCVToolsLayer::GetSettingsManager(); }
 
     std::string Log() { return dumptest::ReadFile(mScratch / "dump.log"); }
 
@@ -123,20 +124,20 @@ TEST_F(GCVTSubscriptionFlowTest, OnlyARegisteredClientFromItsOwnAddressMaySubscr
     subscription.mClient = info;
     subscription.mFileType = 5;
     GCVCBoolResult result;
-    SubscribeClientToFileType(&Tracker(), GCVToolsLayer::GetExecutor(), subscription, GBuffer("127.0.0.1"),
-                              result);
+    SubscribeClientToFileType(&Settings(), &Tracker(), GCVToolsLayer::GetExecutor(), subscription,
+                              GBuffer("127.0.0.1"), result);
     EXPECT_FALSE(result.mValue);
     EXPECT_EQ(ErrorText(result), "s 15000004 0");
     EXPECT_FALSE(result.mTranslatedError.IsEmpty());
 
     Tracker().RecordRegistration(Record(info));
     subscription.mClient.mPort = client.GetPort() + 1;
-    SubscribeClientToFileType(&Tracker(), GCVToolsLayer::GetExecutor(), subscription, GBuffer("127.0.0.1"),
-                              result);
+    SubscribeClientToFileType(&Settings(), &Tracker(), GCVToolsLayer::GetExecutor(), subscription,
+                              GBuffer("127.0.0.1"), result);
     EXPECT_EQ(ErrorText(result), "s 15000004 0");
     subscription.mClient.mPort = client.GetPort();
-    SubscribeClientToFileType(&Tracker(), GCVToolsLayer::GetExecutor(), subscription, GBuffer("127.0.0.2"),
-                              result);
+    SubscribeClientToFileType(&Settings(), &Tracker(), GCVToolsLayer::GetExecutor(), subscription,
+                              GBuffer("127.0.0.2"), result);
     EXPECT_EQ(ErrorText(result), "s 15000004 0");
     EXPECT_TRUE(client.GetRequests().empty());
 }
@@ -158,7 +159,7 @@ TEST_F(GCVTSubscriptionFlowTest, KindsThatAreNotDistributedAreRefusedByName)
         subscription.mClient = info;
         subscription.mFileType = row.code;
         GCVCBoolResult result;
-        SubscribeClientToFileType(&Tracker(), GCVToolsLayer::GetExecutor(), subscription,
+        SubscribeClientToFileType(&Settings(), &Tracker(), GCVToolsLayer::GetExecutor(), subscription,
                                   GBuffer("127.0.0.1"), result);
         EXPECT_FALSE(result.mValue);
         EXPECT_EQ(ErrorText(result), row.error);
@@ -167,8 +168,8 @@ TEST_F(GCVTSubscriptionFlowTest, KindsThatAreNotDistributedAreRefusedByName)
     unknown.mClient = info;
     unknown.mFileType = 9999;
     GCVCBoolResult result;
-    SubscribeClientToFileType(&Tracker(), GCVToolsLayer::GetExecutor(), unknown, GBuffer("127.0.0.1"),
-                              result);
+    SubscribeClientToFileType(&Settings(), &Tracker(), GCVToolsLayer::GetExecutor(), unknown,
+                              GBuffer("127.0.0.1"), result);
     EXPECT_EQ(Utf8(result.mError.GetText()).find("Unknown Preset Type") != std::string::npos, true)
         << Utf8(result.mError.GetText());
     EXPECT_TRUE(client.GetRequests().empty());
@@ -184,11 +185,11 @@ TEST_F(GCVTSubscriptionFlowTest, ASubscriptionPushesTheDifferenceEachTime)
     subscription.mClient = info;
     subscription.mFileType = 5;
     GCVCBoolResult result;
-    SubscribeClientToFileType(&Tracker(), GCVToolsLayer::GetExecutor(), subscription, GBuffer("127.0.0.1"),
-                              result);
+    SubscribeClientToFileType(&Settings(), &Tracker(), GCVToolsLayer::GetExecutor(), subscription,
+                              GBuffer("127.0.0.1"), result);
     EXPECT_TRUE(result.mValue);
-    SubscribeClientToFileType(&Tracker(), GCVToolsLayer::GetExecutor(), subscription, GBuffer("127.0.0.1"),
-                              result);
+    SubscribeClientToFileType(&Settings(), &Tracker(), GCVToolsLayer::GetExecutor(), subscription,
+                              GBuffer("127.0.0.1"), result);
     EXPECT_TRUE(result.mValue);
 
     // The second push folds into the first when that one still waits.
@@ -227,8 +228,8 @@ TEST_F(GCVTSubscriptionFlowTest, AUserNoGroupIncludesIsToldToDeleteWhatHeReporte
     subscription.mFileType = 5;
     subscription.mFiles.Append(GCVCFileInformation{Path("old.val"), GBuffer("0123456789abcdef")});
     GCVCBoolResult result;
-    SubscribeClientToFileType(&Tracker(), GCVToolsLayer::GetExecutor(), subscription, GBuffer("127.0.0.1"),
-                              result);
+    SubscribeClientToFileType(&Settings(), &Tracker(), GCVToolsLayer::GetExecutor(), subscription,
+                              GBuffer("127.0.0.1"), result);
     EXPECT_TRUE(result.mValue);
     const std::vector<FakeDesktopClient::Request> requests = client.WaitForRequests(1);
     ASSERT_EQ(requests.size(), 1u);
@@ -256,7 +257,8 @@ TEST_F(GCVTSubscriptionFlowTest, DistributedFilesAreServedAndNothingElse)
 
     GBuffer served;
     GMemoryOutStream out(served);
-    ReadDistributedFile(GCVCPresetFile{nullptr, Path(mFolder + "/a.val"), Path("a.val"), GBuffer()}, out);
+    ReadDistributedFile(Settings(),
+                        GCVCPresetFile{nullptr, Path(mFolder + "/a.val"), Path("a.val"), GBuffer()}, out);
     EXPECT_EQ(std::string(served.GetData(), served.GetLength()), "first");
 
     std::ofstream(mScratch / "x.val") << "outside";
@@ -271,7 +273,8 @@ TEST_F(GCVTSubscriptionFlowTest, DistributedFilesAreServedAndNothingElse)
         SCOPED_TRACE(path);
         try
         {
-            ReadDistributedFile(GCVCPresetFile{nullptr, Path(path), Path("rel.val"), GBuffer()}, out);
+            ReadDistributedFile(Settings(), GCVCPresetFile{nullptr, Path(path), Path("rel.val"), GBuffer()},
+                                out);
             ADD_FAILURE() << "served";
         }
         catch (const GException& error)
@@ -283,15 +286,19 @@ TEST_F(GCVTSubscriptionFlowTest, DistributedFilesAreServedAndNothingElse)
     EXPECT_EQ(served.GetLength(), 5);
 
     EXPECT_EQ(ThrownMessageID(
-                  [&] {
+                  [&]
+                  {
                       ReadDistributedFile(
+                          Settings(),
                           GCVCPresetFile{nullptr, Path(mFolder + "/missing.val"), Path("m"), GBuffer()}, out);
                   }),
               GMessageID::kNotFound);
     ASSERT_EQ(::mkfifo((mFolder + "/pipe.val").c_str(), 0600), 0);
     EXPECT_EQ(ThrownMessageID(
-                  [&] {
+                  [&]
+                  {
                       ReadDistributedFile(
+                          Settings(),
                           GCVCPresetFile{nullptr, Path(mFolder + "/pipe.val"), Path("p"), GBuffer()}, out);
                   }),
               GMessageID::kNotFound);
@@ -321,7 +328,7 @@ protected:
 TEST_F(GCVTUpdateObjectTest, ThePushGoesToEveryConnectionOfTheUser)
 {
     AddGroup("Everybody", mFolder);
-    GCVTUpdateObject update(GString("anna"), 5, Tracker());
+    GCVTUpdateObject update(Settings(), GString("anna"), 5, Tracker());
     update.CollectBefore();
     WriteFile("a.val", "changed");
     update.CollectAfter();
@@ -346,7 +353,7 @@ TEST_F(GCVTUpdateObjectTest, AChangeThatAltersNothingSendsNothing)
 {
     AddGroup("Everybody", mFolder);
     FakeDesktopClient client;
-    GCVTUpdateObject update(GString("anna"), 5, Tracker());
+    GCVTUpdateObject update(Settings(), GString("anna"), 5, Tracker());
     update.CollectBefore();
     update.CollectAfter();
     Subscribe("anna", client, 5);
@@ -358,7 +365,7 @@ TEST_F(GCVTUpdateObjectTest, AChangeThatAltersNothingSendsNothing)
 TEST_F(GCVTUpdateObjectTest, ARestrictionAloneIsPushedAsAnEmptyUpdate)
 {
     AddGroup("Everybody", mFolder);
-    GCVTUpdateObject update(GString("anna"), 5, Tracker());
+    GCVTUpdateObject update(Settings(), GString("anna"), 5, Tracker());
     update.CollectBefore();
     // Restricted only when every group that includes the user says so.
     GCVTSettingsManager* settings = GCVToolsLayer::GetSettingsManager();
@@ -388,7 +395,7 @@ TEST_F(GCVTUpdateObjectTest, ARestrictionAloneIsPushedAsAnEmptyUpdate)
 TEST_F(GCVTUpdateObjectTest, AnAttachmentGoneBeforeTheRunSendsNothing)
 {
     AddGroup("Everybody", mFolder);
-    GCVTUpdateObject update(GString("anna"), 5, Tracker());
+    GCVTUpdateObject update(Settings(), GString("anna"), 5, Tracker());
     update.CollectBefore();
     WriteFile("new.val", "new");
     update.CollectAfter();
@@ -481,7 +488,8 @@ TEST_F(GCVTUpdateObjectTest, AWatcherPassPushesTheChangedFileToTheSubscribedClie
     GCVTChangeTable changes;
     watcher.ComparePass(changes);
     ASSERT_EQ(changes.size(), 1u);
-    GCVTDatabaseWatcher::ScanDatabases(watcher, changes, Tracker(), *GCVToolsLayer::GetExecutor());
+    GCVTDatabaseWatcher::ScanDatabases(watcher, changes, Settings(), Tracker(),
+                                       *GCVToolsLayer::GetExecutor());
 
     const std::vector<FakeDesktopClient::Request> requests = subscribed.WaitForRequests(1);
     ASSERT_EQ(requests.size(), 1u);

@@ -71,7 +71,7 @@ protected:
     // the answer, after checking that it went out as a success.
     static std::string Post(const std::string& bodyContent)
     {
-        GCVTSynchronizeHandlers handlers;
+        GCVTSynchronizeHandlers handlers(GCVToolsLayer::GetSynchronizeServices());
         int result = -1;
         const std::string answer =
             ServeRaw(handlers, soaptest::MakeSoapRequest(bodyContent, kSyncURI, "GCVC"), &result);
@@ -160,7 +160,7 @@ TEST_F(GCVTSynchronizeHandlersTest, MalformedRequestsAnswerErrorsAndServingGoesO
 TEST_F(GCVTSynchronizeHandlersTest, OperationsWithoutAnErrorFieldFaultWhenTheTrackerIsGone)
 {
     mLayer.reset();
-    GCVTSynchronizeHandlers handlers;
+    GCVTSynchronizeHandlers handlers(GCVToolsLayer::GetSynchronizeServices());
     const std::string answer =
         ServeRaw(handlers, soaptest::MakeSoapRequest("<GCVC:CheckStatus>" + ClientInfo("inInfo", 2) +
                                                          "</GCVC:CheckStatus>",

@@ -95,7 +95,7 @@ TEST_P(GCVTWatcherHandOverTest, AGroupChangeHandsTheFoldersOver)
     if (row.mNewFile)
         std::ofstream(folder + "/a.val") << "abc";
 
-    GCVTDatabaseWatcher* watcher = GCVTDatabaseWatcher::GetInstance();
+    GCVTDatabaseWatcher* watcher = GCVToolsLayer::GetDatabaseWatcher();
     ASSERT_NE(watcher, nullptr);
     GCVTChangeTable changes;
     watcher->ComparePass(changes);

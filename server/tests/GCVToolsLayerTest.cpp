@@ -8,6 +8,7 @@
 #include "server/settings/GCVTSettingsManager.h"
 #include "support/ChildProcess.h"
 #include "support/Gate.h"
+#include "tests/programs/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +109,7 @@ TEST_F(GCVToolsLayerTest, TheFirstInstanceStartsAndTheLastStopsTheOthersOnlyCoun
     EXPECT_EQ(GCVToolsLayer::GetInstanceCount(), 1);
     EXPECT_EQ(GCVToolsLayer::GetExecutor(), executor) << "still running";
     Tally tally;
-    GCVToolsLayer::PostActiveObject(new Quick(tally));
+    GCVToolsLayer::PostActiveObject(std::make_unique<Quick>(tally));
     EXPECT_TRUE(tally.deleted.WaitFor(1));
 
     second.reset();
@@ -130,10 +131,9 @@ TEST_F(GCVToolsLayerTest, ObjectsNotYetBuiltAreNull)
 
 TEST_F(GCVToolsLayerTest, TheSettingsManagerLivesFromItsCreationToTheStop)
 {
-    char folder[] = "/tmp/qc-tools-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    const std::string good = std::string(folder) + "/data/QuarlexCorvane_1.config";
-    const std::string bad = std::string(folder) + "/bad.config";
+    const ScratchFolder folder;
+    const std::string good = folder / "data/QuarlexCorvane_1.config";
+    const std::string bad = folder / "bad.config";
     std::ofstream(bad) << "not a configuration";
     {
         auto layer = MakeLayer();
@@ -153,17 +153,13 @@ TEST_F(GCVToolsLayerTest, TheSettingsManagerLivesFromItsCreationToTheStop)
     }
     EXPECT_EQ(GCVToolsLayer::GetSettingsManager(), nullptr);
     EXPECT_THROW(GCVToolsLayer::CreateSettingsManager(GPathName(good.c_str())), GException);
-    ::unlink(good.c_str());
-    ::rmdir((std::string(folder) + "/data").c_str());
-    ::unlink(bad.c_str());
-    ::rmdir(folder);
 }
 
 TEST_F(GCVToolsLayerTest, TheStopWaitsForARunningObject)
 {
     Tally tally;
     auto layer = MakeLayer();
-    GCVToolsLayer::PostActiveObject(new RunsIntoTheStop(tally));
+    GCVToolsLayer::PostActiveObject(std::make_unique<RunsIntoTheStop>(tally));
     ASSERT_TRUE(tally.started.WaitFor(1));
     layer.reset();
     EXPECT_EQ(tally.finished.Get(), 1);
@@ -177,10 +173,10 @@ TEST_F(GCVToolsLayerTest, TheStopDeletesQueuedObjectsUnrun)
     Tally queued;
     auto layer = MakeLayer();
     for (int i = 0; i < GCVToolsLayer::kGreatestActiveObjects; ++i)
-        GCVToolsLayer::PostActiveObject(new RunsIntoTheStop(running));
+        GCVToolsLayer::PostActiveObject(std::make_unique<RunsIntoTheStop>(running));
     ASSERT_TRUE(running.started.WaitFor(GCVToolsLayer::kGreatestActiveObjects));
     for (int i = 0; i < kQueued; ++i)
-        GCVToolsLayer::PostActiveObject(new Quick(queued));
+        GCVToolsLayer::PostActiveObject(std::make_unique<Quick>(queued));
     EXPECT_EQ(GCVToolsLayer::GetExecutor()->GetQueuedCount(), kQueued);
 
     layer.reset();

@@ -157,10 +157,10 @@ TEST_F(GroupGraphTest, ADeepStoredChainIsServedOnAWorkersStack)
     OnWorkerStack(
         [&]
         {
-            tailInHead = IsUserInGroup(GString("tail"), GString("g0"));
-            otherInHead = IsUserInGroup(GString("other"), GString("g0"));
-            CollectUserDatabaseFolders(GString("tail"), folders);
-            GetRestricted(GString("tail"), GBuffer("ActionLists"), restricted);
+            tailInHead = IsUserInGroup(Settings(), GString("tail"), GString("g0"));
+            otherInHead = IsUserInGroup(Settings(), GString("other"), GString("g0"));
+            CollectUserDatabaseFolders(Settings(), GString("tail"), folders);
+            GetRestricted(Settings(), GString("tail"), GBuffer("ActionLists"), restricted);
         });
     EXPECT_TRUE(tailInHead);
     EXPECT_FALSE(otherInHead);
@@ -179,7 +179,7 @@ TEST_F(GroupGraphTest, EachGroupIsReadOncePerRequest)
         const std::string log = LogToFile();
         const int before = CountLines(log, kMissingGroupText);
         GTable<GPathName> folders;
-        CollectUserDatabaseFolders(GString("someone"), folders);
+        CollectUserDatabaseFolders(Settings(), GString("someone"), folders);
         EXPECT_TRUE(folders.IsEmpty());
         EXPECT_EQ(CountLines(log, kMissingGroupText) - before, 1) << (loop ? "with" : "without") << " a loop";
         GDump::gDump.SetFileOutput(false);
@@ -197,13 +197,13 @@ TEST_F(GroupGraphTest, StoredLoopsEndWithTheDocumentedAnswers)
     OnWorkerStack(
         []
         {
-            EXPECT_FALSE(IsUserInGroup(GString("z"), GString("a")));
-            EXPECT_TRUE(IsUserInGroup(GString("y"), GString("a")));
-            EXPECT_TRUE(IsUserInGroup(GString("x"), GString("b")));
-            EXPECT_FALSE(IsUserInGroup(GString("x"), GString("c")));
-            EXPECT_FALSE(IsUserInGroup(GString("x"), GString("self")));
+            EXPECT_FALSE(IsUserInGroup(Settings(), GString("z"), GString("a")));
+            EXPECT_TRUE(IsUserInGroup(Settings(), GString("y"), GString("a")));
+            EXPECT_TRUE(IsUserInGroup(Settings(), GString("x"), GString("b")));
+            EXPECT_FALSE(IsUserInGroup(Settings(), GString("x"), GString("c")));
+            EXPECT_FALSE(IsUserInGroup(Settings(), GString("x"), GString("self")));
             GTable<GString> path;
-            EXPECT_EQ(EvaluateGroupMembership(GString("z"), GString("a"), path, GString()),
+            EXPECT_EQ(EvaluateGroupMembership(Settings(), GString("z"), GString("a"), path, GString()),
                       kMembershipNotMember);
             EXPECT_EQ(path.GetCount(), 0);
         });
@@ -275,8 +275,8 @@ TEST_F(GroupGraphTest, GraphsWithoutLoopsAnswerByTheRules)
             for (int i = 0; i < kGroups; ++i)
             {
                 GTable<GString> path;
-                EXPECT_EQ(EvaluateGroupMembership(FromUtf8(user), FromUtf8("n" + std::to_string(i)), path,
-                                                  GString()),
+                EXPECT_EQ(EvaluateGroupMembership(Settings(), FromUtf8(user),
+                                                  FromUtf8("n" + std::to_string(i)), path, GString()),
                           model.Evaluate(user, i))
                     << "round " << round << ", " << user << " in n" << i;
             }

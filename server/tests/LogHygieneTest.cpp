@@ -104,7 +104,7 @@ protected:
 
     static void PostSync(const std::string& body)
     {
-        GCVTSynchronizeHandlers handlers;
+        GCVTSynchronizeHandlers handlers(GCVToolsLayer::GetSynchronizeServices());
         ServeRaw(handlers, soaptest::MakeSoapRequest(body, kSyncURI, "GCVC"));
     }
 

@@ -37,7 +37,7 @@ TEST_F(ManagementLogHygieneTest, ArgumentsForgeNoLines)
     const std::string log = mScratch / "dump.log";
     GDump::gDump.SetFilePath(GPathName(GString::FromUTF8(log.c_str())));
     GDump::gDump.SetFileOutput(true);
-    GCVTManagerHandlers handlers;
+    GCVTManagerHandlers handlers(GCVToolsLayer::GetManagerServices());
     ServeRaw(handlers, soaptest::MakeSoapRequest("<GCVAS:AddUser><inUserName>x&#13;&#10;forged line"
                                                  "</inUserName></GCVAS:AddUser>"));
     GDump::gDump.SetFileOutput(false);

@@ -138,7 +138,7 @@ protected:
     std::vector<std::string> Collect(const std::string& user)
     {
         GTable<GCVCPresetFile> files;
-        CollectUserPresetFiles(U(user), mKinds, files);
+        CollectUserPresetFiles(Settings(), U(user), mKinds, files);
         return Relative(files);
     }
 
@@ -168,8 +168,8 @@ using Names = std::vector<std::string>;
 TEST_F(PresetCollectionTest, ExclusionWinsAndLoopsEnd)
 {
     const std::string everybody = Add({.name = "Everybody but Bob", .excludeUsers = {"bob"}});
-    EXPECT_FALSE(IsUserInGroup(U("bob"), U(everybody)));
-    EXPECT_TRUE(IsUserInGroup(U("alice"), U(everybody)));
+    EXPECT_FALSE(IsUserInGroup(Settings(), U("bob"), U(everybody)));
+    EXPECT_TRUE(IsUserInGroup(Settings(), U("alice"), U(everybody)));
 
     // A and B include each other.
     const GroupShape a{.name = "A", .option = GCVTGroupInfo::kIncludeUsersAndGroups, .includeUsers = {"x"}};
@@ -182,10 +182,10 @@ TEST_F(PresetCollectionTest, ExclusionWinsAndLoopsEnd)
     aIncludesB.includeGroups = {idB};
     Update(idA, aIncludesB);
     GTable<GString> path;
-    EXPECT_EQ(kMembershipNotMember, EvaluateGroupMembership(U("z"), U(idA), path, GString()));
+    EXPECT_EQ(kMembershipNotMember, EvaluateGroupMembership(Settings(), U("z"), U(idA), path, GString()));
     EXPECT_EQ(0, path.GetCount());
-    EXPECT_TRUE(IsUserInGroup(U("y"), U(idA)));
-    EXPECT_TRUE(IsUserInGroup(U("x"), U(idB)));
+    EXPECT_TRUE(IsUserInGroup(Settings(), U("y"), U(idA)));
+    EXPECT_TRUE(IsUserInGroup(Settings(), U("x"), U(idB)));
 
     // C excludes D, D includes C: nobody is a member of C.
     const std::string idC = Add({.name = "C"});
@@ -193,10 +193,11 @@ TEST_F(PresetCollectionTest, ExclusionWinsAndLoopsEnd)
         Add({.name = "D", .option = GCVTGroupInfo::kIncludeUsersAndGroups, .includeGroups = {idC}});
     Update(idC, {.name = "C", .excludeGroups = {idD}});
     for (const char* user : {"alice", "bob", "x"})
-        EXPECT_FALSE(IsUserInGroup(U(user), U(idC))) << user;
+        EXPECT_FALSE(IsUserInGroup(Settings(), U(user), U(idC))) << user;
 
     // An unknown group answers nothing.
-    EXPECT_EQ(kMembershipNoAnswer, EvaluateGroupMembership(U("alice"), U("no such id"), path, GString()));
+    EXPECT_EQ(kMembershipNoAnswer,
+              EvaluateGroupMembership(Settings(), U("alice"), U("no such id"), path, GString()));
 }
 
 TEST_F(PresetCollectionTest, RestrictedOnlyWhenEveryIncludingGroupRestricts)
@@ -204,27 +205,27 @@ TEST_F(PresetCollectionTest, RestrictedOnlyWhenEveryIncludingGroupRestricts)
     const std::string one = Add({.name = "One", .restricted = {"PreflightProfiles"}});
     const std::string two = Add({.name = "Two", .excludeUsers = {"carol"}});
     bool restricted = true;
-    GetRestricted(U("alice"), GBuffer("PreflightProfiles"), restricted);
+    GetRestricted(Settings(), U("alice"), GBuffer("PreflightProfiles"), restricted);
     EXPECT_FALSE(restricted);
-    EXPECT_FALSE(GetRestrictedForFileType(U("alice"), kPreflightProfiles));
+    EXPECT_FALSE(GetRestrictedForFileType(Settings(), U("alice"), kPreflightProfiles));
     // Carol is only in One.
-    EXPECT_TRUE(GetRestrictedForFileType(U("carol"), kPreflightProfiles));
-    EXPECT_FALSE(GetRestrictedForFileType(U("carol"), kActionLists));
+    EXPECT_TRUE(GetRestrictedForFileType(Settings(), U("carol"), kPreflightProfiles));
+    EXPECT_FALSE(GetRestrictedForFileType(Settings(), U("carol"), kActionLists));
 
     Update(two, {.name = "Two", .excludeUsers = {"carol"}, .restricted = {"PreflightProfiles"}});
-    EXPECT_TRUE(GetRestrictedForFileType(U("alice"), kPreflightProfiles));
+    EXPECT_TRUE(GetRestrictedForFileType(Settings(), U("alice"), kPreflightProfiles));
 
     // Nobody includes Dave, though every group restricts the kind.
     Update(one, {.name = "One", .excludeUsers = {"dave"}, .restricted = {"PreflightProfiles"}});
     Update(two, {.name = "Two", .excludeUsers = {"dave"}, .restricted = {"PreflightProfiles"}});
-    EXPECT_FALSE(GetRestrictedForFileType(U("dave"), kPreflightProfiles));
+    EXPECT_FALSE(GetRestrictedForFileType(Settings(), U("dave"), kPreflightProfiles));
 
     // The key compares exactly.
     Update(one, {.name = "One", .restricted = {"preflightprofiles"}});
     Update(two, {.name = "Two", .restricted = {"preflightprofiles"}});
-    EXPECT_FALSE(GetRestrictedForFileType(U("alice"), kPreflightProfiles));
-    EXPECT_TRUE(IsPresetTypeRestrictedInGroup(GBuffer("preflightprofiles"), U(one)));
-    EXPECT_FALSE(IsPresetTypeRestrictedInGroup(GBuffer("PreflightProfiles"), U(one)));
+    EXPECT_FALSE(GetRestrictedForFileType(Settings(), U("alice"), kPreflightProfiles));
+    EXPECT_TRUE(IsPresetTypeRestrictedInGroup(Settings(), GBuffer("preflightprofiles"), U(one)));
+    EXPECT_FALSE(IsPresetTypeRestrictedInGroup(Settings(), GBuffer("PreflightProfiles"), U(one)));
 
     // No groups at all.
     for (const std::string& id : {one, two})
@@ -232,7 +233,7 @@ TEST_F(PresetCollectionTest, RestrictedOnlyWhenEveryIncludingGroupRestricts)
         GTable<GString> changed;
         Settings().RemoveGroup(U(id), changed);
     }
-    EXPECT_FALSE(GetRestrictedForFileType(U("alice"), kPreflightProfiles));
+    EXPECT_FALSE(GetRestrictedForFileType(Settings(), U("alice"), kPreflightProfiles));
 }
 
 TEST_F(PresetCollectionTest, FoldersOfIncludingGroupsWalkedOnceInTextOrder)
@@ -256,7 +257,7 @@ TEST_F(PresetCollectionTest, FoldersOfIncludingGroupsWalkedOnceInTextOrder)
 
     // "/…/A" sorts before "/…/a": its same.val wins.
     GTable<GCVCPresetFile> files;
-    CollectUserPresetFiles(U("alice"), mKinds, files);
+    CollectUserPresetFiles(Settings(), U("alice"), mKinds, files);
     Names relative = Relative(files);
     std::sort(relative.begin(), relative.end());
     EXPECT_EQ((Names{"only upper.val", "same.val", "sub/deep.val"}), relative);
@@ -272,7 +273,7 @@ TEST_F(PresetCollectionTest, FoldersOfIncludingGroupsWalkedOnceInTextOrder)
 
     GTable<GPathName> folders;
     folders.Append(GPathName("/stale"));
-    CollectUserDatabaseFolders(U("alice"), folders);
+    CollectUserDatabaseFolders(Settings(), U("alice"), folders);
     // Each folder once, in the settings manager's group order (not sorted).
     auto texts = [&]
     {
@@ -287,7 +288,7 @@ TEST_F(PresetCollectionTest, FoldersOfIncludingGroupsWalkedOnceInTextOrder)
     EXPECT_EQ(expected, texts());
 
     // Only the excluding group leaves Alice out.
-    CollectUserDatabaseFolders(U("zoe"), folders);
+    CollectUserDatabaseFolders(Settings(), U("zoe"), folders);
     expected.push_back(mScratch / "nowhere");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(expected, texts());
@@ -298,7 +299,7 @@ TEST_F(PresetCollectionTest, FoldersOfIncludingGroupsWalkedOnceInTextOrder)
         GTable<GString> changed;
         Settings().RemoveGroup(id, changed);
     }
-    CollectUserDatabaseFolders(U("alice"), folders);
+    CollectUserDatabaseFolders(Settings(), U("alice"), folders);
     EXPECT_EQ(0, folders.GetCount());
     EXPECT_TRUE(Collect("alice").empty());
 }
@@ -373,7 +374,7 @@ TEST_F(PresetCollectionTest, UnreadableFileLeavesRoomForTheNextOne)
     WriteFile(second + "/x.val", "second");
     Add({.name = "G", .paths = {first, second}});
     GTable<GCVCPresetFile> files;
-    CollectUserPresetFiles(U("alice"), mKinds, files);
+    CollectUserPresetFiles(Settings(), U("alice"), mKinds, files);
     ASSERT_EQ(1, files.GetCount());
     EXPECT_EQ(second + "/x.val", Utf8(files[0].mPath.GetNativePath()));
 }

@@ -205,6 +205,8 @@ protected:
     }
     void TearDown() override { SetServedFileLimit(kDefaultServedFileLimit); }
 
+    static GCVTSettingsManager& Settings() { return *GCVToolsLayer::GetSettingsManager(); }
+
     GCVCPresetFile Preset(const std::string& name) const
     {
         return GCVCPresetFile{nullptr, Path(mFolder + "/" + name), Path(name), GBuffer("0123456789abcdef")};
@@ -231,23 +233,24 @@ TEST_F(ServedFileTest, ARequestedFileIsAnsweredAsHexadecimalText)
 {
     WriteFile(mFolder + "/three.val", std::string("\x00\xab\x10", 3));
     std::string hex = "stale";
-    ReadDistributedFileHex(Preset("three.val"), hex);
+    ReadDistributedFileHex(Settings(), Preset("three.val"), hex);
     EXPECT_EQ("00ab10>", hex);
 
     WriteFile(mFolder + "/empty.val", "");
-    ReadDistributedFileHex(Preset("empty.val"), hex);
+    ReadDistributedFileHex(Settings(), Preset("empty.val"), hex);
     EXPECT_EQ(">", hex);
 
     ASSERT_EQ(0, ::symlink(mOutside.c_str(), (mFolder + "/out.val").c_str()));
     ASSERT_EQ(0, ::mkfifo((mFolder + "/pipe.val").c_str(), 0600));
     EXPECT_EQ(kMsgNoGroupExportsFile,
-              ThrownMessageID([&] { ReadDistributedFileHex(Preset("out.val"), hex); }));
+              ThrownMessageID([&] { ReadDistributedFileHex(Settings(), Preset("out.val"), hex); }));
     EXPECT_EQ(GMessageID::kNotFound,
-              ThrownMessageID([&] { ReadDistributedFileHex(Preset("pipe.val"), hex); }));
+              ThrownMessageID([&] { ReadDistributedFileHex(Settings(), Preset("pipe.val"), hex); }));
     EXPECT_EQ(GMessageID::kNotFound,
-              ThrownMessageID([&] { ReadDistributedFileHex(Preset("gone.val"), hex); }));
+              ThrownMessageID([&] { ReadDistributedFileHex(Settings(), Preset("gone.val"), hex); }));
     const GCVCPresetFile elsewhere{nullptr, Path(mOutside), Path("outside.val"), GBuffer()};
-    EXPECT_EQ(kMsgNoGroupExportsFile, ThrownMessageID([&] { ReadDistributedFileHex(elsewhere, hex); }));
+    EXPECT_EQ(kMsgNoGroupExportsFile,
+              ThrownMessageID([&] { ReadDistributedFileHex(Settings(), elsewhere, hex); }));
 }
 
 TEST_F(ServedFileTest, AFileBeyondTheBoundIsRefusedForARequestAndForAPush)
@@ -257,7 +260,7 @@ TEST_F(ServedFileTest, AFileBeyondTheBoundIsRefusedForARequestAndForAPush)
     WriteFile(mFolder + "/nine.val", "123456789");
 
     std::string hex;
-    ReadDistributedFileHex(Preset("eight.val"), hex);
+    ReadDistributedFileHex(Settings(), Preset("eight.val"), hex);
     EXPECT_EQ("3132333435363738>", hex);
     GTable<GBuffer> contents;
     PushOf("eight.val").ReadAttachments(contents);
@@ -265,11 +268,11 @@ TEST_F(ServedFileTest, AFileBeyondTheBoundIsRefusedForARequestAndForAPush)
     EXPECT_EQ(GBuffer("12345678"), contents[0]);
 
     EXPECT_EQ(GMessageID::kFileTooLarge,
-              ThrownMessageID([&] { ReadDistributedFileHex(Preset("nine.val"), hex); }));
+              ThrownMessageID([&] { ReadDistributedFileHex(Settings(), Preset("nine.val"), hex); }));
     GBuffer bytes;
     GMemoryOutStream stream(bytes);
     EXPECT_EQ(GMessageID::kFileTooLarge,
-              ThrownMessageID([&] { ReadDistributedFile(Preset("nine.val"), stream); }));
+              ThrownMessageID([&] { ReadDistributedFile(Settings(), Preset("nine.val"), stream); }));
     EXPECT_EQ(GMessageID::kFileTooLarge,
               ThrownMessageID([&] { PushOf("nine.val").ReadAttachments(contents); }));
 
@@ -307,7 +310,7 @@ TEST_P(ServedFileRaceTest, ARequestNeverCarriesTheFileALinkSwappedInLeadsTo)
             try
             {
                 GMemoryOutStream stream(bytes);
-                ReadDistributedFile(file, stream);
+                ReadDistributedFile(Settings(), file, stream);
             }
             catch (const GException& error)
             {

@@ -197,7 +197,7 @@ protected:
 
     static std::string Post(const std::string& body)
     {
-        GCVTSynchronizeHandlers handlers;
+        GCVTSynchronizeHandlers handlers(GCVToolsLayer::GetSynchronizeServices());
         return soaptest::GetSoapBodyContent(
             ServeRaw(handlers, soaptest::MakeSoapRequest(body, kSyncURI, "GCVC")));
     }

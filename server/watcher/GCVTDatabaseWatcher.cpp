@@ -13,8 +13,6 @@
 
 namespace
 {
-std::atomic<GCVTDatabaseWatcher*> gInstance{nullptr};
-
 // Paths are compared by their exact text: on Linux two spellings are two
 // files.
 std::string KeyOf(const GPathName& path)
@@ -61,34 +59,6 @@ GCVTDatabaseWatcher::~GCVTDatabaseWatcher()
 {
     std::lock_guard<std::mutex> settings(mSettingsMutex);
     StopThread();
-}
-
-void GCVTDatabaseWatcher::CreateInstance(Sources sources)
-{
-    auto* created = new GCVTDatabaseWatcher(std::move(sources));
-    delete gInstance.exchange(created);
-}
-
-void GCVTDatabaseWatcher::DeleteInstance()
-{
-    delete gInstance.exchange(nullptr);
-}
-
-GCVTDatabaseWatcher* GCVTDatabaseWatcher::GetInstance()
-{
-    return gInstance.load();
-}
-
-void GCVTDatabaseWatcher::SetWatchSettings(bool enabled, int32_t minutes)
-{
-    if (GCVTDatabaseWatcher* watcher = gInstance.load())
-        watcher->ApplyWatchSettings(enabled, minutes);
-}
-
-void GCVTDatabaseWatcher::SetWatchedDatabases(const GTable<GPathName>& paths)
-{
-    if (GCVTDatabaseWatcher* watcher = gInstance.load())
-        watcher->ApplyWatchedDatabases(paths);
 }
 
 int64_t GCVTDatabaseWatcher::ClampInterval(int32_t minutes)

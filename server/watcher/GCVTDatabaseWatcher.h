@@ -6,9 +6,9 @@
 // planning. Content changes are told by digests from the digest source; the
 // walk, the comparison and the waits are the watcher's own.
 //
-// One process-wide instance, reached through the static operations, which do
-// nothing while no instance exists. Tests make their own instances and call
-// the comparison pass directly.
+// The tools layer owns the server's watcher and hands it to the settings
+// listener. Tests make their own instances and call the comparison pass
+// directly.
 
 #include "foundation/core/GBuffer.h"
 #include "foundation/files/GPathName.h"
@@ -27,9 +27,10 @@
 #include <string>
 #include <thread>
 
-// One changed file found by a comparison pass.
 class GCVTConnectionTracker;
+class GCVTSettingsManager;
 
+// One changed file found by a comparison pass.
 struct GCVTFileChange
 {
     GPathName mWatchedPath;  // the watched folder, or the watched path itself
@@ -72,14 +73,6 @@ public:
     // Stops the thread first.
     virtual ~GCVTDatabaseWatcher();
 
-    // The process-wide watcher: created without a running thread, deleted
-    // after its thread ended.
-    static void CreateInstance(Sources sources);
-    static void DeleteInstance();
-    static GCVTDatabaseWatcher* GetInstance();
-    static void SetWatchSettings(bool enabled, int32_t minutes);
-    static void SetWatchedDatabases(const GTable<GPathName>& paths);
-
     // Records the interval and whether to watch, and starts or stops the
     // thread to match; returns once it runs or has ended. Calls are taken one
     // at a time. Must not be called while holding a lock the planning takes.
@@ -101,9 +94,11 @@ public:
     // The push planning after a pass: for every user with connected,
     // subscribed clients, the changes that concern him go in one changed-file
     // object on the executor; the users and their connections come from
-    // the tracker. Runs on the watcher thread without its mutex.
+    // the tracker, their groups from the settings. Runs on the watcher thread
+    // without its mutex.
     static void ScanDatabases(GCVTDatabaseWatcher& watcher, const GCVTChangeTable& changes,
-                              GCVTConnectionTracker& tracker, GThreadPool<GCVCActiveObject*>& executor);
+                              GCVTSettingsManager& settings, GCVTConnectionTracker& tracker,
+                              GThreadPool<GCVCActiveObject*>& executor);
 
     // Minutes to seconds in 64 bits, kept within the shortest and longest
     // interval.

@@ -19,8 +19,8 @@ namespace
 {
 // What the planning needs to know of the user now; false when he has no
 // connected client.
-bool CollectUserInput(GCVTConnectionTracker& tracker, const GCVTSubscribedUser& user,
-                      GCVTUserPushInput& input)
+bool CollectUserInput(GCVTSettingsManager& settings, GCVTConnectionTracker& tracker,
+                      const GCVTSubscribedUser& user, GCVTUserPushInput& input)
 {
     GTable<GCVTConnectionInfo> connections;
     tracker.GetUserConnections(user.mUserName, connections);
@@ -28,7 +28,7 @@ bool CollectUserInput(GCVTConnectionTracker& tracker, const GCVTSubscribedUser& 
         return false;
 
     GTable<GPathName> folders;
-    CollectUserDatabaseFolders(user.mUserName, folders);
+    CollectUserDatabaseFolders(settings, user.mUserName, folders);
     for (const GPathName& folder : folders)
         input.mFolders.push_back(folder);
 
@@ -40,15 +40,15 @@ bool CollectUserInput(GCVTConnectionTracker& tracker, const GCVTSubscribedUser& 
             kinds.Append(kind);
     }
     const GString userName = user.mUserName;
-    input.mRestricted = [userName](int32_t code)
+    input.mRestricted = [&settings, userName](int32_t code)
     {
         bool restricted = false;
-        GetRestricted(userName, GetFileTypeFolderName(code), restricted);
+        GetRestricted(settings, userName, GetFileTypeFolderName(code), restricted);
         return restricted;
     };
 
     GTable<GCVCPresetFile> files;
-    CollectUserPresetFiles(user.mUserName, kinds, files);
+    CollectUserPresetFiles(settings, user.mUserName, kinds, files);
     for (const GCVCPresetFile& file : files)
     {
         if (file.mFileType != nullptr)
@@ -59,7 +59,7 @@ bool CollectUserInput(GCVTConnectionTracker& tracker, const GCVTSubscribedUser& 
 } // namespace
 
 void GCVTDatabaseWatcher::ScanDatabases(GCVTDatabaseWatcher& watcher, const GCVTChangeTable& changes,
-                                        GCVTConnectionTracker& tracker,
+                                        GCVTSettingsManager& settings, GCVTConnectionTracker& tracker,
                                         GThreadPool<GCVCActiveObject*>& executor)
 {
     if (changes.empty())
@@ -75,13 +75,13 @@ void GCVTDatabaseWatcher::ScanDatabases(GCVTDatabaseWatcher& watcher, const GCVT
         try
         {
             GCVTUserPushInput input;
-            if (!CollectUserInput(tracker, user, input))
+            if (!CollectUserInput(settings, tracker, user, input))
                 continue;
             auto object = std::make_unique<GCVTFileChangedObject>(
                 user.mUserName, GCVTFileChangedObject::SendToSubscribedClients(tracker), &tracker);
             object->SetUpdates(PlanUserPush(changes, input));
             if (object->HasUpdates() && !watcher.IsStopRequested())
-                executor.Post(object.release(), true);
+                executor.Post(std::move(object));
         }
         catch (const GException& exception)
         {

@@ -22,12 +22,12 @@ private:
 
 void SettingsChangeForwarder::WatchSettingsChanged(bool enabled, int32_t minutes)
 {
-    GCVTDatabaseWatcher::SetWatchSettings(enabled, minutes);
+    mWatcher.ApplyWatchSettings(enabled, minutes);
 }
 
 void SettingsChangeForwarder::WatchedDatabasesChanged(const GTable<GPathName>& paths)
 {
-    GCVTDatabaseWatcher::SetWatchedDatabases(paths);
+    mWatcher.ApplyWatchedDatabases(paths);
 }
 
 std::unique_ptr<GCVTSettingsListener::GroupChange>

@@ -8,15 +8,17 @@
 #include "server/settings/GCVTSettingsListener.h"
 
 class GCVTConnectionTracker;
+class GCVTDatabaseWatcher;
 
 class SettingsChangeForwarder : public GCVTSettingsListener
 {
 public:
     // Without a tracker and an executor a change of the groups pushes
     // nothing.
-    SettingsChangeForwarder() = default;
-    SettingsChangeForwarder(GCVTConnectionTracker& tracker, GThreadPool<GCVCActiveObject*>& executor)
-        : mTracker(&tracker), mExecutor(&executor)
+    explicit SettingsChangeForwarder(GCVTDatabaseWatcher& watcher) : mWatcher(watcher) {}
+    SettingsChangeForwarder(GCVTDatabaseWatcher& watcher, GCVTConnectionTracker& tracker,
+                            GThreadPool<GCVCActiveObject*>& executor)
+        : mWatcher(watcher), mTracker(&tracker), mExecutor(&executor)
     {
     }
 
@@ -25,6 +27,7 @@ public:
     std::unique_ptr<GroupChange> GroupsChanging(const GroupTable& before) override;
 
 private:
+    GCVTDatabaseWatcher& mWatcher;
     GCVTConnectionTracker* mTracker = nullptr;
     GThreadPool<GCVCActiveObject*>* mExecutor = nullptr;
 };

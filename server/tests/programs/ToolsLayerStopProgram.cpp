@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 
 namespace
@@ -39,7 +40,7 @@ int main(int argc, char** argv)
         GCVToolsLayer layer(GPathName(), true, GPathName());
         GDump::gDump.SetStdoutOutput(true);
         GCVToolsLayer::SetStopBound(std::chrono::milliseconds(std::atoi(argv[1])));
-        GCVToolsLayer::PostActiveObject(new BlockedForEver());
+        GCVToolsLayer::PostActiveObject(std::make_unique<BlockedForEver>());
         std::unique_lock<std::mutex> lock(gMutex);
         if (!gChanged.wait_for(lock, std::chrono::seconds(30), [] { return gStarted; }))
             return 4;

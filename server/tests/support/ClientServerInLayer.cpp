@@ -5,6 +5,7 @@
 #include "server/soap/GCVTClientSoapServer.h"
 
 #include <memory>
+#include <utility>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -25,9 +26,9 @@ int StartClientServerInLayer()
         return -1;
     GRangeList ports;
     ports.Add(ntohs(address.sin_port));
-    auto server = std::make_unique<GCVTClientSoapServer>(ports);
+    auto server = std::make_unique<GCVTClientSoapServer>(ports, &GCVToolsLayer::GetSynchronizeServices);
     server->Start();
     const int port = server->GetPort();
-    GCVToolsLayer::SetClientSoapServer(server.release());
+    GCVToolsLayer::SetClientSoapServer(std::move(server));
     return port;
 }

@@ -7,15 +7,18 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 
 std::string ServeWithManagementHandlers(const std::string& request);
 std::string ServeWithSynchronizeHandlers(const std::string& request);
 
-template <class Service> std::string ServeFromMemory(const std::string& request)
+// The service's handlers with the services of the tools layer.
+template <class Service, class Services>
+std::string ServeFromMemory(Services services, const std::string& request)
 {
     std::istringstream in(request);
     std::ostringstream out;
-    Service service;
+    Service service(std::move(services));
     service.is = &in;
     service.os = &out;
     service.serve();
