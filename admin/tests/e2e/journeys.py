@@ -22,8 +22,13 @@ pixels are read from the screen, and every wait is bounded.
   monitor     a registered desktop client's row with the grey icon; "Add to
               Users List" adds its user: the blue icon, the Users tab and
               the server list it
+  groups      a new group with a user, a folder and a preset kind, as the
+              server stores it; its copy shows a vanished folder in red and
+              is removed after the question; a stored kind that no box
+              stands for survives an OK
 """
 import os
+import re
 import shutil
 import signal
 import socket
@@ -683,8 +688,257 @@ def journey_monitor(journey):
     wait_for(lambda: USER_COLOUR in grab_colours(cells[0]), "the known user's icon")
 
 
+EDITOR_TITLE = "Group Management Editor - "
+FOLDER_CHOOSER_TITLE = "Choose a folder to distribute"
+INVALID_PATHS = "(Invalid path to presets)"
+RED = (255, 0, 0)
+
+
+def stored_groups(journey):
+    """The server's groups by name, each the entries of its keys; None while
+    the configuration file is missing or half written."""
+    text = server_configuration(journey)
+    if "#ENDCONFIG" not in text:
+        return None
+    groups = {}
+    entries = None
+    for line in text.splitlines():
+        if line.startswith('"Group:'):
+            entries = {}
+        elif line == "#ENDDICT":
+            if entries is not None:
+                groups[(entries.get("GroupName") or [""])[0]] = entries
+            entries = None
+        elif entries is not None and line.startswith('"'):
+            key, _, value = line[1:].partition('" ')
+            # A list: "#BEGINTABLE\n\"entry\"\n...#ENDTABLE\n", escapes as written.
+            entries[key] = re.findall(r'\\"(.*?)\\"\\n', value)
+    return groups
+
+
+def wait_stored(journey, check, what):
+    seen = []
+
+    def look():
+        groups = stored_groups(journey)
+        seen[:] = [groups]
+        return groups if groups is not None and check(groups) else None
+    try:
+        return wait_for(look, what)
+    except Failure:
+        raise Failure("timed out waiting for %s; the server holds %s" % (what, seen[0] if seen else None))
+
+
+def extents(node):
+    Atspi = atspi()
+    return Atspi.Component.get_extents(node, Atspi.CoordType.SCREEN)
+
+
+def is_enabled(node):
+    Atspi = atspi()
+    return node.get_state_set().contains(Atspi.StateType.ENABLED)
+
+
+def is_selected(node):
+    Atspi = atspi()
+    return node.get_state_set().contains(Atspi.StateType.SELECTED)
+
+
+def icon_buttons(node, tip):
+    """The buttons with this tool tip, top to bottom."""
+    found = [b for b in walk(node) if b.get_role_name() == "push button" and b.get_description() == tip]
+    return sorted(found, key=lambda b: (extents(b).y, extents(b).x))
+
+
+def selected_rows(list_node):
+    try:
+        rows = [r for r in walk(list_node, showing_only=False) if r.get_role_name() == "list item"]
+        return sorted(r.get_name() for r in rows if is_selected(r))
+    except Exception:
+        # The list was rebuilt under the walk.
+        return None
+
+
+def click_at(node, fraction):
+    """A click at this fraction of the node's width: two clicks at one place
+    in a row would make a double click, which edits a path in place."""
+    box = extents(node)
+    x, y = box.x + int(box.width * fraction), box.y + box.height // 2
+    run("xdotool", "mousemove", str(x), str(y))
+    wait_for(lambda: run("xdotool", "getmouselocation").stdout.startswith("x:%d y:%d" % (x, y)), "the pointer")
+    run("xdotool", "click", "1")
+
+
+def gone(accessible, role, name):
+    return lambda: find(accessible, role, name=name) is None
+
+
+def choose_folder(accessible, editor, folder):
+    """Adds a folder through the editor's folder chooser, typed as a path."""
+    click_center(wait_find(editor, "push button", description="Add Folder"))
+    chooser = wait_find(accessible, "dialog", name=FOLDER_CHOOSER_TITLE)
+    field = wait_find(chooser, "text", name="Directory:")
+    click_center(field)
+    window = wait_for(lambda: window_named(FOLDER_CHOOSER_TITLE), "the chooser's window")
+    run("xdotool", "key", "--window", window, "ctrl+a")
+    run("xdotool", "type", "--window", window, folder)
+    wait_for(lambda: text_of(field) == folder, "the typed folder")
+    do_action(wait_find(chooser, "push button", name="Choose"))
+    wait_for(gone(accessible, "dialog", FOLDER_CHOOSER_TITLE), "the chooser to close")
+
+    def added():
+        # The list is rebuilt on an addition: rows are looked up afresh.
+        row = find(editor, "list item", name=folder)
+        return row is not None and is_selected(row)
+    wait_for(added, "the chosen folder listed and selected")
+
+
+def press_ok(accessible, editor, title):
+    do_action(wait_find(editor, "push button", name="OK"))
+    wait_for(gone(accessible, "dialog", title), "the editor to close")
+
+
+def tick(box):
+    click_center(box)
+    wait_for(lambda: is_checked(box), "the ticked box " + box.get_name())
+
+
+def journey_groups(journey):
+    journey.start_server()
+    answer = journey.soap("AddUser", "<inUserName>list</inUserName>")
+    if "<mError/>" not in answer:
+        raise Failure("AddUser answered: " + answer)
+    # A kind the editor offers no box for.
+    answer = journey.soap("AddGroup", "<inGroupInfo><mGroupName>Reports</mGroupName><mIncludeOption>0"
+                          "</mIncludeOption><mRestrictedPresetTypes>PreflightReportTemplates"
+                          "</mRestrictedPresetTypes></inGroupInfo>")
+    if "<mError/>" not in answer:
+        raise Failure("AddGroup answered: " + answer)
+    folder = os.path.join(journey.folder, "presets-sales")
+    extra = os.path.join(journey.folder, "presets-extra")
+    os.makedirs(folder)
+    os.makedirs(extra)
+    app = journey.start_app()
+    accessible, frame = main_window(journey, app)
+    wait_for(lambda: find(frame, "page tab list", name="Groups"), "the Groups tab")
+    group_list = wait_find(frame, "list")
+    wait_find(group_list, "list item", name="Reports", showing_only=False)
+
+    # A new group.
+    click_center(wait_find(frame, "push button", description="Add"))
+    editor = wait_find(accessible, "dialog", name=EDITOR_TITLE)
+    Atspi = atspi()
+
+    def name_field_of():
+        fields = [f for f in walk(editor) if f.get_role_name() == "text" and
+                  f.get_state_set().contains(Atspi.StateType.EDITABLE)]
+        return fields[0] if fields else None
+    name_field = wait_for(name_field_of, "the group name field")
+    click_center(name_field)
+    window = wait_for(lambda: window_named(EDITOR_TITLE), "the editor's window")
+    run("xdotool", "type", "--window", window, "Sales")
+    wait_for(lambda: text_of(name_field) == "Sales", "the typed name")
+    kind = wait_find(editor, "combo box", name="Everybody")
+    before = {w[0] for w in mapped_windows()}
+    click_center(kind)
+    wait_for(lambda: {w[0] for w in mapped_windows()} - before, "the include kinds")
+    click_center(wait_find(editor, "list item", name="These Users and Groups"))
+    wait_for(lambda: kind.get_name() == "These Users and Groups", "the chosen include kind")
+
+    add_users = icon_buttons(editor, "Add Users")[0]
+    wait_for(lambda: is_enabled(add_users), "the include list's Add Users")
+    click_center(add_users)
+    picker = wait_find(accessible, "dialog", name="Select users to include")
+
+    def list_user():
+        for row in walk(picker, showing_only=False):
+            if row.get_role_name() == "list item" and ("(LIST)" in row.get_name() or
+                                                       row.get_name().lower() == "list"):
+                return row
+        return None
+    user = wait_for(list_user, "LIST in the picker")
+    user_name = user.get_name()
+    click_center(user)
+    wait_for(lambda: is_selected(user), "the picked user")
+    do_action(wait_find(picker, "push button", name="OK"))
+    wait_for(gone(accessible, "dialog", "Select users to include"), "the picker to close")
+    wait_find(editor, "list item", name=user_name)
+
+    choose_folder(accessible, editor, folder)
+    tick(wait_find(editor, "check box", name="Action Lists"))
+    press_ok(accessible, editor, EDITOR_TITLE)
+    wait_for(lambda: selected_rows(group_list) == ["Sales"], "Sales selected")
+    wait_stored(journey, lambda g: "Sales" in g and "LIST" in g["Sales"].get("IncludeUsers", []) and
+                folder in g["Sales"].get("PresetPaths", []) and
+                "ActionLists" in g["Sales"].get("PresetTypes", []), "Sales on the server")
+
+    # A copy, with a folder that goes away while its editor is open.
+    click_center(wait_find(frame, "push button", description="Duplicate"))
+    wait_for(lambda: selected_rows(group_list) == ["Sales (2)"], "the copy selected")
+    copy_title = EDITOR_TITLE + "Sales (2)"
+    click_center(wait_find(frame, "push button", description="Edit"))
+    editor = wait_find(accessible, "dialog", name=copy_title)
+    wait_find(editor, "list item", name=folder)
+    choose_folder(accessible, editor, extra)
+    os.rmdir(extra)
+    check = wait_find(editor, "push button", description="Check if paths are valid")
+    click_center(check)
+    wait_find(editor, "label", name=INVALID_PATHS)
+    kept_row = wait_find(editor, "list item", name=folder)
+    extra_row = wait_find(editor, "list item", name=extra)
+    # A selected row draws in highlight colours, the current one on a light
+    # ground: the folder that exists takes both, then gives up the selection.
+    click_at(kept_row, 0.25)
+    wait_for(lambda: is_selected(kept_row) and not is_selected(extra_row), "the kept folder selected")
+    run("xdotool", "keydown", "ctrl")
+    click_at(kept_row, 0.75)
+    run("xdotool", "keyup", "ctrl")
+    wait_for(lambda: not is_selected(kept_row), "no folder selected")
+    run("xdotool", "mousemove", "1590", "1190")
+    wait_for(lambda: RED in grab_colours(extra_row), "the missing folder in red")
+    if RED in grab_colours(kept_row):
+        raise Failure("red in the row of the folder that exists")
+    click_center(extra_row)
+    wait_for(lambda: is_selected(extra_row), "the missing folder selected")
+    remove = [b for b in icon_buttons(editor, "Remove") if extents(b).y == extents(check).y]
+    if len(remove) != 1:
+        raise Failure("the path list's Remove button: %d found" % len(remove))
+    click_center(remove[0])
+    wait_for(gone(editor, "list item", extra), "the missing folder to go")
+    wait_for(gone(editor, "label", INVALID_PATHS), "the invalid paths label to clear")
+    press_ok(accessible, editor, copy_title)
+    wait_stored(journey, lambda g: "Sales (2)" in g and g["Sales (2)"].get("PresetPaths") == [folder],
+                "Sales (2) on the server")
+
+    # Removing the copy while its editor is open asks first.
+    wait_for(lambda: selected_rows(group_list) == ["Sales (2)"], "the copy selected")
+    click_center(wait_find(frame, "push button", description="Edit"))
+    wait_find(accessible, "dialog", name=copy_title)
+    click_center(wait_find(frame, "push button", description="Remove"))
+    question = wait_find(accessible, "alert", name="Attempting to remove groups open for edit")
+    do_action(wait_find(question, "push button", name="Yes"))
+    wait_for(gone(accessible, "dialog", copy_title), "the copy's editor to close")
+    wait_for(lambda: find(group_list, "list item", name="Sales (2)", showing_only=False) is None,
+             "the copy to leave the list")
+    wait_stored(journey, lambda g: "Sales (2)" not in g and "Sales" in g, "the copy to leave the server")
+
+    # A kind without a box survives an OK.
+    click_center(wait_find(group_list, "list item", name="Reports", showing_only=False))
+    wait_for(lambda: selected_rows(group_list) == ["Reports"], "Reports selected")
+    click_center(wait_find(frame, "push button", description="Edit"))
+    reports_title = EDITOR_TITLE + "Reports"
+    editor = wait_find(accessible, "dialog", name=reports_title)
+    boxes = [b for b in walk(editor) if b.get_role_name() == "check box"]
+    if len(boxes) != 11 or any(is_checked(b) for b in boxes):
+        raise Failure("preset boxes: %s" % [(b.get_name(), is_checked(b)) for b in boxes])
+    tick(wait_find(editor, "check box", name="Workspaces"))
+    press_ok(accessible, editor, reports_title)
+    wait_stored(journey, lambda g: sorted(g.get("Reports", {}).get("PresetTypes", [])) ==
+                ["PreflightReportTemplates", "Workspaces"], "Reports' kinds on the server")
+
+
 JOURNEYS = {"monitor": journey_monitor, "adduser": journey_adduser, "start": journey_start, "noserver": journey_noserver, "single": journey_single,
-            "preferences": journey_preferences}
+            "preferences": journey_preferences, "groups": journey_groups}
 
 
 def display_ready():
