@@ -8,10 +8,9 @@
 #include "server/soap/GssRequestBounds.h"
 #include "server/soap/GssSoapServerBase.h"
 
-#include <sys/socket.h>
-
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace GssSoapServing
 {
