@@ -130,6 +130,7 @@ template <class Body> int Mapped(ReturnValue& answer, Body body)
     }
     catch (...)
     {
+        // The failure is the answer: its error fields tell the client.
         MapSynchronizationError(answer);
     }
     return SOAP_OK;
@@ -145,6 +146,7 @@ template <class Body> int MappedBool(BoolReturnValue& answer, const std::string&
     }
     catch (...)
     {
+        // The failure is the answer: a refusal the client reads.
         GString clientLanguage;
         try
         {
