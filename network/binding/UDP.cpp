@@ -130,6 +130,13 @@ int UDP::DoEvents()
     return CallMethod(GNKitUDP::kDoEvents, 0, nullptr, nullptr);
 }
 
+int UDP::Interrupt()
+{
+    // Not through CallMethod: the event failure belongs to the thread in
+    // DoEvents.
+    return GNKitUDPDo(mHandle, GNKitUDP::kInterrupt, 0, nullptr, nullptr, nullptr);
+}
+
 int UDP::Send(const char* data, int length)
 {
     void* params[] = {const_cast<char*>(data)};

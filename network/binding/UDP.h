@@ -30,6 +30,9 @@ public:
     int Config(const char* setting);
     int DoEvents();
     int Send(const char* data, int length);
+    // Safe from any thread: the waiting DoEvents, or else the next one,
+    // returns at once.
+    int Interrupt();
 
     const char* GetLastError() const;
 

@@ -101,6 +101,9 @@ enum Method
     kDeactivate = 4, // closes the socket
     kDoEvents = 5,   // waits up to SelectWaitMillis, then reads waiting datagrams
     kSend = 10,      // one parameter: the bytes with their length (0: an empty datagram)
+    // From any thread: the waiting kDoEvents, or else the next one, returns
+    // at once with kGNKitErrorInterrupted and reads nothing.
+    kInterrupt = 11,
 };
 
 enum Event

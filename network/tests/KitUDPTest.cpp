@@ -10,6 +10,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -123,6 +124,35 @@ TEST_F(KitUDPTest, PropertiesStatesAndErrors)
     EXPECT_EQ(0, udp.Deactivate());
     EXPECT_FALSE(udp.IsActive());
     EXPECT_EQ(0, udp.Deactivate());
+}
+
+// A DoEvents waiting its longest time-out ends on Interrupt from another
+// thread; only the wake makes it report kGNKitErrorInterrupted, so no clock
+// is needed to tell. An interrupt that comes before the wait is kept for it.
+TEST_F(KitUDPTest, InterruptFromAnotherThreadEndsTheWait)
+{
+    LoopbackSocket peer;
+    RecordingUDP udp;
+    const std::string longestWait = "SelectWaitMillis=" + std::to_string(GNKitUDP::kMaxSelectWaitMillis);
+    ASSERT_EQ(0, udp.Config(longestWait.c_str()));
+    ASSERT_EQ(0, udp.Activate());
+    for (int round = 0; round < 5; ++round)
+    {
+        int result = 0;
+        std::thread waiter([&] { result = udp.DoEvents(); });
+        EXPECT_EQ(0, udp.Interrupt());
+        waiter.join();
+        EXPECT_EQ(kGNKitErrorInterrupted, result) << round;
+    }
+    EXPECT_EQ(0, udp.Interrupt());
+    EXPECT_EQ(0, udp.Interrupt());
+    EXPECT_EQ(kGNKitErrorInterrupted, udp.DoEvents());
+    EXPECT_TRUE(udp.mReceived.empty());
+
+    // Each wake is taken back by the call it ended: the next ones read.
+    peer.SendTo(udp.GetLocalPort(), "after");
+    ASSERT_TRUE(ProcessUntil(udp, 1));
+    EXPECT_EQ("after", udp.mReceived[0]);
 }
 
 TEST_F(KitUDPTest, TakenPortFailsWithAddressInUse)

@@ -23,6 +23,11 @@ void GNIPWorksUDPServerImp::DoEvents()
     UDP::DoEvents();
 }
 
+void GNIPWorksUDPServerImp::Interrupt()
+{
+    UDP::Interrupt();
+}
+
 int GNIPWorksUDPServerImp::FireError(int, const char*)
 {
     return 0;

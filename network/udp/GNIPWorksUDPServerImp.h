@@ -16,6 +16,7 @@ public:
     bool Listen(int port) override;
     void Deactivate() override;
     void DoEvents() override;
+    void Interrupt() override;
 
     int FireError(int code, const char* description) override;
     int FireDataIn(const char* datagram, int length, const char* sourceAddress, int sourcePort) override;

@@ -9,4 +9,7 @@ public:
     virtual void Deactivate() = 0;
     // Waits a short, bounded time for datagrams and answers those waiting.
     virtual void DoEvents() = 0;
+    // Safe from any thread: the waiting DoEvents, or else the next one,
+    // returns at once, so that a stop need not wait for the time-out.
+    virtual void Interrupt() = 0;
 };

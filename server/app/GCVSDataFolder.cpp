@@ -1,12 +1,11 @@
 #include "server/app/GCVSDataFolder.h"
 
 #include "foundation/errors/GCustomException.h"
+#include "server/app/platform/PLinuxItemStatus.h"
 
-#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -22,34 +21,33 @@ constexpr int kInitialisationFailed = 42100011;
                                "group or by others.");
 }
 
-std::string ModeText(mode_t mode)
+std::string ModeText(unsigned mode)
 {
     char text[8];
-    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    std::snprintf(text, sizeof text, "%04o", mode);
     return text;
 }
 
 // Whether the item exists; refuses it when it does and is not safe.
 bool CheckItem(const std::string& what, const std::string& native, bool folder)
 {
-    struct stat status = {};
-    if (::lstat(native.c_str(), &status) != 0)
-    {
-        if (errno == ENOENT)
-            return false;
+    using Kind = PLinuxItemStatus::Kind;
+    const PLinuxItemStatus status = PLinuxItemStatus::Read(native);
+    if (status.mKind == Kind::kMissing)
+        return false;
+    if (status.mKind == Kind::kUnknown)
         Refuse(what, native, "it cannot be examined");
-    }
-    if (S_ISLNK(status.st_mode))
+    if (status.mKind == Kind::kLink)
         Refuse(what, native, "it is a symbolic link");
-    if (folder ? !S_ISDIR(status.st_mode) : !S_ISREG(status.st_mode))
+    if (status.mKind != (folder ? Kind::kFolder : Kind::kRegularFile))
         Refuse(what, native, folder ? "it is not a folder" : "it is not a regular file");
-    const uid_t user = ::geteuid();
-    if (status.st_uid != user)
+    const uint32_t user = PLinuxItemStatus::GetProcessUser();
+    if (status.mOwner != user)
         Refuse(what, native,
-               "it belongs to user ID " + std::to_string(status.st_uid) + ", not to the server's user ID " +
+               "it belongs to user ID " + std::to_string(status.mOwner) + ", not to the server's user ID " +
                    std::to_string(user));
-    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        Refuse(what, native, "its group or others may write to it (mode " + ModeText(status.st_mode) + ")");
+    if (status.mWritableByGroupOrOthers)
+        Refuse(what, native, "its group or others may write to it (mode " + ModeText(status.mMode) + ")");
     return true;
 }
 } // namespace

@@ -12,9 +12,9 @@
 #include "server/clients/GCVCCallRegistry.h"
 #include "server/clients/GCVTConnectionInfo.h"
 #include "server/net/PeerLogText.h"
+#include "server/net/platform/PLinuxPeerSendFlags.h"
 
 #include <stdsoap2.h>
-#include <sys/socket.h>
 
 #include <string>
 #include <string_view>
@@ -39,7 +39,7 @@ public:
         this->send_timeout = timeOuts.mSend;
         this->connect_timeout = timeOuts.mConnect;
         // A client that goes away mid-push must not end the server.
-        this->socket_flags = MSG_NOSIGNAL;
+        this->socket_flags = PLinuxPeerSendFlags();
         GCVCCallRegistry::Attach(this);
     }
 

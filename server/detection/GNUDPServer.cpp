@@ -50,6 +50,8 @@ bool GNUDPServer::Listen(int port)
 void GNUDPServer::Stop()
 {
     mStop.store(true);
+    // Set first, so that the loop, woken or not yet waiting, sees the stop.
+    mImp->Interrupt();
     {
         std::unique_lock<std::mutex> lock(mLoopLock);
         mLoopEnded.wait(lock, [this] { return !mRunning.load(std::memory_order_acquire); });
@@ -59,7 +61,8 @@ void GNUDPServer::Stop()
 
 void GNUDPServer::Run()
 {
-    // Each turn waits in the component for datagrams, at most a short while.
+    // Each turn waits in the component for datagrams, at most a short
+    // while; Stop interrupts the wait.
     while (!mStop.load())
     {
         try

@@ -52,6 +52,7 @@ template <class Answer, class Body> int Mapped(Answer& answer, Body body)
     }
     catch (...)
     {
+        // The failure is the answer: its error fields tell the client.
         MapManagementError(answer);
     }
     return SOAP_OK;

@@ -122,6 +122,7 @@ template <class Body> int Mapped(ReturnValue& answer, Body body)
     }
     catch (...)
     {
+        // The failure is the answer: its error fields tell the client.
         MapSynchronizationError(answer);
     }
     return SOAP_OK;
@@ -137,6 +138,7 @@ template <class Body> int MappedBool(BoolReturnValue& answer, const std::string&
     }
     catch (...)
     {
+        // The failure is the answer: a refusal the client reads.
         GString clientLanguage;
         try
         {

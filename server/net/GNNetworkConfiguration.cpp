@@ -1,7 +1,7 @@
 #include "server/net/GNNetworkConfiguration.h"
 
 #include "foundation/text/GUTF8Encoding.h"
-#include "server/net/PNLinuxNetworkConfigBSDImp.h"
+#include "server/net/platform/PNLinuxNetworkConfigBSDImp.h"
 
 #include <cstdio>
 #include <string>

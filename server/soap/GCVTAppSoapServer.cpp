@@ -3,7 +3,7 @@
 #include "server/soap/SoapServerFactory.h"
 
 #include "foundation/system/GDumpStream.h"
-#include "server/net/PeerCredentials.h"
+#include "server/net/platform/PLinuxPeerCredentials.h"
 
 #include <utility>
 
@@ -35,7 +35,7 @@ std::string GCVTAppSoapServer::GetAdminGroup()
 
 bool GCVTAppSoapServer::AdmitCaller(const GssPeerOwner& owner, const char*& outDenial)
 {
-    if (owner.mKnown && PeerCredentials::IsAdministrator(owner.mUid, GetAdminGroup()))
+    if (owner.mKnown && PLinuxPeerCredentials::IsAdministrator(owner.mUid, GetAdminGroup()))
         return true;
     if (owner.mKnown)
         GDump::gDump << "QCManagerService: access denied to user ID " << owner.mUid << std::endl;

@@ -9,11 +9,10 @@
 #include "server/soap/GssRequestBounds.h"
 #include "server/soap/GssSoapServerBase.h"
 
-#include <sys/socket.h>
-
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace GssSoapServing

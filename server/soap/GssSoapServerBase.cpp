@@ -4,10 +4,10 @@
 #include "foundation/text/GUTF8Encoding.h"
 #include "foundation/system/GDumpStream.h"
 #include "server/core/GThreadPoolSupport.h"
-#include "server/net/PeerCredentials.h"
+#include "server/soap/platform/PLinuxWaitList.h"
+#include "server/net/platform/PLinuxPeerCredentials.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -220,8 +220,8 @@ void GssSoapServerBase::AcceptThread()
     // The reader that follows.
     auto readFrom = [&](std::list<Reader>::iterator at)
     {
-        const ssize_t got = PLinuxReceiveSome(at->mSocket.Get(), chunk.data(), chunk.size());
-        if (got < 0 && errno == EAGAIN)
+        const long got = PLinuxReceiveSome(at->mSocket.Get(), chunk.data(), chunk.size());
+        if (got == kPLinuxNothingYet)
             return std::next(at);
         if (got <= 0)
             return closeReader(at);
@@ -265,20 +265,20 @@ void GssSoapServerBase::AcceptThread()
                     ++at;
             }
 
-            std::vector<pollfd> waits;
+            PLinuxWaitList waits;
             const bool accepting = now >= acceptPausedUntil;
-            waits.push_back(pollfd{accepting ? mListenSocket.Get() : -1, POLLIN, 0});
-            waits.push_back(pollfd{mWake.Get(), POLLIN, 0});
+            const size_t listenerWait = waits.AddReadable(accepting ? mListenSocket.Get() : -1);
+            waits.AddReadable(mWake.Get());
             Clock::time_point wake = now + kAcceptWait;
             for (const Reader& reader : readers)
             {
-                waits.push_back(pollfd{reader.mSocket.Get(), POLLIN, 0});
+                waits.AddReadable(reader.mSocket.Get());
                 wake = std::min({wake, reader.mLastByte + mIdleTimeout, reader.mStart + mRequestTimeout});
             }
             if (!accepting)
                 wake = std::min(wake, acceptPausedUntil);
             const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(wake - now);
-            if (PLinuxWaitForAny(waits, std::max(wait, std::chrono::milliseconds(1))) < 0)
+            if (waits.Wait(std::max(wait, std::chrono::milliseconds(1))) < 0)
             {
                 acceptPausedUntil = Clock::now() + kAcceptErrorPause;
                 continue;
@@ -290,9 +290,9 @@ void GssSoapServerBase::AcceptThread()
             // readers in list order.
             size_t index = 2;
             for (auto at = readers.begin(); at != readers.end(); ++index)
-                at = waits[index].revents == 0 ? std::next(at) : readFrom(at);
+                at = waits.HasReported(index) ? readFrom(at) : std::next(at);
 
-            if (accepting && (waits[0].revents & POLLIN) != 0)
+            if (accepting && waits.IsReadable(listenerWait))
             {
                 for (;;)
                 {
@@ -317,7 +317,7 @@ void GssSoapServerBase::AcceptThread()
                     // it has closed, its socket reports user 0.
                     GssPeerOwner owner;
                     if (ChecksCallers())
-                        owner.mKnown = PeerCredentials::FindPeerUid(socket.Get(), owner.mUid);
+                        owner.mKnown = PLinuxPeerCredentials::FindPeerUid(socket.Get(), owner.mUid);
                     readers.emplace_back(std::move(socket), mMaxRequestBytes, owner);
                     // The request often came with the connection: no wait for it.
                     readFrom(std::prev(readers.end()));

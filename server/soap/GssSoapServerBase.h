@@ -23,9 +23,9 @@
 #include "server/soap/GEvent.h"
 #include "server/soap/GssRequestReader.h"
 #include "server/soap/GssgsoapException.h"
+#include "server/net/platform/PLinuxPeerCredentials.h"
 #include "server/soap/platform/PLinuxSoapSockets.h"
-
-#include <sys/types.h>
+#include "server/soap/platform/PLinuxWakeEvent.h"
 
 #include <atomic>
 #include <chrono>

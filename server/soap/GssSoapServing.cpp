@@ -2,9 +2,8 @@
 
 #include "envH.h"
 
+#include "server/net/platform/PLinuxPeerSendFlags.h"
 #include "server/soap/platform/PLinuxSoapSockets.h"
-
-#include <sys/socket.h>
 
 #include <cstdio>
 #include <sstream>
@@ -50,7 +49,7 @@ void Prepare(struct soap* context, MemoryInput& input, int socket, const GssSoap
     context->user = &input;
     context->frecv = ReadFromMemory;
     context->socket = socket;
-    context->socket_flags = MSG_NOSIGNAL;
+    context->socket_flags = PLinuxPeerSendFlags();
     const long long milliseconds = server.GetSendTimeout().count();
     // Negative values are microseconds to the runtime.
     context->send_timeout =

@@ -5,7 +5,7 @@
 
 #include "foundation/core/GBasicFramework.h"
 #include "protocol/testsupport/LoopbackHttp.h"
-#include "server/net/PeerCredentials.h"
+#include "server/net/platform/PLinuxPeerCredentials.h"
 #include "server/soap/GCVTAppSoapServer.h"
 
 #include "foundation/tests/support/DumpTestSupport.h"
@@ -126,9 +126,9 @@ TEST_F(CallerCheckTest, OnlyAPeerThatHoldsItsConnectionHasAnOwner)
 
         uid_t byDiagnostics = 0;
         uid_t byTable = 0;
-        EXPECT_EQ(row.mKnown, PeerCredentials::FindPeerUidByDiagnostics(accepted, byDiagnostics))
+        EXPECT_EQ(row.mKnown, PLinuxPeerCredentials::FindPeerUidByDiagnostics(accepted, byDiagnostics))
             << row.mName;
-        EXPECT_EQ(row.mKnown, PeerCredentials::FindPeerUidByProcTable(accepted, byTable)) << row.mName;
+        EXPECT_EQ(row.mKnown, PLinuxPeerCredentials::FindPeerUidByProcTable(accepted, byTable)) << row.mName;
         if (row.mKnown)
         {
             EXPECT_EQ(kNobody, byDiagnostics);

@@ -2,7 +2,7 @@
 // as another user connect over loopback.
 
 #include "foundation/core/GBasicFramework.h"
-#include "server/net/PeerCredentials.h"
+#include "server/net/platform/PLinuxPeerCredentials.h"
 #include "server/soap/GCVTAppSoapServer.h"
 
 #include "foundation/tests/support/DumpTestSupport.h"
@@ -193,13 +193,13 @@ TEST_F(GCVTAppSoapServerTest, PeerUidIsTheConnectingChilds)
     ASSERT_GE(accepted, 0);
     uid_t byDiagnostics = 0;
     uid_t byTable = 0;
-    EXPECT_TRUE(PeerCredentials::FindPeerUidByDiagnostics(accepted, byDiagnostics));
-    EXPECT_TRUE(PeerCredentials::FindPeerUidByProcTable(accepted, byTable));
+    EXPECT_TRUE(PLinuxPeerCredentials::FindPeerUidByDiagnostics(accepted, byDiagnostics));
+    EXPECT_TRUE(PLinuxPeerCredentials::FindPeerUidByProcTable(accepted, byTable));
     EXPECT_EQ(kNobody, byDiagnostics);
     EXPECT_EQ(kNobody, byTable);
-    EXPECT_FALSE(PeerCredentials::IsAdministrator(kNobody, "sudo"));
-    EXPECT_TRUE(PeerCredentials::IsAdministrator(kNobody, "nogroup"));
-    EXPECT_TRUE(PeerCredentials::IsAdministrator(0, "no-such-group-here"));
+    EXPECT_FALSE(PLinuxPeerCredentials::IsAdministrator(kNobody, "sudo"));
+    EXPECT_TRUE(PLinuxPeerCredentials::IsAdministrator(kNobody, "nogroup"));
+    EXPECT_TRUE(PLinuxPeerCredentials::IsAdministrator(0, "no-such-group-here"));
     close(release[1]);
     close(accepted);
     close(listener);

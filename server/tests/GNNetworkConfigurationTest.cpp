@@ -2,7 +2,7 @@
 // machine's own loopback interface.
 
 #include "server/net/GNNetworkConfiguration.h"
-#include "server/net/PNLinuxNetworkConfigBSDImp.h"
+#include "server/net/platform/PNLinuxNetworkConfigBSDImp.h"
 
 #include "foundation/core/GBasicFramework.h"
 #include "foundation/text/GUTF8Encoding.h"

@@ -34,7 +34,8 @@ const char* GetLastError(void* handle) noexcept;
 
 // Do of a component whose method interruptMethod comes from another thread
 // while an operation runs: it goes straight to the component's Interrupt,
-// which only raises an atomic flag, and leaves the last error alone.
+// which only raises an atomic flag or signals an event, and leaves the last
+// error alone.
 template <class Component>
 int DoOrInterrupt(void* handle, int method, int interruptMethod, int paramCount, void* params[],
                   int lengths[], int64_t* outValue64) noexcept

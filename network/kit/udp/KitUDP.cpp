@@ -12,6 +12,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <strings.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -40,7 +41,10 @@ bool ReadPort(const void* value, int& out)
 
 } // namespace
 
-KitUDP::KitUDP(GNKitEventSink sink, void* object) : KitComponent(sink, object) {}
+KitUDP::KitUDP(GNKitEventSink sink, void* object)
+    : KitComponent(sink, object), mWake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+}
 
 KitUDP::~KitUDP()
 {
@@ -110,6 +114,9 @@ int KitUDP::Do(int method, int paramCount, void* params[], int lengths[], int64_
         return kGNKitOK;
     case GNKitUDP::kDoEvents:
         return DoEvents();
+    case GNKitUDP::kInterrupt:
+        Interrupt();
+        return kGNKitOK;
     case GNKitUDP::kConfig:
         if (paramCount < 1 || params == nullptr || params[0] == nullptr)
             return Fail(kGNKitErrorInvalidArgument);
@@ -122,6 +129,15 @@ int KitUDP::Do(int method, int paramCount, void* params[], int lengths[], int64_
     default:
         return Fail(kGNKitErrorInvalidArgument);
     }
+}
+
+void KitUDP::Interrupt()
+{
+    if (mWake.Get() < 0)
+        return;
+    const uint64_t one = 1;
+    // A full counter (never in practice) already wakes the waiter.
+    (void)RetryOnInterrupt([&] { return write(mWake.Get(), &one, sizeof one); });
 }
 
 int KitUDP::Activate()
@@ -189,10 +205,17 @@ int KitUDP::DoEvents()
 {
     if (!mActive.load(std::memory_order_relaxed))
         return Fail(GNKitUDP::kErrorNotActive);
-    pollfd waitFor{mSocket, POLLIN, 0};
-    // An interrupted wait simply ends this call early; the caller calls again.
-    if (poll(&waitFor, 1, mSelectWaitMillis) <= 0)
+    pollfd waitFor[] = {{mSocket, POLLIN, 0}, {mWake.Get(), POLLIN, 0}};
+    // A signal simply ends this call early; the caller calls again.
+    if (poll(waitFor, 2, mSelectWaitMillis) <= 0)
         return kGNKitOK;
+    if (waitFor[1].revents != 0)
+    {
+        // Taken back, so that the next call waits again.
+        uint64_t count = 0;
+        (void)RetryOnInterrupt([&] { return read(mWake.Get(), &count, sizeof count); });
+        return Fail(kGNKitErrorInterrupted);
+    }
     if (mDatagram.empty())
         mDatagram.resize(kDatagramBufferSize);
     for (int count = 0; count < GNKitUDP::kMaxDatagramsPerCall && mActive.load(std::memory_order_relaxed);

@@ -3,4 +3,5 @@
 #include "network/kit/common/KitEntryPoints.h"
 #include "network/kit/udp/KitUDP.h"
 
-GNKIT_DEFINE_ENTRY_POINTS(UDP, gnkit::KitUDP)
+// Interrupt comes from the thread that stops the one in DoEvents.
+GNKIT_DEFINE_INTERRUPTIBLE_ENTRY_POINTS(UDP, gnkit::KitUDP, gnkit::KitUDP, GNKitUDP::kInterrupt)

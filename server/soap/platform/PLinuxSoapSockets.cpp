@@ -5,7 +5,6 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -52,9 +51,12 @@ PUNIXFileDescriptor PLinuxAcceptPeer(int listener, int& outError)
     return peer;
 }
 
-ssize_t PLinuxReceiveSome(int socket, char* data, size_t size)
+long PLinuxReceiveSome(int socket, char* data, size_t size)
 {
-    return PUNIXRetry(::recv, socket, data, size, MSG_DONTWAIT);
+    const ssize_t got = PUNIXRetry(::recv, socket, data, size, MSG_DONTWAIT);
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        return kPLinuxNothingYet;
+    return static_cast<long>(got);
 }
 
 bool PLinuxFindPeerAddress(int socket, PLinuxPeerAddress& out)
@@ -101,25 +103,4 @@ void PLinuxCloseAnswered(int socket)
 {
     PUNIXFileDescriptor owned(socket);
     (void)::shutdown(owned.Get(), SHUT_WR);
-}
-
-int PLinuxWaitForAny(std::vector<pollfd>& waits, std::chrono::milliseconds bound)
-{
-    return PUNIXRetry(::poll, waits.data(), waits.size(), static_cast<int>(bound.count()));
-}
-
-PLinuxWakeEvent::PLinuxWakeEvent() : mEvent(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
-
-void PLinuxWakeEvent::Signal()
-{
-    const uint64_t one = 1;
-    // A full counter (never in practice) already wakes the waiter.
-    (void)PUNIXRetry(::write, mEvent.Get(), &one, sizeof one);
-}
-
-void PLinuxWakeEvent::Clear()
-{
-    uint64_t count = 0;
-    // Non-blocking: nothing to take back reads EAGAIN, which is fine.
-    (void)PUNIXRetry(::read, mEvent.Get(), &count, sizeof count);
 }

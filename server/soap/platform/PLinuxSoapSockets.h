@@ -1,17 +1,13 @@
 #pragma once
 
 // The system calls of the SOAP servers: listening, accepting, reading and
-// answering on TCP sockets, and waking the accept thread.
+// answering on TCP sockets.
 
 #include "foundation/platform/unix/PUNIXFileDescriptor.h"
-
-#include <poll.h>
-#include <sys/types.h>
 
 #include <chrono>
 #include <cstddef>
 #include <string>
-#include <vector>
 
 // A non-blocking IPv4 socket listening on the port of host (any address
 // when empty); not valid when the host is no address or the port is taken.
@@ -23,8 +19,9 @@ PUNIXFileDescriptor PLinuxOpenListener(const std::string& host, int port, int ba
 PUNIXFileDescriptor PLinuxAcceptPeer(int listener, int& outError);
 
 // What the peer has sent so far, without waiting: the byte count, 0 when it
-// closed, -1 with errno EAGAIN when nothing came yet, -1 on failure.
-ssize_t PLinuxReceiveSome(int socket, char* data, size_t size);
+// closed, kPLinuxNothingYet when nothing came yet, -1 on failure.
+constexpr long kPLinuxNothingYet = -2;
+long PLinuxReceiveSome(int socket, char* data, size_t size);
 
 struct PLinuxPeerAddress
 {
@@ -48,24 +45,3 @@ void PLinuxMakeBlocking(int socket, std::chrono::milliseconds sendBound,
 
 // Ends the sending side so the peer sees the whole answer, then closes.
 void PLinuxCloseAnswered(int socket);
-
-// Waits until one of the descriptors is ready or the time is up; a signal
-// does not end the wait early. The count ready, or -1 on failure.
-int PLinuxWaitForAny(std::vector<pollfd>& waits, std::chrono::milliseconds bound);
-
-// Wakes a thread that waits on Get() at once, instead of at its time-out.
-class PLinuxWakeEvent
-{
-public:
-    PLinuxWakeEvent();
-
-    // -1 when the event could not be made: waiters then wake at their
-    // time-out only.
-    int Get() const { return mEvent.Get(); }
-    void Signal();
-    // Takes a signal back, so that the next wait waits again.
-    void Clear();
-
-private:
-    PUNIXFileDescriptor mEvent;
-};

@@ -6,7 +6,7 @@
 #include <string>
 #include <sys/types.h>
 
-namespace PeerCredentials
+namespace PLinuxPeerCredentials
 {
 // The user ID owning the peer's socket of the connected TCP socket. Only
 // the peer's established socket that a process still holds (it has an
@@ -23,4 +23,4 @@ bool FindPeerUidByProcTable(int socket, uid_t& outUid);
 // the named group (as primary or supplementary group). An unknown group
 // admits only the first two.
 bool IsAdministrator(uid_t uid, const std::string& groupName);
-} // namespace PeerCredentials
+} // namespace PLinuxPeerCredentials

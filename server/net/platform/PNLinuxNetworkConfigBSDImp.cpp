@@ -1,4 +1,4 @@
-#include "server/net/PNLinuxNetworkConfigBSDImp.h"
+#include "server/net/platform/PNLinuxNetworkConfigBSDImp.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>

@@ -1,4 +1,4 @@
-#include "server/net/PeerCredentials.h"
+#include "server/net/platform/PLinuxPeerCredentials.h"
 
 #include "foundation/platform/unix/PUNIXFileDescriptor.h"
 #include "foundation/platform/unix/PUNIXRetry.h"
@@ -151,7 +151,7 @@ Lookup LookUpByDiagnostics(int socket, uid_t& outUid)
 }
 } // namespace
 
-namespace PeerCredentials
+namespace PLinuxPeerCredentials
 {
 bool FindPeerUidByDiagnostics(int socket, uid_t& outUid)
 {
@@ -262,4 +262,4 @@ bool IsAdministrator(uid_t uid, const std::string& groupName)
             return true;
     return false;
 }
-} // namespace PeerCredentials
+} // namespace PLinuxPeerCredentials
