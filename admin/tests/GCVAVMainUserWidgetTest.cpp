@@ -132,6 +132,25 @@ TEST_F(GCVAVMainUserWidgetTest, ListFollowsTheLocaleAndSelectsTheFirstRow)
     EXPECT_EQ("Remove", widget.GetRemoveButton()->toolTip().toStdString());
 }
 
+TEST_F(GCVAVMainUserWidgetTest, RowsHoldTheirTextAndUser)
+{
+    mServer.GetScript().mUsers.mUsers = {User("BOB", "Bob"), User("ANN", "Ann")};
+    GCVAVMainUserWidget widget;
+    const QStandardItemModel& model = *widget.GetModel();
+    ASSERT_EQ(2, model.rowCount());
+    const QModelIndex index = model.index(1, 0);
+    EXPECT_EQ("Bob (BOB)", index.data(Qt::EditRole).toString().toStdString());
+    const GCVASUser user = index.data(GCVAVMainUserWidget::kUserRole).value<GCVASUser>();
+    EXPECT_EQ(GCVASUser(GString("BOB"), GString("Bob")), user);
+    EXPECT_FALSE(model.flags(index) & Qt::ItemIsEditable);
+    EXPECT_TRUE(model.flags(index) & Qt::ItemIsSelectable);
+
+    // A text set later is the one shown.
+    model.item(1)->setText("Robert");
+    EXPECT_EQ("Robert", index.data().toString().toStdString());
+    EXPECT_EQ("Robert", model.item(1)->text().toStdString());
+}
+
 TEST_F(GCVAVMainUserWidgetTest, ListFollowsTheDefaultLocaleLikeLocaleAwareCompare)
 {
     // The application sets a default locale of its own; Swedish sorts Ö

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace
@@ -37,14 +38,18 @@ GCVATUserTool* Users()
 }
 
 // A row of the list: its user's text, not editable, and the user under the
-// user role. The user stays in the tab's table, which outlives the rows.
+// user role. The item holds its text itself rather than in a role entry of
+// its own, which saves allocations on lists of thousands of users. The user
+// stays in the tab's table, which outlives the rows.
 class UserItem : public QStandardItem
 {
 public:
-    UserItem(const QString& text, const GCVASUser* user) : QStandardItem(text), mUser(user) {}
+    UserItem(QString text, const GCVASUser* user) : mText(std::move(text)), mUser(user) {}
 
     QVariant data(int role) const override
     {
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return mText;
         if (role == GCVAVMainUserWidget::kUserRole)
             return QVariant::fromValue(*mUser);
         if (role == kFlagsRole)
@@ -52,12 +57,23 @@ public:
                                     Qt::ItemIsDropEnabled);
         return QStandardItem::data(role);
     }
-    QStandardItem* clone() const override { return new UserItem(text(), mUser); }
+    void setData(const QVariant& value, int role) override
+    {
+        if (role != Qt::DisplayRole && role != Qt::EditRole)
+        {
+            QStandardItem::setData(value, role);
+            return;
+        }
+        mText = value.toString();
+        emitDataChanged();
+    }
+    QStandardItem* clone() const override { return new UserItem(mText, mUser); }
 
 private:
     // Where QStandardItem keeps its flags.
     static constexpr int kFlagsRole = Qt::UserRole - 1;
 
+    QString mText;
     const GCVASUser* mUser;
 };
 } // namespace
@@ -140,13 +156,13 @@ void GCVAVMainUserWidget::Reload(const GTable<GCVASUser>& select)
     // The rows point into the table: empty the model before replacing it.
     mModel->clear();
     mUsers = Users()->GetUsers();
-    const GCVAVUserRows rows(mUsers, select);
+    GCVAVUserRows rows(mUsers, select);
     const std::vector<int>& order = rows.GetOrder();
 
     QList<QStandardItem*> items;
     items.reserve(static_cast<qsizetype>(order.size()));
     for (const int user : order)
-        items.append(new UserItem(rows.GetText(user), &mUsers[user]));
+        items.append(new UserItem(rows.TakeText(user), &mUsers[user]));
     if (!items.isEmpty())
         mModel->invisibleRootItem()->appendRows(items);
     // One range per run of neighbouring chosen rows; the first row when no

@@ -12,6 +12,7 @@
 
 #include <QString>
 
+#include <utility>
 #include <vector>
 
 class GCVAVUserRows
@@ -24,6 +25,7 @@ public:
     // What GStringToQString makes of GCVASUser::GetDisplayText, by index in
     // the user table.
     const QString& GetText(int user) const { return mTexts[static_cast<size_t>(user)]; }
+    QString TakeText(int user) { return std::move(mTexts[static_cast<size_t>(user)]); }
     bool IsChosen(int user) const { return mChosen[static_cast<size_t>(user)] != 0; }
     // Indexes in the user table, in ascending order of the texts.
     const std::vector<int>& GetOrder() const { return mOrder; }
