@@ -23,7 +23,7 @@ public:
     GCVAVUserRows(const GTable<GCVASUser>& users, const GTable<GCVASUser>& select);
 
     // What GStringToQString makes of GCVASUser::GetDisplayText, by index in
-    // the user table.
+    // the user table; TakeText hands it over to the row that keeps it.
     const QString& GetText(int user) const { return mTexts[static_cast<size_t>(user)]; }
     QString TakeText(int user) { return std::move(mTexts[static_cast<size_t>(user)]); }
     bool IsChosen(int user) const { return mChosen[static_cast<size_t>(user)] != 0; }
