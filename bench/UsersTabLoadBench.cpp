@@ -69,10 +69,30 @@ UsersSetup& Setup()
     return *setup;
 }
 
+// Whether the tab shows the reference's texts in its order, all selected.
+bool ShowsAllSelected(const GCVAVMainUserWidget& widget, const QStringList& texts)
+{
+    const QStandardItemModel& model = *widget.GetModel();
+    if (model.rowCount() != texts.size())
+        return false;
+    for (int row = 0; row < model.rowCount(); ++row)
+    {
+        if (model.item(row)->text() != texts[row])
+            return false;
+    }
+    return widget.GetList()->selectionModel()->selectedRows().size() == texts.size();
+}
+
 void UsersTabLoadOurs(benchmark::State& state)
 {
     UsersSetup& setup = Setup();
     GCVAVMainUserWidget widget;
+    widget.Reload(setup.mUsers);
+    if (!ShowsAllSelected(widget, setup.mTexts))
+    {
+        state.SkipWithError("the tab does not show the reference's rows, all selected");
+        return;
+    }
     for (auto _ : state)
     {
         widget.Reload(setup.mUsers);

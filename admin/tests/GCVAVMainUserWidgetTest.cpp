@@ -10,6 +10,7 @@
 #include <QDialogButtonBox>
 #include <QItemSelectionModel>
 #include <QListView>
+#include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -129,6 +130,54 @@ TEST_F(GCVAVMainUserWidgetTest, ListFollowsTheLocaleAndSelectsTheFirstRow)
     EXPECT_TRUE(widget.GetRemoveButton()->isEnabled());
     EXPECT_EQ("Add", widget.GetAddButton()->toolTip().toStdString());
     EXPECT_EQ("Remove", widget.GetRemoveButton()->toolTip().toStdString());
+}
+
+TEST_F(GCVAVMainUserWidgetTest, RowsHoldTheirTextAndUser)
+{
+    mServer.GetScript().mUsers.mUsers = {User("BOB", "Bob"), User("ANN", "Ann")};
+    GCVAVMainUserWidget widget;
+    const QStandardItemModel& model = *widget.GetModel();
+    ASSERT_EQ(2, model.rowCount());
+    const QModelIndex index = model.index(1, 0);
+    EXPECT_EQ("Bob (BOB)", index.data(Qt::EditRole).toString().toStdString());
+    const GCVASUser user = index.data(GCVAVMainUserWidget::kUserRole).value<GCVASUser>();
+    EXPECT_EQ(GCVASUser(GString("BOB"), GString("Bob")), user);
+    EXPECT_FALSE(model.flags(index) & Qt::ItemIsEditable);
+    EXPECT_TRUE(model.flags(index) & Qt::ItemIsSelectable);
+
+    // A text set later is the one shown.
+    model.item(1)->setText("Robert");
+    EXPECT_EQ("Robert", index.data().toString().toStdString());
+    EXPECT_EQ("Robert", model.item(1)->text().toStdString());
+}
+
+TEST_F(GCVAVMainUserWidgetTest, ListFollowsTheDefaultLocaleLikeLocaleAwareCompare)
+{
+    // The application sets a default locale of its own; Swedish sorts Ö
+    // after Z where the system's French sorts it with O.
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::Swedish, QLocale::Sweden));
+    mServer.GetScript().mUsers.mUsers = {User("ZOE", "Zoé"), User("ORJAN", "Örjan"), User("OLLE", "Olle")};
+    GCVAVMainUserWidget widget;
+    QLocale::setDefault(previous);
+    EXPECT_EQ((std::vector<std::string>{"Olle (OLLE)", "Zoé (ZOE)", "Örjan (ORJAN)"}),
+              Rows(*widget.GetModel()));
+}
+
+TEST_F(GCVAVMainUserWidgetTest, ReloadSelectsTheGivenUsers)
+{
+    mServer.GetScript().mUsers.mUsers = {User("E", "e"), User("B", "b"), User("D", "d"), User("A", "a"),
+                                         User("C", "c")};
+    GCVAVMainUserWidget widget;
+    GTable<GCVASUser> select;
+    for (const char* name : {"b", "c", "e", "f"})
+    {
+        const std::string logon = QString(name).toUpper().toStdString();
+        select.Append(GCVASUser(GString(logon.c_str()), GString::FromUTF8(name)));
+    }
+    widget.Reload(select);
+    EXPECT_EQ((std::vector<std::string>{"b (B)", "c (C)", "e (E)"}), Selected(widget));
+    EXPECT_TRUE(widget.GetRemoveButton()->isEnabled());
 }
 
 TEST_F(GCVAVMainUserWidgetTest, EmptyListOffersOnlyAdding)

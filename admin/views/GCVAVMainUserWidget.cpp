@@ -1,12 +1,11 @@
 #include "GCVAVMainUserWidget.h"
 
 #include "GCVAVAddUserDialog.h"
+#include "GCVAVUserRows.h"
 
 #include "admin/records/AdminMetaTypes.h"
 #include "admin/tools/GCVATMainTool.h"
 #include "admin/tools/GCVATUserTool.h"
-
-#include "qtui/text/QtTextConversions.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -17,16 +16,13 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
-#include <QCollator>
-#include <QLocale>
 #include <QSpacerItem>
 #include <QStandardItemModel>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <memory>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace
@@ -42,14 +38,18 @@ GCVATUserTool* Users()
 }
 
 // A row of the list: its user's text, not editable, and the user under the
-// user role. The user stays in the tab's table, which outlives the rows.
+// user role. The item holds its text itself rather than in a role entry of
+// its own, which saves allocations on lists of thousands of users. The user
+// stays in the tab's table, which outlives the rows.
 class UserItem : public QStandardItem
 {
 public:
-    UserItem(const QString& text, const GCVASUser* user) : QStandardItem(text), mUser(user) {}
+    UserItem(QString text, const GCVASUser* user) : mText(std::move(text)), mUser(user) {}
 
     QVariant data(int role) const override
     {
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return mText;
         if (role == GCVAVMainUserWidget::kUserRole)
             return QVariant::fromValue(*mUser);
         if (role == kFlagsRole)
@@ -57,12 +57,23 @@ public:
                                     Qt::ItemIsDropEnabled);
         return QStandardItem::data(role);
     }
-    QStandardItem* clone() const override { return new UserItem(text(), mUser); }
+    void setData(const QVariant& value, int role) override
+    {
+        if (role != Qt::DisplayRole && role != Qt::EditRole)
+        {
+            QStandardItem::setData(value, role);
+            return;
+        }
+        mText = value.toString();
+        emitDataChanged();
+    }
+    QStandardItem* clone() const override { return new UserItem(mText, mUser); }
 
 private:
     // Where QStandardItem keeps its flags.
     static constexpr int kFlagsRole = Qt::UserRole - 1;
 
+    QString mText;
     const GCVASUser* mUser;
 };
 } // namespace
@@ -145,59 +156,33 @@ void GCVAVMainUserWidget::Reload(const GTable<GCVASUser>& select)
     // The rows point into the table: empty the model before replacing it.
     mModel->clear();
     mUsers = Users()->GetUsers();
-    const GTable<GCVASUser>& users = mUsers;
-    // The locale's collation, through sort keys made once per user rather
-    // than once per comparison.
-    QCollator collator(QLocale::system());
-    struct Row
-    {
-        QString mText;
-        QCollatorSortKey mKey;
-        const GCVASUser* mUser;
-    };
-    std::vector<Row> rows;
-    rows.reserve(static_cast<size_t>(users.GetCount()));
-    for (const GCVASUser& user : users)
-    {
-        QString text = GStringToQString(user.GetDisplayText());
-        QCollatorSortKey key = collator.sortKey(text);
-        rows.push_back(Row{std::move(text), std::move(key), &user});
-    }
-    std::sort(rows.begin(), rows.end(),
-              [](const Row& a, const Row& b) { return a.mKey.compare(b.mKey) < 0; });
-    // Users are equal when both their names are.
-    const auto hash = [](const GCVASUser* user)
-    { return (static_cast<size_t>(user->GetLogonName().Hash()) << 1) ^ user->GetDisplayName().Hash(); };
-    const auto equal = [](const GCVASUser* a, const GCVASUser* b) { return *a == *b; };
-    std::unordered_set<const GCVASUser*, decltype(hash), decltype(equal)> wanted(
-        static_cast<size_t>(select.GetCount()), hash, equal);
-    for (const GCVASUser& user : select)
-        wanted.insert(&user);
+    GCVAVUserRows rows(mUsers, select);
+    const std::vector<int>& order = rows.GetOrder();
 
     QList<QStandardItem*> items;
-    items.reserve(static_cast<qsizetype>(rows.size()));
-    std::vector<int> chosen;
-    for (const Row& row : rows)
-    {
-        auto* item = new UserItem(row.mText, row.mUser);
-        if (!wanted.empty() && wanted.count(row.mUser) != 0)
-            chosen.push_back(static_cast<int>(items.size()));
-        items.append(item);
-    }
+    items.reserve(static_cast<qsizetype>(order.size()));
+    for (const int user : order)
+        items.append(new UserItem(rows.TakeText(user), &mUsers[user]));
     if (!items.isEmpty())
         mModel->invisibleRootItem()->appendRows(items);
-    if (chosen.empty() && mModel->rowCount() > 0)
-        chosen.push_back(0);
-    // One range per run of neighbouring rows.
+    // One range per run of neighbouring chosen rows; the first row when no
+    // user was chosen.
     QItemSelection selection;
-    for (size_t first = 0; first < chosen.size();)
+    int first = -1;
+    const int count = static_cast<int>(order.size());
+    for (int row = 0; row <= count; ++row)
     {
-        size_t last = first;
-        while (last + 1 < chosen.size() && chosen[last + 1] == chosen[last] + 1)
-            ++last;
-        selection.select(mModel->index(chosen[first], 0), mModel->index(chosen[last], 0));
-        first = last + 1;
+        const bool chosen = row < count && rows.IsChosen(order[static_cast<size_t>(row)]);
+        if (chosen && first < 0)
+            first = row;
+        else if (!chosen && first >= 0)
+        {
+            selection.select(mModel->index(first, 0), mModel->index(row - 1, 0));
+            first = -1;
+        }
     }
+    if (selection.isEmpty() && count > 0)
+        selection.select(mModel->index(0, 0), mModel->index(0, 0));
     if (!selection.isEmpty())
         mForm->mUserList->selectionModel()->select(selection, QItemSelectionModel::Select);
     UpdateRemoveButton();
