@@ -3,11 +3,12 @@
 // action lists. Timed: the copies made under the settings lock (the
 // subscribed users, the groups before and after), the collection on the
 // executor once per distinct membership, and the pushes built and handed to
-// the sender for every connection. The sender's calls go to a stand-in that
-// takes each push at once; they run on the sender's threads, outside the
-// time. Ours is the change for 10,000 users, the reference the same change
-// for 100: users who are in the same groups share one collection, so the
-// ratio stays far below the hundredfold the user count grows by.
+// the sender for every connection. The sender's calls go to a stand-in
+// client that answers only once the time is taken, as real clients answer
+// long after the change was handed over; the calls are then checked. Ours is
+// the change for 10,000 users, the reference the same change for 100: users
+// who are in the same groups share one collection, so the ratio stays far
+// below the hundredfold the user count grows by.
 
 #include "foundation/files/GPathName.h"
 #include "foundation/startup/GBasicFramework.h"
@@ -25,6 +26,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -75,11 +77,30 @@ private:
 };
 
 // The pushes the sender's stand-in took, and whether each carried the new
-// folder's files.
+// folder's files. The calls wait until the gate opens.
 struct Taken
 {
     std::atomic<int> mPushes{0};
     std::atomic<int> mWrong{0};
+
+    void Wait()
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        mOpened.wait_for(lock, kBound, [this] { return mOpen; });
+    }
+    void SetOpen(bool open)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mOpen = open;
+        }
+        mOpened.notify_all();
+    }
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mOpened;
+    bool mOpen = false;
 };
 
 class Setup
@@ -90,6 +111,7 @@ public:
         GCVTPushSender::Shared().SetCall(
             [this](const GCVTConnectionInfo&, const GCVCUpdateData& update, const GTable<GBuffer>&, int32_t)
             {
+                mTaken.Wait();
                 if (update.mFiles.GetCount() != kFilesPerFolder)
                     ++mTaken.mWrong;
                 ++mTaken.mPushes;
@@ -98,6 +120,7 @@ public:
     }
     ~Setup()
     {
+        mTaken.SetOpen(true);
         GCVTPushSender::Shared().WaitForIdle(kBound);
         GCVTPushSender::Shared().SetCall(nullptr);
     }
@@ -148,7 +171,8 @@ public:
             client.mAdditionalClientInfo = GString("Desk 12.1");
             mTracker.RecordRegistration(client);
             mTracker.AddSubscription(
-                GCVTClientKey{client.mUserName, client.mURL, client.mPort, client.mPeerAddress}, kActionLists);
+                GCVTClientKey{client.mUserName, client.mURL, client.mPort, client.mPeerAddress},
+                kActionLists);
         }
         GCVTGroupInfo group{Text("0123456789abcdef0123456789abcdef")};
         group.SetGroupName(Text("Team"));
@@ -191,10 +215,12 @@ void Change(benchmark::State& state, int users)
     for (auto _ : state)
     {
         server.Change();
-        // The sender's calls end outside the time, so each change starts
-        // with an idle sender.
+        // The clients answer outside the time, so each change starts with
+        // an idle sender.
         state.PauseTiming();
+        taken.SetOpen(true);
         const bool idle = GCVTPushSender::Shared().WaitForIdle(kBound);
+        taken.SetOpen(false);
         const int pushes = taken.mPushes.exchange(0);
         const int wrong = taken.mWrong.exchange(0);
         state.ResumeTiming();
