@@ -1,24 +1,38 @@
-// The collection of a group change: one group that lists every user adds a
-// second preset folder, and every user is subscribed to action lists. Ours
-// is the change for 10,000 users, the reference the same change for 100:
-// users who are in the same groups share one collection, so the ratio stays
-// far below the hundredfold the user count grows by.
+// A group change as the server runs it: one group that lists every user adds
+// a second preset folder, and every user has one connection subscribed to
+// action lists. Timed: the copies made under the settings lock (the
+// subscribed users, the groups before and after), the collection on the
+// executor once per distinct membership, and the pushes built and handed to
+// the sender for every connection. The sender's calls go to a stand-in
+// client that answers only once the time is taken, as real clients answer
+// long after the change was handed over; the calls are then checked. Ours is
+// the change for 10,000 users, the reference the same change for 100: users
+// who are in the same groups share one collection, so the ratio stays far
+// below the hundredfold the user count grows by.
 
 #include "foundation/files/GPathName.h"
 #include "foundation/startup/GBasicFramework.h"
 #include "foundation/text/GString.h"
-#include "server/clients/GCVTGroupChangePushes.h"
 #include "server/app/GCVToolsLayer.h"
+#include "server/clients/GCVTConnectionTracker.h"
+#include "server/clients/GCVTGroupChangePushes.h"
+#include "server/clients/GCVTPushSender.h"
+#include "server/core/GCVCActiveObject.h"
+#include "server/core/GThreadPool.h"
 #include "server/settings/GCVTGroupInfo.h"
+#include "server/sync/GCVCUpdateData.h"
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
-#include <vector>
 
 namespace
 {
@@ -26,6 +40,9 @@ constexpr int kFilesPerFolder = 50;
 constexpr int32_t kActionLists = 5;
 constexpr int kManyUsers = 10000;
 constexpr int kFewUsers = 100;
+// Fewer than one peer address may hold.
+constexpr int kClientsPerPeer = 4000;
+constexpr std::chrono::seconds kBound{60};
 
 GString Text(const std::string& text)
 {
@@ -59,51 +76,63 @@ private:
     std::string mRoot;
 };
 
-struct Change
+// The pushes the sender's stand-in took, and whether each carried the new
+// folder's files. The calls wait until the gate opens.
+struct Taken
 {
-    GTable<GCVTSubscribedUser> mUsers;
-    GCVTGroupTable mBefore;
-    GCVTGroupTable mAfter;
+    std::atomic<int> mPushes{0};
+    std::atomic<int> mWrong{0};
+
+    void Wait()
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        mOpened.wait_for(lock, kBound, [this] { return mOpen; });
+    }
+    void SetOpen(bool open)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mOpen = open;
+        }
+        mOpened.notify_all();
+    }
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mOpened;
+    bool mOpen = false;
 };
 
 class Setup
 {
 public:
-    Setup() : mLayer(GPathName(), true, GPathName()) {}
-
-    // The group lists every user; after the change it has the second folder.
-    Change Make(int users) const
+    Setup() : mLayer(GPathName(), true, GPathName())
     {
-        Change change;
-        GTable<GCVASUser> members;
-        for (int i = 0; i < users; ++i)
-        {
-            // As the configuration file gives them.
-            const GString name = Text("user" + std::to_string(i));
-            members.Append(GCVASUser(Text("USER" + std::to_string(i)), name));
-            GCVTSubscribedUser subscribed;
-            subscribed.mUserName = name;
-            subscribed.mCodes.Append(kActionLists);
-            change.mUsers.Append(subscribed);
-        }
-        GCVTGroupInfo group{Text("0123456789abcdef0123456789abcdef")};
-        group.SetGroupName(Text("Team"));
-        group.SetIncludeOption(GCVTGroupInfo::kIncludeUsersAndGroups);
-        group.SetIncludeUsers(members);
-        GTable<GString> paths;
-        paths.Append(Text(mFolders.Folder("A")));
-        group.SetDatabasePaths(paths);
-        change.mBefore.Set(group.GetGroupId(), group);
-        paths.Append(Text(mFolders.Folder("B")));
-        group.SetDatabasePaths(paths);
-        change.mAfter.Set(group.GetGroupId(), group);
-        return change;
+        GCVTPushSender::Shared().SetCall(
+            [this](const GCVTConnectionInfo&, const GCVCUpdateData& update, const GTable<GBuffer>&, int32_t)
+            {
+                mTaken.Wait();
+                if (update.mFiles.GetCount() != kFilesPerFolder)
+                    ++mTaken.mWrong;
+                ++mTaken.mPushes;
+                return true;
+            });
     }
+    ~Setup()
+    {
+        mTaken.SetOpen(true);
+        GCVTPushSender::Shared().WaitForIdle(kBound);
+        GCVTPushSender::Shared().SetCall(nullptr);
+    }
+
+    std::string Folder(const char* name) const { return mFolders.Folder(name); }
+    Taken& GetTaken() { return mTaken; }
 
 private:
     GBasicFramework mFoundation;
     GCVToolsLayer mLayer;
     Folders mFolders;
+    Taken mTaken;
 };
 
 std::unique_ptr<Setup> gSetup;
@@ -118,42 +147,114 @@ void Stop(const benchmark::State&)
     gSetup.reset();
 }
 
-void Collect(benchmark::State& state, int users)
+// The groups before and after the change, as the settings manager holds
+// them, and the users' connections.
+class Server
 {
-    const Change change = gSetup->Make(users);
-    std::vector<GCVTGroupChangeObject::UserChange> changes;
+public:
+    explicit Server(int users)
+    {
+        GTable<GCVASUser> members;
+        for (int i = 0; i < users; ++i)
+        {
+            // As the configuration file and the client give them.
+            const GString name = Text("user" + std::to_string(i));
+            members.Append(GCVASUser(Text("USER" + std::to_string(i)), name));
+            GCVTConnectionInfo client;
+            client.mUserName = name;
+            client.mURL = GBuffer("http://desk.example");
+            client.mPort = 5000 + i % 1000;
+            client.mPeerAddress = GBuffer(
+                ("10." + std::to_string(i / kClientsPerPeer) + "." + std::to_string(i % 250) + ".1").c_str());
+            client.mMajorVersion = 1;
+            client.mMinorVersion = 2;
+            client.mAdditionalClientInfo = GString("Desk 12.1");
+            mTracker.RecordRegistration(client);
+            mTracker.AddSubscription(
+                GCVTClientKey{client.mUserName, client.mURL, client.mPort, client.mPeerAddress},
+                kActionLists);
+        }
+        GCVTGroupInfo group{Text("0123456789abcdef0123456789abcdef")};
+        group.SetGroupName(Text("Team"));
+        group.SetIncludeOption(GCVTGroupInfo::kIncludeUsersAndGroups);
+        group.SetIncludeUsers(members);
+        GTable<GString> paths;
+        paths.Append(Text(gSetup->Folder("A")));
+        group.SetDatabasePaths(paths);
+        mBefore.Set(group.GetGroupId(), group);
+        paths.Append(Text(gSetup->Folder("B")));
+        group.SetDatabasePaths(paths);
+        mAfter.Set(group.GetGroupId(), group);
+    }
+
+    // As the settings manager makes the change: the pushes begin and are
+    // posted under its lock, the work runs on the executor.
+    void Change()
+    {
+        {
+            std::lock_guard<std::recursive_mutex> lock(mSettingsLock);
+            GCVTGroupChangePushes pushes(mBefore, mTracker, mExecutor);
+            pushes.Post(mAfter);
+        }
+        mExecutor.WaitForJobs(kBound);
+    }
+
+private:
+    std::recursive_mutex mSettingsLock;
+    GCVTGroupTable mBefore;
+    GCVTGroupTable mAfter;
+    GCVTConnectionTracker mTracker;
+    GThreadPool<GCVCActiveObject*> mExecutor{1, std::chrono::seconds(10)};
+};
+
+void Change(benchmark::State& state, int users)
+{
+    Server server(users);
+    Taken& taken = gSetup->GetTaken();
+    const int64_t droppedBefore = GCVTPushSender::Shared().GetDroppedCount();
     for (auto _ : state)
     {
-        GCVTGroupChangeObject object(change.mUsers, change.mBefore, change.mAfter);
-        object.Collect(changes);
-        if (static_cast<int>(changes.size()) != users ||
-            changes.back().mChange->mPush.mUpdate.mFiles.GetCount() != kFilesPerFolder)
+        server.Change();
+        // The clients answer outside the time, so each change starts with
+        // an idle sender.
+        state.PauseTiming();
+        taken.SetOpen(true);
+        const bool idle = GCVTPushSender::Shared().WaitForIdle(kBound);
+        taken.SetOpen(false);
+        const int pushes = taken.mPushes.exchange(0);
+        const int wrong = taken.mWrong.exchange(0);
+        state.ResumeTiming();
+        if (!idle || pushes != users || wrong != 0)
         {
-            state.SkipWithError("not every user got the new folder's files");
+            state.SkipWithError("not every connection got one push with the new folder's files");
             break;
         }
     }
+    state.counters["dropped"] =
+        static_cast<double>(GCVTPushSender::Shared().GetDroppedCount() - droppedBefore);
     state.SetItemsProcessed(state.iterations() * users);
 }
 
-void CollectMany(benchmark::State& state)
+void ChangeMany(benchmark::State& state)
 {
-    Collect(state, kManyUsers);
+    Change(state, kManyUsers);
 }
 
-void CollectFew(benchmark::State& state)
+void ChangeFew(benchmark::State& state)
 {
-    Collect(state, kFewUsers);
+    Change(state, kFewUsers);
 }
 } // namespace
 
-BENCHMARK(CollectMany)
+BENCHMARK(ChangeMany)
     ->Name("GroupChangeCollect/ours")
     ->Setup(Start)
     ->Teardown(Stop)
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(CollectFew)
+BENCHMARK(ChangeFew)
     ->Name("GroupChangeCollect/reference")
     ->Setup(Start)
     ->Teardown(Stop)
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -100,7 +100,7 @@ void GCVTConnectionTracker::CleanConnections(const GCVTPreferences& preferences)
     mTable.RemoveFromLast(
         [&](const Entry& entry)
         {
-            const GCVTConnectionInfo& info = entry.mInfo;
+            const GCVTConnectionInfo& info = entry.Info();
             GDump::gDump << info << " - " << (entry.mUpdateFailed ? "1" : "0");
             bool old = false;
             if (info.IsActivityRecord())
@@ -135,9 +135,10 @@ void GCVTConnectionTracker::UnregisterClient(const GCVTClientKey& client)
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     if (Entry* entry = mTable.Find(client))
     {
-        entry->mInfo.mDisconnected = true;
-        entry->mInfo.mDisconnectionTime = now;
-        entry->mInfo.mSubscriptions.RemoveAll();
+        GCVTConnectionInfo& info = entry->ChangeInfo();
+        info.mDisconnected = true;
+        info.mDisconnectionTime = now;
+        info.mSubscriptions.RemoveAll();
         mTable.Refresh(*entry, false);
     }
 }
@@ -148,8 +149,9 @@ void GCVTConnectionTracker::AddSubscription(const GCVTClientKey& client, int32_t
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     if (Entry* entry = mTable.Find(client))
     {
-        entry->mInfo.mSubscriptions.AppendUnique(code);
-        entry->mInfo.mLastSeen = now;
+        GCVTConnectionInfo& info = entry->ChangeInfo();
+        info.mSubscriptions.AppendUnique(code);
+        info.mLastSeen = now;
         mTable.Refresh(*entry, true);
     }
 }
@@ -167,7 +169,7 @@ bool GCVTConnectionTracker::NeedsReconnect(const GCVTClientKey& client)
     Entry* entry = mTable.Find(client);
     if (entry == nullptr)
         return true;
-    entry->mInfo.mLastSeen = now;
+    entry->ChangeInfo().mLastSeen = now;
     mTable.Refresh(*entry, true);
     return entry->mUpdateFailed;
 }
@@ -201,7 +203,16 @@ void GCVTConnectionTracker::GetConnections(GTable<GCVTConnectionInfo>& outConnec
     outConnections.RemoveAll();
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     for (const Entry& entry : mTable.GetEntries())
-        outConnections.Append(entry.mInfo);
+        outConnections.Append(entry.Info());
+}
+
+void GCVTConnectionTracker::GetActiveConnectionsByUser(
+    std::vector<std::shared_ptr<const GCVTConnectionInfo>>& outConnections, std::vector<int>& outStarts)
+{
+    outConnections.clear();
+    outStarts.clear();
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    mTable.GetActiveConnectionsByUser(outConnections, outStarts);
 }
 
 void GCVTConnectionTracker::GetSubscribedUsers(GTable<GCVTSubscribedUser>& outUsers)

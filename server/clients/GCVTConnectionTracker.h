@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class GCVCActiveObject;
 struct GCVCBoolResult;
@@ -141,6 +142,13 @@ public:
     void GetConnections(GTable<GCVTConnectionInfo>& outConnections);
     // Each user with an active entry once, with the union of the codes.
     void GetSubscribedUsers(GTable<GCVTSubscribedUser>& outUsers);
+    // The active entries grouped by user, the users in the order
+    // GetSubscribedUsers lists them: the connections of user i run from
+    // outStarts[i] to outStarts[i + 1].
+    // The records are shared, not copied: they stay as they were when
+    // handed out.
+    void GetActiveConnectionsByUser(std::vector<std::shared_ptr<const GCVTConnectionInfo>>& outConnections,
+                                    std::vector<int>& outStarts);
     void GetUserConnections(const GString& userName, GTable<GCVTConnectionInfo>& outConnections);
     bool HasConnectedClients();
 

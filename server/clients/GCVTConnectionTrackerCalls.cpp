@@ -191,7 +191,7 @@ bool GCVTConnectionTracker::SendUpdate(const GString& userName, const GBuffer& u
         const Entry* entry = mTable.FindCallback(userName, url, port);
         if (entry == nullptr)
             return false;
-        client = entry->mInfo;
+        client = entry->Info();
     }
     return SendUpdate(client, update, attachments, code);
 }
@@ -221,5 +221,5 @@ bool GCVTConnectionTracker::IsKnownDisconnected(const GCVTConnectionInfo& client
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     const Entry* entry =
         mTable.Find(GCVTClientKey{client.mUserName, client.mURL, client.mPort, client.mPeerAddress});
-    return entry != nullptr && entry->mInfo.mDisconnected;
+    return entry != nullptr && entry->Info().mDisconnected;
 }

@@ -6,6 +6,7 @@
 #include "server/net/PeerLogText.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace
 {
@@ -16,6 +17,18 @@ void RemoveFrom(std::vector<Entry*>& entries, const Entry* entry)
     entries.erase(std::find(entries.begin(), entries.end(), entry));
 }
 } // namespace
+
+GCVTConnectionInfo& GCVTConnectionTrackerTable::Entry::ChangeInfo()
+{
+    // A record handed out is copied first. One held here alone is changed
+    // in place; the fence orders its last holder's reads, which ended with
+    // the release of its share, before these writes.
+    if (mInfo.use_count() > 1)
+        mInfo = std::make_shared<GCVTConnectionInfo>(*mInfo);
+    else
+        std::atomic_thread_fence(std::memory_order_acquire);
+    return *mInfo;
+}
 
 size_t GCVTConnectionTrackerTable::CallbackKeyHash::operator()(const CallbackKey& key) const
 {
@@ -30,7 +43,7 @@ GCVTConnectionTrackerTable::Entry* GCVTConnectionTrackerTable::Find(const GCVTCl
     if (found == mByCallback.end())
         return nullptr;
     for (Entry* entry : found->second)
-        if (entry->mInfo.mPeerAddress == client.mPeerAddress)
+        if (entry->Info().mPeerAddress == client.mPeerAddress)
             return entry;
     return nullptr;
 }
@@ -69,10 +82,10 @@ void GCVTConnectionTrackerTable::Refresh(Entry& entry, bool seen)
 {
     if (entry.mActivity)
         return;
-    const bool gone = entry.mInfo.mDisconnected || entry.mUpdateFailed;
+    const bool gone = entry.Info().mDisconnected || entry.mUpdateFailed;
     if (gone != entry.mGone || (seen && !gone))
     {
-        Queues& peer = mByPeer[entry.mInfo.mPeerAddress];
+        Queues& peer = mByPeer[entry.Info().mPeerAddress];
         Queue& peerFrom = entry.mGone ? peer.mGone : peer.mLive;
         Queue& allFrom = entry.mGone ? mAll.mGone : mAll.mLive;
         Queue& peerTo = gone ? peer.mGone : peer.mLive;
@@ -81,7 +94,7 @@ void GCVTConnectionTrackerTable::Refresh(Entry& entry, bool seen)
         allTo.splice(allTo.end(), allFrom, entry.mInAll);
         entry.mGone = gone;
     }
-    const bool active = entry.mInfo.IsActive();
+    const bool active = entry.Info().IsActive();
     if (active == entry.mActive)
         return;
     if (active)
@@ -99,34 +112,43 @@ void GCVTConnectionTrackerTable::GetUserConnections(const GString& userName,
         return;
     for (const Entry* entry : found->second)
         if (entry->mActive)
-            outConnections.Append(entry->mInfo);
+            outConnections.Append(entry->Info());
 }
 
 void GCVTConnectionTrackerTable::GetSubscribedUsers(GTable<GCVTSubscribedUser>& outUsers) const
 {
-    // Users in the table order of their first active entry.
-    std::vector<const Entry*> active(mActive.begin(), mActive.end());
-    std::sort(active.begin(), active.end(),
-              [](const Entry* left, const Entry* right) { return left->mSequence < right->mSequence; });
-    std::unordered_map<GString, int, TextHash> slots;
-    for (const Entry* entry : active)
-    {
-        const auto slot = slots.try_emplace(entry->mInfo.mUserName, outUsers.GetCount());
-        if (slot.second)
-            outUsers.Append(GCVTSubscribedUser{entry->mInfo.mUserName, {}});
-        GTable<int32_t>& codes = outUsers[slot.first->second].mCodes;
-        for (const int32_t code : entry->mInfo.mSubscriptions)
-            codes.AppendUnique(code);
-    }
+    outUsers.SetCapacity(outUsers.GetCount() + static_cast<int>(mActive.size()));
+    VisitActiveUsers(
+        [&outUsers](const std::vector<const Entry*>& entries)
+        {
+            GTable<int32_t>& codes =
+                outUsers.Append(GCVTSubscribedUser{entries[0]->Info().mUserName, {}})->mCodes;
+            for (const Entry* entry : entries)
+                for (const int32_t code : entry->Info().mSubscriptions)
+                    codes.AppendUnique(code);
+        });
+}
+
+void GCVTConnectionTrackerTable::GetActiveConnectionsByUser(
+    std::vector<std::shared_ptr<const GCVTConnectionInfo>>& outConnections, std::vector<int>& outStarts) const
+{
+    outConnections.reserve(outConnections.size() + mActive.size());
+    VisitActiveUsers(
+        [&](const std::vector<const Entry*>& entries)
+        {
+            outStarts.push_back(static_cast<int>(outConnections.size()));
+            for (const Entry* entry : entries)
+                outConnections.push_back(entry->ShareInfo());
+        });
+    outStarts.push_back(static_cast<int>(outConnections.size()));
 }
 
 GCVTConnectionTrackerTable::Entry& GCVTConnectionTrackerTable::Append(const GCVTConnectionInfo& info,
                                                                       bool activity)
 {
     Entry& entry = mEntries.emplace_back();
-    entry.mInfo = info;
+    entry.mInfo = std::make_shared<GCVTConnectionInfo>(info);
     entry.mActivity = activity;
-    entry.mSequence = mNextSequence++;
     entry.mSelf = std::prev(mEntries.end());
     if (activity)
     {
@@ -135,7 +157,9 @@ GCVTConnectionTrackerTable::Entry& GCVTConnectionTrackerTable::Append(const GCVT
         return entry;
     }
     mByCallback[KeyOf(info)].push_back(&entry);
-    mByUser[info.mUserName].push_back(&entry);
+    std::vector<Entry*>& userEntries = mByUser[info.mUserName];
+    userEntries.push_back(&entry);
+    entry.mUserEntries = &userEntries;
     entry.mGone = info.mDisconnected || entry.mUpdateFailed;
     Place(entry, mByPeer[info.mPeerAddress]);
     entry.mActive = false;
@@ -155,20 +179,20 @@ void GCVTConnectionTrackerTable::Erase(Entry& entry)
 {
     if (entry.mActivity)
     {
-        mActivityByUser.erase(entry.mInfo.mUserName);
+        mActivityByUser.erase(entry.Info().mUserName);
         mActivityAge.erase(entry.mInPeer);
         mEntries.erase(entry.mSelf);
         return;
     }
-    const auto callback = mByCallback.find(KeyOf(entry.mInfo));
+    const auto callback = mByCallback.find(KeyOf(entry.Info()));
     RemoveFrom(callback->second, &entry);
     if (callback->second.empty())
         mByCallback.erase(callback);
-    const auto user = mByUser.find(entry.mInfo.mUserName);
+    const auto user = mByUser.find(entry.Info().mUserName);
     RemoveFrom(user->second, &entry);
     if (user->second.empty())
         mByUser.erase(user);
-    const auto peer = mByPeer.find(entry.mInfo.mPeerAddress);
+    const auto peer = mByPeer.find(entry.Info().mPeerAddress);
     (entry.mGone ? peer->second.mGone : peer->second.mLive).erase(entry.mInPeer);
     if (peer->second.Count() == 0)
         mByPeer.erase(peer);
@@ -182,7 +206,7 @@ void GCVTConnectionTrackerTable::Evict(Entry& entry, const std::string& held)
 {
     // One line, even among other threads' log pieces.
     std::lock_guard<std::recursive_mutex> line(GDump::gDump.GetMutex());
-    GDump::gDump << GDump::TimeStamp << " GCVTConnectionTracker: " << held << ", dropping " << entry.mInfo
+    GDump::gDump << GDump::TimeStamp << " GCVTConnectionTracker: " << held << ", dropping " << entry.Info()
                  << std::endl;
     Erase(entry);
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <iterator>
 #include <list>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -35,14 +36,23 @@ public:
 
     struct Entry
     {
-        GCVTConnectionInfo mInfo;
+        // Read through Info(), changed through ChangeInfo(): a record
+        // handed out by ShareInfo stays as it was, so the pushes of a change
+        // to many clients share the records rather than copy them.
+        const GCVTConnectionInfo& Info() const { return *mInfo; }
+        GCVTConnectionInfo& ChangeInfo();
+        std::shared_ptr<const GCVTConnectionInfo> ShareInfo() const { return mInfo; }
+
+        std::shared_ptr<GCVTConnectionInfo> mInfo; // never null once appended
         bool mUpdateFailed = false;
 
         // The table's own bookkeeping.
         bool mActivity = false;
         bool mGone = false; // disconnected or failed: dropped before live ones
         bool mActive = false;
-        uint64_t mSequence = 0;
+        // A registration's user's registrations (in mByUser), reached
+        // without hashing his name.
+        const std::vector<Entry*>* mUserEntries = nullptr;
         Entries::iterator mSelf;
         Queue::iterator mInPeer; // an activity record's place in the age queue
         Queue::iterator mInAll;
@@ -82,9 +92,40 @@ public:
     const Entries& GetEntries() const { return mEntries; }
     void GetUserConnections(const GString& userName, GTable<GCVTConnectionInfo>& outConnections) const;
     void GetSubscribedUsers(GTable<GCVTSubscribedUser>& outUsers) const;
+    // The active registrations grouped by user, the users in the table
+    // order of their first one, as GetSubscribedUsers lists them: the
+    // connections of user i run from outStarts[i] to outStarts[i + 1].
+    void GetActiveConnectionsByUser(std::vector<std::shared_ptr<const GCVTConnectionInfo>>& outConnections,
+                                    std::vector<int>& outStarts) const;
     bool HasActive() const { return !mActive.empty(); }
 
 private:
+    // Each user with an active registration once, in the table order of
+    // his first one, with his active registrations in table order. A
+    // user's registrations in mByUser are in table order too, so his first
+    // active one there tells whether an entry is it, without a search by
+    // his name.
+    template <class TVisitor> void VisitActiveUsers(TVisitor&& visit) const
+    {
+        std::vector<const Entry*> active;
+        for (const Entry& entry : mEntries)
+        {
+            if (!entry.mActive)
+                continue;
+            const std::vector<Entry*>& userEntries = *entry.mUserEntries;
+            auto first = userEntries.begin();
+            while (!(*first)->mActive)
+                ++first;
+            if (*first != &entry)
+                continue;
+            active.clear();
+            for (; first != userEntries.end(); ++first)
+                if ((*first)->mActive)
+                    active.push_back(*first);
+            visit(active);
+        }
+    }
+
     struct CallbackKey
     {
         GString mUserName;
@@ -127,7 +168,6 @@ private:
     void Place(Entry& entry, Queues& peer);
 
     Entries mEntries;
-    uint64_t mNextSequence = 0;
     std::unordered_map<GString, Entry*, TextHash> mActivityByUser;
     Queue mActivityAge;
     std::unordered_map<CallbackKey, std::vector<Entry*>, CallbackKeyHash> mByCallback;

@@ -7,6 +7,7 @@
 #include "server/clients/GCVTPushSender.h"
 #include "server/clients/GCVTSynchronizeObject.h"
 #include "server/clients/GCVTUpdateObject.h"
+#include "server/clients/TextKeyHash.h"
 
 #include "foundation/files/GFileType.h"
 #include "foundation/system/GDumpInserters.h"
@@ -15,9 +16,12 @@
 #include "server/presets/PresetCollection.h"
 #include "server/sync/SyncFileTypes.h"
 
-#include <map>
+#include <algorithm>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace
@@ -32,11 +36,9 @@ void LogPush(const GCVTConnectionInfo& client, const GCVCUpdateData& update, int
     GDump::gDump << "\t Restricted: " << (update.mRestricted ? "yes" : "no") << std::endl;
 }
 
-// The contents of the push; null (logged, the clients marked for
-// reconnection) when a file cannot be read any more: the clients would
-// otherwise never learn of the change.
-GCVTPushSender::Contents ReadOrMark(GCVTConnectionTracker& tracker, const GCVTPush& push,
-                                    const GTable<GCVTConnectionInfo>& clients)
+// The contents of the push; null (logged) when a file cannot be read any
+// more.
+GCVTPushSender::Contents ReadContents(const GCVTPush& push)
 {
     auto contents = std::make_shared<GTable<GBuffer>>();
     try
@@ -46,12 +48,22 @@ GCVTPushSender::Contents ReadOrMark(GCVTConnectionTracker& tracker, const GCVTPu
     }
     catch (...)
     {
-        // Whatever the failure, the push is off: logged and marked below.
+        // Whatever the failure, the push is off: logged below.
     }
     GDump::gDump << GDump::TimeStamp << " Sending update of file type " << push.mUpdate.mFileType
                  << " failed: an attachment cannot be read" << std::endl;
-    MarkForReconnection(tracker, clients);
     return nullptr;
+}
+
+// As ReadContents; on a failure the clients are marked for reconnection:
+// they would otherwise never learn of the change.
+GCVTPushSender::Contents ReadOrMark(GCVTConnectionTracker& tracker, const GCVTPush& push,
+                                    const GTable<GCVTConnectionInfo>& clients)
+{
+    GCVTPushSender::Contents contents = ReadContents(push);
+    if (!contents)
+        MarkForReconnection(tracker, clients);
+    return contents;
 }
 } // namespace
 
@@ -122,38 +134,108 @@ void GCVTUpdateObject::Run()
 
 namespace
 {
-std::string KeyText(const GString& text)
+void AppendKeyText(const GString& text, std::string& key)
 {
     const GBuffer bytes = text.GetBytes(GUTF8Encoding::GetInstance());
-    return std::string(bytes.GetData() == nullptr ? "" : bytes.GetData(),
-                       static_cast<size_t>(bytes.GetLength()));
+    key.append(bytes.GetData() == nullptr ? "" : bytes.GetData(), static_cast<size_t>(bytes.GetLength()));
 }
 
 // What decides which of the groups include the user, before and after, as
-// one text: the lists that name him, or else the groups themselves.
-std::string MembershipKey(const GCVTMembershipIndex& index, const GCVTGroupSnapshot& before,
-                          const GCVTGroupSnapshot& after, const GString& user)
+// one text: the lists that name him, or else the groups themselves. The
+// last byte tells the two forms apart.
+void MembershipKey(const GCVTMembershipIndex& index, const GCVTGroupSnapshot& before,
+                   const GCVTGroupSnapshot& after, const GString& user, GTable<GString>& ids,
+                   std::string& outKey)
 {
-    std::string key;
-    if (index.GetSignature(user, key))
-        return "s" + key;
-    key = "g";
-    GTable<GString> ids;
+    if (index.GetSignature(user, outKey))
+    {
+        outKey.push_back('s');
+        return;
+    }
+    outKey.clear();
     for (const GCVTGroupSnapshot* groups : {&before, &after})
     {
         GetUserGroupIds(*groups, user, ids);
         for (const GString& id : ids)
-            key += KeyText(id) + "\n";
-        key += "|";
+        {
+            AppendKeyText(id, outKey);
+            outKey.push_back('\n');
+        }
+        outKey.push_back('|');
     }
-    return key;
+    outKey.push_back('g');
 }
 
+// The groups of a change with their membership index. The user lists are
+// shared between copies of the groups and never changed in place, so a
+// later change whose groups hold the very same lists (in the same order)
+// would index the same names the same way: it takes this index as it is,
+// and a change of folders or options does not index every listed user
+// again.
+class IndexedGroups
+{
+public:
+    IndexedGroups(const GCVTGroupTable& before, const GCVTGroupTable& after)
+        : mBefore(before), mAfter(after), mIndex(mBefore, mAfter)
+    {
+    }
+    IndexedGroups(const IndexedGroups&) = delete;
+    IndexedGroups& operator=(const IndexedGroups&) = delete;
+
+    bool Fits(const GCVTGroupTable& before, const GCVTGroupTable& after) const
+    {
+        return SameLists(mBefore, before) && SameLists(mAfter, after);
+    }
+    const GCVTMembershipIndex& GetIndex() const { return mIndex; }
+
+private:
+    static bool SameLists(const GCVTGroupTable& indexed, const GCVTGroupTable& groups)
+    {
+        if (indexed.GetCount() != groups.GetCount())
+            return false;
+        for (auto left = indexed.begin(), right = groups.begin(); left != indexed.end(); ++left, ++right)
+        {
+            if (!(left->GetKey() == right->GetKey()) || !left->GetValue().SharesUserLists(right->GetValue()))
+                return false;
+        }
+        return true;
+    }
+
+    // The index reads the names in these copies' lists.
+    const GCVTGroupTable mBefore;
+    const GCVTGroupTable mAfter;
+    const GCVTMembershipIndex mIndex;
+};
+
+// The index for the groups: the last one made when it fits, else a new one,
+// kept for the next change.
+std::shared_ptr<const IndexedGroups> IndexFor(const GCVTGroupTable& before, const GCVTGroupTable& after)
+{
+    // Never destroyed: an executor thread may still use them while the
+    // process ends.
+    static auto* mutex = new std::mutex();
+    static auto* last = new std::shared_ptr<const IndexedGroups>();
+    {
+        std::lock_guard<std::mutex> lock(*mutex);
+        if (*last && (*last)->Fits(before, after))
+            return *last;
+    }
+    auto indexed = std::make_shared<const IndexedGroups>(before, after);
+    std::lock_guard<std::mutex> lock(*mutex);
+    *last = indexed;
+    return indexed;
+}
+
+// The users who share one key: which groups include them, found for the
+// first of them, and their change for each code.
 struct Membership
 {
+    bool mKnown = false;
     GTable<GString> mBefore;
     GTable<GString> mAfter;
+    std::vector<std::pair<int32_t, std::shared_ptr<const GCVTGroupChangeObject::Change>>> mChanges;
 };
+
 } // namespace
 
 GCVTGroupChangeObject::GCVTGroupChangeObject(GTable<GCVTSubscribedUser> users, GCVTGroupTable before,
@@ -168,25 +250,32 @@ void GCVTGroupChangeObject::Collect(std::vector<UserChange>& outChanges) const
     // Indexed here, on the executor thread, not under the settings lock.
     const GCVTGroupSnapshot before(mBefore);
     const GCVTGroupSnapshot after(mAfter);
-    const GCVTMembershipIndex index(mBefore, mAfter);
-    std::map<std::string, std::shared_ptr<const Change>> changes;
+    const std::shared_ptr<const IndexedGroups> indexed = IndexFor(mBefore, mAfter);
+    const GCVTMembershipIndex& index = indexed->GetIndex();
+    std::unordered_map<std::string, Membership> memberships;
+    std::string key;
+    GTable<GString> ids;
     outChanges.reserve(static_cast<size_t>(mUsers.GetCount()));
     for (int position = 0; position < mUsers.GetCount(); ++position)
     {
         const GCVTSubscribedUser& user = mUsers[position];
-        const std::string key = MembershipKey(index, before, after, user.mUserName);
+        MembershipKey(index, before, after, user.mUserName, ids, key);
+        Membership& membership = memberships[key];
         for (const int32_t code : user.mCodes)
         {
-            const std::string changeKey = key + "#" + std::to_string(code);
-            auto found = changes.find(changeKey);
-            if (found == changes.end())
+            auto found = std::find_if(membership.mChanges.begin(), membership.mChanges.end(),
+                                      [code](const auto& known) { return known.first == code; });
+            if (found == membership.mChanges.end())
             {
                 auto change = std::make_shared<Change>();
                 try
                 {
-                    Membership membership;
-                    GetUserGroupIds(before, user.mUserName, membership.mBefore);
-                    GetUserGroupIds(after, user.mUserName, membership.mAfter);
+                    if (!membership.mKnown)
+                    {
+                        GetUserGroupIds(before, user.mUserName, membership.mBefore);
+                        GetUserGroupIds(after, user.mUserName, membership.mAfter);
+                        membership.mKnown = true;
+                    }
                     GTable<GFileType*> kinds;
                     if (GFileType* kind = GFileType::FindByID(code))
                         kinds.Append(kind);
@@ -205,7 +294,8 @@ void GCVTGroupChangeObject::Collect(std::vector<UserChange>& outChanges) const
                     GDump::LogCurrentException("GCVTGroupChangeObject::Collect");
                     change->mFailed = true;
                 }
-                found = changes.emplace(changeKey, std::move(change)).first;
+                membership.mChanges.emplace_back(code, std::move(change));
+                found = std::prev(membership.mChanges.end());
             }
             outChanges.push_back(UserChange{position, found->second});
         }
@@ -219,43 +309,77 @@ void GCVTGroupChangeObject::Run()
     GCVTConnectionTracker* tracker = mTracker;
     if (tracker == nullptr)
         return;
-    // The table is copied once, not once per user.
-    GTable<GCVTConnectionInfo> all;
-    tracker->GetConnections(all);
-    GHashTable<GString, GTable<GCVTConnectionInfo>> byUser;
-    for (const GCVTConnectionInfo& connection : all)
+    // Every user's current connections at once rather than asked for user
+    // by user; the records are shared, not copied.
+    std::vector<GCVTPushSender::Client> active;
+    std::vector<int> starts;
+    tracker->GetActiveConnectionsByUser(active, starts);
+    const int users = mUsers.GetCount();
+    const int groups = static_cast<int>(starts.size()) - 1;
+    // Which of those groups of connections is each user's, -1 for none.
+    // Usually the users are still those the change began with, in the same
+    // order: matched in step, one comparison each; else by name.
+    std::vector<int> groupOf(static_cast<size_t>(users), -1);
+    bool inStep = users == groups;
+    for (int position = 0; inStep && position < users; ++position)
     {
-        if (!connection.IsActive())
-            continue;
-        if (!byUser.Contains(connection.mUserName))
-            byUser.Set(connection.mUserName, GTable<GCVTConnectionInfo>());
-        byUser.FindValue(connection.mUserName)->Append(connection);
+        inStep = active[static_cast<size_t>(starts[static_cast<size_t>(position)])]->mUserName ==
+                 mUsers[position].mUserName;
+        groupOf[static_cast<size_t>(position)] = position;
     }
-    // Each change's files are read once, for all the users who share it.
-    std::map<const Change*, GCVTPushSender::Contents> read;
+    if (!inStep)
+    {
+        std::unordered_map<const GString*, int, TextPointerHash, TextPointerEqual> byName;
+        byName.reserve(static_cast<size_t>(groups));
+        for (int group = 0; group < groups; ++group)
+            byName.emplace(&active[static_cast<size_t>(starts[static_cast<size_t>(group)])]->mUserName,
+                           group);
+        for (int position = 0; position < users; ++position)
+        {
+            const auto found = byName.find(&mUsers[position].mUserName);
+            groupOf[static_cast<size_t>(position)] = found == byName.end() ? -1 : found->second;
+        }
+    }
+    const auto connectionsOf = [&](int group)
+    {
+        GTable<GCVTConnectionInfo> connections;
+        for (int at = starts[static_cast<size_t>(group)]; at < starts[static_cast<size_t>(group) + 1]; ++at)
+            connections.Append(*active[static_cast<size_t>(at)]);
+        return connections;
+    };
+    // Each change's files are read once and its update shared by all the
+    // connections it goes to; the pushes go to the sender in slices.
+    std::unordered_map<const Change*, GCVTPushSender::Contents> read;
+    std::vector<GCVTPushSender::Outgoing> pushes;
     for (const UserChange& userChange : changes)
     {
         const Change& change = *userChange.mChange;
-        if (change.IsEmpty() && !change.mFailed)
+        // Every current connection of the user, whichever kinds it asked
+        // for.
+        const int group = groupOf[static_cast<size_t>(userChange.mUser)];
+        if ((change.IsEmpty() && !change.mFailed) || group < 0)
             continue;
-        // Every current connection of the user, whichever kinds it asked for.
-        const GTable<GCVTConnectionInfo>* found = byUser.FindValue(mUsers[userChange.mUser].mUserName);
-        if (found == nullptr)
-            continue;
-        const GTable<GCVTConnectionInfo>& connections = *found;
         if (change.mFailed)
         {
-            MarkForReconnection(*tracker, connections);
+            MarkForReconnection(*tracker, connectionsOf(group));
             continue;
         }
         auto contents = read.find(&change);
         if (contents == read.end())
-            contents = read.emplace(&change, ReadOrMark(*tracker, change.mPush, connections)).first;
-        else if (!contents->second)
-            MarkForReconnection(*tracker, connections);
+            contents = read.emplace(&change, ReadContents(change.mPush)).first;
         if (!contents->second)
+        {
+            MarkForReconnection(*tracker, connectionsOf(group));
             continue;
-        for (const GCVTConnectionInfo& connection : connections)
-            GCVTPushSender::Shared().Send(connection, change.mPush.mUpdate, contents->second, &LogPush);
+        }
+        const GCVTPushSender::Update update(userChange.mChange, &change.mPush.mUpdate);
+        for (int at = starts[static_cast<size_t>(group)]; at < starts[static_cast<size_t>(group) + 1]; ++at)
+        {
+            pushes.push_back(GCVTPushSender::Outgoing{active[static_cast<size_t>(at)], update,
+                                                      contents->second, &LogPush});
+            if (pushes.size() >= GCVTPushSender::kSlice)
+                GCVTPushSender::Shared().SendAll(pushes);
+        }
     }
+    GCVTPushSender::Shared().SendAll(pushes);
 }

@@ -3,14 +3,27 @@
 #include "foundation/system/GDumpInserters.h"
 #include "foundation/system/GDumpStream.h"
 #include "server/clients/GCVTConnectionTracker.h"
+#include "server/clients/TextKeyHash.h"
 #include "server/core/GThreadPoolSupport.h"
+
+#include <algorithm>
 
 namespace
 {
 
 bool IsSameConnection(const GCVTConnectionInfo& a, const GCVTConnectionInfo& b)
 {
-    return a.IsClient(GCVTClientKey{b.mUserName, b.mURL, b.mPort, b.mPeerAddress});
+    return a.mPort == b.mPort && a.mURL == b.mURL && a.mUserName == b.mUserName &&
+           a.mPeerAddress == b.mPeerAddress;
+}
+
+// Agrees with IsSameConnection.
+size_t HashOf(const GCVTConnectionInfo& client)
+{
+    size_t hash = TextKeyHash(client.mUserName);
+    hash = hash * 31 + client.mURL.Hash();
+    hash = hash * 31 + static_cast<uint32_t>(client.mPort);
+    return hash * 31 + client.mPeerAddress.Hash();
 }
 
 int FindPath(const GCVCUpdateData& update, const GPathName& path)
@@ -61,66 +74,121 @@ void GCVTPushSender::Fold(GCVCUpdateData& update, GTable<GBuffer>& contents, con
     contents = std::move(foldedContents);
 }
 
-GCVTPushSender::Connection& GCVTPushSender::ConnectionLocked(const GCVTConnectionInfo& client)
+GCVTPushSender::Connection& GCVTPushSender::ConnectionLocked(Client&& client)
 {
-    for (Connection& connection : mConnections)
-        if (IsSameConnection(connection.mClient, client))
-            return connection;
-    mConnections.emplace_back();
-    mConnections.back().mClient = client;
-    return mConnections.back();
+    const size_t hash = HashOf(*client);
+    const auto [first, last] = mConnections.equal_range(hash);
+    for (auto known = first; known != last; ++known)
+        if (IsSameConnection(*known->second.mClient, *client))
+            return known->second;
+    Connection& added = mConnections.emplace(hash, Connection())->second;
+    added.mClient = std::move(client);
+    added.mHash = hash;
+    return added;
+}
+
+void GCVTPushSender::RemoveLocked(Connection& connection)
+{
+    const auto [first, last] = mConnections.equal_range(connection.mHash);
+    for (auto known = first; known != last; ++known)
+    {
+        if (&known->second == &connection)
+        {
+            mConnections.erase(known);
+            return;
+        }
+    }
+}
+
+bool GCVTPushSender::QueueLocked(Client&& client, Update&& update, Contents&& contents, LogBlock&& log,
+                                 std::vector<Refusal>& outRefused)
+{
+    const int32_t code = update->mFileType;
+    if (!contents)
+        contents = std::make_shared<const GTable<GBuffer>>();
+    if (mClosed)
+    {
+        outRefused.push_back(Refusal{std::move(client), code, "the server stops"});
+        return false;
+    }
+    Connection& connection = ConnectionLocked(std::move(client));
+    Pending* same = nullptr;
+    for (Pending& pending : connection.mPending)
+        if (pending.mUpdate->mFileType == code)
+            same = &pending;
+    if (same != nullptr)
+    {
+        // The newest content wins; the files only the waiting push names
+        // still go. The waiting push may be shared: folded into a copy.
+        auto merged = std::make_shared<GCVCUpdateData>(*same->mUpdate);
+        auto mergedContents = std::make_shared<GTable<GBuffer>>(*same->mContents);
+        Fold(*merged, *mergedContents, *update, *contents);
+        same->mUpdate = std::move(merged);
+        same->mContents = std::move(mergedContents);
+        same->mLog = std::move(log);
+        return true;
+    }
+    if (mQueued >= kGreatestQueued)
+    {
+        outRefused.push_back(Refusal{connection.mClient, code, "the queue is full"});
+        if (connection.mPending.empty() && !connection.mInFlight)
+            RemoveLocked(connection);
+        return false;
+    }
+    connection.mPending.push_back(Pending{std::move(update), std::move(contents), std::move(log)});
+    ++mQueued;
+    if (!connection.mInFlight && connection.mPending.size() == 1)
+        mReady.push_back(&connection);
+    return true;
 }
 
 bool GCVTPushSender::Send(const GCVTConnectionInfo& client, const GCVCUpdateData& update, Contents contents,
                           LogBlock log)
 {
-    if (!contents)
-        contents = std::make_shared<const GTable<GBuffer>>();
-    const char* refusal = nullptr;
+    return Send(client, std::make_shared<const GCVCUpdateData>(update), std::move(contents), std::move(log));
+}
+
+bool GCVTPushSender::Send(const GCVTConnectionInfo& client, Update update, Contents contents, LogBlock log)
+{
+    if (!update)
+        return false;
+    Client shared = std::make_shared<const GCVTConnectionInfo>(client);
+    std::vector<Refusal> refused;
     {
         std::unique_lock<std::mutex> lock(mMutex);
-        if (mClosed)
-        {
-            refusal = "the server stops";
-        }
-        else
-        {
-            Connection& connection = ConnectionLocked(client);
-            Pending* same = nullptr;
-            for (Pending& pending : connection.mPending)
-                if (pending.mUpdate.mFileType == update.mFileType)
-                    same = &pending;
-            if (same != nullptr)
-            {
-                // The newest content wins; the files only the waiting push
-                // names still go.
-                auto merged = std::make_shared<GTable<GBuffer>>(*same->mContents);
-                Fold(same->mUpdate, *merged, update, *contents);
-                same->mContents = std::move(merged);
-                same->mLog = std::move(log);
-            }
-            else if (mQueued >= kGreatestQueued)
-            {
-                refusal = "the queue is full";
-                if (connection.mPending.empty() && !connection.mInFlight)
-                    mConnections.remove_if([&connection](const Connection& c) { return &c == &connection; });
-            }
-            else
-            {
-                connection.mPending.push_back(Pending{update, std::move(contents), std::move(log)});
-                ++mQueued;
-                if (!connection.mInFlight && connection.mPending.size() == 1)
-                {
-                    mReady.push_back(&connection);
-                    StartThreadIfNeededLocked(lock);
-                }
-            }
-        }
+        const size_t ready = mReady.size();
+        if (QueueLocked(std::move(shared), std::move(update), std::move(contents), std::move(log), refused) &&
+            mReady.size() > ready)
+            StartThreadIfNeededLocked(lock);
     }
-    if (refusal == nullptr)
-        return true;
-    Drop(client, update.mFileType, refusal);
-    return false;
+    for (const Refusal& refusal : refused)
+        Drop(*refusal.mClient, refusal.mCode, refusal.mWhy);
+    return refused.empty();
+}
+
+int GCVTPushSender::SendAll(std::vector<Outgoing>& pushes)
+{
+    std::vector<Refusal> refused;
+    for (size_t slice = 0; slice < pushes.size(); slice += kSlice)
+    {
+        const size_t end = std::min(pushes.size(), slice + kSlice);
+        std::unique_lock<std::mutex> lock(mMutex);
+        const size_t ready = mReady.size();
+        for (size_t at = slice; at < end; ++at)
+        {
+            Outgoing& push = pushes[at];
+            if (!push.mClient || !push.mUpdate)
+                continue;
+            QueueLocked(std::move(push.mClient), std::move(push.mUpdate), std::move(push.mContents),
+                        std::move(push.mLog), refused);
+        }
+        if (mReady.size() > ready)
+            StartThreadsIfNeededLocked(lock);
+    }
+    pushes.clear();
+    for (const Refusal& refusal : refused)
+        Drop(*refusal.mClient, refusal.mCode, refusal.mWhy);
+    return static_cast<int>(refused.size());
 }
 
 void GCVTPushSender::Drop(const GCVTConnectionInfo& client, int32_t code, const char* why)
@@ -157,6 +225,35 @@ void GCVTPushSender::StartThreadIfNeededLocked(std::unique_lock<std::mutex>& loc
     }
 }
 
+void GCVTPushSender::StartThreadsIfNeededLocked(std::unique_lock<std::mutex>& lock)
+{
+    // Idle threads take the first ready connections, new threads within
+    // the bound the others.
+    const int ready = static_cast<int>(mReady.size());
+    const int waking = std::min(ready, mIdleThreads);
+    const int starting = std::max(0, std::min(ready - waking, kGreatestThreads - mThreads));
+    if (waking > 0 && waking >= mIdleThreads)
+        mWork.notify_all();
+    else
+        for (int woken = 0; woken < waking; ++woken)
+            mWork.notify_one();
+    if (starting == 0)
+        return;
+    mThreads += starting;
+    lock.unlock();
+    int failed = 0;
+    for (int thread = 0; thread < starting; ++thread)
+        if (!GThreadPoolSupport::StartDetachedThread([this] { RunThread(); }))
+            ++failed;
+    lock.lock();
+    if (failed > 0)
+    {
+        // The pushes wait for the next thread that starts.
+        mThreads -= failed;
+        mChanged.notify_all();
+    }
+}
+
 void GCVTPushSender::RunThread()
 {
     std::unique_lock<std::mutex> lock(mMutex);
@@ -178,7 +275,8 @@ void GCVTPushSender::RunThread()
         --mQueued;
         connection->mInFlight = true;
         ++mInFlight;
-        const GCVTConnectionInfo client = connection->mClient;
+        const Client shared = connection->mClient;
+        const GCVTConnectionInfo& client = *shared;
         GCVTConnectionTracker* tracker = mTracker.load();
         const Call call =
             mCall ? mCall
@@ -189,9 +287,9 @@ void GCVTPushSender::RunThread()
         try
         {
             if (pending.mLog)
-                pending.mLog(client, pending.mUpdate, pending.mContents->GetCount());
+                pending.mLog(client, *pending.mUpdate, pending.mContents->GetCount());
             // A refused push marks the client for reconnection in the call.
-            call(client, pending.mUpdate, *pending.mContents, pending.mUpdate.mFileType);
+            call(client, *pending.mUpdate, *pending.mContents, pending.mUpdate->mFileType);
         }
         catch (...)
         {
@@ -205,7 +303,7 @@ void GCVTPushSender::RunThread()
         if (!connection->mPending.empty())
             mReady.push_back(connection);
         else
-            mConnections.remove_if([connection](const Connection& c) { return &c == connection; });
+            RemoveLocked(*connection);
         mChanged.notify_all();
     }
     // The last touch of the sender's state.
@@ -228,9 +326,10 @@ int GCVTPushSender::Close(std::chrono::milliseconds bound)
     mReady.clear();
     for (auto it = mConnections.begin(); it != mConnections.end();)
     {
-        mQueued -= static_cast<int>(it->mPending.size());
-        it->mPending.clear();
-        it = it->mInFlight ? std::next(it) : mConnections.erase(it);
+        Connection& connection = it->second;
+        mQueued -= static_cast<int>(connection.mPending.size());
+        connection.mPending.clear();
+        it = connection.mInFlight ? std::next(it) : mConnections.erase(it);
     }
     mWork.notify_all();
     mChanged.wait_for(lock, bound, [this] { return mThreads == 0; });

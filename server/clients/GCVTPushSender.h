@@ -14,6 +14,7 @@
 #include "foundation/core/GBuffer.h"
 #include "foundation/core/GTable.h"
 #include "server/clients/GCVTConnectionInfo.h"
+#include "server/clients/GCVTConnectionTrackerTable.h"
 #include "server/sync/GCVCUpdateData.h"
 
 #include <atomic>
@@ -25,6 +26,8 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
+#include <vector>
 
 class GCVTConnectionTracker;
 
@@ -34,11 +37,17 @@ public:
     // Threads sending at once; more connections than this that all hang keep
     // the rest waiting.
     static constexpr int kGreatestThreads = 256;
-    // Pushes waiting in all (one per connection and kind).
-    static constexpr int kGreatestQueued = 4096;
+    // Pushes waiting in all (one per connection and kind): as many as the
+    // tracker holds registrations, so that one change can reach each of
+    // them. Pushes of one change share its update and contents, so a
+    // waiting push costs little more than its connection's entry.
+    static constexpr int kGreatestQueued = GCVTConnectionTrackerTable::kGreatestRegistrations;
     // An idle thread ends after this long without work.
     static constexpr std::chrono::seconds kIdleEnd{30};
 
+    // Shared by the pushes of one change to many connections.
+    using Client = std::shared_ptr<const GCVTConnectionInfo>;
+    using Update = std::shared_ptr<const GCVCUpdateData>;
     using Contents = std::shared_ptr<const GTable<GBuffer>>;
     // Writes the log block of one call right before it is made.
     using LogBlock =
@@ -54,6 +63,22 @@ public:
     // sender is closed or the queue is full.
     bool Send(const GCVTConnectionInfo& client, const GCVCUpdateData& update, Contents contents,
               LogBlock log);
+    // The same without a copy of the update; false for a null one.
+    bool Send(const GCVTConnectionInfo& client, Update update, Contents contents, LogBlock log);
+
+    // One push of many handed over at once.
+    struct Outgoing
+    {
+        Client mClient; // not null
+        Update mUpdate; // not null
+        Contents mContents;
+        LogBlock mLog;
+    };
+    // Queues each push as Send does, taking the lock and waking the threads
+    // once per slice of pushes rather than once per push. The pushes are
+    // used up. The number refused (logged and counted).
+    int SendAll(std::vector<Outgoing>& pushes);
+    static constexpr size_t kSlice = 256;
 
     // Accepts pushes again after Close; the calls go through the tracker's
     // callback calls, which also marks the clients that miss a push.
@@ -80,29 +105,51 @@ public:
 private:
     struct Pending
     {
-        GCVCUpdateData mUpdate;
+        Update mUpdate;
         Contents mContents;
         LogBlock mLog;
     };
+    struct Connection;
+    // By the hash of their client, so that a push to many connections costs
+    // the same for each.
+    using Connections = std::unordered_multimap<size_t, Connection>;
     struct Connection
     {
-        GCVTConnectionInfo mClient;
+        Client mClient;
         // The waiting pushes, one per kind, oldest kind first.
         std::list<Pending> mPending;
         bool mInFlight = false;
+        size_t mHash = 0;
     };
 
     GCVTPushSender() = default;
 
-    Connection& ConnectionLocked(const GCVTConnectionInfo& client);
+    // A refused push: whom it was for, its kind and why.
+    struct Refusal
+    {
+        Client mClient;
+        int32_t mCode;
+        const char* mWhy;
+    };
+
+    Connection& ConnectionLocked(Client&& client);
+    void RemoveLocked(Connection& connection);
+    // Queues or folds the push for the client; false (with the refusal)
+    // when it does not fit.
+    bool QueueLocked(Client&& client, Update&& update, Contents&& contents, LogBlock&& log,
+                     std::vector<Refusal>& outRefused);
+    // For a connection that became ready: wakes an idle thread, or starts
+    // a new one within the bound.
     void StartThreadIfNeededLocked(std::unique_lock<std::mutex>& lock);
+    // The same for many at once.
+    void StartThreadsIfNeededLocked(std::unique_lock<std::mutex>& lock);
     void RunThread();
     void Drop(const GCVTConnectionInfo& client, int32_t code, const char* why);
 
     std::mutex mMutex;
     std::condition_variable mWork;
     std::condition_variable mChanged;
-    std::list<Connection> mConnections;
+    Connections mConnections;
     // Connections with a waiting push and no call in flight, in turn order.
     std::deque<Connection*> mReady;
     int mQueued = 0;

@@ -25,6 +25,19 @@ GCVTGroupInfo& GCVTGroupInfo::operator=(const GCVTGroupInfo& other)
 
 GCVTGroupInfo::~GCVTGroupInfo() = default;
 
+GCVTGroupInfo::Users GCVTGroupInfo::Share(const GTable<GCVASUser>& users)
+{
+    if (users.IsEmpty())
+        return NoUsers();
+    return std::make_shared<const GTable<GCVASUser>>(users);
+}
+
+GCVTGroupInfo::Users GCVTGroupInfo::NoUsers()
+{
+    static const Users none = std::make_shared<const GTable<GCVASUser>>();
+    return none;
+}
+
 namespace
 {
 template <class T> void WriteList(std::ostream& stream, const char* name, const GTable<T>& entries)

@@ -1,8 +1,10 @@
 #pragma once
 
 // One group of the settings database: who belongs to it, which preset
-// folders it distributes and which preset kinds it restricts. The record owns
-// all its fields; copies are deep.
+// folders it distributes and which preset kinds it restricts. A copy behaves
+// as a deep one; the user lists, which may name thousands of users, are
+// never changed in place and so are shared between copies, which makes
+// copying the groups for work outside the settings lock cheap.
 
 #include "foundation/core/GBuffer.h"
 #include "foundation/core/GTable.h"
@@ -10,6 +12,7 @@
 #include "protocol/management/conversions/GCVASUser.h"
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 
 class GCVTGroupInfo
@@ -33,12 +36,18 @@ public:
     void SetGroupName(const GString& name) { mGroupName = name; }
     int32_t GetIncludeOption() const { return mIncludeOption; }
     void SetIncludeOption(int32_t option) { mIncludeOption = option; }
-    const GTable<GCVASUser>& GetIncludeUsers() const { return mIncludeUsers; }
-    void SetIncludeUsers(const GTable<GCVASUser>& users) { mIncludeUsers = users; }
+    const GTable<GCVASUser>& GetIncludeUsers() const { return *mIncludeUsers; }
+    void SetIncludeUsers(const GTable<GCVASUser>& users) { mIncludeUsers = Share(users); }
     const GTable<GString>& GetIncludeGroups() const { return mIncludeGroups; }
     void SetIncludeGroups(const GTable<GString>& groups) { mIncludeGroups = groups; }
-    const GTable<GCVASUser>& GetExcludeUsers() const { return mExcludeUsers; }
-    void SetExcludeUsers(const GTable<GCVASUser>& users) { mExcludeUsers = users; }
+    const GTable<GCVASUser>& GetExcludeUsers() const { return *mExcludeUsers; }
+    void SetExcludeUsers(const GTable<GCVASUser>& users) { mExcludeUsers = Share(users); }
+    // Whether both user lists are the very ones of the other record (shared
+    // by copying): a quick test that they name the same users.
+    bool SharesUserLists(const GCVTGroupInfo& other) const
+    {
+        return mIncludeUsers == other.mIncludeUsers && mExcludeUsers == other.mExcludeUsers;
+    }
     const GTable<GString>& GetExcludeGroups() const { return mExcludeGroups; }
     void SetExcludeGroups(const GTable<GString>& groups) { mExcludeGroups = groups; }
     const GTable<GString>& GetDatabasePaths() const { return mDatabasePaths; }
@@ -47,12 +56,17 @@ public:
     void SetRestrictedPresetTypes(const GTable<GBuffer>& types) { mRestrictedPresetTypes = types; }
 
 private:
+    // Never null.
+    using Users = std::shared_ptr<const GTable<GCVASUser>>;
+    static Users Share(const GTable<GCVASUser>& users);
+    static Users NoUsers();
+
     GString mGroupId;
     GString mGroupName;
     int32_t mIncludeOption = kIncludeEverybody;
-    GTable<GCVASUser> mIncludeUsers;
+    Users mIncludeUsers = NoUsers();
     GTable<GString> mIncludeGroups;
-    GTable<GCVASUser> mExcludeUsers;
+    Users mExcludeUsers = NoUsers();
     GTable<GString> mExcludeGroups;
     GTable<GString> mDatabasePaths;
     GTable<GBuffer> mRestrictedPresetTypes;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,46 @@ TEST_F(GCVTConnectionTrackerTest, SubscriptionsHoldEachCodeOnceAndUsersComeOnceW
     EXPECT_EQ(Codes(users[0].mCodes), (std::vector<int32_t>{5, 29}));
     EXPECT_TRUE(users[1].mUserName == GString("bert"));
     EXPECT_EQ(Codes(users[1].mCodes), std::vector<int32_t>{42});
+}
+
+TEST_F(GCVTConnectionTrackerTest, ActiveConnectionsComeByUserAndStayAsHandedOut)
+{
+    const GCVTClientKey first = Key("anna", "http://a", 4000);
+    const GCVTClientKey other = Key("bert", "http://c", 4002);
+    const GCVTClientKey idle = Key("carl", "http://d", 4003);
+    const GCVTClientKey second = Key("anna", "http://b", 4001);
+    for (const GCVTClientKey& key : {first, other, idle, second})
+        mTracker.RecordRegistration(Client(key));
+    for (const GCVTClientKey& key : {first, other, second})
+        mTracker.AddSubscription(key, 5);
+
+    std::vector<std::shared_ptr<const GCVTConnectionInfo>> connections;
+    std::vector<int> starts;
+    mTracker.GetActiveConnectionsByUser(connections, starts);
+    // Users as GetSubscribedUsers lists them; carl subscribed to nothing.
+    ASSERT_EQ(starts, (std::vector<int>{0, 2, 3}));
+    ASSERT_EQ(connections.size(), 3u);
+    EXPECT_EQ(connections[0]->mPort, 4000);
+    EXPECT_EQ(connections[1]->mPort, 4001);
+    EXPECT_TRUE(connections[2]->mUserName == GString("bert"));
+    GTable<GCVTSubscribedUser> users;
+    mTracker.GetSubscribedUsers(users);
+    ASSERT_EQ(users.GetCount(), 2);
+    EXPECT_TRUE(users[0].mUserName == GString("anna"));
+
+    // What was handed out does not change with the entries.
+    mTracker.AddSubscription(first, 29);
+    mTracker.UnregisterClient(second);
+    EXPECT_EQ(Codes(connections[0]->mSubscriptions), std::vector<int32_t>{5});
+    EXPECT_FALSE(connections[1]->mDisconnected);
+    std::vector<std::shared_ptr<const GCVTConnectionInfo>> now;
+    mTracker.GetActiveConnectionsByUser(now, starts);
+    EXPECT_EQ(starts, (std::vector<int>{0, 1, 2}));
+    ASSERT_EQ(now.size(), 2u);
+    EXPECT_EQ(Codes(now[0]->mSubscriptions), (std::vector<int32_t>{5, 29}));
+    EXPECT_TRUE(now[1]->mUserName == GString("bert"));
+    // An entry that did not change is handed out as it was, not copied.
+    EXPECT_EQ(now[1], connections[2]);
 }
 
 TEST_F(GCVTConnectionTrackerTest, DisconnectedEntriesAreRegisteredButNotActive)

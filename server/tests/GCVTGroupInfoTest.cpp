@@ -84,6 +84,37 @@ TEST_F(GCVTGroupInfoTest, CopiesAreDeepAndIndependent)
     EXPECT_EQ(original.GetDatabasePaths().GetCount(), 2);
 }
 
+TEST_F(GCVTGroupInfoTest, CopiesShareTheUserListsUntilOneIsSet)
+{
+    const GCVTGroupInfo original = Filled();
+    const int included = original.GetIncludeUsers().GetCount();
+    const int excluded = original.GetExcludeUsers().GetCount();
+    ASSERT_GT(included, 0);
+    ASSERT_GT(excluded, 0);
+    GCVTGroupInfo copy(original);
+    EXPECT_TRUE(copy.SharesUserLists(original));
+    copy.SetDatabasePaths(GTable<GString>());
+    EXPECT_TRUE(copy.SharesUserLists(original)) << "other fields leave the lists alone";
+
+    for (const bool include : {true, false})
+    {
+        GCVTGroupInfo changed(original);
+        // Set from its own list: the same users in a list of its own.
+        if (include)
+            changed.SetIncludeUsers(changed.GetIncludeUsers());
+        else
+            changed.SetExcludeUsers(changed.GetExcludeUsers());
+        EXPECT_FALSE(changed.SharesUserLists(original));
+        EXPECT_EQ(Dump(changed), Dump(original));
+        if (include)
+            changed.SetIncludeUsers(GTable<GCVASUser>());
+        else
+            changed.SetExcludeUsers(GTable<GCVASUser>());
+        EXPECT_EQ(original.GetIncludeUsers().GetCount(), included);
+        EXPECT_EQ(original.GetExcludeUsers().GetCount(), excluded);
+    }
+}
+
 TEST_F(GCVTGroupInfoTest, AssigningARecordToItselfChangesNothing)
 {
     GCVTGroupInfo group = Filled();

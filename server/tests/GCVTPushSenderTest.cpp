@@ -216,22 +216,39 @@ TEST_F(GCVTPushSenderTest, FoldingKeepsTheEarlierFilesTheLaterPushDoesNotName)
 
 TEST_F(GCVTPushSenderTest, TheQueueIsBoundedAndWhatItDropsIsLoggedAndCounted)
 {
-    Send(kHangingPort, 0, {});
-    ASSERT_TRUE(mCalled.WaitFor(1));
+    // Every thread hangs in a call, so all that comes next waits.
+    for (int port = kHangingPorts; port < kHangingPorts + GCVTPushSender::kGreatestThreads; ++port)
+        Send(port, 0, {});
+    ASSERT_TRUE(mCalled.WaitFor(GCVTPushSender::kGreatestThreads));
     const int64_t droppedBefore = Sender().GetDroppedCount();
-    for (int32_t code = 1; code <= GCVTPushSender::kGreatestQueued; ++code)
-        Send(kHangingPort, code, {});
+    // The queue filled with a few kinds for each of many connections.
+    constexpr int kKinds = 100;
+    for (int push = 0; push < GCVTPushSender::kGreatestQueued; ++push)
+        Send(kHangingPorts + push / kKinds, 1 + push % kKinds, {});
+    EXPECT_EQ(Sender().GetDroppedCount(), droppedBefore);
     // A kind that waits still takes a newer push; a new one does not fit.
-    Send(kHangingPort, 7, {{"a.val", false, "1"}});
+    Send(kHangingPorts, 7, {{"a.val", false, "1"}});
     auto contents = std::make_shared<GTable<GBuffer>>();
-    EXPECT_FALSE(Sender().Send(
-        Client(kHangingPort), Update(GCVTPushSender::kGreatestQueued + 1, {}, *contents), contents, nullptr));
+    EXPECT_FALSE(Sender().Send(Client(kHangingPorts), Update(kKinds + 1, {}, *contents), contents, nullptr));
     EXPECT_EQ(Sender().GetDroppedCount(), droppedBefore + 1);
-    EXPECT_NE(Log().find(" GCVTPushSender - push of file type " +
-                         std::to_string(GCVTPushSender::kGreatestQueued + 1) +
-                         " to http://127.0.0.1:1000 dropped, the queue is full"),
+    EXPECT_NE(Log().find(" GCVTPushSender - push of file type " + std::to_string(kKinds + 1) +
+                         " to http://127.0.0.1:" + std::to_string(kHangingPorts) +
+                         " dropped, the queue is full"),
               std::string::npos)
         << Log();
+    // Many at once the same way: the waiting kind folds, the new one is
+    // refused.
+    std::vector<GCVTPushSender::Outgoing> pushes(2);
+    for (int32_t code : {7, kKinds + 2})
+    {
+        GCVTPushSender::Outgoing& push = pushes[code == 7 ? 0 : 1];
+        push.mClient = std::make_shared<const GCVTConnectionInfo>(Client(kHangingPorts + 1));
+        push.mUpdate = std::make_shared<const GCVCUpdateData>(Update(code, {}, *contents));
+        push.mContents = contents;
+    }
+    EXPECT_EQ(Sender().SendAll(pushes), 1);
+    EXPECT_TRUE(pushes.empty());
+    EXPECT_EQ(Sender().GetDroppedCount(), droppedBefore + 2);
 }
 
 TEST_F(GCVTPushSenderTest, ThreadsStayWhileWorkComesAndAreBounded)
