@@ -3,9 +3,10 @@
 # interleaved, so that a change in machine load hits both sides alike) and
 # prints one line per pair: "<pair> <ours / reference>", from the medians of
 # the time per iteration. Lower is better; below 1 we are faster. Pairs that
-# run on several threads compare wall-clock time, so that waiting on a lock
-# counts; the others compare the thread's CPU time, which other work on a
-# shared machine disturbs less. Pairs named "...Throughput" print the ratio
+# run on several threads, or hand their work to other threads (named
+# ".../real_time"), compare wall-clock time, so that waiting on a lock or
+# another thread counts; the others compare the thread's CPU time, which
+# other work on a shared machine disturbs less. Pairs named "...Throughput" print the ratio
 # of the throughputs instead (requests per second, ours / reference): higher
 # is better there.
 #
@@ -47,7 +48,7 @@ awk -F, '
     sub("/" side, "", pair)
     threads = 1
     if (match(name, /threads:[0-9]+/)) threads = substr(name, RSTART + 8, RLENGTH - 8) + 0
-    time[pair, side] = threads > 1 ? $3 : $4
+    time[pair, side] = (threads > 1 || name ~ /\/real_time/) ? $3 : $4
     if (!(pair in seen)) { seen[pair] = 1; order[++n] = pair }
   }
   END {
