@@ -230,8 +230,10 @@ void Change(benchmark::State& state, int users)
             break;
         }
     }
-    state.counters["dropped"] =
-        static_cast<double>(GCVTPushSender::Shared().GetDroppedCount() - droppedBefore);
+    // No counter: the CSV report of an interleaved run wants the same
+    // counters in every benchmark's runs.
+    if (GCVTPushSender::Shared().GetDroppedCount() != droppedBefore)
+        state.SkipWithError("the sender dropped pushes");
     state.SetItemsProcessed(state.iterations() * users);
 }
 
