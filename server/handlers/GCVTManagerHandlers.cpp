@@ -17,6 +17,7 @@
 #include "server/settings/GCVTSettingsManager.h"
 #include "server/settings/GroupConversions.h"
 
+#include <mutex>
 #include <ostream>
 #include <sstream>
 #include <utility>
@@ -27,15 +28,20 @@ using GDump::gDump;
 namespace
 {
 
-// The entry line; every piece is its own write, as the log stream locks per
-// insertion.
+// The entry line. The log stream locks per insertion, so a line written in
+// pieces holds the stream's lock for the whole line, or another thread's line
+// lands inside it.
+using LogLineLock = std::lock_guard<std::recursive_mutex>;
+
 void LogCall(const char* operation)
 {
+    LogLineLock line(gDump.GetMutex());
     gDump << GDump::TimeStamp << "QCManagerService::" << operation << std::endl;
 }
 
 template <class Argument> void LogCall(const char* operation, const Argument& argument)
 {
+    LogLineLock line(gDump.GetMutex());
     gDump << GDump::TimeStamp << "QCManagerService::" << operation << "( ";
     std::ostringstream text;
     text << argument;
@@ -97,6 +103,7 @@ template <class Body> int GCVTManagerHandlers::Faulted(const char* operation, Bo
         const std::string text = DescribeCurrentException();
         try
         {
+            LogLineLock line(gDump.GetMutex());
             gDump << GDump::TimeStamp << "QCManagerService::" << operation << " failed: " << PeerLogText(text)
                   << std::endl;
         }
