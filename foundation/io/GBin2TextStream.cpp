@@ -25,6 +25,9 @@ namespace
 // for skipping.
 constexpr int kTextPieceUnits = 256;
 constexpr int kSkipPieceBytes = 20;
+// How far a token is looked for in bytes the source holds in memory before
+// the reader falls back to pieces, which bound the token's length.
+constexpr int kInPlaceScanBytes = 64 * 1024;
 
 constexpr unsigned kBackslash = 92;
 constexpr unsigned kDoubleQuote = 34;
@@ -366,8 +369,51 @@ int GBin2TextStream::ReadUnit(unsigned& unit)
     return got;
 }
 
+bool GBin2TextStream::ReadUpToSetInPlace(const UnitSet& set, GString& out, bool* lineEnd)
+{
+    const std::string_view view = mSource->Peek();
+    if (view.empty())
+        return false;
+    const int size = static_cast<int>(std::min<size_t>(view.size(), kInPlaceScanBytes));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(view.data());
+    unsigned notPlain = 0;
+    const int found = FindInPiece(set, bytes, size, notPlain);
+    if (found < 0)
+        return false;
+    int used = found;
+    if (lineEnd != nullptr)
+    {
+        // A CR as the last byte at hand may be the first half of CR LF.
+        if (bytes[found] == mCRUnit)
+        {
+            if (found + 1 >= size)
+                return false;
+            used = found + (bytes[found + 1] == mLFUnit ? 2 : 1);
+        }
+        else
+        {
+            used = found + 1;
+        }
+        *lineEnd = true;
+    }
+    // Only the token is copied; it becomes the text without a second copy.
+    mTokenBuffer.Assign(view.data(), found);
+    mSource->Skip(used);
+    const bool valid =
+        mEncoding != nullptr && ((mPlainASCIIIsValid && notPlain == 0) || mEncoding->IsValid(mTokenBuffer));
+    if (valid)
+        out.Assign(std::move(mTokenBuffer), mEncoding);
+    else
+        out.Clear();
+    return true;
+}
+
 bool GBin2TextStream::ReadUpToSet(const UnitSet& set, GString& out, bool* lineEnd)
 {
+    // One-byte units need no preparing: look for the token where the source
+    // keeps it.
+    if (mUnitWidth == 1 && ReadUpToSetInPlace(set, out, lineEnd))
+        return true;
     GBuffer& accumulator = mTokenBuffer;
     EmptyBuffer(accumulator);
     bool result = false;

@@ -88,6 +88,9 @@ private:
     // With lineEnd set, a line end found in the piece read last is consumed
     // too (CR LF as one) and lineEnd stays true; otherwise it becomes false.
     bool ReadUpToSet(const UnitSet& set, GString& out, bool* lineEnd = nullptr);
+    // The same on the bytes the source holds in memory, when the token ends
+    // among them; false, with nothing consumed, otherwise.
+    bool ReadUpToSetInPlace(const UnitSet& set, GString& out, bool* lineEnd);
     // The first unit of the piece (unit width 1) that is in the set, or -1;
     // notPlain gets 1 when a unit before it is not printable ASCII or tab.
     static int FindInPiece(const UnitSet& set, const unsigned char* p, int units, unsigned& notPlain);

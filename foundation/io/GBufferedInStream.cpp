@@ -1,3 +1,8 @@
 #include "foundation/io/GBufferedInStream.h"
 
 GBufferedInStream::~GBufferedInStream() = default;
+
+std::string_view GBufferedInStream::Peek()
+{
+    return {};
+}

@@ -111,6 +111,28 @@ int GBufferedInStreamDecorator::Read(GBuffer& out, int count)
     return delivered > 0 ? delivered : -1;
 }
 
+long long GBufferedInStreamDecorator::Skip(long long count)
+{
+    if (count <= 0)
+        return 0;
+    // Within the chunk being served only the cursor moves.
+    if (mCursor != nullptr && count <= mEnd - mCursor)
+    {
+        mCursor += count;
+        if (mMarkCount != -1)
+            mMarkCount += static_cast<int>(count);
+        return count;
+    }
+    return GBufferedInStream::Skip(count);
+}
+
+std::string_view GBufferedInStreamDecorator::Peek()
+{
+    if (mCursor == nullptr || mEnd <= mCursor)
+        return {};
+    return {mCursor, static_cast<size_t>(mEnd - mCursor)};
+}
+
 int GBufferedInStreamDecorator::PutBack(int count)
 {
     if (count <= 0)

@@ -21,10 +21,13 @@ public:
 
     GInStream* Clone() const override;
     int Read(GBuffer& out, int count) override;
+    long long Skip(long long count) override;
     void Rewind() override;
     int PutBack(int count) override;
     void SetMark() override;
     int ReturnToMark() override;
+    // The rest of the chunk being served.
+    std::string_view Peek() override;
 
 private:
     void ServeCurrentFromStart();

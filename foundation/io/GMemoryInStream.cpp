@@ -58,6 +58,14 @@ long long GMemoryInStream::Skip(long long count)
     return n;
 }
 
+std::string_view GMemoryInStream::Peek()
+{
+    const GBuffer& data = Data();
+    if (mPosition >= data.GetLength())
+        return {};
+    return {data.GetData() + mPosition, static_cast<size_t>(data.GetLength() - mPosition)};
+}
+
 void GMemoryInStream::Rewind()
 {
     mPosition = 0;

@@ -26,6 +26,7 @@ public:
     int PutBack(int count) override;
     void SetMark() override;
     int ReturnToMark() override;
+    std::string_view Peek() override;
 
     int GetSize() const;
 

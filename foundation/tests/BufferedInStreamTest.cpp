@@ -277,6 +277,47 @@ TEST(MemoryInStream, ReadsPutsBackAndMarks)
     EXPECT_EQ(Text(out), "0123456789");
 }
 
+// Peek shows what a Read would deliver next without moving; Skip within it
+// moves like a Read, marks included.
+TEST(BufferedInStreamDecorator, PeekShowsTheRestOfTheChunkAndSkipMovesWithinIt)
+{
+    const std::string text = Pattern(20);
+    GBuffer data = Bytes(text);
+    GMemoryInStream memory(data);
+    GBufferedInStreamDecorator decorator(memory, 8);
+    EXPECT_TRUE(decorator.Peek().empty()); // nothing read into memory yet
+
+    GBuffer out;
+    ASSERT_EQ(decorator.Read(out, 3), 3);
+    EXPECT_EQ(decorator.Peek(), text.substr(3, 5));
+    decorator.SetMark();
+    EXPECT_EQ(decorator.Skip(2), 2);
+    EXPECT_EQ(decorator.Peek(), text.substr(5, 3));
+    EXPECT_EQ(decorator.ReturnToMark(), 2);
+    EXPECT_EQ(decorator.Peek(), text.substr(3, 5));
+
+    // A skip past the chunk reads on; the peek then shows the next chunk.
+    EXPECT_EQ(decorator.Skip(7), 7);
+    EXPECT_EQ(decorator.Peek(), text.substr(10, 6));
+    // After a put-back into the previous chunk the peek shows its rest.
+    EXPECT_EQ(decorator.PutBack(4), 4);
+    EXPECT_EQ(decorator.Peek(), text.substr(6, 2));
+    ASSERT_EQ(decorator.Read(out, 14), 14);
+    EXPECT_EQ(Text(out), text.substr(6));
+    EXPECT_TRUE(decorator.Peek().empty());
+}
+
+TEST(MemoryInStream, PeekShowsEverythingLeft)
+{
+    GBuffer data = Bytes("0123456789");
+    GMemoryInStream memory(data);
+    EXPECT_EQ(memory.Peek(), "0123456789");
+    EXPECT_EQ(memory.Skip(7), 7);
+    EXPECT_EQ(memory.Peek(), "789");
+    EXPECT_EQ(memory.Skip(3), 3);
+    EXPECT_TRUE(memory.Peek().empty());
+}
+
 TEST(MemoryInStream, CloneOfBorrowedBufferKeepsItsBytes)
 {
     auto data = std::make_unique<GBuffer>(Bytes("abcdef"));

@@ -231,6 +231,72 @@ TEST_F(TextReader, InvalidBytesAtEveryPositionOfThePieceGiveNoText)
     }
 }
 
+// The reader takes a line from the bytes its source holds in memory when the
+// line ends among them, and reads pieces otherwise: on a bare memory stream
+// and on chunks of several sizes (line ends and characters split between
+// chunks) both give the same lines, invalid ones included.
+TEST_F(TextReader, LinesAreTheSameWhateverTheSourceHoldsInMemory)
+{
+    std::string text;
+    std::vector<std::string> expected;
+    unsigned x = 11;
+    const std::string pieces[] = {"ab", "\xC3\xA9", "\xE2\x82\xAC", " ", "\t", "xyz0123456789"};
+    const std::string ends[] = {"\n", "\r\n", "\r"};
+    for (int i = 0; i < 400; ++i)
+    {
+        std::string line;
+        x = x * 1664525u + 1013904223u;
+        // Never empty: an empty line after a lone CR would make CR LF.
+        const int count = 1 + static_cast<int>((x >> 16) % 40);
+        for (int k = 0; k < count; ++k)
+        {
+            x = x * 1664525u + 1013904223u;
+            line += pieces[(x >> 16) % 6];
+        }
+        const bool invalid = i % 37 == 5;
+        if (invalid)
+            line += "\xFF";
+        text += line + ends[i % 3];
+        expected.push_back(invalid ? std::string("<invalid>") : line);
+    }
+
+    auto linesOf = [](GBin2TextStream& reader)
+    {
+        std::vector<std::string> lines;
+        GString line;
+        while (reader.ReadLine(line))
+            lines.push_back(line.GetEncoding() == nullptr ? std::string("<invalid>") : Utf8(line));
+        return lines;
+    };
+    GBuffer data = Bytes(text);
+    {
+        GMemoryInStream memory(data);
+        GBin2TextStream reader(memory, GUTF8Encoding::GetInstance());
+        EXPECT_EQ(linesOf(reader), expected) << "memory stream";
+    }
+    for (int chunk : {512, 513, 700, 1024, 4099})
+    {
+        Reader r(text, GUTF8Encoding::GetInstance(), chunk);
+        EXPECT_EQ(linesOf(r.reader), expected) << "chunk " << chunk;
+    }
+}
+
+TEST_F(TextReader, MarksSpanLinesTakenInPlace)
+{
+    for (int chunk : {512, 1024})
+    {
+        Reader r("one\ntwo\nthree\n", GUTF8Encoding::GetInstance(), chunk);
+        GString line;
+        ASSERT_TRUE(r.reader.ReadLine(line));
+        r.reader.SetMark();
+        ASSERT_TRUE(r.reader.ReadLine(line));
+        ASSERT_TRUE(r.reader.ReadLine(line));
+        EXPECT_EQ(r.reader.ReturnToMark(), 10) << "chunk " << chunk;
+        ASSERT_TRUE(r.reader.ReadLine(line));
+        EXPECT_EQ(Utf8(line), "two");
+    }
+}
+
 TEST_F(TextReader, TheLineBufferIsReused)
 {
     Reader r("first line\nsecond\nthird line here\n");
