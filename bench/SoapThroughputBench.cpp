@@ -290,6 +290,9 @@ BENCHMARK(SoapThroughputOurs)
     ->Teardown(StopOurs)
     ->Threads(kClients)
     ->UseRealTime()
+    // Long enough that a moment of load elsewhere on the machine does not
+    // decide the figure.
+    ->MinTime(2.0)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(SoapThroughputReference)
     ->Name("SoapThroughput/reference")
@@ -297,4 +300,7 @@ BENCHMARK(SoapThroughputReference)
     ->Teardown(StopReference)
     ->Threads(kClients)
     ->UseRealTime()
+    // Long enough that a moment of load elsewhere on the machine does not
+    // decide the figure.
+    ->MinTime(2.0)
     ->Unit(benchmark::kMicrosecond);

@@ -9,6 +9,7 @@
 #include "server/soap/GssRequestBounds.h"
 #include "server/soap/GssSoapServerBase.h"
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -22,12 +23,18 @@ struct MemoryInput
 {
     const std::string* mBytes;
     size_t mOffset = 0;
+    // How long the answer's sends wait for room each time.
+    std::chrono::milliseconds mSendBound{0};
 };
 
 size_t ReadFromMemory(struct soap* context, char* buffer, size_t length);
+// Writes the answer to the context's non-blocking socket, each wait for
+// room bounded.
+int SendBounded(struct soap* context, const char* data, size_t length);
 
 // Prepares a context for one read request on the socket.
-void Prepare(struct soap* context, MemoryInput& input, int socket, const GssSoapServerBase& server);
+void Prepare(struct soap* context, MemoryInput& input, const GssgsoapWorker& job,
+             const GssSoapServerBase& server);
 // Reads the request's head and answers with a client fault of the text;
 // no operation runs.
 void AnswerWithClientFault(struct soap* context, const char* text);
@@ -62,7 +69,7 @@ public:
     {
         std::unique_ptr<TSkeleton> context = mMakeContext();
         GssSoapServing::MemoryInput input{&job.GetRequest()};
-        GssSoapServing::Prepare(context.get(), input, job.GetSocket(), *this);
+        GssSoapServing::Prepare(context.get(), input, job, *this);
         job.ReleaseSocket();
         const char* denial = nullptr;
         if (!AdmitCaller(job.GetPeerOwner(), denial))

@@ -44,21 +44,23 @@ GString Text(const std::string& text)
 // One connection whose request is being read.
 struct GssSoapServerBase::Reader
 {
-    Reader(PUNIXFileDescriptor socket, size_t maxBytes, GssPeerOwner owner)
-        : mSocket(std::move(socket)), mRequest(maxBytes), mOwner(owner)
+    Reader(PUNIXFileDescriptor socket, size_t maxBytes, GssPeerOwner owner, PLinuxPeerAddress address)
+        : mSocket(std::move(socket)), mRequest(maxBytes), mOwner(owner), mAddress(std::move(address))
     {
     }
 
     PUNIXFileDescriptor mSocket;
     GssRequestReader mRequest;
     GssPeerOwner mOwner;
+    PLinuxPeerAddress mAddress;
     Clock::time_point mStart = Clock::now();
     Clock::time_point mLastByte = mStart;
 };
 
 GssgsoapWorker::GssgsoapWorker(GssSoapServerBase* server, int socket, GssRequestReader&& request,
-                               GssPeerOwner owner)
-    : mServer(server), mSocket(socket), mRequest(std::move(request)), mOwner(owner)
+                               GssPeerOwner owner, PLinuxPeerAddress address)
+    : mServer(server), mSocket(socket), mRequest(std::move(request)), mOwner(owner),
+      mAddress(std::move(address))
 {
 }
 
@@ -85,7 +87,6 @@ void GssgsoapWorker::Run()
     }
     try
     {
-        mServer->PrepareAnswerSocket(socket);
         mServer->ServeRequest(*this);
     }
     catch (const GException& exception)
@@ -240,7 +241,7 @@ void GssSoapServerBase::AcceptThread()
             break;
         }
         auto job = std::make_unique<GssgsoapWorker>(this, at->mSocket.Release(), std::move(at->mRequest),
-                                                    at->mOwner);
+                                                    at->mOwner, std::move(at->mAddress));
         at = readers.erase(at);
         if (!EnterWaiting(*job))
         {
@@ -297,7 +298,8 @@ void GssSoapServerBase::AcceptThread()
                 for (;;)
                 {
                     int error = 0;
-                    PUNIXFileDescriptor socket = PLinuxAcceptPeer(mListenSocket.Get(), error);
+                    PLinuxPeerAddress address;
+                    PUNIXFileDescriptor socket = PLinuxAcceptPeer(mListenSocket.Get(), error, address);
                     if (!socket.IsValid())
                     {
                         if (error == 0)
@@ -318,7 +320,7 @@ void GssSoapServerBase::AcceptThread()
                     GssPeerOwner owner;
                     if (ChecksCallers())
                         owner.mKnown = PLinuxPeerCredentials::FindPeerUid(socket.Get(), owner.mUid);
-                    readers.emplace_back(std::move(socket), mMaxRequestBytes, owner);
+                    readers.emplace_back(std::move(socket), mMaxRequestBytes, owner, std::move(address));
                     // The request often came with the connection: no wait for it.
                     readFrom(std::prev(readers.end()));
                 }
@@ -367,13 +369,6 @@ void GssSoapServerBase::LeaveWaiting(GssgsoapWorker& job)
     mWaitingBytes.fetch_sub(job.GetWaitingBytes());
     mWaiting.fetch_sub(1);
     job.SetWaitingBytes(0);
-}
-
-void GssSoapServerBase::PrepareAnswerSocket(int socket) const
-{
-    // The worker writes the answer blocking, with a bound. Done here rather
-    // than by the accept thread, which every request passes through.
-    PLinuxMakeBlocking(socket, mSendTimeout, mIdleTimeout);
 }
 
 void GssSoapServerBase::StoreFailure(const GssgsoapException& failure)

@@ -50,7 +50,8 @@ struct GssPeerOwner
 class GssgsoapWorker
 {
 public:
-    GssgsoapWorker(GssSoapServerBase* server, int socket, GssRequestReader&& request, GssPeerOwner owner);
+    GssgsoapWorker(GssSoapServerBase* server, int socket, GssRequestReader&& request, GssPeerOwner owner,
+                   PLinuxPeerAddress address);
     ~GssgsoapWorker();
     GssgsoapWorker(const GssgsoapWorker&) = delete;
     GssgsoapWorker& operator=(const GssgsoapWorker&) = delete;
@@ -65,6 +66,8 @@ public:
     const GssRequestReader::Pieces& GetBodyPieces() { return mRequest.GetBodyPieces(); }
     const std::string& GetContentType() const { return mRequest.GetContentType(); }
     const GssPeerOwner& GetPeerOwner() const { return mOwner; }
+    // The peer's address as the accept found it.
+    const PLinuxPeerAddress& GetPeerAddress() const { return mAddress; }
     // The serving took the socket over (it closes it).
     void ReleaseSocket() { (void)mSocket.Release(); }
     size_t GetWaitingBytes() const { return mWaitingBytes; }
@@ -75,6 +78,7 @@ private:
     PUNIXFileDescriptor mSocket;
     GssRequestReader mRequest;
     GssPeerOwner mOwner;
+    PLinuxPeerAddress mAddress;
     // The bytes this request adds to the waiting ones; 0 once it left them.
     size_t mWaitingBytes = 0;
 };
@@ -144,9 +148,6 @@ public:
 
     void Receive(int32_t signalID, const GEmptyMessage& message) override;
 
-    // Makes the socket of a read request blocking with the send and idle
-    // bounds, for the answer; run by a worker before ServeRequest.
-    void PrepareAnswerSocket(int socket) const;
     // Counts a request out of those waiting for a worker.
     void LeaveWaiting(GssgsoapWorker& job);
     // Serves one read request on its socket; run by a worker.

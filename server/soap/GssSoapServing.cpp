@@ -21,28 +21,48 @@ size_t ReadFromMemory(struct soap* context, char* buffer, size_t length)
     return count;
 }
 
+int SendBounded(struct soap* context, const char* data, size_t length)
+{
+    auto* input = static_cast<MemoryInput*>(context->user);
+    if (input == nullptr)
+        return SOAP_EOF;
+    if (PLinuxSendAll(context->socket, data, length, context->socket_flags, input->mSendBound))
+        return SOAP_OK;
+    context->errnum = errno;
+    return SOAP_EOF;
+}
+
 namespace
 {
+// The runtime shuts a connection down both ways before it closes it. The
+// request was read whole, so there is nothing to wait for from the peer:
+// the worker is free as soon as the answer is sent.
+int ShutDownAnswered(struct soap*, SOAP_SOCKET socket, int how)
+{
+    if (how == SOAP_SHUT_RDWR)
+    {
+        PLinuxShutDownAnswered(socket);
+        return 0;
+    }
+    return PLinuxShutDown(socket, how);
+}
+
 // The peer's address and port as the runtime's own accept records them: the
 // connection was accepted by our reader, and the handlers call clients back
 // at that address.
-void RecordPeer(struct soap* context, int socket)
+void RecordPeer(struct soap* context, const PLinuxPeerAddress& peer)
 {
-    context->host[0] = '\0';
-    context->ip = 0;
-    context->port = 0;
-    PLinuxPeerAddress peer;
-    if (!PLinuxFindPeerAddress(socket, peer))
-        return;
     (void)std::snprintf(context->host, sizeof context->host, "%s", peer.mHost.c_str());
     context->ip = peer.mIp;
     context->port = peer.mPort;
 }
 } // namespace
 
-void Prepare(struct soap* context, MemoryInput& input, int socket, const GssSoapServerBase& server)
+void Prepare(struct soap* context, MemoryInput& input, const GssgsoapWorker& job,
+             const GssSoapServerBase& server)
 {
-    RecordPeer(context, socket);
+    const int socket = job.GetSocket();
+    RecordPeer(context, job.GetPeerAddress());
     ApplySoapLimits(context);
     AcceptOnlyRequests(context);
     context->recv_maxlength = server.GetMaxRequestBytes();
@@ -50,11 +70,13 @@ void Prepare(struct soap* context, MemoryInput& input, int socket, const GssSoap
     context->frecv = ReadFromMemory;
     context->socket = socket;
     context->socket_flags = PLinuxPeerSendFlags();
-    const long long milliseconds = server.GetSendTimeout().count();
-    // Negative values are microseconds to the runtime.
-    context->send_timeout =
-        -static_cast<int>(milliseconds * 1000 > 0x7FFFFFFF ? 0x7FFFFFFF : milliseconds * 1000);
-    context->recv_timeout = context->send_timeout;
+    // The socket stays non-blocking; the answer's sends bound their own
+    // waits, so the runtime need not poll before each.
+    input.mSendBound = server.GetSendTimeout();
+    context->fsend = SendBounded;
+    context->fshutdownsocket = ShutDownAnswered;
+    context->send_timeout = 0;
+    context->recv_timeout = 0;
     // One request per connection: the next would have to be read first.
     context->keep_alive = 0;
     context->max_keep_alive = 0;

@@ -490,6 +490,34 @@ TEST_F(GssSoapServerTest, PeerResetWhileAnsweringLeavesTheServerRunning)
     EXPECT_TRUE(Answered(next.ReadAll(), "alive"));
 }
 
+// The answer goes out on a non-blocking socket: a peer that never reads a
+// large answer holds its worker only for the send bound, and the answer of
+// a peer that reads slowly arrives whole.
+TEST_F(GssSoapServerTest, APeerThatNeverReadsHoldsItsWorkerOnlyForTheSendBound)
+{
+    auto server = StartedServer();
+    server->SetSendTimeout(300ms);
+    // More than the socket buffers of both ends hold.
+    const std::string large(12u << 20, 'a');
+    Peer stuck(server->GetPort());
+    ASSERT_TRUE(stuck.Send(EchoRequest(large)));
+    // Its worker takes it, then gives up on it.
+    bool taken = false;
+    for (int i = 0; i < 3000 && !taken; ++i, std::this_thread::sleep_for(10ms))
+        taken = server->GetBusyWorkerCount() > 0;
+    ASSERT_TRUE(taken);
+    bool freed = false;
+    for (int i = 0; i < 3000 && !freed; ++i, std::this_thread::sleep_for(10ms))
+        freed = server->GetBusyWorkerCount() == 0;
+    EXPECT_TRUE(freed);
+    EXPECT_FALSE(Answered(stuck.ReadAll(2s), large));
+
+    server->SetSendTimeout(30s);
+    Peer reader(server->GetPort());
+    ASSERT_TRUE(reader.Send(EchoRequest(large)));
+    EXPECT_TRUE(Answered(reader.ReadAll(), large));
+}
+
 TEST_F(GssSoapServerTest, LoopbackHostRefusesOtherLoopbackAddresses)
 {
     auto everywhere = StartedServer("");
