@@ -44,6 +44,22 @@ QString Tr(const char* text)
     return QCoreApplication::translate("GCVAVMainDialog", text);
 }
 
+// A tab holding one widget of the given kind, which fills it; the tab's
+// text is set with the others.
+template <class TWidget>
+TWidget* AddTab(QTabWidget* tabs, const char* tabName, const char* layoutName, const char* widgetName)
+{
+    auto* tab = new QWidget();
+    tab->setObjectName(tabName);
+    auto* layout = new QGridLayout(tab);
+    layout->setObjectName(layoutName);
+    auto* widget = new TWidget(tab);
+    widget->setObjectName(widgetName);
+    layout->addWidget(widget, 0, 0, 1, 1);
+    tabs->addTab(tab, QString());
+    return widget;
+}
+
 // One style for every status bar; it lives until the program ends.
 StatusBarStyle* SharedStatusBarStyle()
 {
@@ -111,32 +127,9 @@ void GCVAVMainDialog::BuildForm()
     mTabs->setObjectName("mMainTab");
     mainLayout->addWidget(mTabs, 0, 0, 1, 1);
 
-    auto* userTab = new QWidget();
-    userTab->setObjectName("mUserTab");
-    auto* userLayout = new QGridLayout(userTab);
-    userLayout->setObjectName("gridLayout_3");
-    mUserWidget = new GCVAVMainUserWidget(userTab);
-    mUserWidget->setObjectName("mUserWidget");
-    userLayout->addWidget(mUserWidget, 0, 0, 1, 1);
-    mTabs->addTab(userTab, QString());
-
-    auto* groupTab = new QWidget();
-    groupTab->setObjectName("mGroupTab");
-    auto* groupLayout = new QGridLayout(groupTab);
-    groupLayout->setObjectName("gridLayout_4");
-    mGroupWidget = new GCVAVMainGroupWidget(groupTab);
-    mGroupWidget->setObjectName("mGroupWidget");
-    groupLayout->addWidget(mGroupWidget, 0, 0, 1, 1);
-    mTabs->addTab(groupTab, QString());
-
-    auto* monitorTab = new QWidget();
-    monitorTab->setObjectName("mMonitorTab");
-    auto* monitorLayout = new QGridLayout(monitorTab);
-    monitorLayout->setObjectName("gridLayout");
-    mMonitorWidget = new GCVAVMainMonitorWidget(monitorTab);
-    mMonitorWidget->setObjectName("mMonitorWidget");
-    monitorLayout->addWidget(mMonitorWidget, 0, 0, 1, 1);
-    mTabs->addTab(monitorTab, QString());
+    mUserWidget = AddTab<GCVAVMainUserWidget>(mTabs, "mUserTab", "gridLayout_3", "mUserWidget");
+    mGroupWidget = AddTab<GCVAVMainGroupWidget>(mTabs, "mGroupTab", "gridLayout_4", "mGroupWidget");
+    mMonitorWidget = AddTab<GCVAVMainMonitorWidget>(mTabs, "mMonitorTab", "gridLayout", "mMonitorWidget");
 
     setCentralWidget(central);
     auto* bar = new QStatusBar(this);
