@@ -348,9 +348,10 @@ void GCVTGroupChangeObject::Run()
         return connections;
     };
     // Each change's files are read once and its update shared by all the
-    // connections it goes to; the pushes go to the sender in slices.
+    // connections it goes to; the pushes go to the sender at once.
     std::unordered_map<const Change*, GCVTPushSender::Contents> read;
     std::vector<GCVTPushSender::Outgoing> pushes;
+    pushes.reserve(active.size());
     for (const UserChange& userChange : changes)
     {
         const Change& change = *userChange.mChange;
@@ -377,8 +378,6 @@ void GCVTGroupChangeObject::Run()
         {
             pushes.push_back(GCVTPushSender::Outgoing{active[static_cast<size_t>(at)], update,
                                                       contents->second, &LogPush});
-            if (pushes.size() >= GCVTPushSender::kSlice)
-                GCVTPushSender::Shared().SendAll(pushes);
         }
     }
     GCVTPushSender::Shared().SendAll(pushes);
