@@ -240,8 +240,30 @@ struct Membership
 
 GCVTGroupChangeObject::GCVTGroupChangeObject(GTable<GCVTSubscribedUser> users, GCVTGroupTable before,
                                              GCVTGroupTable after, GCVTConnectionTracker* tracker)
-    : mUsers(std::move(users)), mBefore(std::move(before)), mAfter(std::move(after)), mTracker(tracker)
+    : mBefore(std::move(before)), mAfter(std::move(after)), mTracker(tracker)
 {
+    // A record for each user, as if he had one connection.
+    mConnections.reserve(static_cast<size_t>(users.GetCount()));
+    mStarts.reserve(static_cast<size_t>(users.GetCount()) + 1);
+    for (GCVTSubscribedUser& user : users)
+    {
+        auto record = std::make_shared<GCVTConnectionInfo>();
+        record->mUserName = std::move(user.mUserName);
+        record->mSubscriptions = std::move(user.mCodes);
+        mStarts.push_back(static_cast<int>(mConnections.size()));
+        mConnections.push_back(std::move(record));
+    }
+    mStarts.push_back(static_cast<int>(mConnections.size()));
+}
+
+GCVTGroupChangeObject::GCVTGroupChangeObject(Connections connections, std::vector<int> starts,
+                                             GCVTGroupTable before, GCVTGroupTable after,
+                                             GCVTConnectionTracker* tracker)
+    : mConnections(std::move(connections)), mStarts(std::move(starts)), mBefore(std::move(before)),
+      mAfter(std::move(after)), mTracker(tracker)
+{
+    if (mStarts.empty())
+        mStarts.push_back(0);
 }
 
 void GCVTGroupChangeObject::Collect(std::vector<UserChange>& outChanges) const
@@ -255,13 +277,22 @@ void GCVTGroupChangeObject::Collect(std::vector<UserChange>& outChanges) const
     std::unordered_map<std::string, Membership> memberships;
     std::string key;
     GTable<GString> ids;
-    outChanges.reserve(static_cast<size_t>(mUsers.GetCount()));
-    for (int position = 0; position < mUsers.GetCount(); ++position)
+    std::vector<int32_t> codes;
+    const int users = GetUserCount();
+    outChanges.reserve(static_cast<size_t>(users));
+    for (int position = 0; position < users; ++position)
     {
-        const GCVTSubscribedUser& user = mUsers[position];
-        MembershipKey(index, before, after, user.mUserName, ids, key);
+        const GString& userName = FirstOf(position).mUserName;
+        // The kinds his connections subscribed to, each once, in order.
+        codes.clear();
+        for (int at = mStarts[static_cast<size_t>(position)]; at < mStarts[static_cast<size_t>(position) + 1];
+             ++at)
+            for (const int32_t code : mConnections[static_cast<size_t>(at)]->mSubscriptions)
+                if (std::find(codes.begin(), codes.end(), code) == codes.end())
+                    codes.push_back(code);
+        MembershipKey(index, before, after, userName, ids, key);
         Membership& membership = memberships[key];
-        for (const int32_t code : user.mCodes)
+        for (const int32_t code : codes)
         {
             auto found = std::find_if(membership.mChanges.begin(), membership.mChanges.end(),
                                       [code](const auto& known) { return known.first == code; });
@@ -272,8 +303,8 @@ void GCVTGroupChangeObject::Collect(std::vector<UserChange>& outChanges) const
                 {
                     if (!membership.mKnown)
                     {
-                        GetUserGroupIds(before, user.mUserName, membership.mBefore);
-                        GetUserGroupIds(after, user.mUserName, membership.mAfter);
+                        GetUserGroupIds(before, userName, membership.mBefore);
+                        GetUserGroupIds(after, userName, membership.mAfter);
                         membership.mKnown = true;
                     }
                     GTable<GFileType*> kinds;
@@ -314,17 +345,19 @@ void GCVTGroupChangeObject::Run()
     std::vector<GCVTPushSender::Client> active;
     std::vector<int> starts;
     tracker->GetActiveConnectionsByUser(active, starts);
-    const int users = mUsers.GetCount();
+    const int users = GetUserCount();
     const int groups = static_cast<int>(starts.size()) - 1;
     // Which of those groups of connections is each user's, -1 for none.
     // Usually the users are still those the change began with, in the same
-    // order: matched in step, one comparison each; else by name.
+    // order, most with the very same first record: matched in step, one
+    // comparison each; else by name.
     std::vector<int> groupOf(static_cast<size_t>(users), -1);
     bool inStep = users == groups;
     for (int position = 0; inStep && position < users; ++position)
     {
-        inStep = active[static_cast<size_t>(starts[static_cast<size_t>(position)])]->mUserName ==
-                 mUsers[position].mUserName;
+        const GCVTConnectionInfo& now = *active[static_cast<size_t>(starts[static_cast<size_t>(position)])];
+        const GCVTConnectionInfo& then = FirstOf(position);
+        inStep = &now == &then || now.mUserName == then.mUserName;
         groupOf[static_cast<size_t>(position)] = position;
     }
     if (!inStep)
@@ -336,7 +369,7 @@ void GCVTGroupChangeObject::Run()
                            group);
         for (int position = 0; position < users; ++position)
         {
-            const auto found = byName.find(&mUsers[position].mUserName);
+            const auto found = byName.find(&FirstOf(position).mUserName);
             groupOf[static_cast<size_t>(position)] = found == byName.end() ? -1 : found->second;
         }
     }
