@@ -166,63 +166,20 @@ void MembershipKey(const GCVTMembershipIndex& index, const GCVTGroupSnapshot& be
     outKey.push_back('g');
 }
 
-// The groups of a change with their membership index. The user lists are
-// shared between copies of the groups and never changed in place, so a
-// later change whose groups hold the very same lists (in the same order)
-// would index the same names the same way: it takes this index as it is,
-// and a change of folders or options does not index every listed user
-// again.
-class IndexedGroups
+// The index for the groups: the tracker's, kept from the last change, when
+// it fits; else a new one, kept for the next change.
+std::shared_ptr<const GCVTIndexedGroups> IndexFor(GCVTConnectionTracker* tracker,
+                                                  const GCVTGroupTable& before, const GCVTGroupTable& after)
 {
-public:
-    IndexedGroups(const GCVTGroupTable& before, const GCVTGroupTable& after)
-        : mBefore(before), mAfter(after), mIndex(mBefore, mAfter)
+    if (tracker != nullptr)
     {
+        std::shared_ptr<const GCVTIndexedGroups> last = tracker->GetGroupIndex();
+        if (last && last->Fits(before, after))
+            return last;
     }
-    IndexedGroups(const IndexedGroups&) = delete;
-    IndexedGroups& operator=(const IndexedGroups&) = delete;
-
-    bool Fits(const GCVTGroupTable& before, const GCVTGroupTable& after) const
-    {
-        return SameLists(mBefore, before) && SameLists(mAfter, after);
-    }
-    const GCVTMembershipIndex& GetIndex() const { return mIndex; }
-
-private:
-    static bool SameLists(const GCVTGroupTable& indexed, const GCVTGroupTable& groups)
-    {
-        if (indexed.GetCount() != groups.GetCount())
-            return false;
-        for (auto left = indexed.begin(), right = groups.begin(); left != indexed.end(); ++left, ++right)
-        {
-            if (!(left->GetKey() == right->GetKey()) || !left->GetValue().SharesUserLists(right->GetValue()))
-                return false;
-        }
-        return true;
-    }
-
-    // The index reads the names in these copies' lists.
-    const GCVTGroupTable mBefore;
-    const GCVTGroupTable mAfter;
-    const GCVTMembershipIndex mIndex;
-};
-
-// The index for the groups: the last one made when it fits, else a new one,
-// kept for the next change.
-std::shared_ptr<const IndexedGroups> IndexFor(const GCVTGroupTable& before, const GCVTGroupTable& after)
-{
-    // Never destroyed: an executor thread may still use them while the
-    // process ends.
-    static auto* mutex = new std::mutex();
-    static auto* last = new std::shared_ptr<const IndexedGroups>();
-    {
-        std::lock_guard<std::mutex> lock(*mutex);
-        if (*last && (*last)->Fits(before, after))
-            return *last;
-    }
-    auto indexed = std::make_shared<const IndexedGroups>(before, after);
-    std::lock_guard<std::mutex> lock(*mutex);
-    *last = indexed;
+    auto indexed = std::make_shared<const GCVTIndexedGroups>(before, after);
+    if (tracker != nullptr)
+        tracker->SetGroupIndex(indexed);
     return indexed;
 }
 
@@ -272,7 +229,7 @@ void GCVTGroupChangeObject::Collect(std::vector<UserChange>& outChanges) const
     // Indexed here, on the executor thread, not under the settings lock.
     const GCVTGroupSnapshot before(mBefore);
     const GCVTGroupSnapshot after(mAfter);
-    const std::shared_ptr<const IndexedGroups> indexed = IndexFor(mBefore, mAfter);
+    const std::shared_ptr<const GCVTIndexedGroups> indexed = IndexFor(mTracker, mBefore, mAfter);
     const GCVTMembershipIndex& index = indexed->GetIndex();
     std::unordered_map<std::string, Membership> memberships;
     std::string key;
@@ -385,8 +342,9 @@ void GCVTGroupChangeObject::Run()
     std::unordered_map<const Change*, GCVTPushSender::Contents> read;
     std::vector<GCVTPushSender::Outgoing> pushes;
     pushes.reserve(active.size());
-    for (const UserChange& userChange : changes)
+    for (size_t position = 0; position < changes.size(); ++position)
     {
+        const UserChange& userChange = changes[position];
         const Change& change = *userChange.mChange;
         // Every current connection of the user, whichever kinds it asked
         // for.
@@ -407,9 +365,14 @@ void GCVTGroupChangeObject::Run()
             continue;
         }
         const GCVTPushSender::Update update(userChange.mChange, &change.mPush.mUpdate);
+        // In step each group is one user's, and his last change may hand
+        // the records on rather than share them once more.
+        const bool lastUse =
+            inStep && (position + 1 == changes.size() || changes[position + 1].mUser != userChange.mUser);
         for (int at = starts[static_cast<size_t>(group)]; at < starts[static_cast<size_t>(group) + 1]; ++at)
         {
-            pushes.push_back(GCVTPushSender::Outgoing{active[static_cast<size_t>(at)], update,
+            GCVTPushSender::Client& record = active[static_cast<size_t>(at)];
+            pushes.push_back(GCVTPushSender::Outgoing{lastUse ? std::move(record) : record, update,
                                                       contents->second, &LogPush});
         }
     }

@@ -778,6 +778,31 @@ bool GCVTMembershipIndex::GetSignature(const GString& user, std::string& outSign
     return true;
 }
 
+GCVTIndexedGroups::GCVTIndexedGroups(const GCVTGroupTable& before, const GCVTGroupTable& after)
+    : mBefore(before), mAfter(after), mIndex(mBefore, mAfter)
+{
+}
+
+namespace
+{
+bool SameLists(const GCVTGroupTable& indexed, const GCVTGroupTable& groups)
+{
+    if (indexed.GetCount() != groups.GetCount())
+        return false;
+    for (auto left = indexed.begin(), right = groups.begin(); left != indexed.end(); ++left, ++right)
+    {
+        if (!(left->GetKey() == right->GetKey()) || !left->GetValue().SharesUserLists(right->GetValue()))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+bool GCVTIndexedGroups::Fits(const GCVTGroupTable& before, const GCVTGroupTable& after) const
+{
+    return SameLists(mBefore, before) && SameLists(mAfter, after);
+}
+
 bool GCVTGroupSnapshot::Includes(const GString& groupId, const GString& user) const
 {
     const GCVTGroupInfo* group = mGroups.FindValue(groupId);

@@ -129,6 +129,29 @@ private:
     bool mHasOddNames = false;
 };
 
+// The groups of a change with their membership index. The user lists are
+// shared between copies of the groups and never changed in place, so a
+// later change whose groups hold the very same lists (in the same order)
+// would index the same names the same way: it takes this index as it is,
+// and a change of folders or options does not index every listed user
+// again.
+class GCVTIndexedGroups
+{
+public:
+    GCVTIndexedGroups(const GCVTGroupTable& before, const GCVTGroupTable& after);
+    GCVTIndexedGroups(const GCVTIndexedGroups&) = delete;
+    GCVTIndexedGroups& operator=(const GCVTIndexedGroups&) = delete;
+
+    bool Fits(const GCVTGroupTable& before, const GCVTGroupTable& after) const;
+    const GCVTMembershipIndex& GetIndex() const { return mIndex; }
+
+private:
+    // The index reads the names in these copies' lists.
+    const GCVTGroupTable mBefore;
+    const GCVTGroupTable mAfter;
+    const GCVTMembershipIndex mIndex;
+};
+
 // The identifiers of the snapshot's groups that include the user, in table
 // order.
 void GetUserGroupIds(const GCVTGroupSnapshot& groups, const GString& user, GTable<GString>& result);
