@@ -237,8 +237,19 @@ void GCVTGroupChangeObject::Collect(std::vector<UserChange>& outChanges) const
     std::vector<int32_t> codes;
     const int users = GetUserCount();
     outChanges.reserve(static_cast<size_t>(users));
+    // The records and what they point to lie scattered: fetched a few
+    // users ahead, so that the waits overlap.
+    constexpr int kAhead = 8;
     for (int position = 0; position < users; ++position)
     {
+        if (position + kAhead < users)
+            __builtin_prefetch(&FirstOf(position + kAhead));
+        if (position + kAhead / 2 < users)
+        {
+            const GCVTConnectionInfo& next = FirstOf(position + kAhead / 2);
+            __builtin_prefetch(next.mUserName.GetBuffer().GetData());
+            __builtin_prefetch(next.mSubscriptions.begin());
+        }
         const GString& userName = FirstOf(position).mUserName;
         // The kinds his connections subscribed to, each once, in order.
         codes.clear();
