@@ -233,16 +233,15 @@ void GCVTPushSender::Drop(const GCVTConnectionInfo& client, int32_t code, const 
 
 void GCVTPushSender::StartThreadsIfNeededLocked(std::unique_lock<std::mutex>& lock, size_t work)
 {
-    // Idle threads take the first pieces of work, new threads within the
-    // bound the others, as long as the work waiting outnumbers the idle
-    // threads.
+    // Idle threads take the new work first; new threads within the bound
+    // take what waits beyond the idle ones, this work or earlier work whose
+    // idle thread has not woken yet.
     const size_t waiting = mReady.size() + mIncomingCount;
     const int idle = mIdleThreads;
     const int waking = static_cast<int>(std::min(work, static_cast<size_t>(idle)));
     const size_t beyondIdle = waiting > static_cast<size_t>(idle) ? waiting - static_cast<size_t>(idle) : 0;
     const int starting =
-        static_cast<int>(std::min({work - static_cast<size_t>(waking), beyondIdle,
-                                   static_cast<size_t>(std::max(0, kGreatestThreads - mThreads))}));
+        static_cast<int>(std::min(beyondIdle, static_cast<size_t>(std::max(0, kGreatestThreads - mThreads))));
     if (waking > 0 && waking >= idle)
         mWork.notify_all();
     else
