@@ -172,10 +172,32 @@ bool GCVTPushSender::Send(const GCVTConnectionInfo& client, Update update, Conte
 {
     if (!update)
         return false;
-    std::vector<Outgoing> pushes;
-    pushes.push_back(Outgoing{std::make_shared<const GCVTConnectionInfo>(client), std::move(update),
-                              std::move(contents), std::move(log)});
-    return SendAll(pushes) == 0;
+    Client shared = std::make_shared<const GCVTConnectionInfo>(client);
+    std::vector<Refusal> refused;
+    bool behindBatches = false;
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        behindBatches = mIncomingCount > 0;
+        if (!behindBatches)
+        {
+            const size_t ready = mReady.size();
+            if (QueueLocked(std::move(shared), std::move(update), std::move(contents), std::move(log),
+                            &refused) &&
+                mReady.size() > ready)
+                StartThreadsIfNeededLocked(lock, 1);
+        }
+    }
+    if (behindBatches)
+    {
+        // Batches wait to be sorted: this one goes behind them, so that the
+        // newest push still wins a fold.
+        std::vector<Outgoing> pushes;
+        pushes.push_back(Outgoing{std::move(shared), std::move(update), std::move(contents), std::move(log)});
+        return SendAll(pushes) == 0;
+    }
+    for (const Refusal& refusal : refused)
+        Drop(*refusal.mClient, refusal.mCode, refusal.mWhy);
+    return refused.empty();
 }
 
 int GCVTPushSender::SendAll(std::vector<Outgoing>& pushes)

@@ -200,6 +200,9 @@ TEST_F(GCVTPushSenderTest, ABatchReachesEachConnectionOnceAndFoldsIntoAWaitingPu
     pushes.push_back(GCVTPushSender::Outgoing{}); // no client: skipped
     EXPECT_EQ(Sender().SendAll(pushes), 0);
     EXPECT_TRUE(pushes.empty());
+    // One on its own right after, whether the batch is sorted yet or not,
+    // is the newest.
+    Send(kHangingPort, 5, {{"a.val", false, "4"}});
     ASSERT_TRUE(mCalled.WaitFor(1 + kOthers));
 
     mRelease.Open();
@@ -223,7 +226,7 @@ TEST_F(GCVTPushSenderTest, ABatchReachesEachConnectionOnceAndFoldsIntoAWaitingPu
         EXPECT_EQ(count, 1) << port;
     ASSERT_EQ(hanging.size(), 3u);
     EXPECT_EQ(hanging[1].mCode, 5);
-    EXPECT_EQ(hanging[1].mFiles, (std::vector<std::string>{"b.val:b", "a.val:3", "c.val:deleted"}));
+    EXPECT_EQ(hanging[1].mFiles, (std::vector<std::string>{"b.val:b", "c.val:deleted", "a.val:4"}));
     EXPECT_EQ(hanging[2].mCode, 29);
     EXPECT_EQ(Sender().GetDroppedCount(), droppedBefore);
 }
