@@ -9,6 +9,8 @@
 #include "server/core/GCVCActiveObject.h"
 #include "server/settings/GCVTPreferences.h"
 
+#include <utility>
+
 namespace
 {
 constexpr int32_t kSupportedMajorVersion = 1;
@@ -213,6 +215,20 @@ void GCVTConnectionTracker::GetActiveConnectionsByUser(
     outStarts.clear();
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     mTable.GetActiveConnectionsByUser(outConnections, outStarts);
+}
+
+std::shared_ptr<const GCVTIndexedGroups> GCVTConnectionTracker::GetGroupIndex()
+{
+    std::lock_guard<std::mutex> lock(mGroupIndexMutex);
+    return mGroupIndex;
+}
+
+void GCVTConnectionTracker::SetGroupIndex(std::shared_ptr<const GCVTIndexedGroups> index)
+{
+    std::shared_ptr<const GCVTIndexedGroups> old;
+    std::lock_guard<std::mutex> lock(mGroupIndexMutex);
+    // The old one is freed once the lock is left.
+    old = std::exchange(mGroupIndex, std::move(index));
 }
 
 void GCVTConnectionTracker::GetSubscribedUsers(GTable<GCVTSubscribedUser>& outUsers)

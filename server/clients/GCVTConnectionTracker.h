@@ -22,6 +22,7 @@
 #include <vector>
 
 class GCVCActiveObject;
+class GCVTIndexedGroups;
 struct GCVCBoolResult;
 struct GCVCClientInfo;
 struct GCVCUpdateData;
@@ -152,6 +153,11 @@ public:
     void GetUserConnections(const GString& userName, GTable<GCVTConnectionInfo>& outConnections);
     bool HasConnectedClients();
 
+    // The groups of the last group change with their membership index, kept
+    // for a later change over the same user lists.
+    std::shared_ptr<const GCVTIndexedGroups> GetGroupIndex();
+    void SetGroupIndex(std::shared_ptr<const GCVTIndexedGroups> index);
+
     // The time source of the stamps and the clean-up; the system clock
     // unless a test sets another.
     void SetClock(Clock clock);
@@ -174,4 +180,6 @@ private:
     Clock mClock;
     std::mutex mPingMutex;
     std::unordered_map<std::string, int> mPingsUnderWay;
+    std::mutex mGroupIndexMutex;
+    std::shared_ptr<const GCVTIndexedGroups> mGroupIndex;
 };

@@ -4,15 +4,18 @@ GCVTGroupChangePushes::GCVTGroupChangePushes(const GCVTGroupTable& before, GCVTC
                                              GThreadPool<GCVCActiveObject*>& executor)
     : mTracker(tracker), mExecutor(executor)
 {
-    mTracker.GetSubscribedUsers(mUsers);
-    if (!mUsers.IsEmpty())
+    mTracker.GetActiveConnectionsByUser(mConnections, mStarts);
+    if (!mConnections.empty())
         mBefore = before;
 }
 
 void GCVTGroupChangePushes::Post(const GCVTGroupTable& after)
 {
-    if (mUsers.IsEmpty())
+    if (mConnections.empty())
         return;
-    mExecutor.Post(new GCVTGroupChangeObject(std::move(mUsers), std::move(mBefore), after, &mTracker), true);
-    mUsers.RemoveAll();
+    mExecutor.Post(new GCVTGroupChangeObject(std::move(mConnections), std::move(mStarts), std::move(mBefore),
+                                             after, &mTracker),
+                   true);
+    mConnections.clear();
+    mStarts.clear();
 }

@@ -166,63 +166,20 @@ void MembershipKey(const GCVTMembershipIndex& index, const GCVTGroupSnapshot& be
     outKey.push_back('g');
 }
 
-// The groups of a change with their membership index. The user lists are
-// shared between copies of the groups and never changed in place, so a
-// later change whose groups hold the very same lists (in the same order)
-// would index the same names the same way: it takes this index as it is,
-// and a change of folders or options does not index every listed user
-// again.
-class IndexedGroups
+// The index for the groups: the tracker's, kept from the last change, when
+// it fits; else a new one, kept for the next change.
+std::shared_ptr<const GCVTIndexedGroups> IndexFor(GCVTConnectionTracker* tracker,
+                                                  const GCVTGroupTable& before, const GCVTGroupTable& after)
 {
-public:
-    IndexedGroups(const GCVTGroupTable& before, const GCVTGroupTable& after)
-        : mBefore(before), mAfter(after), mIndex(mBefore, mAfter)
+    if (tracker != nullptr)
     {
+        std::shared_ptr<const GCVTIndexedGroups> last = tracker->GetGroupIndex();
+        if (last && last->Fits(before, after))
+            return last;
     }
-    IndexedGroups(const IndexedGroups&) = delete;
-    IndexedGroups& operator=(const IndexedGroups&) = delete;
-
-    bool Fits(const GCVTGroupTable& before, const GCVTGroupTable& after) const
-    {
-        return SameLists(mBefore, before) && SameLists(mAfter, after);
-    }
-    const GCVTMembershipIndex& GetIndex() const { return mIndex; }
-
-private:
-    static bool SameLists(const GCVTGroupTable& indexed, const GCVTGroupTable& groups)
-    {
-        if (indexed.GetCount() != groups.GetCount())
-            return false;
-        for (auto left = indexed.begin(), right = groups.begin(); left != indexed.end(); ++left, ++right)
-        {
-            if (!(left->GetKey() == right->GetKey()) || !left->GetValue().SharesUserLists(right->GetValue()))
-                return false;
-        }
-        return true;
-    }
-
-    // The index reads the names in these copies' lists.
-    const GCVTGroupTable mBefore;
-    const GCVTGroupTable mAfter;
-    const GCVTMembershipIndex mIndex;
-};
-
-// The index for the groups: the last one made when it fits, else a new one,
-// kept for the next change.
-std::shared_ptr<const IndexedGroups> IndexFor(const GCVTGroupTable& before, const GCVTGroupTable& after)
-{
-    // Never destroyed: an executor thread may still use them while the
-    // process ends.
-    static auto* mutex = new std::mutex();
-    static auto* last = new std::shared_ptr<const IndexedGroups>();
-    {
-        std::lock_guard<std::mutex> lock(*mutex);
-        if (*last && (*last)->Fits(before, after))
-            return *last;
-    }
-    auto indexed = std::make_shared<const IndexedGroups>(before, after);
-    std::lock_guard<std::mutex> lock(*mutex);
-    *last = indexed;
+    auto indexed = std::make_shared<const GCVTIndexedGroups>(before, after);
+    if (tracker != nullptr)
+        tracker->SetGroupIndex(indexed);
     return indexed;
 }
 
@@ -240,8 +197,30 @@ struct Membership
 
 GCVTGroupChangeObject::GCVTGroupChangeObject(GTable<GCVTSubscribedUser> users, GCVTGroupTable before,
                                              GCVTGroupTable after, GCVTConnectionTracker* tracker)
-    : mUsers(std::move(users)), mBefore(std::move(before)), mAfter(std::move(after)), mTracker(tracker)
+    : mBefore(std::move(before)), mAfter(std::move(after)), mTracker(tracker)
 {
+    // A record for each user, as if he had one connection.
+    mConnections.reserve(static_cast<size_t>(users.GetCount()));
+    mStarts.reserve(static_cast<size_t>(users.GetCount()) + 1);
+    for (GCVTSubscribedUser& user : users)
+    {
+        auto record = std::make_shared<GCVTConnectionInfo>();
+        record->mUserName = std::move(user.mUserName);
+        record->mSubscriptions = std::move(user.mCodes);
+        mStarts.push_back(static_cast<int>(mConnections.size()));
+        mConnections.push_back(std::move(record));
+    }
+    mStarts.push_back(static_cast<int>(mConnections.size()));
+}
+
+GCVTGroupChangeObject::GCVTGroupChangeObject(Connections connections, std::vector<int> starts,
+                                             GCVTGroupTable before, GCVTGroupTable after,
+                                             GCVTConnectionTracker* tracker)
+    : mConnections(std::move(connections)), mStarts(std::move(starts)), mBefore(std::move(before)),
+      mAfter(std::move(after)), mTracker(tracker)
+{
+    if (mStarts.empty())
+        mStarts.push_back(0);
 }
 
 void GCVTGroupChangeObject::Collect(std::vector<UserChange>& outChanges) const
@@ -250,18 +229,38 @@ void GCVTGroupChangeObject::Collect(std::vector<UserChange>& outChanges) const
     // Indexed here, on the executor thread, not under the settings lock.
     const GCVTGroupSnapshot before(mBefore);
     const GCVTGroupSnapshot after(mAfter);
-    const std::shared_ptr<const IndexedGroups> indexed = IndexFor(mBefore, mAfter);
+    const std::shared_ptr<const GCVTIndexedGroups> indexed = IndexFor(mTracker, mBefore, mAfter);
     const GCVTMembershipIndex& index = indexed->GetIndex();
     std::unordered_map<std::string, Membership> memberships;
     std::string key;
     GTable<GString> ids;
-    outChanges.reserve(static_cast<size_t>(mUsers.GetCount()));
-    for (int position = 0; position < mUsers.GetCount(); ++position)
+    std::vector<int32_t> codes;
+    const int users = GetUserCount();
+    outChanges.reserve(static_cast<size_t>(users));
+    // The records and what they point to lie scattered: fetched a few
+    // users ahead, so that the waits overlap.
+    constexpr int kAhead = 8;
+    for (int position = 0; position < users; ++position)
     {
-        const GCVTSubscribedUser& user = mUsers[position];
-        MembershipKey(index, before, after, user.mUserName, ids, key);
+        if (position + kAhead < users)
+            __builtin_prefetch(&FirstOf(position + kAhead));
+        if (position + kAhead / 2 < users)
+        {
+            const GCVTConnectionInfo& next = FirstOf(position + kAhead / 2);
+            __builtin_prefetch(next.mUserName.GetBuffer().GetData());
+            __builtin_prefetch(next.mSubscriptions.begin());
+        }
+        const GString& userName = FirstOf(position).mUserName;
+        // The kinds his connections subscribed to, each once, in order.
+        codes.clear();
+        for (int at = mStarts[static_cast<size_t>(position)]; at < mStarts[static_cast<size_t>(position) + 1];
+             ++at)
+            for (const int32_t code : mConnections[static_cast<size_t>(at)]->mSubscriptions)
+                if (std::find(codes.begin(), codes.end(), code) == codes.end())
+                    codes.push_back(code);
+        MembershipKey(index, before, after, userName, ids, key);
         Membership& membership = memberships[key];
-        for (const int32_t code : user.mCodes)
+        for (const int32_t code : codes)
         {
             auto found = std::find_if(membership.mChanges.begin(), membership.mChanges.end(),
                                       [code](const auto& known) { return known.first == code; });
@@ -272,8 +271,8 @@ void GCVTGroupChangeObject::Collect(std::vector<UserChange>& outChanges) const
                 {
                     if (!membership.mKnown)
                     {
-                        GetUserGroupIds(before, user.mUserName, membership.mBefore);
-                        GetUserGroupIds(after, user.mUserName, membership.mAfter);
+                        GetUserGroupIds(before, userName, membership.mBefore);
+                        GetUserGroupIds(after, userName, membership.mAfter);
                         membership.mKnown = true;
                     }
                     GTable<GFileType*> kinds;
@@ -314,17 +313,19 @@ void GCVTGroupChangeObject::Run()
     std::vector<GCVTPushSender::Client> active;
     std::vector<int> starts;
     tracker->GetActiveConnectionsByUser(active, starts);
-    const int users = mUsers.GetCount();
+    const int users = GetUserCount();
     const int groups = static_cast<int>(starts.size()) - 1;
     // Which of those groups of connections is each user's, -1 for none.
     // Usually the users are still those the change began with, in the same
-    // order: matched in step, one comparison each; else by name.
+    // order, most with the very same first record: matched in step, one
+    // comparison each; else by name.
     std::vector<int> groupOf(static_cast<size_t>(users), -1);
     bool inStep = users == groups;
     for (int position = 0; inStep && position < users; ++position)
     {
-        inStep = active[static_cast<size_t>(starts[static_cast<size_t>(position)])]->mUserName ==
-                 mUsers[position].mUserName;
+        const GCVTConnectionInfo& now = *active[static_cast<size_t>(starts[static_cast<size_t>(position)])];
+        const GCVTConnectionInfo& then = FirstOf(position);
+        inStep = &now == &then || now.mUserName == then.mUserName;
         groupOf[static_cast<size_t>(position)] = position;
     }
     if (!inStep)
@@ -336,7 +337,7 @@ void GCVTGroupChangeObject::Run()
                            group);
         for (int position = 0; position < users; ++position)
         {
-            const auto found = byName.find(&mUsers[position].mUserName);
+            const auto found = byName.find(&FirstOf(position).mUserName);
             groupOf[static_cast<size_t>(position)] = found == byName.end() ? -1 : found->second;
         }
     }
@@ -348,11 +349,13 @@ void GCVTGroupChangeObject::Run()
         return connections;
     };
     // Each change's files are read once and its update shared by all the
-    // connections it goes to; the pushes go to the sender in slices.
+    // connections it goes to; the pushes go to the sender at once.
     std::unordered_map<const Change*, GCVTPushSender::Contents> read;
     std::vector<GCVTPushSender::Outgoing> pushes;
-    for (const UserChange& userChange : changes)
+    pushes.reserve(active.size());
+    for (size_t position = 0; position < changes.size(); ++position)
     {
+        const UserChange& userChange = changes[position];
         const Change& change = *userChange.mChange;
         // Every current connection of the user, whichever kinds it asked
         // for.
@@ -373,12 +376,15 @@ void GCVTGroupChangeObject::Run()
             continue;
         }
         const GCVTPushSender::Update update(userChange.mChange, &change.mPush.mUpdate);
+        // In step each group is one user's, and his last change may hand
+        // the records on rather than share them once more.
+        const bool lastUse =
+            inStep && (position + 1 == changes.size() || changes[position + 1].mUser != userChange.mUser);
         for (int at = starts[static_cast<size_t>(group)]; at < starts[static_cast<size_t>(group) + 1]; ++at)
         {
-            pushes.push_back(GCVTPushSender::Outgoing{active[static_cast<size_t>(at)], update,
+            GCVTPushSender::Client& record = active[static_cast<size_t>(at)];
+            pushes.push_back(GCVTPushSender::Outgoing{lastUse ? std::move(record) : record, update,
                                                       contents->second, &LogPush});
-            if (pushes.size() >= GCVTPushSender::kSlice)
-                GCVTPushSender::Shared().SendAll(pushes);
         }
     }
     GCVTPushSender::Shared().SendAll(pushes);

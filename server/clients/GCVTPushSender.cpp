@@ -101,14 +101,14 @@ void GCVTPushSender::RemoveLocked(Connection& connection)
 }
 
 bool GCVTPushSender::QueueLocked(Client&& client, Update&& update, Contents&& contents, LogBlock&& log,
-                                 std::vector<Refusal>& outRefused)
+                                 std::vector<Refusal>* outRefused)
 {
     const int32_t code = update->mFileType;
     if (!contents)
         contents = std::make_shared<const GTable<GBuffer>>();
-    if (mClosed)
+    if (outRefused != nullptr && mClosed)
     {
-        outRefused.push_back(Refusal{std::move(client), code, "the server stops"});
+        outRefused->push_back(Refusal{std::move(client), code, "the server stops"});
         return false;
     }
     Connection& connection = ConnectionLocked(std::move(client));
@@ -128,9 +128,9 @@ bool GCVTPushSender::QueueLocked(Client&& client, Update&& update, Contents&& co
         same->mLog = std::move(log);
         return true;
     }
-    if (mQueued >= kGreatestQueued)
+    if (outRefused != nullptr && mQueued >= kGreatestQueued)
     {
-        outRefused.push_back(Refusal{connection.mClient, code, "the queue is full"});
+        outRefused->push_back(Refusal{connection.mClient, code, "the queue is full"});
         if (connection.mPending.empty() && !connection.mInFlight)
             RemoveLocked(connection);
         return false;
@@ -140,6 +140,26 @@ bool GCVTPushSender::QueueLocked(Client&& client, Update&& update, Contents&& co
     if (!connection.mInFlight && connection.mPending.size() == 1)
         mReady.push_back(&connection);
     return true;
+}
+
+void GCVTPushSender::SortIncomingLocked(bool all)
+{
+    while (mIncomingCount > 0 && (all || mReady.empty()))
+    {
+        std::vector<Outgoing>& batch = mIncoming.front();
+        Outgoing& push = batch[mIncomingAt];
+        ++mIncomingAt;
+        --mIncomingCount;
+        // Counted when it came; counted again if it waits on its own.
+        --mQueued;
+        QueueLocked(std::move(push.mClient), std::move(push.mUpdate), std::move(push.mContents),
+                    std::move(push.mLog), nullptr);
+        if (mIncomingAt == batch.size())
+        {
+            mIncoming.pop_front();
+            mIncomingAt = 0;
+        }
+    }
 }
 
 bool GCVTPushSender::Send(const GCVTConnectionInfo& client, const GCVCUpdateData& update, Contents contents,
@@ -154,12 +174,26 @@ bool GCVTPushSender::Send(const GCVTConnectionInfo& client, Update update, Conte
         return false;
     Client shared = std::make_shared<const GCVTConnectionInfo>(client);
     std::vector<Refusal> refused;
+    bool behindBatches = false;
     {
         std::unique_lock<std::mutex> lock(mMutex);
-        const size_t ready = mReady.size();
-        if (QueueLocked(std::move(shared), std::move(update), std::move(contents), std::move(log), refused) &&
-            mReady.size() > ready)
-            StartThreadIfNeededLocked(lock);
+        behindBatches = mIncomingCount > 0;
+        if (!behindBatches)
+        {
+            const size_t ready = mReady.size();
+            if (QueueLocked(std::move(shared), std::move(update), std::move(contents), std::move(log),
+                            &refused) &&
+                mReady.size() > ready)
+                StartThreadsIfNeededLocked(lock, 1);
+        }
+    }
+    if (behindBatches)
+    {
+        // Batches wait to be sorted: this one goes behind them, so that the
+        // newest push still wins a fold.
+        std::vector<Outgoing> pushes;
+        pushes.push_back(Outgoing{std::move(shared), std::move(update), std::move(contents), std::move(log)});
+        return SendAll(pushes) == 0;
     }
     for (const Refusal& refusal : refused)
         Drop(*refusal.mClient, refusal.mCode, refusal.mWhy);
@@ -168,22 +202,35 @@ bool GCVTPushSender::Send(const GCVTConnectionInfo& client, Update update, Conte
 
 int GCVTPushSender::SendAll(std::vector<Outgoing>& pushes)
 {
+    pushes.erase(std::remove_if(pushes.begin(), pushes.end(),
+                                [](const Outgoing& push) { return !push.mClient || !push.mUpdate; }),
+                 pushes.end());
     std::vector<Refusal> refused;
-    for (size_t slice = 0; slice < pushes.size(); slice += kSlice)
+    if (!pushes.empty())
     {
-        const size_t end = std::min(pushes.size(), slice + kSlice);
+        const size_t count = pushes.size();
         std::unique_lock<std::mutex> lock(mMutex);
-        const size_t ready = mReady.size();
-        for (size_t at = slice; at < end; ++at)
+        if (!mClosed && static_cast<size_t>(mQueued) + count <= static_cast<size_t>(kGreatestQueued))
         {
-            Outgoing& push = pushes[at];
-            if (!push.mClient || !push.mUpdate)
-                continue;
-            QueueLocked(std::move(push.mClient), std::move(push.mUpdate), std::move(push.mContents),
-                        std::move(push.mLog), refused);
+            // Taken whole; the sending threads sort them as they take work.
+            mIncoming.push_back(std::move(pushes));
+            mIncomingCount += count;
+            mQueued += static_cast<int>(count);
+            StartThreadsIfNeededLocked(lock, count);
         }
-        if (mReady.size() > ready)
-            StartThreadsIfNeededLocked(lock);
+        else
+        {
+            // At the bound each push on its own, after those that came
+            // before it: a push of a waiting kind still folds in, the others
+            // are refused once the queue is full.
+            SortIncomingLocked(true);
+            const size_t ready = mReady.size();
+            for (Outgoing& push : pushes)
+                QueueLocked(std::move(push.mClient), std::move(push.mUpdate), std::move(push.mContents),
+                            std::move(push.mLog), &refused);
+            if (mReady.size() > ready)
+                StartThreadsIfNeededLocked(lock, mReady.size() - ready);
+        }
     }
     pushes.clear();
     for (const Refusal& refusal : refused)
@@ -206,33 +253,18 @@ void GCVTPushSender::Drop(const GCVTConnectionInfo& client, int32_t code, const 
         tracker->MarkUpdateFailed(client);
 }
 
-void GCVTPushSender::StartThreadIfNeededLocked(std::unique_lock<std::mutex>& lock)
+void GCVTPushSender::StartThreadsIfNeededLocked(std::unique_lock<std::mutex>& lock, size_t work)
 {
-    if (static_cast<int>(mReady.size()) <= mIdleThreads || mThreads >= kGreatestThreads)
-    {
-        mWork.notify_one();
-        return;
-    }
-    ++mThreads;
-    lock.unlock();
-    const bool started = GThreadPoolSupport::StartDetachedThread([this] { RunThread(); });
-    lock.lock();
-    if (!started)
-    {
-        // The push waits for the next thread that starts.
-        --mThreads;
-        mChanged.notify_all();
-    }
-}
-
-void GCVTPushSender::StartThreadsIfNeededLocked(std::unique_lock<std::mutex>& lock)
-{
-    // Idle threads take the first ready connections, new threads within
-    // the bound the others.
-    const int ready = static_cast<int>(mReady.size());
-    const int waking = std::min(ready, mIdleThreads);
-    const int starting = std::max(0, std::min(ready - waking, kGreatestThreads - mThreads));
-    if (waking > 0 && waking >= mIdleThreads)
+    // Idle threads take the new work first; new threads within the bound
+    // take what waits beyond the idle ones, this work or earlier work whose
+    // idle thread has not woken yet.
+    const size_t waiting = mReady.size() + mIncomingCount;
+    const int idle = mIdleThreads;
+    const int waking = static_cast<int>(std::min(work, static_cast<size_t>(idle)));
+    const size_t beyondIdle = waiting > static_cast<size_t>(idle) ? waiting - static_cast<size_t>(idle) : 0;
+    const int starting =
+        static_cast<int>(std::min(beyondIdle, static_cast<size_t>(std::max(0, kGreatestThreads - mThreads))));
+    if (waking > 0 && waking >= idle)
         mWork.notify_all();
     else
         for (int woken = 0; woken < waking; ++woken)
@@ -260,8 +292,11 @@ void GCVTPushSender::RunThread()
     for (;;)
     {
         bool idleTooLong = false;
-        while (mReady.empty() && !mClosed && !idleTooLong)
+        for (;;)
         {
+            SortIncomingLocked(false);
+            if (!mReady.empty() || mClosed || idleTooLong)
+                break;
             ++mIdleThreads;
             idleTooLong = mWork.wait_for(lock, kIdleEnd) == std::cv_status::timeout;
             --mIdleThreads;
@@ -324,6 +359,10 @@ int GCVTPushSender::Close(std::chrono::milliseconds bound)
     std::unique_lock<std::mutex> lock(mMutex);
     mClosed = true;
     mReady.clear();
+    mQueued -= static_cast<int>(mIncomingCount);
+    mIncoming.clear();
+    mIncomingAt = 0;
+    mIncomingCount = 0;
     for (auto it = mConnections.begin(); it != mConnections.end();)
     {
         Connection& connection = it->second;

@@ -74,11 +74,11 @@ public:
         Contents mContents;
         LogBlock mLog;
     };
-    // Queues each push as Send does, taking the lock and waking the threads
-    // once per slice of pushes rather than once per push. The pushes are
-    // used up. The number refused (logged and counted).
+    // Queues each push as Send does, with one lock and one wake for all of
+    // them: while they fit in the queue they are taken as they are, and the
+    // sending threads sort them to their connections as they take work. The
+    // pushes are used up. The number refused (logged and counted).
     int SendAll(std::vector<Outgoing>& pushes);
-    static constexpr size_t kSlice = 256;
 
     // Accepts pushes again after Close; the calls go through the tracker's
     // callback calls, which also marks the clients that miss a push.
@@ -135,14 +135,17 @@ private:
     Connection& ConnectionLocked(Client&& client);
     void RemoveLocked(Connection& connection);
     // Queues or folds the push for the client; false (with the refusal)
-    // when it does not fit.
+    // when it does not fit. Without a place for refusals the push was
+    // counted in the queue already and always fits.
     bool QueueLocked(Client&& client, Update&& update, Contents&& contents, LogBlock&& log,
-                     std::vector<Refusal>& outRefused);
-    // For a connection that became ready: wakes an idle thread, or starts
-    // a new one within the bound.
-    void StartThreadIfNeededLocked(std::unique_lock<std::mutex>& lock);
-    // The same for many at once.
-    void StartThreadsIfNeededLocked(std::unique_lock<std::mutex>& lock);
+                     std::vector<Refusal>* outRefused);
+    // Sorts the pushes handed over in batches to their connections, in the
+    // order they came, until a connection is ready (or all of them when
+    // told).
+    void SortIncomingLocked(bool all);
+    // For work that came: wakes idle threads, or starts new ones within the
+    // bound, one for each piece of work that may be ready.
+    void StartThreadsIfNeededLocked(std::unique_lock<std::mutex>& lock, size_t work);
     void RunThread();
     void Drop(const GCVTConnectionInfo& client, int32_t code, const char* why);
 
@@ -152,6 +155,11 @@ private:
     Connections mConnections;
     // Connections with a waiting push and no call in flight, in turn order.
     std::deque<Connection*> mReady;
+    // Batches handed over and not yet sorted to their connections, oldest
+    // first; the first one sorted up to mIncomingAt. Counted in mQueued.
+    std::deque<std::vector<Outgoing>> mIncoming;
+    size_t mIncomingAt = 0;
+    size_t mIncomingCount = 0;
     int mQueued = 0;
     int mInFlight = 0;
     int mThreads = 0;

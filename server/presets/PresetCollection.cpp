@@ -611,28 +611,29 @@ GCVTMembershipIndex::GCVTMembershipIndex(const GCVTGroupTable& before, const GCV
             numbers.Set(entry.GetKey(), number);
         Add(entry.GetValue(), number, kAfterOnly);
     }
+    std::unordered_map<std::string, uint32_t> setNumbers;
+    mByLogonName.Finish(mSets, setNumbers);
+    mByDisplayName.Finish(mSets, setNumbers);
 }
 
-bool GCVTMembershipIndex::KeepName(const GString& name, std::string_view& outBytes)
+bool GCVTMembershipIndex::NameBytes(const GString& name, std::string& buffer, std::string_view& outBytes)
 {
     if (name.GetEncoding() == GUTF8Encoding::GetInstance())
     {
-        // The groups outlive the index, and with them these bytes.
         const GBuffer& own = name.GetBuffer();
         outBytes = std::string_view(own.GetData() == nullptr ? "" : own.GetData(),
                                     static_cast<size_t>(own.GetLength()));
         return true;
     }
-    std::string converted;
-    if (!Utf8Key(name, converted))
+    if (!Utf8Key(name, buffer))
         return false;
-    mConverted.push_back(std::move(converted));
-    outBytes = mConverted.back();
+    outBytes = buffer;
     return true;
 }
 
 void GCVTMembershipIndex::Add(const GCVTGroupInfo& group, uint32_t number, uint32_t sides)
 {
+    std::string buffer;
     const auto name = [&](const GTable<GCVASUser>& users, uint32_t list)
     {
         const uint32_t code = sides | list;
@@ -641,11 +642,11 @@ void GCVTMembershipIndex::Add(const GCVTGroupInfo& group, uint32_t number, uint3
             if (user.IsEmpty())
                 mNamingEmpty.append(reinterpret_cast<const char*>(&code), sizeof(code));
             std::string_view bytes;
-            if (KeepName(user.GetLogonName(), bytes))
+            if (NameBytes(user.GetLogonName(), buffer, bytes))
                 mByLogonName.Add(bytes, code);
             else
                 mHasOddNames = true;
-            if (KeepName(user.GetDisplayName(), bytes))
+            if (NameBytes(user.GetDisplayName(), buffer, bytes))
                 mByDisplayName.Add(bytes, code);
             else
                 mHasOddNames = true;
@@ -673,8 +674,7 @@ size_t GCVTMembershipIndex::NameTable::SlotOf(std::string_view name, uint32_t ha
 {
     const size_t mask = mSlots.size() - 1;
     size_t at = hash & mask;
-    while (mSlots[at].mFirst != kNone &&
-           (mSlots[at].mHash != hash || mCodes[mSlots[at].mFirst].mName != name))
+    while (mSlots[at].mFirst != kNone && (mSlots[at].mHash != hash || NameOf(mSlots[at]) != name))
         at = (at + 1) & mask;
     return at;
 }
@@ -683,42 +683,56 @@ void GCVTMembershipIndex::NameTable::Add(std::string_view name, uint32_t code)
 {
     if (mSlots.empty() || 2 * (mCodes.size() + 1) >= mSlots.size())
     {
-        // Grown by rehashing every name.
+        // Grown by placing every name again.
         std::vector<Slot> old = std::move(mSlots);
         mSlots.assign(old.empty() ? 16 : 2 * old.size(), Slot{});
         for (const Slot& slot : old)
         {
             if (slot.mFirst != kNone)
-                mSlots[SlotOf(mCodes[slot.mFirst].mName, slot.mHash)] = slot;
+                mSlots[SlotOf(NameOf(slot), slot.mHash)] = slot;
         }
     }
     const uint32_t hash = HashOf(name);
     Slot& slot = mSlots[SlotOf(name, hash)];
-    slot.mHash = hash;
-    mCodes.push_back(Code{name, code, slot.mFirst});
+    if (slot.mFirst == kNone)
+    {
+        slot.mHash = hash;
+        slot.mNameAt = static_cast<uint32_t>(mNames.size());
+        slot.mNameLength = static_cast<uint32_t>(name.size());
+        mNames.append(name);
+    }
+    mCodes.push_back(Code{code, slot.mFirst});
     slot.mFirst = static_cast<uint32_t>(mCodes.size() - 1);
 }
 
-void GCVTMembershipIndex::NameTable::Find(std::string_view name, std::string& outCodes) const
+void GCVTMembershipIndex::NameTable::Finish(std::vector<std::string>& sets,
+                                            std::unordered_map<std::string, uint32_t>& numbers)
 {
-    outCodes.clear();
-    if (mSlots.empty())
-        return;
-    const Slot& slot = mSlots[SlotOf(name, HashOf(name))];
-    if (slot.mFirst == kNone)
-        return;
-    const Code& first = mCodes[slot.mFirst];
-    if (first.mNext == kNone)
-    {
-        outCodes.assign(reinterpret_cast<const char*>(&first.mCode), sizeof(first.mCode));
-        return;
-    }
     std::vector<uint32_t> codes;
-    for (uint32_t at = slot.mFirst; at != kNone; at = mCodes[at].mNext)
-        codes.push_back(mCodes[at].mCode);
-    std::sort(codes.begin(), codes.end());
-    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
-    outCodes.assign(reinterpret_cast<const char*>(codes.data()), codes.size() * sizeof(uint32_t));
+    std::string bytes;
+    for (Slot& slot : mSlots)
+    {
+        if (slot.mFirst == kNone)
+            continue;
+        codes.clear();
+        for (uint32_t at = slot.mFirst; at != kNone; at = mCodes[at].mNext)
+            codes.push_back(mCodes[at].mCode);
+        std::sort(codes.begin(), codes.end());
+        codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+        bytes.assign(reinterpret_cast<const char*>(codes.data()), codes.size() * sizeof(uint32_t));
+        const auto [known, added] = numbers.emplace(bytes, static_cast<uint32_t>(sets.size()));
+        if (added)
+            sets.push_back(bytes);
+        slot.mSet = known->second;
+    }
+    mCodes = std::vector<Code>();
+}
+
+uint32_t GCVTMembershipIndex::NameTable::Find(std::string_view name) const
+{
+    if (mSlots.empty())
+        return kNone;
+    return mSlots[SlotOf(name, HashOf(name))].mSet;
 }
 
 bool GCVTMembershipIndex::GetSignature(const GString& user, std::string& outSignature) const
@@ -731,8 +745,9 @@ bool GCVTMembershipIndex::GetSignature(const GString& user, std::string& outSign
         outSignature = mNamingEmpty;
         return true;
     }
-    std::string userKey;
-    if (!Utf8Key(user, userKey))
+    std::string buffer;
+    std::string_view userKey;
+    if (!NameBytes(user, buffer, userKey))
         return false;
     std::string upperKey;
     if (std::all_of(userKey.begin(), userKey.end(),
@@ -754,28 +769,55 @@ bool GCVTMembershipIndex::GetSignature(const GString& user, std::string& outSign
         if (!Utf8Key(upper, upperKey))
             return false;
     }
-    std::string byLogon;
-    std::string byDisplay;
-    mByLogonName.Find(upperKey, byLogon);
-    mByDisplayName.Find(userKey, byDisplay);
+    const uint32_t byLogon = mByLogonName.Find(upperKey);
+    const uint32_t byDisplay = mByDisplayName.Find(userKey);
     // A user usually stands in the same lists by both names.
-    if (byDisplay.empty() || byLogon == byDisplay)
+    if (byDisplay == kNone || byLogon == byDisplay)
     {
-        outSignature = std::move(byLogon);
+        if (byLogon != kNone)
+            outSignature = mSets[byLogon];
         return true;
     }
-    if (byLogon.empty())
+    if (byLogon == kNone)
     {
-        outSignature = std::move(byDisplay);
+        outSignature = mSets[byDisplay];
         return true;
     }
-    std::vector<uint32_t> codes((byLogon.size() + byDisplay.size()) / sizeof(uint32_t));
-    std::memcpy(codes.data(), byLogon.data(), byLogon.size());
-    std::memcpy(reinterpret_cast<char*>(codes.data()) + byLogon.size(), byDisplay.data(), byDisplay.size());
+    const std::string& logonCodes = mSets[byLogon];
+    const std::string& displayCodes = mSets[byDisplay];
+    std::vector<uint32_t> codes((logonCodes.size() + displayCodes.size()) / sizeof(uint32_t));
+    std::memcpy(codes.data(), logonCodes.data(), logonCodes.size());
+    std::memcpy(reinterpret_cast<char*>(codes.data()) + logonCodes.size(), displayCodes.data(),
+                displayCodes.size());
     std::sort(codes.begin(), codes.end());
     codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
     outSignature.assign(reinterpret_cast<const char*>(codes.data()), codes.size() * sizeof(uint32_t));
     return true;
+}
+
+GCVTIndexedGroups::GCVTIndexedGroups(const GCVTGroupTable& before, const GCVTGroupTable& after)
+    : mBefore(before), mAfter(after), mIndex(mBefore, mAfter)
+{
+}
+
+namespace
+{
+bool SameLists(const GCVTGroupTable& indexed, const GCVTGroupTable& groups)
+{
+    if (indexed.GetCount() != groups.GetCount())
+        return false;
+    for (auto left = indexed.begin(), right = groups.begin(); left != indexed.end(); ++left, ++right)
+    {
+        if (!(left->GetKey() == right->GetKey()) || !left->GetValue().SharesUserLists(right->GetValue()))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+bool GCVTIndexedGroups::Fits(const GCVTGroupTable& before, const GCVTGroupTable& after) const
+{
+    return SameLists(mBefore, before) && SameLists(mAfter, after);
 }
 
 bool GCVTGroupSnapshot::Includes(const GString& groupId, const GString& user) const

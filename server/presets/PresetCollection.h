@@ -73,7 +73,6 @@ private:
 class GCVTMembershipIndex
 {
 public:
-    // The groups must outlive the index.
     GCVTMembershipIndex(const GCVTGroupTable& before, const GCVTGroupTable& after);
 
     // The signature as bytes; false when the user or a listed name has no
@@ -87,46 +86,82 @@ private:
 
     void Add(const GCVTGroupInfo& group, uint32_t number, uint32_t sides);
 
-    // Names to the lists that name them, open-addressed over views of the
-    // names' bytes; each list code: the sides in the top bits, then twice
-    // the group's number, plus one for its excluded users.
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+    // Names to the lists that name them, open-addressed, with the names'
+    // bytes kept side by side; each list code: the sides in the top bits,
+    // then twice the group's number, plus one for its excluded users. Once
+    // all names are in, each name's codes are one of the index's code sets,
+    // so a lookup touches its slot and the name's bytes only.
     class NameTable
     {
     public:
         void Reserve(size_t names);
         void Add(std::string_view name, uint32_t code);
-        // The codes of the name, sorted, as bytes; empty when none.
-        void Find(std::string_view name, std::string& outCodes) const;
+        // Gives each name the number of its codes (sorted, as bytes) among
+        // the sets, adding the sets not known yet.
+        void Finish(std::vector<std::string>& sets, std::unordered_map<std::string, uint32_t>& numbers);
+        // The name's set, kNone when no list names it.
+        uint32_t Find(std::string_view name) const;
 
     private:
-        static constexpr uint32_t kNone = 0xFFFFFFFFu;
         struct Slot
         {
             uint32_t mHash = 0;
-            uint32_t mFirst = kNone; // into mCodes
+            uint32_t mFirst = kNone; // into mCodes; kNone for a free slot
+            uint32_t mSet = kNone;
+            uint32_t mNameAt = 0; // into mNames
+            uint32_t mNameLength = 0;
         };
         struct Code
         {
-            std::string_view mName;
             uint32_t mCode;
             uint32_t mNext;
         };
         size_t SlotOf(std::string_view name, uint32_t hash) const;
         static uint32_t HashOf(std::string_view name);
+        std::string_view NameOf(const Slot& slot) const
+        {
+            return std::string_view(mNames).substr(slot.mNameAt, slot.mNameLength);
+        }
 
         std::vector<Slot> mSlots;
-        std::vector<Code> mCodes;
+        std::vector<Code> mCodes; // until Finish
+        std::string mNames;
     };
 
-    // The name's UTF-8 bytes, kept for the index's lifetime; false when it
-    // has none.
-    bool KeepName(const GString& name, std::string_view& outBytes);
+    // The name's UTF-8 bytes into the buffer, or a view of its own; false
+    // when it has none.
+    static bool NameBytes(const GString& name, std::string& buffer, std::string_view& outBytes);
 
     NameTable mByLogonName;
     NameTable mByDisplayName;
-    std::deque<std::string> mConverted;
+    std::vector<std::string> mSets;
     std::string mNamingEmpty;
     bool mHasOddNames = false;
+};
+
+// The groups of a change with their membership index. The user lists are
+// shared between copies of the groups and never changed in place, so a
+// later change whose groups hold the very same lists (in the same order)
+// would index the same names the same way: it takes this index as it is,
+// and a change of folders or options does not index every listed user
+// again.
+class GCVTIndexedGroups
+{
+public:
+    GCVTIndexedGroups(const GCVTGroupTable& before, const GCVTGroupTable& after);
+    GCVTIndexedGroups(const GCVTIndexedGroups&) = delete;
+    GCVTIndexedGroups& operator=(const GCVTIndexedGroups&) = delete;
+
+    bool Fits(const GCVTGroupTable& before, const GCVTGroupTable& after) const;
+    const GCVTMembershipIndex& GetIndex() const { return mIndex; }
+
+private:
+    // Their user lists tell whether a later change fits.
+    const GCVTGroupTable mBefore;
+    const GCVTGroupTable mAfter;
+    const GCVTMembershipIndex mIndex;
 };
 
 // The identifiers of the snapshot's groups that include the user, in table

@@ -173,6 +173,64 @@ TEST_F(GCVTPushSenderTest, AHangingConnectionDelaysOnlyItsOwnPushes)
     EXPECT_EQ(calls[42].mFiles, (std::vector<std::string>{"w.vqws:w"}));
 }
 
+TEST_F(GCVTPushSenderTest, ABatchReachesEachConnectionOnceAndFoldsIntoAWaitingPush)
+{
+    const int64_t droppedBefore = Sender().GetDroppedCount();
+    Send(kHangingPort, 5, {{"a.val", false, "1"}});
+    ASSERT_TRUE(mCalled.WaitFor(1));
+    // One batch: pushes of one shared update to many connections, with two
+    // more of the waiting kind and another kind for the hanging one among
+    // them, in the order they must fold.
+    const auto push = [](int port, int32_t code, const std::vector<File>& files)
+    {
+        auto contents = std::make_shared<GTable<GBuffer>>();
+        auto update = std::make_shared<const GCVCUpdateData>(Update(code, files, *contents));
+        return GCVTPushSender::Outgoing{std::make_shared<const GCVTConnectionInfo>(Client(port)), update,
+                                        contents, nullptr};
+    };
+    constexpr int kOthers = 300;
+    std::vector<GCVTPushSender::Outgoing> pushes;
+    pushes.push_back(push(kHangingPort, 5, {{"a.val", false, "2"}, {"b.val", false, "b"}}));
+    const GCVTPushSender::Outgoing shared = push(2000, 5, {{"a.val", false, "x"}});
+    for (int port = 2000; port < 2000 + kOthers; ++port)
+        pushes.push_back(GCVTPushSender::Outgoing{std::make_shared<const GCVTConnectionInfo>(Client(port)),
+                                                  shared.mUpdate, shared.mContents, nullptr});
+    pushes.push_back(push(kHangingPort, 5, {{"a.val", false, "3"}, {"c.val", true, nullptr}}));
+    pushes.push_back(push(kHangingPort, 29, {{"w.vqws", false, "w"}}));
+    pushes.push_back(GCVTPushSender::Outgoing{}); // no client: skipped
+    EXPECT_EQ(Sender().SendAll(pushes), 0);
+    EXPECT_TRUE(pushes.empty());
+    // One on its own right after, whether the batch is sorted yet or not,
+    // is the newest.
+    Send(kHangingPort, 5, {{"a.val", false, "4"}});
+    ASSERT_TRUE(mCalled.WaitFor(1 + kOthers));
+
+    mRelease.Open();
+    ASSERT_TRUE(Sender().WaitForIdle(kBound));
+    const std::vector<Call> calls = Calls();
+    ASSERT_EQ(calls.size(), 1u + kOthers + 2);
+    std::map<int, int> others;
+    std::vector<Call> hanging;
+    for (const Call& call : calls)
+    {
+        if (call.mPort == kHangingPort)
+        {
+            hanging.push_back(call);
+            continue;
+        }
+        ++others[call.mPort];
+        EXPECT_EQ(call.mFiles, (std::vector<std::string>{"a.val:x"})) << call.mPort;
+    }
+    EXPECT_EQ(others.size(), static_cast<size_t>(kOthers));
+    for (const auto& [port, count] : others)
+        EXPECT_EQ(count, 1) << port;
+    ASSERT_EQ(hanging.size(), 3u);
+    EXPECT_EQ(hanging[1].mCode, 5);
+    EXPECT_EQ(hanging[1].mFiles, (std::vector<std::string>{"b.val:b", "c.val:deleted", "a.val:4"}));
+    EXPECT_EQ(hanging[2].mCode, 29);
+    EXPECT_EQ(Sender().GetDroppedCount(), droppedBefore);
+}
+
 TEST_F(GCVTPushSenderTest, FoldingKeepsTheEarlierFilesTheLaterPushDoesNotName)
 {
     struct Row

@@ -417,3 +417,68 @@ TEST_F(PresetCollectionTest, ContainmentComparesResolvedPathsAtASlash)
             << row.item << " in " << row.folder;
 }
 } // namespace
+
+namespace
+{
+// Whether the two users got the same membership signature.
+struct SignaturePair
+{
+    const char* mFirst;
+    const char* mSecond;
+    bool mSame;
+};
+} // namespace
+
+TEST_F(PresetCollectionTest, MembershipSignaturesAgreeExactlyForUsersInTheSameLists)
+{
+    // Logon names match in any case, display names exactly. bob stands in
+    // Team by both names and in Other by his display name alone; fay in both
+    // by both names; zed in Other by his logon name alone; gus is excluded
+    // from Team after the change.
+    const auto group = [](const char* id, const std::vector<std::pair<const char*, const char*>>& included,
+                          const std::vector<std::pair<const char*, const char*>>& excluded)
+    {
+        GCVTGroupInfo info{U(id)};
+        info.SetIncludeOption(GCVTGroupInfo::kIncludeUsersAndGroups);
+        GTable<GCVASUser> users;
+        for (const auto& [logon, display] : included)
+            users.Append(GCVASUser(U(logon), U(display)));
+        info.SetIncludeUsers(users);
+        users.RemoveAll();
+        for (const auto& [logon, display] : excluded)
+            users.Append(GCVASUser(U(logon), U(display)));
+        info.SetExcludeUsers(users);
+        return info;
+    };
+    GCVTGroupTable before;
+    before.Set(U("team"),
+               group("team", {{"ANNA", "anna"}, {"BOB", "bob"}, {"CARL", "Carl"}, {"FAY", "fay"}}, {}));
+    before.Set(U("other"), group("other", {{"ZEBU", "bob"}, {"FAY", "fay"}, {"ZED", "Zedd"}}, {}));
+    GCVTGroupTable after = before;
+    after.Set(U("team"), group("team", {{"ANNA", "anna"}, {"BOB", "bob"}, {"CARL", "Carl"}, {"FAY", "fay"}},
+                               {{"GUS", "gus"}}));
+    const GCVTMembershipIndex index(before, after);
+    const SignaturePair rows[] = {
+        {"anna", "Anna", true},    // the logon name in another case
+        {"anna", "carl", true},    // carl by his logon name alone
+        {"anna", "bob", false},    // bob is in Other too
+        {"bob", "fay", true},      // the same lists, found through other names
+        {"zed", "anna", false},    // Other alone
+        {"zed", "bob", false},     //
+        {"nobody", "hal", true},   // in no list
+        {"nobody", "anna", false}, //
+        {"gus", "nobody", false},  // excluded after the change
+        {"gus", "anna", false},    //
+    };
+    for (const SignaturePair& row : rows)
+    {
+        std::string first;
+        std::string second;
+        ASSERT_TRUE(index.GetSignature(U(row.mFirst), first)) << row.mFirst;
+        ASSERT_TRUE(index.GetSignature(U(row.mSecond), second)) << row.mSecond;
+        EXPECT_EQ(first == second, row.mSame) << row.mFirst << " " << row.mSecond;
+    }
+    std::string none;
+    ASSERT_TRUE(index.GetSignature(U("nobody"), none));
+    EXPECT_TRUE(none.empty());
+}
