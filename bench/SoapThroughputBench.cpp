@@ -292,7 +292,7 @@ BENCHMARK(SoapThroughputOurs)
     ->UseRealTime()
     // Long enough that a moment of load elsewhere on the machine does not
     // decide the figure.
-    ->MinTime(2.0)
+    ->MinTime(5.0)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(SoapThroughputReference)
     ->Name("SoapThroughput/reference")
@@ -302,5 +302,5 @@ BENCHMARK(SoapThroughputReference)
     ->UseRealTime()
     // Long enough that a moment of load elsewhere on the machine does not
     // decide the figure.
-    ->MinTime(2.0)
+    ->MinTime(5.0)
     ->Unit(benchmark::kMicrosecond);
