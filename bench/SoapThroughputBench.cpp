@@ -282,25 +282,22 @@ void SoapThroughputReference(benchmark::State& state)
 {
     RunClients(state, gReference->GetPort());
 }
+
+// Both sides alike; long enough that a moment of load elsewhere on the
+// machine does not decide the figure.
+void AsClients(benchmark::internal::Benchmark* side)
+{
+    side->Threads(kClients)->UseRealTime()->MinTime(5.0)->Unit(benchmark::kMicrosecond);
+}
 } // namespace
 
 BENCHMARK(SoapThroughputOurs)
     ->Name("SoapThroughput/ours")
     ->Setup(StartOurs)
     ->Teardown(StopOurs)
-    ->Threads(kClients)
-    ->UseRealTime()
-    // Long enough that a moment of load elsewhere on the machine does not
-    // decide the figure.
-    ->MinTime(5.0)
-    ->Unit(benchmark::kMicrosecond);
+    ->Apply(AsClients);
 BENCHMARK(SoapThroughputReference)
     ->Name("SoapThroughput/reference")
     ->Setup(StartReference)
     ->Teardown(StopReference)
-    ->Threads(kClients)
-    ->UseRealTime()
-    // Long enough that a moment of load elsewhere on the machine does not
-    // decide the figure.
-    ->MinTime(5.0)
-    ->Unit(benchmark::kMicrosecond);
+    ->Apply(AsClients);

@@ -6,9 +6,9 @@
 # run on several threads, or hand their work to other threads (named
 # ".../real_time"), compare wall-clock time, so that waiting on a lock or
 # another thread counts; the others compare the thread's CPU time, which
-# other work on a shared machine disturbs less. Pairs named "...Throughput" print the ratio
-# of the throughputs instead (requests per second, ours / reference): higher
-# is better there.
+# other work on a shared machine disturbs less. Pairs named "...Throughput"
+# print the ratio of the throughputs instead (requests per second, ours /
+# reference): higher is better there.
 #
 # Extra arguments go to the benchmark program, e.g. --benchmark_filter=Utf8.
 set -euo pipefail

@@ -8,24 +8,22 @@
 
 #include <algorithm>
 
+size_t GCVTPushSender::ClientHash::operator()(const Client& client) const
+{
+    size_t hash = TextKeyHash(client->mUserName);
+    hash = hash * 31 + client->mURL.Hash();
+    hash = hash * 31 + static_cast<uint32_t>(client->mPort);
+    return hash * 31 + client->mPeerAddress.Hash();
+}
+
+bool GCVTPushSender::SameClient::operator()(const Client& a, const Client& b) const
+{
+    return a->mPort == b->mPort && a->mURL == b->mURL && a->mUserName == b->mUserName &&
+           a->mPeerAddress == b->mPeerAddress;
+}
+
 namespace
 {
-
-bool IsSameConnection(const GCVTConnectionInfo& a, const GCVTConnectionInfo& b)
-{
-    return a.mPort == b.mPort && a.mURL == b.mURL && a.mUserName == b.mUserName &&
-           a.mPeerAddress == b.mPeerAddress;
-}
-
-// Agrees with IsSameConnection.
-size_t HashOf(const GCVTConnectionInfo& client)
-{
-    size_t hash = TextKeyHash(client.mUserName);
-    hash = hash * 31 + client.mURL.Hash();
-    hash = hash * 31 + static_cast<uint32_t>(client.mPort);
-    return hash * 31 + client.mPeerAddress.Hash();
-}
-
 int FindPath(const GCVCUpdateData& update, const GPathName& path)
 {
     for (int i = 0; i < update.mFiles.GetCount(); ++i)
@@ -76,28 +74,17 @@ void GCVTPushSender::Fold(GCVCUpdateData& update, GTable<GBuffer>& contents, con
 
 GCVTPushSender::Connection& GCVTPushSender::ConnectionLocked(Client&& client)
 {
-    const size_t hash = HashOf(*client);
-    const auto [first, last] = mConnections.equal_range(hash);
-    for (auto known = first; known != last; ++known)
-        if (IsSameConnection(*known->second.mClient, *client))
-            return known->second;
-    Connection& added = mConnections.emplace(hash, Connection())->second;
-    added.mClient = std::move(client);
-    added.mHash = hash;
-    return added;
+    const auto [at, added] = mConnections.try_emplace(std::move(client));
+    if (added)
+        at->second.mClient = at->first;
+    return at->second;
 }
 
 void GCVTPushSender::RemoveLocked(Connection& connection)
 {
-    const auto [first, last] = mConnections.equal_range(connection.mHash);
-    for (auto known = first; known != last; ++known)
-    {
-        if (&known->second == &connection)
-        {
-            mConnections.erase(known);
-            return;
-        }
-    }
+    // The key outlives the entry it names.
+    const Client client = connection.mClient;
+    mConnections.erase(client);
 }
 
 bool GCVTPushSender::QueueLocked(Client&& client, Update&& update, Contents&& contents, LogBlock&& log,

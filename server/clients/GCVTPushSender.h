@@ -109,18 +109,24 @@ private:
         Contents mContents;
         LogBlock mLog;
     };
-    struct Connection;
-    // By the hash of their client, so that a push to many connections costs
-    // the same for each.
-    using Connections = std::unordered_multimap<size_t, Connection>;
+    // By their client's record, compared by value, so that a push to many
+    // connections costs the same for each.
+    struct ClientHash
+    {
+        size_t operator()(const Client& client) const;
+    };
+    struct SameClient
+    {
+        bool operator()(const Client& a, const Client& b) const;
+    };
     struct Connection
     {
         Client mClient;
         // The waiting pushes, one per kind, oldest kind first.
         std::list<Pending> mPending;
         bool mInFlight = false;
-        size_t mHash = 0;
     };
+    using Connections = std::unordered_map<Client, Connection, ClientHash, SameClient>;
 
     GCVTPushSender() = default;
 
